@@ -109,8 +109,8 @@ void AnalysisComputerList::PrintReport() {
                                 : writer.Escaped(shown);
     PrintHeader(LocalizeTextWithArgument("Analysis \"{analysisName}\"", row.name), "", 0,
                 kActionFilter | kActionCSV | kActionPrintable | kActionEmail, true);
-    writer.WriteHeading3(LocalizeTextWithTwoArguments("Computers with \"{propertyName}\" value of \"{value}\"",
-                                                      writer.EscapeText(property.name), shownValue.Markup()),
+    writer.WriteHeading3(LocalizeHtmlWithTwoArguments("Computers with \"{propertyName}\" value of \"{value}\"",
+                                                      writer.Escaped(property.name), shownValue),
                          "");
     WriteSearchBox(writer, requestParameters, "ComputerNameBegins",
                    writer.Escaped(LocalizeText("Find computers that start with: ")), prefix);

@@ -214,12 +214,12 @@ void ReportSingleAnalysis::PrintReport() {
             writer.StartCell("colspan=3");
             if (!writer.IsCSV()) {
                 const auto distinct = static_cast<std::uint32_t>(values.Size());
-                writer.WriteText(writer.EscapeText(
-                                     LocalizeTextWithNumberAndText("({results} {item} found. ", distinct,
-                                                                   LocalizeText(distinct == 1 ? "result" : "results")) +
-                                     std::to_string(computers) +
-                                     LocalizeText(computers == 1 ? " computer counted.)" : " computers counted.)")),
-                                 kStyleItalic);
+                writer.WriteText(
+                    writer.Escaped(LocalizeTextWithNumberAndText("({results} {item} found. ", distinct,
+                                                                 LocalizeText(distinct == 1 ? "result" : "results")) +
+                                   std::to_string(computers) +
+                                   LocalizeText(computers == 1 ? " computer counted.)" : " computers counted.)")),
+                    kStyleItalic);
             }
             writer.EndCell();
             writer.EndRow();

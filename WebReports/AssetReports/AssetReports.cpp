@@ -270,7 +270,7 @@ void ReportSingleUnmanagedAsset::PrintReport() {
         writer.EndRow();
         writer.StartRow("");
         writer.WriteCell(writer.Spaces(1), "");
-        writer.WriteCell(writer.EscapeText(rows.At(i).value), "");
+        writer.WriteCell(writer.Escaped(rows.At(i).value), "");
         writer.EndRow();
     }
     writer.EndTable();

@@ -86,7 +86,7 @@ WebReportsGraphBar::WebReportsGraphBar(WebReportsHTML& writer, std::string id, s
 void WebReportsGraphBar::Write() {
     WriteContainer();
     writer_.StartScript("");
-    writer_.WriteText(dataScript_);
+    writer_.WriteScriptCode(dataScript_);
     WriteMovieObject();
     AddVariable("chartDataFunction", GetDataFunctionName());
     AddVariable("yLabel0", "count");
@@ -106,7 +106,7 @@ WebReportsGraphPie::WebReportsGraphPie(WebReportsHTML& writer, std::string id, s
 void WebReportsGraphPie::Write() {
     WriteContainer();
     writer_.StartScript("");
-    writer_.WriteText(dataScript_);
+    writer_.WriteScriptCode(dataScript_);
     WriteMovieObject();
     AddVariable("chartDataFunction", GetDataFunctionName());
     AddVariable("yLabel0", "count");
@@ -156,7 +156,7 @@ std::string WebReportsGraphLine::BuildDataFunction(const WebReportsGraphNodeList
 void WebReportsGraphLine::Write() {
     WriteContainer();
     writer_.StartScript("");
-    writer_.WriteText(dataScript_);
+    writer_.WriteScriptCode(dataScript_);
     WriteMovieObject();
     AddVariable("chartDataFunction", GetDataFunctionName());
     for (std::size_t i = 0; i < series_.size(); ++i) {
@@ -214,8 +214,8 @@ void WriteChartWithLegend(WebReportsHTML& writer, WebReportsDataContext&, const 
     writer.StartCell("");
     if (enlarged && (writer.IsPrintable() || writer.GetOmitHTTPHead())) {
         writer.WriteText(
-            "<STYLE type=\"text/css\">a:link {color: #000000; text-decoration: none}a:visited {color: #000000; "
-            "text-decoration: none}</style></head><body>");
+            Html::Literal("<STYLE type=\"text/css\">a:link {color: #000000; text-decoration: none}a:visited {color: "
+                          "#000000; text-decoration: none}</style></head><body>"));
     }
     chart.Write();
     writer.EndCell();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "WebReports/Charts/FlexChart.h"
+#include "WebReports/Html/Html.h"
 
 class URLParameters;
 class WebReportsDataContext;
@@ -106,8 +107,8 @@ WebReportsGraphLine MakeAreaChart(WebReportsHTML& writer, const WebReportsGraphN
 
 // One line of a legend: swatch and label markup and the colour.
 struct ChartLegendEntry {
-    std::string swatch;
-    std::string label;
+    Html swatch;
+    Html label;
     ChartColor color;
 };
 

@@ -313,10 +313,12 @@ TEST_F(ChartTest, LegendAndPlacing) {
     WebReportsDataContext context(global, nullptr);
     URLParameters parameters;
     writer_.SetOutputMode(kOutputCSV);
-    WriteChartWithLegend(writer_, context, parameters, false, bar, {{"x", "y", ChartColor{}}});
+    WriteChartWithLegend(writer_, context, parameters, false, bar,
+                         {{Html::Literal("x"), Html::Literal("y"), ChartColor{}}});
     EXPECT_EQ(Take(), "");
     writer_.SetOutputMode(kOutputNormal);
-    WriteChartWithLegend(writer_, context, parameters, false, bar, {{"&nbsp;", "Critical", ChartColor{249, 74, 74}}});
+    WriteChartWithLegend(writer_, context, parameters, false, bar,
+                         {{Html::Literal("&nbsp;"), Html::Literal("Critical"), ChartColor{249, 74, 74}}});
     const std::string page = Take();
     EXPECT_TRUE(Has(page, "<table width=\"100%\" border=\"0\">\n<tr><td><SCRIPT src=\"/JavaScript/swfobject.js\""))
         << page;

@@ -88,14 +88,14 @@ void FlexChart::WriteContainer() {
 }
 
 void FlexChart::WriteMovieObject() {
-    writer_.WriteText("var " + scriptObjectName_ + " = new SWFObject(\"" + EscapeDoubleQuoted(moviePath_) + "\", \"" +
-                      EscapeDoubleQuoted(flashObjectID_) + "\", " + std::to_string(width_) + ", " +
-                      std::to_string(height_) + ", 9);\n");
+    writer_.WriteScriptCode("var " + scriptObjectName_ + " = new SWFObject(\"" + EscapeDoubleQuoted(moviePath_) +
+                            "\", \"" + EscapeDoubleQuoted(flashObjectID_) + "\", " + std::to_string(width_) + ", " +
+                            std::to_string(height_) + ", 9);\n");
 }
 
 void FlexChart::AddVariable(std::string_view name, std::string_view value) {
-    writer_.WriteText(scriptObjectName_ + ".addVariable(\"" + EscapeDoubleQuoted(name) + "\", \"" +
-                      EscapeDoubleQuoted(value) + "\");\n");
+    writer_.WriteScriptCode(scriptObjectName_ + ".addVariable(\"" + EscapeDoubleQuoted(name) + "\", \"" +
+                            EscapeDoubleQuoted(value) + "\");\n");
 }
 
 void FlexChart::AddPaletteColorVariables(int count) {
@@ -108,8 +108,8 @@ void FlexChart::AddColorVariables(const std::vector<ChartColor>& colors) {
 }
 
 void FlexChart::WriteDrawCall() {
-    writer_.WriteText(scriptObjectName_ + ".write(document.getElementById('" + HTMLWriter::EscapeScriptString(id_) +
-                      "'));\n");
+    writer_.WriteScriptCode(scriptObjectName_ + ".write(document.getElementById('" +
+                            HTMLWriter::EscapeScriptString(id_) + "'));\n");
 }
 
 std::string ChartPaletteColor(int index) {
@@ -152,7 +152,7 @@ void WriteTimeIntervalsFunction(WebReportsHTML& writer, std::string_view functio
     text += "  ];\n";
     text += "  return data;\n";
     text += "}\n";
-    writer.WriteText(text);
+    writer.WriteScriptCode(text);
 }
 
 void WriteTimeIntervalsFunction(WebReportsHTML& writer, std::string_view functionName) {

@@ -95,7 +95,7 @@ void ReportComputerGroup::PrintReport() {
                 kActionFilter | kActionStore | kActionCSV | kActionPrintable | kActionEmail, true);
     writer.StartTable("");
     writer.StartRow("");
-    writer.WriteCell(writer.EscapeText(LocalizeText("Group Name")), "");
+    writer.WriteCell(writer.Escaped(LocalizeText("Group Name")), "");
     writer.EndRow();
     for (WebReportsDataContext::ComputerGroupHandle group = dataContext.BeginComputerGroups(); !group.AtEnd();
          ++group) {
@@ -107,14 +107,14 @@ void ReportComputerGroup::PrintReport() {
             if (visible != nullptr && visible->count(computer) != 0) members.push_back(computer);
         writer.StartRow("");
         // The group's name comes from the content: escaped.
-        writer.WriteCell(writer.EscapeText(group->second.Name), "");
+        writer.WriteCell(writer.Escaped(group->second.Name), "");
         writer.EndRow();
         writer.StartRow("");
         writer.StartCell("colspan=\"1\"");
         writer.StartTable("");
         for (const ComputerID computer : members) {
             writer.StartRow("");
-            writer.WriteCell(std::to_string(computer), "");
+            writer.WriteCell(Html::Number(computer), "");
             writer.EndRow();
         }
         writer.EndTable();

@@ -70,9 +70,9 @@ struct Sections {
 void WriteComputerInfo(WebReportsHTML& writer, const ComputerIdentity& computer, const std::string& database) {
     writer.StartTable("");
     // The name comes from the agent: escaped like the others.
-    writer.WriteLabelValueRow(LocalizeText("Computer Name: "), writer.EscapeText(computer.name));
-    writer.WriteLabelValueRow(LocalizeText("Database: "), writer.EscapeText(database));
-    writer.WriteLabelValueRow(LocalizeText("Computer ID: "), std::to_string(computer.computer));
+    writer.WriteLabelValueRow(LocalizeHtml("Computer Name: "), writer.Escaped(computer.name));
+    writer.WriteLabelValueRow(LocalizeHtml("Database: "), writer.Escaped(database));
+    writer.WriteLabelValueRow(LocalizeHtml("Computer ID: "), Html::Number(computer.computer));
     writer.EndTable();
 }
 

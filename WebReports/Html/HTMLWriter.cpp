@@ -138,7 +138,7 @@ void HTMLWriter::WriteTextLine(std::string_view text, int style) {
     WriteLineBreak();
 }
 
-void HTMLWriter::WriteEscapedText(std::string_view text, int style) { WriteText(EscapeText(text, true, true), style); }
+void HTMLWriter::WriteEscapedText(std::string_view text, int style) { WriteText(Escaped(text), style); }
 
 void HTMLWriter::WriteEscapedTextLine(std::string_view text, int style) {
     WriteEscapedText(text, style);
@@ -387,7 +387,7 @@ void HTMLWriter::WriteCell(std::string_view text, std::string_view attributes) {
 }
 
 void HTMLWriter::WriteNumberCell(std::int32_t number, std::string_view attributes) {
-    WriteCell(std::to_string(number), attributes);
+    WriteCell(Html::Number(number), attributes);
 }
 
 void HTMLWriter::StartHeaderCell(std::string_view attributes) {

@@ -89,6 +89,9 @@ public:
     // Script code between StartScript and EndScript: the page's own code,
     // every value in it escaped with EscapeScriptString.
     void WriteScriptCode(std::string_view code);
+    // Style rules inside a style element: the page's own rules, every value
+    // in them checked or escaped by the caller.
+    void WriteStyleRules(std::string_view rules) { WriteMarkup(rules); }
     bool PollClient();
 
     // ---- Text ----
@@ -117,8 +120,13 @@ public:
     }
     std::string EscapeAttribute(std::string_view text) const;
     // The same as markup (Html.h).
-    Html Escaped(std::string_view text) const { return Html(EscapeText(text)); }
+    Html Escaped(std::string_view text, bool preserveSpaces = true) const {
+        return Html(EscapeText(text, preserveSpaces));
+    }
     Html EscapedAttribute(std::string_view text) const { return Html(EscapeAttribute(text)); }
+    // A text on a line of its own outside the fields (a heading): escaped in
+    // the page, as it is in a CSV export.
+    Html EscapedLine(std::string_view text) const { return IsCSV() ? Html(std::string(text)) : Escaped(text); }
     std::string EscapeScriptInAttribute(std::string_view text) const;
     Html EscapedScriptInAttribute(std::string_view text) const { return Html(EscapeScriptInAttribute(text)); }
     static std::string EscapeScriptString(std::string_view text);
@@ -223,7 +231,11 @@ public:
     // The same with the label as Html.
     void WriteRadioButton(std::string_view name, std::string_view value, const Html& label, std::string_view id,
                           bool checked, bool lineBreak) {
-        WriteRadioButton(name, value, std::string_view(label.Markup()), id, checked, lineBreak);
+        WriteRadioButton(name, value, std::string_view(label.Markup()), id, {}, checked, lineBreak);
+    }
+    void WriteRadioButton(std::string_view name, std::string_view value, const Html& label, std::string_view id,
+                          std::string_view onClick, bool checked, bool lineBreak) {
+        WriteRadioButton(name, value, std::string_view(label.Markup()), id, onClick, checked, lineBreak);
     }
     // The label is markup (an escaped text, or nothing).
     Html MakeCheckbox(const Html& label, std::string_view name, std::string_view value, std::string_view id,

@@ -79,10 +79,10 @@ TEST_F(HTMLWriterTest, CsvEscaping) {
 }
 
 TEST_F(HTMLWriterTest, FontStyles) {
-    writer_.WriteText("t", kStyleBold | kStyleUnderline);
+    writer_.WriteText(Html::Literal("t"), kStyleBold | kStyleUnderline);
     EXPECT_EQ(Take(), "<u><b>t</b></u>");
     writer_.SetOutputMode(kOutputCSV);
-    writer_.WriteText("t", kStyleBold | kStyleUnderline);
+    writer_.WriteText(Html::Literal("t"), kStyleBold | kStyleUnderline);
     EXPECT_EQ(Take(), "t");
 }
 
@@ -92,7 +92,7 @@ TEST_F(HTMLWriterTest, TablesRepairTheirStructure) {
     writer_.StartCell("ignored");
     EXPECT_EQ(Take(), "</td><td>");
     writer_.StartTable("id=\"inner\"");
-    writer_.WriteCell("x", "");
+    writer_.WriteCell(Html::Literal("x"), "");
     writer_.EndTable();
     EXPECT_EQ(writer_.GetTableState(), HTMLWriter::kInCell);
     Take();
@@ -109,13 +109,13 @@ TEST_F(HTMLWriterTest, CsvTables) {
     writer_.SetOutputMode(kOutputCSV);
     writer_.StartTable("");
     writer_.StartRow("");
-    writer_.WriteCell("a", "");
-    writer_.WriteCell("b", "");
+    writer_.WriteCell(Html::Literal("a"), "");
+    writer_.WriteCell(Html::Literal("b"), "");
     writer_.EndRow();
     writer_.StartRow("");
-    writer_.WriteCell("c", "");
-    writer_.WriteCell("d", "");
-    writer_.WriteHeaderCell("h", "");
+    writer_.WriteCell(Html::Literal("c"), "");
+    writer_.WriteCell(Html::Literal("d"), "");
+    writer_.WriteHeaderCell(Html::Literal("h"), "");
     writer_.EndTable();
     EXPECT_EQ(Take(), "a,b\nc,dh\n");
 }
@@ -170,7 +170,7 @@ TEST_F(HTMLWriterTest, InputsEscapeWhatTheyPutIntoAttributes) {
     EXPECT_EQ(Take(), "<input type=submit>");
     writer_.WriteCheckbox("<b>", "n", "a\"onmouseover=\"x", "", true);
     EXPECT_EQ(Take(), "<input type=checkbox checked name=\"n\" value=\"a&quot;onmouseover=&quot;x\">&lt;b&gt;\n");
-    writer_.WriteRadioButton("ReportType", "cl", "Label", "R0", "f(this)", true, false);
+    writer_.WriteRadioButton("ReportType", "cl", Html::Literal("Label"), "R0", "f(this)", true, false);
     EXPECT_EQ(Take(),
               "<input type=\"radio\" checked name=\"ReportType\" value=\"cl\" id=\"R0\" onClick=\"f(this)\" />"
               "<label for=\"R0\">Label</label>");

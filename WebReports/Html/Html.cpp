@@ -15,3 +15,7 @@ Html LocalizeHtml(const char* message) { return Html(LocalizeText(message)); }
 Html LocalizeHtmlWithArgument(const char* message, const Html& argument) {
     return Html(LocalizeTextWithArgument(message, argument.Markup()));
 }
+
+Html LocalizeHtmlWithTwoArguments(const char* message, const Html& first, const Html& second) {
+    return Html(LocalizeTextWithTwoArguments(message, first.Markup(), second.Markup()));
+}

@@ -51,11 +51,13 @@ private:
     friend struct HTMLRadioButton;
     friend Html LocalizeHtml(const char* message);
     friend Html LocalizeHtmlWithArgument(const char* message, const Html& argument);
+    friend Html LocalizeHtmlWithTwoArguments(const char* message, const Html& first, const Html& second);
 
     std::string markup_;
 };
 
 // A page text of the code that holds markup, in the user's language; the
-// argument ("{x}" of the text) is markup already.
+// arguments ("{x}" and "{y}" of the text) are markup already.
 Html LocalizeHtml(const char* message);
 Html LocalizeHtmlWithArgument(const char* message, const Html& argument);
+Html LocalizeHtmlWithTwoArguments(const char* message, const Html& first, const Html& second);

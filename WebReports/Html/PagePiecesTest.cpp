@@ -90,7 +90,7 @@ TEST_F(PagePiecesTest, EveryValueIsEscapedForWhereItGoes) {
         {"checkbox", [&] { return writer_.MakeCheckbox(writer_.Escaped(v), v, v, v, true, "").Markup(); }},
         {"radio button",
          [&] {
-             writer_.WriteRadioButton(v, v, "label", v, true, false);
+             writer_.WriteRadioButton(v, v, Html::Literal("label"), v, true, false);
              return Take();
          }},
         {"radio button record",
@@ -242,7 +242,7 @@ TEST_F(PagePiecesTest, InputsAndForms) {
          "disabled=\"true\">"},
         {[&] { writer_.WriteTextArea("t", 2, 3, "", "", true); },
          "<textarea name=\"t\" rows=\"2\" cols=\"3\"></textarea>"},
-        {[&] { writer_.WriteRadioButton("g", "v", "L", "r", false, true); },
+        {[&] { writer_.WriteRadioButton("g", "v", Html::Literal("L"), "r", false, true); },
          "<input type=\"radio\" name=\"g\" value=\"v\" id=\"r\" /><label for=\"r\">L</label><br />\n"},
         {[&] { writer_.WriteCheckbox("L", "n", "v", "", false); }, "<input type=checkbox name=\"n\" value=\"v\">L\n"},
         {[&] { writer_.WriteOption("a  b", "v", true, "class=\"c\""); },
@@ -330,15 +330,15 @@ TEST_F(PagePiecesTest, TablePieces) {
     EXPECT_EQ(Take(), "<table>\n<tr><td>&nbsp;</td></tr>\n");
     writer_.EndTable();
     Take();
-    writer_.WriteLabelValueRow("L", "<a>v</a>");
+    writer_.WriteLabelValueRow(Html::Literal("L"), Html::Literal("<a>v</a>"));
     EXPECT_EQ(Take(), "<table>\n<tr><td><b>L</b></td><td><a>v</a></td></tr>\n");
     writer_.EndTable();
     Take();
-    writer_.WriteDateRange("", "");
+    writer_.WriteDateRange(Html(), Html());
     EXPECT_EQ(Take(), "");
-    writer_.WriteDateRange("", "x");
+    writer_.WriteDateRange(Html(), Html::Literal("x"));
     EXPECT_EQ(Take(), "<h4>To x</h4>\n");
-    writer_.WriteDateRange("a", "b");
+    writer_.WriteDateRange(Html::Literal("a"), Html::Literal("b"));
     EXPECT_EQ(Take(), "<h4>From a to b</h4>\n");
     writer_.SetOutputMode(kOutputCSV);
     writer_.WriteColumnWidths(3);
@@ -414,6 +414,14 @@ TEST_F(PagePiecesTest, ReportLinks) {
     EXPECT_EQ(Take(), "<h4>by all Operators</h4>\n");
     WriteOperatorsHeading(writer_, {"a", "b"});
     EXPECT_EQ(Take(), "<h4>by a, b</h4>\n");
+    // An operator's name is a text of the database: escaped in the page, as
+    // it is on the CSV export's heading line.
+    WriteOperatorsHeading(writer_, {"<b>x</b>"});
+    EXPECT_EQ(Take(), "<h4>by &lt;b&gt;x&lt;/b&gt;</h4>\n");
+    writer_.SetOutputMode(kOutputCSV);
+    WriteOperatorsHeading(writer_, {"<b>x</b>"});
+    EXPECT_EQ(Take(), "\nby <b>x</b>\n");
+    writer_.SetOutputMode(kOutputNormal);
 }
 
 TEST_F(PagePiecesTest, SavedFilterTextsAndLinks) {

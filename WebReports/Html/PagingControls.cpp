@@ -46,7 +46,7 @@ void WritePagingControls(WebReportsHTML& writer, const URLParameters& parameters
     for (std::int32_t page = first; page <= last; ++page) {
         writer.StartCell("");
         if (page == current)
-            writer.WriteText("<font size=\"5\">" + std::to_string(page) + "</font>");
+            writer.WriteText(Html::Literal("<font size=\"5\">") + Html::Number(page) + Html::Literal("</font>"));
         else
             writer.WriteText(PageLink(writer, links, prefix, pageParameter, page, std::to_string(page)));
         writer.EndCell();
@@ -63,13 +63,13 @@ void WritePagingControls(WebReportsHTML& writer, const URLParameters& parameters
     writer.StartReportsForm("", "GotoPageForm", "", "");
     writer.StartTable("border=\"0\"");
     writer.StartRow("");
-    writer.WriteCell(writer.EscapeText(LocalizeText("Page")), "");
+    writer.WriteCell(writer.Escaped(LocalizeText("Page")), "");
     writer.StartCell("");
     writer.WriteHiddenRequestParameters(links);
     writer.WriteTextInput(pageParameter, 2, current, pageParameter);
     writer.EndCell();
-    writer.WriteCell(writer.EscapeText(LocalizeText("of")), "");
-    writer.WriteCell(std::to_string(count), "");
+    writer.WriteCell(writer.Escaped(LocalizeText("of")), "");
+    writer.WriteCell(Html::Number(count), "");
     writer.StartCell("");
     writer.WriteSubmitButton(LocalizeText("Go!"));
     writer.EndCell();

@@ -208,5 +208,6 @@ void WriteOperatorsHeading(WebReportsHTML& writer, const std::vector<std::string
         text = "by ";
         for (std::size_t i = 0; i < operatorNames.size(); ++i) text += (i == 0 ? "" : ", ") + operatorNames[i];
     }
-    writer.WriteHeading4(text);
+    // The names are texts of the database.
+    writer.WriteHeading4(writer.EscapedLine(text));
 }

@@ -41,12 +41,12 @@ void WriteToggleHeading3(WebReportsHTML& writer, const JavaScriptIncludeList& sc
 void WriteLayoutStyles(WebReportsHTML& writer, bool leftBarShown, std::string_view height) {
     const std::string h(height);
     if (leftBarShown) {
-        writer.WriteText(
+        writer.WriteStyleRules(
             "div#wr_leftbar { display: block; }\ndiv#wr_content { margin-left: 195px; }\n"
             "div#wr_togglebar { left: 195px; height: " +
             h + "; }\ndiv#wr_titlediv { left: 214px; margin-right: 225px; }\n");
     } else {
-        writer.WriteText(
+        writer.WriteStyleRules(
             "div#wr_leftbar { display: none; }\ndiv#wr_content { margin-left: 5px; }\n"
             "div#wr_togglebar { left: 5px; height: " +
             h + "; }\ndiv#wr_titlediv { left: 23px; margin-right: 35px; }\n");
@@ -54,9 +54,9 @@ void WriteLayoutStyles(WebReportsHTML& writer, bool leftBarShown, std::string_vi
 }
 
 void WriteBoxDisplayStyle(WebReportsHTML& writer, bool shown, std::string_view id) {
-    writer.WriteText("div#" + std::string(id) + (shown ? " { display: block; }\n" : " { display: none; }\n"));
+    writer.WriteStyleRules("div#" + std::string(id) + (shown ? " { display: block; }\n" : " { display: none; }\n"));
 }
 
 void WriteDataPageHeight(WebReportsHTML& writer, std::string_view height) {
-    writer.WriteText("div#wr_datapage { height: " + std::string(height) + "; }\n");
+    writer.WriteStyleRules("div#wr_datapage { height: " + std::string(height) + "; }\n");
 }

@@ -73,8 +73,9 @@ void WebReportsHTML::WriteRedirectPage(std::string_view formName, const URLParam
     URLParameters shown = parameters;
     shown.RemoveLoginParameters();
     const std::string address = "webreports/?" + shown.ToQueryString();
-    WriteText(LocalizeTextWithTwoArguments("If you are not automatically redirected, {beginHref}click here{endHref}.",
-                                           "<a href=\"" + EscapeAttribute(address) + "\">", "</a>"));
+    WriteText(WriterMarkup(
+        LocalizeTextWithTwoArguments("If you are not automatically redirected, {beginHref}click here{endHref}.",
+                                     "<a href=\"" + EscapeAttribute(address) + "\">", "</a>")));
     StartAutoSubmitBody(formName);
     StartReportsForm("", EncodeIdentifier(formName), "", "");
     WriteHiddenRequestParameters(parameters);
@@ -92,9 +93,7 @@ void WebReportsHTML::WriteTitleAndStylesheets(std::string_view extraStylesheetUR
 }
 
 void WebReportsHTML::WriteRedText(std::string_view text) {
-    WriteText("<font color=\"red\">");
-    WriteEscapedText(text);
-    WriteText("</font>");
+    WriteText(Html::Literal("<font color=\"red\">") + Escaped(text) + Html::Literal("</font>"));
 }
 
 void WebReportsHTML::WriteRedTextLine(std::string_view text) {
@@ -125,7 +124,7 @@ void WebReportsHTML::WriteDateRange(std::string_view startText, std::string_view
         message = LocalizeTextWithArgument("From {startTime}", startText);
     else if (!endText.empty())
         message = LocalizeTextWithArgument("To {endTime}", endText);
-    if (!message.empty()) WriteHeading4(message);
+    if (!message.empty()) WriteHeading4(WriterMarkup(message));
 }
 
 void WebReportsHTML::StartStripedTable(std::string_view attributes, std::string_view oddClass,
@@ -153,7 +152,7 @@ void WebReportsHTML::WriteStripedCell(std::string_view markup, std::string_view 
 }
 
 void WebReportsHTML::WriteStripedNumberCell(std::uint32_t number, std::string_view attributes) {
-    WriteStripedCell(std::to_string(number), attributes);
+    WriteStripedCell(Html::Number(number), attributes);
 }
 
 void WebReportsHTML::WriteColumnWidths(int columnCount) {
@@ -161,7 +160,7 @@ void WebReportsHTML::WriteColumnWidths(int columnCount) {
     const int narrow = std::min(75 / columnCount, 15);
     std::string columns = "<col width=1%><col width=" + std::to_string(99 - narrow * (columnCount - 1)) + "%>";
     for (int i = 1; i < columnCount; ++i) columns += "<col width=" + std::to_string(narrow) + "%>";
-    WriteText(columns);
+    WriteText(WriterMarkup(columns));
 }
 
 void WebReportsHTML::WriteSpacerRow() {
@@ -181,8 +180,7 @@ void WebReportsHTML::WriteLabelValueRow(std::string_view label, std::string_view
 
 void WebReportsHTML::WriteLabelValueTable(const std::vector<std::pair<std::string, std::string>>& pairs) {
     StartTable("");
-    for (const auto& [label, value] : pairs)
-        WriteLabelValueRow(EscapeText(label, true, true), EscapeText(value, true, true));
+    for (const auto& [label, value] : pairs) WriteLabelValueRow(Escaped(label), Escaped(value));
     EndTable();
 }
 
@@ -205,7 +203,7 @@ void WebReportsHTML::WriteResultCountLine(std::int32_t total, std::string_view s
         range.BindArgument(FormatUnsignedNumber(0, static_cast<std::uint32_t>(endIndex)));
         text += FormatToText(range);
     }
-    WriteText(text, kStyleItalic);
+    WriteText(WriterMarkup(text), kStyleItalic);
 }
 
 void WebReportsHTML::WriteResultCount(const ResultPager& pager, std::string_view singularItem,
@@ -275,12 +273,11 @@ void WebReportsHTML::EndReportPage() {
         WriteLineBreak();
         WriteLineBreak();
         if (showGenerationTime_) {
-            WriteTextLine(EscapeText(
-                LocalizeTextWithArgument("Generated on {time}", FormatLongLocalDateTime(CurrentTimeInSeconds())), true,
-                true));
+            WriteTextLine(Escaped(
+                LocalizeTextWithArgument("Generated on {time}", FormatLongLocalDateTime(CurrentTimeInSeconds()))));
         }
         WriteLineBreak();
-        WriteText(LocalizeTextWithArgument("Version {version}", VersionText()) + "\n");
+        WriteText(WriterMarkup(LocalizeTextWithArgument("Version {version}", VersionText()) + "\n"));
     }
     // The divisions the frame opened: four in the normal page, the simple
     // page's one, none in the printable forms.

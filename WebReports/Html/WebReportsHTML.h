@@ -52,10 +52,15 @@ public:
     // The markup given, in a box of class wr_errorbox or wr_successbox.
     void WriteErrorBox(std::string_view markup);
     void WriteSuccessBox(std::string_view markup);
+    void WriteErrorBox(const Html& markup) { WriteErrorBox(std::string_view(markup.Markup())); }
+    void WriteSuccessBox(const Html& markup) { WriteSuccessBox(std::string_view(markup.Markup())); }
 
     // A heading "From <start> to <end>" (or only one end) in h4; nothing
     // when both are empty. The texts are markup.
     void WriteDateRange(std::string_view startText, std::string_view endText);
+    void WriteDateRange(const Html& startText, const Html& endText) {
+        WriteDateRange(std::string_view(startText.Markup()), std::string_view(endText.Markup()));
+    }
 
     void StartStripedTable(std::string_view attributes, std::string_view oddClass, std::string_view evenClass);
     void StartStripedRow(std::string_view attributes);

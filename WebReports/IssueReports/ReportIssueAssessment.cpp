@@ -448,7 +448,7 @@ void ReportIssueAssessment::WriteTreeRows(WebReportsPatchelTree& node, std::int3
                                              static_cast<std::uint32_t>(state.patchel.ID), state.patchelName),
                              ColumnSpan(columns - 4));
             if (writer.IsCSV())
-                for (std::size_t i = 5; i < columns; ++i) writer.WriteCell(" ", "");
+                for (std::size_t i = 5; i < columns; ++i) writer.WriteCell(Html::Literal(" "), "");
             if (state.showTotals)
                 WriteCountCells(writer, state.linkParameters.ToQueryString(), state.siteName,
                                 static_cast<std::uint32_t>(state.patchel.ID), node.GetCounts());
@@ -499,8 +499,8 @@ void ReportIssueAssessment::WriteTreeRows(WebReportsPatchelTree& node, std::int3
     }
     if (writer.IsNormal()) {
         writer.StartRow("");
-        writer.WriteCell(" ", ColumnSpan(n - 1));
-        writer.WriteCell(writer.EscapeText(node.GetName()), ColumnSpan(columns - n - 3));
+        writer.WriteCell(Html::Literal(" "), ColumnSpan(n - 1));
+        writer.WriteCell(writer.Escaped(node.GetName()), ColumnSpan(columns - n - 3));
         if (state.showTotals)
             WriteCountCells(writer, query, state.siteName, static_cast<std::uint32_t>(state.patchel.ID),
                             node.GetCounts());

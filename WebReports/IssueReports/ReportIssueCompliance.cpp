@@ -157,7 +157,7 @@ void ReportIssueCompliance::PrintEditForm() {
     for (const auto& [label, name, value] :
          {std::tuple{"Primary:", "firstDay", firstDay}, std::tuple{"Secondary:", "secondDay", secondDay}}) {
         writer.StartRow("");
-        writer.WriteCell(writer.EscapeText(LocalizeText(label)), "");
+        writer.WriteCell(writer.Escaped(LocalizeText(label)), "");
         writer.StartCell("");
         writer.WriteTextInput(name, 2, value, name);
         writer.WriteEscapedText(LocalizeText(" days."));
@@ -193,10 +193,10 @@ bool CheckDayBounds(WebReportsHTML& writer, std::int32_t firstDay, std::int32_t 
 // The days the report uses when the request's texts were no plain numbers.
 void WriteAmbiguousDays(WebReportsHTML& writer, std::int32_t firstDay, std::int32_t secondDay) {
     writer.WriteErrorBox(
-        writer.EscapeText(LocalizeText("Ambiguous values for primary and secondary days.  The following values will be "
-                                       "used. ")) +
-        "<br>&nbsp;&nbsp; " + writer.EscapeText(LocalizeText("Primary day: ")) + std::to_string(firstDay) +
-        "<br>&nbsp;&nbsp; " + writer.EscapeText(LocalizeText("Secondary day: ")) + std::to_string(secondDay));
+        writer.Escaped(LocalizeText("Ambiguous values for primary and secondary days.  The following values will be "
+                                    "used. ")) +
+        Html::Literal("<br>&nbsp;&nbsp; ") + writer.Escaped(LocalizeText("Primary day: ")) + Html::Number(firstDay) +
+        Html::Literal("<br>&nbsp;&nbsp; ") + writer.Escaped(LocalizeText("Secondary day: ")) + Html::Number(secondDay));
 }
 
 // One chosen Patchel's row: its computers and how many are still relevant.

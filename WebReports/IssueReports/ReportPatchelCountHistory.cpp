@@ -66,7 +66,7 @@ void ReportPatchelCountHistory::WriteGroupTimeChoice(std::string_view current) {
         {"week", "Average data over a week.", current == "week"},
     };
     for (const auto& [value, label, checked] : choices)
-        writer.WriteRadioButton("GroupTime", value, writer.EscapeText(LocalizeText(label)), value, checked, true);
+        writer.WriteRadioButton("GroupTime", value, writer.Escaped(LocalizeText(label)), value, checked, true);
     writer.WriteLineBreak();
 }
 
@@ -165,7 +165,8 @@ void ReportPatchelCountHistory::PrintResult() {
     CollectHistoryNodes(samples, style, start, end);
     if (IsHistoryTimeSet(start)) startDate = FormText(start);
     if (IsHistoryTimeSet(end)) endDate = FormText(end);
-    writer.WriteDateRange(startDate, endDate);
+    // The bounds may be the request's texts.
+    writer.WriteDateRange(writer.EscapedLine(startDate), writer.EscapedLine(endDate));
     progress.SetPosition(100);
     if (samples.IsEmpty()) {
         writer.WriteRaw(LocalizeHtml("No relevant Patchel entries over time."));

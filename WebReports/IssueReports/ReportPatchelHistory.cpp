@@ -92,9 +92,9 @@ void ReportPatchelHistory::PrintEditForm() {
     writer.WriteHiddenInput("page", "SinglePatchelHistoryReport");
     writer.WriteHiddenRequestParameters(parameters);
     WritePatchelChoicePrompts(writer, scripts, choices, "");
-    writer.WriteRadioButton("GroupInterval", "hour", writer.EscapeText(LocalizeText("Group computers hourly.")), "hour",
+    writer.WriteRadioButton("GroupInterval", "hour", writer.Escaped(LocalizeText("Group computers hourly.")), "hour",
                             group == "hour", true);
-    writer.WriteRadioButton("GroupInterval", "day", writer.EscapeText(LocalizeText("Group computers daily.")), "day",
+    writer.WriteRadioButton("GroupInterval", "day", writer.Escaped(LocalizeText("Group computers daily.")), "day",
                             group == "day" || group.empty(), true);
     writer.WriteLineBreak();
     writer.WriteSubmitButton(LocalizeText("Next"));
@@ -193,7 +193,8 @@ void ReportPatchelHistory::PrintResult() {
     scripts.Include(JavaScriptIncludeList::kSWFObject);
     PrintHeader(LocalizeText("Patchel History"), "", 16,
                 kActionFilter | kActionConfigure | kActionStore | kActionCSV | kActionPrintable | kActionEmail, true);
-    writer.WriteDateRange(startText, endText);
+    // The bounds are the request's texts.
+    writer.WriteDateRange(writer.EscapedLine(startText), writer.EscapedLine(endText));
     if (IsHistoryTimeSet(start) && IsHistoryTimeSet(end) && end.IsBefore(start)) {
         writer.WriteRedText(LocalizeText("Start date must be before the end date."));
         endText.clear();
@@ -237,14 +238,14 @@ void ReportPatchelHistory::PrintResult() {
     if (writer.IsNormal()) {
         writer.StartTable("");
         writer.StartRow("");
-        writer.WriteCell(writer.EscapeText(LocalizeText("From")) + " ", "");
+        writer.WriteCell(writer.Escaped(LocalizeText("From")) + Html::Literal(" "), "");
         writer.StartCell("");
         writer.StartSelect("StartTime", 1, false, "", "");
         writer.WriteOption(LocalizeText("Earliest date"), "", false);
         WriteLabelOptions(grouped, startText);
         writer.EndSelect();
         writer.EndCell();
-        writer.WriteCell(writer.EscapeText(LocalizeText(" to ")), "");
+        writer.WriteCell(writer.Escaped(LocalizeText(" to ")), "");
         writer.StartCell("");
         writer.StartSelect("EndTime", 1, false, "", "");
         WriteLabelOptions(grouped, endText);

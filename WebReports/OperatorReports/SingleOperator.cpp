@@ -217,7 +217,7 @@ bool ReportSingleOperator::WriteHead(bool found, const std::string& userName) {
                                            : LocalizeText("Single Operator"),
                 "", 0, kActionFilter | kActionStore | kActionCSV | kActionPrintable | kActionEmail, true);
     if (found) return true;
-    writer.WriteText(writer.EscapeText(LocalizeTextWithArgument("Operator \"{x}\" not found.", userName)));
+    writer.WriteText(writer.Escaped(LocalizeTextWithArgument("Operator \"{x}\" not found.", userName)));
     writer.EndReportPage();
     return false;
 }

@@ -1,7 +1,6 @@
 #include "WebReports/Overview/OverviewPageInternal.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <set>
 #include <vector>
 
@@ -51,13 +50,6 @@ bool IsRestricting(WebReportsDataContext& context) {
     return context.GetReportFilter().IsActive() || context.GetRestrictionFilter().IsActive();
 }
 
-// "12.35" and "12.35%".
-std::string TwoDecimals(double value) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return text;
-}
-
 Html HelpLink(const WebReportsHTML& writer, std::int32_t topic) { return MakeHelpLink(writer, topic); }
 
 void WriteGraphSectionHeader(WebReportsHTML& writer, std::string_view title, const char* code, const Html& help,
@@ -105,7 +97,7 @@ void WriteVulnerabilitySection(WebReportsHTML& writer, WebReportsDataContext& co
     writer.OpenTag("center", "");
     WriteGraphSectionHeader(writer, title, "CV", HelpLink(writer, 4), kChartWidth);
     writer.WriteText(
-        writer.EscapeText(LocalizeTextWithNumber("{count} Computers Total", static_cast<std::uint32_t>(total))));
+        writer.Escaped(LocalizeTextWithNumber("{count} Computers Total", static_cast<std::uint32_t>(total))));
     SeverityPieChart chart(writer, "CV", severities, total, kChartWidth, kChartHeight);
     chart.Write();
     writer.CloseTag("center");
@@ -154,22 +146,22 @@ void WriteOverallStatistics(WebReportsHTML& writer, const URLParameters& paramet
     writer.StartStripedTable("width=\"100%\" border=\"0\"", "", "");
     writer.StartRow("");
     writer.StartCell("colspan=\"4\"");
-    writer.WriteHeading4(writer.EscapeText(LocalizeText("Overall Statistics")));
+    writer.WriteHeading4(writer.Escaped(LocalizeText("Overall Statistics")));
     writer.EndCell();
     writer.StartCell("align=\"right\" valign=\"top\"");
     writer.WriteText(HelpLink(writer, 5));
     writer.EndCell();
     writer.EndRow();
 
-    const auto label = [&](const char* text) { writer.WriteStripedCell(writer.EscapeText(LocalizeText(text)), ""); };
+    const auto label = [&](const char* text) { writer.WriteStripedCell(writer.Escaped(LocalizeText(text)), ""); };
     const auto spacer = [&] { writer.WriteCell(writer.Spaces(3), ""); };
 
     writer.StartStripedRow("");
-    writer.WriteStripedCell(writer.EscapeText(LocalizeText("Total Number Of Computers") + ": "), "");
+    writer.WriteStripedCell(writer.Escaped(LocalizeText("Total Number Of Computers") + ": "), "");
     WriteLinkedCount(writer, computers, parameters, {{"page", "CreateNewReport2"}, {"ReportType", "sc"}});
     spacer();
     label("Relevant Patchels Per Computer (average): ");
-    writer.WriteStripedCell(TwoDecimals(average), "");
+    writer.WriteStripedCell(Html::Fixed(average, 2), "");
     writer.EndRow();
 
     writer.StartStripedRow("");
@@ -193,9 +185,8 @@ void WriteOverallStatistics(WebReportsHTML& writer, const URLParameters& paramet
     WriteLinkedCount(writer, actions, parameters, {{"page", "ActionSummaryReport"}});
     spacer();
     label("Mean Time To Remediate: ");
-    writer.WriteStripedCell(meanTime != 0 ? writer.EscapeText(FormatDuration(meanTime))
-                                          : writer.EscapeText(LocalizeText("No information.")),
-                            "");
+    writer.WriteStripedCell(
+        meanTime != 0 ? writer.Escaped(FormatDuration(meanTime)) : writer.Escaped(LocalizeText("No information.")), "");
     writer.EndRow();
     writer.EndTable();
 }
@@ -229,14 +220,14 @@ void WriteTopIssuesTable(WebReportsHTML& writer, WebReportsDataContext& context,
         const std::string siteName = context.GetPatchelSiteDisplayName(id);
         patchelParameter.AddValue(MakeObjectIdentifier(siteName, static_cast<std::uint32_t>(id.ID)));
         writer.StartRow("");
-        writer.WriteCell(std::to_string(rank) + ". ", "");
+        writer.WriteCell(Html::Number(rank) + Html::Literal(". "), "");
         writer.WriteCell(MakePatchelLink(writer.GetOutputMode(), query, siteName, static_cast<std::uint32_t>(id.ID),
                                          patchel.GetName()),
                          "");
-        writer.WriteCell(writer.EscapeText(severity), "");
+        writer.WriteCell(writer.Escaped(severity), "");
         writer.WriteNumberCell(static_cast<std::int32_t>(affected), "");
         const double completion = affected + fixed != 0 ? static_cast<double>(fixed) / (affected + fixed) * 100 : 0;
-        writer.WriteCell(TwoDecimals(completion) + "%", "");
+        writer.WriteCell(Html::Fixed(completion, 2) + Html::Literal("%"), "");
         writer.EndRow();
         ++rank;
     }
@@ -267,9 +258,9 @@ void WriteHeaderCell(WebReportsHTML& writer, const char* text) {
     writer.EndCell();
 }
 
-std::string TimeCell(const WebReportsHTML& writer, const WebReportsGraphNodeTime& node, const std::string& period) {
+Html TimeCell(const WebReportsHTML& writer, const WebReportsGraphNodeTime& node, const std::string& period) {
     const ZonedTime local = node.GetLocalTime();
-    return writer.EscapeText(period == "Day" ? FormatLongDateTime(local) : FormatLongDate(local));
+    return writer.Escaped(period == "Day" ? FormatLongDateTime(local) : FormatLongDate(local));
 }
 
 void WriteExportLink(WebReportsHTML& writer, const URLParameters& parameters) {
@@ -332,7 +323,7 @@ void WriteVulnerabilityTable(WebReportsHTML& writer, const URLParameters& parame
     writer.EndRow();
     for (int index : {4, 3, 2, 1, 0, 5}) {
         writer.StartStripedRow("");
-        writer.WriteStripedCell(writer.EscapeText(SeverityDisplayName(index)), "");
+        writer.WriteStripedCell(writer.Escaped(SeverityDisplayName(index)), "");
         writer.WriteStripedNumberCell(static_cast<std::uint32_t>(counters[index]), "");
         writer.EndRow();
     }
@@ -363,7 +354,7 @@ void ServeTimePartition(PageContext& page, const Section& section, WebReportsGra
     std::string title = LocalizeText(section.partitionTitle);
     if (details) {
         // The CSV export is the data table alone.
-        if (!writer.IsCSV()) writer.WriteHeading2(writer.EscapeText(title));
+        if (!writer.IsCSV()) writer.WriteHeading2(writer.Escaped(title));
         title.clear();
     }
     // The history charts of all computers are not shown through a filter.
@@ -403,7 +394,7 @@ void ServeVulnerabilityPartition(PageContext& page, const ComputerSeverityMap& s
     WritePartitionPageStart(writer, details);
     std::string title = LocalizeText(kVulnerability.partitionTitle);
     if (details) {
-        if (!writer.IsCSV()) writer.WriteHeading2(writer.EscapeText(title));
+        if (!writer.IsCSV()) writer.WriteHeading2(writer.Escaped(title));
         title.clear();
     }
     if (!writer.IsCSV()) WriteVulnerabilitySection(writer, page.dataContext, title, severities);
@@ -512,7 +503,7 @@ void ServeOverviewPage(PageContext& page, Instant now) {
     }
 
     WriteOverallStatistics(writer, parameters, *totals);
-    writer.WriteHeading4(writer.EscapeText(LocalizeText("Top 10 Critical / Important Issues Detected")));
+    writer.WriteHeading4(writer.Escaped(LocalizeText("Top 10 Critical / Important Issues Detected")));
     WriteTopIssuesTable(writer, context, parameters, *totals);
     writer.EndReportPage();
 }

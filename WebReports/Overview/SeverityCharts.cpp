@@ -34,7 +34,7 @@ SeverityColumnChart::SeverityColumnChart(WebReportsHTML& writer, std::string id,
     : FlexChart(writer, std::move(id), "/charts/TimeColumnChartWithSelect.swf", width, height), nodes_(nodes) {}
 
 void SeverityColumnChart::WriteChartDataFunction() {
-    writer_.WriteText(OpenData(GetDataFunctionName()));
+    writer_.WriteScriptCode(OpenData(GetDataFunctionName()));
     bool first = true;
     for (std::size_t i = 0; i < nodes_.Size(); ++i) {
         const WebReportsGraphNodeTime& node = TimeNodeAt(nodes_, i);
@@ -50,10 +50,11 @@ void SeverityColumnChart::WriteChartDataFunction() {
             pairs += (key == 0 ? "\"" : ", \"") + name + "\":" + count;
         }
         if (!any) continue;
-        writer_.WriteText((first ? "" : ",\n") + std::string("    {date:\"") + DateOf(node) + "\", " + pairs + "}");
+        writer_.WriteScriptCode((first ? "" : ",\n") + std::string("    {date:\"") + DateOf(node) + "\", " + pairs +
+                                "}");
         first = false;
     }
-    writer_.WriteText(kCloseData);
+    writer_.WriteScriptCode(kCloseData);
 }
 
 void SeverityColumnChart::Write() {
@@ -81,16 +82,16 @@ SeverityLineChart::SeverityLineChart(WebReportsHTML& writer, std::string id, std
       nodes_(nodes) {}
 
 void SeverityLineChart::WriteChartDataFunction() {
-    writer_.WriteText(OpenData(GetDataFunctionName()));
+    writer_.WriteScriptCode(OpenData(GetDataFunctionName()));
     bool first = true;
     for (std::size_t i = 0; i < nodes_.Size(); ++i) {
         const WebReportsGraphNodeTime& node = TimeNodeAt(nodes_, i);
         if (!node.HasDefaultValue()) continue;
-        writer_.WriteText((first ? "" : ",\n") + std::string("    {date:\"") + DateOf(node) +
-                          "\", count:" + std::to_string(TruncateChartCount(node.GetDefaultValue())) + "}");
+        writer_.WriteScriptCode((first ? "" : ",\n") + std::string("    {date:\"") + DateOf(node) +
+                                "\", count:" + std::to_string(TruncateChartCount(node.GetDefaultValue())) + "}");
         first = false;
     }
-    writer_.WriteText(kCloseData);
+    writer_.WriteScriptCode(kCloseData);
 }
 
 void SeverityLineChart::Write() {
@@ -127,12 +128,12 @@ void SeverityPieChart::WriteChartDataFunction() {
     // More named computers than the total (the stores changed between the
     // two walks) show no "None" slice rather than a wrapped count.
     counters[5] = static_cast<std::uint32_t>(total_) > named ? static_cast<std::uint32_t>(total_) - named : 0;
-    writer_.WriteText(OpenData(GetDataFunctionName()));
+    writer_.WriteScriptCode(OpenData(GetDataFunctionName()));
     for (int i = 0; i <= 5; ++i) {
-        writer_.WriteText((i == 0 ? "" : ",\n") + std::string("   {category: \"") + Quoted(SeverityDisplayName(i)) +
-                          "\", count: " + std::to_string(counters[i]) + "}");
+        writer_.WriteScriptCode((i == 0 ? "" : ",\n") + std::string("   {category: \"") +
+                                Quoted(SeverityDisplayName(i)) + "\", count: " + std::to_string(counters[i]) + "}");
     }
-    writer_.WriteText(kCloseData);
+    writer_.WriteScriptCode(kCloseData);
 }
 
 void SeverityPieChart::Write() {

@@ -156,7 +156,7 @@ void ReportPatchelProgress::PrintEditForm() {
                         : DeclarePatchelChoiceScripts(scripts, choices, preselectedSites, preselectedPatchels, true);
     scripts.Include(JavaScriptIncludeList::kToggleDisplay);
     PrintHeader(LocalizeText("Create Patchel Progress"), onLoad, 10, kActionFilter, true);
-    if (!error.empty()) writer.WriteErrorBox(writer.EscapeText(error));
+    if (!error.empty()) writer.WriteErrorBox(writer.Escaped(error));
     if (visible.empty()) {
         writer.WriteRaw(LocalizeHtml("No Patchels found."));
         writer.EndReportPage();
@@ -371,11 +371,11 @@ void ReportPatchelProgress::PrintProgress() {
         writer.StartRow("");
         writer.StartCell("");
         writer.WriteText(
-            writer.EscapeText(LocalizeTextWithNumber("{x} Computers Total. ", static_cast<std::uint32_t>(total))));
+            writer.Escaped(LocalizeTextWithNumber("{x} Computers Total. ", static_cast<std::uint32_t>(total))));
         writer.WriteText(writer.Spaces(3));
-        writer.WriteTextLine(writer.EscapeText(FormatToText(percent)));
-        writer.WriteTextLine(writer.EscapeText(LocalizeTextWithArgument("First detected: {x}", firstDetected)));
-        writer.WriteText(writer.EscapeText(LocalizeTextWithArgument("Mean time to remediate: {x}", meanTime)));
+        writer.WriteTextLine(writer.Escaped(FormatToText(percent)));
+        writer.WriteTextLine(writer.Escaped(LocalizeTextWithArgument("First detected: {x}", firstDetected)));
+        writer.WriteText(writer.Escaped(LocalizeTextWithArgument("Mean time to remediate: {x}", meanTime)));
         writer.EndCell();
         writer.EndRow();
         writer.StartRow("");

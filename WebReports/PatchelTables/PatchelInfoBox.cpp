@@ -26,41 +26,41 @@ void WriteDescriptionLink(WebReportsHTML& writer, WebReportsDataContext& context
 
 }  // namespace
 
-void PrintPatchelInfoBox(WebReportsHTML& writer, const VNTPatchel& patchel, std::string_view idText,
-                         std::string_view nameText, std::string_view siteText, std::int32_t kind) {
+void PrintPatchelInfoBox(WebReportsHTML& writer, const VNTPatchel& patchel, const Html& idText, const Html& nameText,
+                         const Html& siteText, std::int32_t kind) {
     writer.StartTable("");
-    writer.WriteLabelValueRow(LocalizeText(KindLabel(kind, "Task Name:", "Baseline Name:", "Patchel Name:")), nameText);
-    writer.WriteLabelValueRow(LocalizeText("Sitename: "), siteText);
-    writer.WriteLabelValueRow(LocalizeText(KindLabel(kind, "Task ID:", "Baseline ID:", "Patchel ID:")), idText);
+    writer.WriteLabelValueRow(LocalizeHtml(KindLabel(kind, "Task Name:", "Baseline Name:", "Patchel Name:")), nameText);
+    writer.WriteLabelValueRow(LocalizeHtml("Sitename: "), siteText);
+    writer.WriteLabelValueRow(LocalizeHtml(KindLabel(kind, "Task ID:", "Baseline ID:", "Patchel ID:")), idText);
     const auto escapedRow = [&](const char* label, const std::optional<std::string>& value) {
-        if (value) writer.WriteLabelValueRow(LocalizeText(label), writer.EscapeText(*value));
+        if (value) writer.WriteLabelValueRow(LocalizeHtml(label), writer.Escaped(*value));
     };
     escapedRow("Category:", patchel.GetCategory());
     if (patchel.GetDownloadSize()) {
         const std::int64_t size = *patchel.GetDownloadSize();
-        writer.WriteLabelValueRow(LocalizeText("Download Size:"),
-                                  writer.EscapeText(size > 0 ? FormatByteSize(static_cast<std::uint64_t>(size))
-                                                             : std::string("<no download>")));
+        writer.WriteLabelValueRow(
+            LocalizeHtml("Download Size:"),
+            writer.Escaped(size > 0 ? FormatByteSize(static_cast<std::uint64_t>(size)) : std::string("<no download>")));
     }
     escapedRow("Source:", patchel.GetSource());
     escapedRow("Source ID:", patchel.GetSourceID());
     if (patchel.GetSourceReleaseDate())
-        writer.WriteLabelValueRow(LocalizeText("Source Release Date:"),
-                                  writer.EscapeText(FormatLocaleDate(*patchel.GetSourceReleaseDate())));
+        writer.WriteLabelValueRow(LocalizeHtml("Source Release Date:"),
+                                  writer.Escaped(FormatLocaleDate(*patchel.GetSourceReleaseDate())));
     escapedRow("Source Severity:", patchel.GetSourceSeverity());
     escapedRow("CVE:", patchel.GetCVEHeader());
     escapedRow("SANS:", patchel.GetSANSHeader());
     // The creator's name comes from the content: escaped like the others.
     if (patchel.GetSMIMEFields().HasIssuer())
-        writer.WriteLabelValueRow(LocalizeText("Created by:"), writer.EscapeText(patchel.GetSMIMEFields().GetIssuer()));
+        writer.WriteLabelValueRow(LocalizeHtml("Created by:"), writer.Escaped(patchel.GetSMIMEFields().GetIssuer()));
     writer.EndTable();
 }
 
 void PrintPatchelSummary(WebReportsHTML& writer, WebReportsDataContext& context, const VNTPatchel& patchel,
                          std::int32_t kind) {
-    PrintPatchelInfoBox(writer, patchel, std::to_string(static_cast<std::uint32_t>(patchel.GetID())),
-                        writer.EscapeText(patchel.GetName()),
-                        writer.EscapeText(context.GetSiteRecordDisplayName(patchel)), kind);
+    PrintPatchelInfoBox(writer, patchel, Html::Number(static_cast<std::uint32_t>(patchel.GetID())),
+                        writer.Escaped(patchel.GetName()), writer.Escaped(context.GetSiteRecordDisplayName(patchel)),
+                        kind);
     writer.WriteLineBreak();
     WriteDescriptionLink(writer, context, patchel);
 }
@@ -71,20 +71,19 @@ void PrintLinkedPatchelSummary(WebReportsHTML& writer, WebReportsDataContext& co
     const std::uint32_t id = static_cast<std::uint32_t>(patchel.GetID());
     const auto link = [&](std::string_view text) {
         return (kind == kPatchelListKindTask ? MakeTaskLink(writer.GetOutputMode(), extraQuery, linkSite, id, text)
-                                             : MakePatchelLink(writer.GetOutputMode(), extraQuery, linkSite, id, text))
-            .Markup();
+                                             : MakePatchelLink(writer.GetOutputMode(), extraQuery, linkSite, id, text));
     };
     // The site shown is the Patchel's own site name when it records one; it
     // comes from the stores and is escaped.
     PrintPatchelInfoBox(writer, patchel, link(std::to_string(id)), link(patchel.GetName()),
-                        writer.EscapeText(context.GetSiteRecordDisplayName(patchel)), kind);
+                        writer.Escaped(context.GetSiteRecordDisplayName(patchel)), kind);
     writer.WriteLineBreak();
     WriteDescriptionLink(writer, context, patchel);
 }
 
-std::string MakePatchelDescriptionLink(WebReportsHTML& writer, std::string_view siteName, std::uint32_t objectID,
-                                       std::string_view linkText) {
-    if (writer.IsCSV()) return std::string(linkText);
+Html MakePatchelDescriptionLink(WebReportsHTML& writer, std::string_view siteName, std::uint32_t objectID,
+                                std::string_view linkText) {
+    if (writer.IsCSV()) return writer.EscapedLine(linkText);
     // The identifier is encoded once here and once more in the query text,
     // which the page's parameters undo; a third encoding would hide the
     // slash that separates the site from the number.
@@ -96,6 +95,6 @@ std::string MakePatchelDescriptionLink(WebReportsHTML& writer, std::string_view 
     // escaped for the script string it stands in.
     const std::string call = OpenNewWindowCall(WebReportsHTML::EscapeScriptString(parameters.ToQueryString()),
                                                "patcheldescription", 800, 600, "scrollbars=yes");
-    return "<a href=\"" + writer.EscapeAttribute("javascript:" + call + ";") + "\">" + writer.EscapeText(linkText) +
-           "</a>";
+    return Html::Literal("<a href=\"") + writer.EscapedAttribute("javascript:" + call + ";") + Html::Literal("\">") +
+           writer.Escaped(linkText) + Html::Literal("</a>");
 }

@@ -73,8 +73,8 @@ void PrintPatchelVisibilityTable(WebReportsHTML& writer, WebReportsDataContext& 
     writer.EndRow();
     for (const auto& [databaseID, visible] : visibility) {
         writer.StartStripedRow("");
-        writer.WriteStripedCell(writer.EscapeText(context.GetDatabaseName(databaseID)), "");
-        writer.WriteStripedCell(writer.EscapeText(LocalizeText(visible ? "visible" : "not visible")), "");
+        writer.WriteStripedCell(writer.Escaped(context.GetDatabaseName(databaseID)), "");
+        writer.WriteStripedCell(writer.Escaped(LocalizeText(visible ? "visible" : "not visible")), "");
         writer.EndRow();
     }
     writer.EndTable();

@@ -34,7 +34,7 @@ protected:
     std::string Box(const VNTPatchel& patchel, std::int32_t kind) {
         MemoryClientWriter client;
         WebReportsHTML writer(client);
-        PrintPatchelInfoBox(writer, patchel, "ID", "NAME", "SITE", kind);
+        PrintPatchelInfoBox(writer, patchel, Html::Literal("ID"), Html::Literal("NAME"), Html::Literal("SITE"), kind);
         return client.Output();
     }
 
@@ -75,7 +75,7 @@ TEST_F(PatchelTablesTest, TheDescriptionLinkInEachOutputMode) {
     WebReportsHTML writer(client);
     // A site name whose apostrophe and parenthesis would end the script's
     // string: escaped for the script, then for the attribute.
-    const std::string link = MakePatchelDescriptionLink(writer, "It's (x)", 5, "View <Description>");
+    const std::string link = MakePatchelDescriptionLink(writer, "It's (x)", 5, "View <Description>").Markup();
     EXPECT_NE(
         link.find("<a href=\"javascript:OpenNewWindow( 'PatchelID=It\\'s%2520(x)%2f5&amp;page=PatchelDescription', "
                   "'patcheldescription', '800', '600', 'scrollbars=yes' );\">"),
@@ -91,7 +91,7 @@ TEST_F(PatchelTablesTest, TheDescriptionLinkInEachOutputMode) {
     EXPECT_EQ(site, "It's (x)");
     EXPECT_EQ(number, 5U);
     writer.SetOutputMode(kOutputCSV);
-    EXPECT_EQ(MakePatchelDescriptionLink(writer, "It's", 5, "View Description"), "View Description");
+    EXPECT_EQ(MakePatchelDescriptionLink(writer, "It's", 5, "View Description").Markup(), "View Description");
 }
 
 TEST_F(PatchelTablesTest, TheListComparesByEveryColumnKind) {

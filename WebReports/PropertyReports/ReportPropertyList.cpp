@@ -183,7 +183,7 @@ void ReportPropertyList::PrintResult() {
         table.patchelColumns.Add(ColumnKind::kPatchelID, LocalizeText("Patchel ID"), true);
         AddPatchelFieldColumns(user, table.patchelColumns);
         writer.StartRow("");
-        for (std::size_t i = 0; i < table.levels; ++i) writer.WriteCell("", "");
+        for (std::size_t i = 0; i < table.levels; ++i) writer.WriteCell(Html(), "");
         writer.StartCell("colspan=" + std::to_string(table.summarised.size()));
         writer.StartTable("width=\"100%\" class=\"wr_fixedTable\"");
         writer.WriteColumnWidths(static_cast<int>(table.patchelColumns.Count()));
@@ -366,10 +366,10 @@ void ReportPropertyList::WriteValueCell(const Table& table, const ComputerProper
     const std::string key = GetPropertySelectorKey(dataContext, selector);
     const HTMLOutputMode mode = writer.GetOutputMode();
     const bool csv = writer.IsCSV();
-    std::string text;
+    Html text;
     if (cell.error || cell.values.empty()) {
         const std::string special = cell.error ? "<error>" : "<none>";
-        text = MakeComputersByValueLink(mode, special, key, special, table.query).Markup();
+        text = MakeComputersByValueLink(mode, special, key, special, table.query);
     } else if (csv && cell.values.size() > 1) {
         // One CSV field holds the values joined.
         std::string joined;
@@ -379,17 +379,16 @@ void ReportPropertyList::WriteValueCell(const Table& table, const ComputerProper
                           ? row.name
                           : FormatPropertyValueText(selector.name, value);
         }
-        writer.WriteCell(writer.EscapeText(joined), "");
+        writer.WriteCell(writer.Escaped(joined), "");
         return;
     } else {
         const bool computerName = EqualsIgnoringCase(ConstData(selector.name), ConstData("Computer Name"));
         const std::string database = dataContext.GetDatabaseName(row.databaseID);
         for (const std::string& value : cell.values) {
-            if (!text.empty()) text += "<b>;</b><br />";
-            text += (computerName ? MakeComputerLink(mode, database, row.computer, table.query, row.name)
-                                  : MakeComputersByValueLink(mode, FormatPropertyValueText(selector.name, value), key,
-                                                             value, table.query))
-                        .Markup();
+            if (!text.IsEmpty()) text += Html::Literal("<b>;</b><br />");
+            text += computerName ? MakeComputerLink(mode, database, row.computer, table.query, row.name)
+                                 : MakeComputersByValueLink(mode, FormatPropertyValueText(selector.name, value), key,
+                                                            value, table.query);
         }
     }
     writer.WriteCell(text, csv ? "" : "class=wr_retrievedPropertySummarizeCell");

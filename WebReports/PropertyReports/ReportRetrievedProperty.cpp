@@ -56,7 +56,7 @@ void ReportRetrievedProperty::WriteGraphTypeChoices(const std::string& chosen) {
     const std::string checked = chosen == "bar" || chosen == "none" ? chosen : std::string("pie");
     for (const auto& [value, label] :
          {std::pair{"pie", "Pie Graph"}, std::pair{"bar", "Bar Graph"}, std::pair{"none", "No Graph"}})
-        writer.WriteRadioButton("GraphRetrievedPropertiesType", value, writer.EscapeText(LocalizeText(label)), value,
+        writer.WriteRadioButton("GraphRetrievedPropertiesType", value, writer.Escaped(LocalizeText(label)), value,
                                 checked == value, false);
 }
 
@@ -91,8 +91,8 @@ void ReportRetrievedProperty::PrintEditForm() {
         return;
     }
     if (error == "badlimit")
-        writer.WriteErrorBox(writer.EscapeText(
-            LocalizeText("The number of property values to graph must be an integer greater than 0.")));
+        writer.WriteErrorBox(
+            writer.Escaped(LocalizeText("The number of property values to graph must be an integer greater than 0.")));
     writer.StartReportsForm("POST", "", "", "");
     writer.WriteHiddenInput("page", "RetrievedPropertiesReport");
     writer.WriteHiddenRequestParameters(parameters);
@@ -119,7 +119,7 @@ void ReportRetrievedProperty::PrintEditForm() {
         const std::string index = std::to_string(i);
         const std::string colour = FormColour(palette.At(i));
         writer.StartRow("");
-        writer.WriteCell(std::to_string(i + 1) + ".", "");
+        writer.WriteCell(Html::Number(static_cast<long long>(i + 1)) + Html::Literal("."), "");
         writer.StartCell("");
         writer.WriteTextInput("color" + index, 8, colour, "color" + index + "ID",
                               "UpdateCellColor( 'color" + index + "ID', 'cell" + index + "ID' );");
@@ -143,12 +143,11 @@ std::vector<ChartLegendEntry> ReportRetrievedProperty::BuildLegend(const Retriev
     std::vector<ChartLegendEntry> legend;
     const std::string key = GetPropertySelectorKey(dataContext, selector);
     for (std::size_t j = 0; j <= limit && j < table.rows.size(); ++j) {
-        const std::string label =
-            j == limit ? "<b>" + writer.EscapeText(LocalizeText("Other")) + "</b>"
+        const Html label =
+            j == limit ? Html::Literal("<b>") + writer.Escaped(LocalizeText("Other")) + Html::Literal("</b>")
                        : MakeComputersByValueLink(writer.GetOutputMode(), ValueText(selector.name, table.rows[j][0]),
-                                                  key, table.rows[j][0], parameters.ToQueryString())
-                             .Markup();
-        legend.push_back(ChartLegendEntry{"&nbsp;&nbsp;&nbsp;", label, palette.At(j)});
+                                                  key, table.rows[j][0], parameters.ToQueryString());
+        legend.push_back(ChartLegendEntry{Html::Literal("&nbsp;&nbsp;&nbsp;"), label, palette.At(j)});
     }
     return legend;
 }
@@ -299,7 +298,7 @@ void ReportRetrievedProperty::PrintResult() {
         writer.StartStripedRow("");
         writer.WriteStripedCell(MakeComputersByValueLink(mode, text, key, row[0], query), "");
         writer.WriteStripedCell(MakeComputersByValueLink(mode, row[1], key, row[0], query), "");
-        writer.WriteStripedCell(writer.EscapeText(row[2]), "align=right");
+        writer.WriteStripedCell(writer.Escaped(row[2]), "align=right");
         writer.EndRow();
     }
     writer.EndTable();

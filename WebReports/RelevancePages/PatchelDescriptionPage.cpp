@@ -96,7 +96,7 @@ void ServePatchelDescription(PageContext& context) {
         const WebReportsDataContext::PatchelHandle found = context.dataContext.FindPatchel(id);
         if (found.AtEnd()) {
             writer.WriteErrorBox(
-                LocalizeText("Could not find the Patchel requested, description will not be printed."));
+                LocalizeHtml("Could not find the Patchel requested, description will not be printed."));
             return;
         }
         const VNTPatchel& patchel = *found;

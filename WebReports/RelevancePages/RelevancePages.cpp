@@ -42,7 +42,7 @@ void ServeEvaluateRelevance(PageContext& context) {
         writer.StartDiv("style=\"background-color: #DDDDDD;\"");
         for (const std::string& answer : answers.values) {
             if (evaluated)
-                writer.WriteTextLine(writer.EscapeText(answer, false, true));
+                writer.WriteTextLine(writer.Escaped(answer, false));
             else
                 writer.WriteRedTextLine(answer);
         }

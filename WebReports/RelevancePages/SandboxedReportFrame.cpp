@@ -4,16 +4,16 @@
 
 namespace {
 
-constexpr const char* kFrameID = "wr_customReportFrame";
+constexpr char kFrameID[] = "wr_customReportFrame";
 
 // In the frame: its height to the page, at load and whenever it changes.
-constexpr const char* kHeightReporter =
+constexpr char kHeightReporter[] =
     "<script>(function(){function tell(){parent.postMessage({wrFrameHeight:document.documentElement.scrollHeight},"
     "'*');}window.addEventListener('load',tell);if(window.ResizeObserver){new ResizeObserver(tell).observe("
     "document.documentElement);}})();</script>\n";
 
 // In the page: a height from its own frame, bounded; nothing else is taken.
-constexpr const char* kHeightListener =
+constexpr char kHeightListener[] =
     "<script>window.addEventListener('message',function(e){var f=document.getElementById('wr_customReportFrame');"
     "if(!f||e.source!==f.contentWindow||!e.data||typeof e.data.wrFrameHeight!=='number'||"
     "!isFinite(e.data.wrFrameHeight))return;f.style.height=Math.max(40,Math.min(e.data.wrFrameHeight+24,200000))+"
@@ -43,8 +43,10 @@ std::string MakeSandboxedReportDocument(const WebReportsHTML& writer, std::strin
 }
 
 void WriteSandboxedReportFrame(WebReportsHTML& writer, std::string_view title, const std::string& document) {
-    writer.WriteText(std::string("<iframe id=\"") + kFrameID + "\" title=" + QuotedAttribute(writer, title) +
-                     " sandbox=\"" + kCustomReportSandbox + "\" style=\"width:100%;height:600px;border:0;\" srcdoc=" +
-                     QuotedAttribute(writer, document) + "></iframe>\n");
-    writer.WriteText(kHeightListener);
+    writer.WriteText(Html::Literal("<iframe id=\"") + Html::Literal(kFrameID) + Html::Literal("\" title=\"") +
+                     writer.EscapedAttribute(title) + Html::Literal("\" sandbox=\"") +
+                     Html::Literal(kCustomReportSandbox) +
+                     Html::Literal("\" style=\"width:100%;height:600px;border:0;\" srcdoc=\"") +
+                     writer.EscapedAttribute(document) + Html::Literal("\"></iframe>\n"));
+    writer.WriteText(Html::Literal(kHeightListener));
 }

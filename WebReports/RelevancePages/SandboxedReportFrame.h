@@ -15,8 +15,7 @@ class WebReportsHTML;
 // The sandbox the frame gets: scripts and pop-ups (which stay in the
 // sandbox), and a link the user clicks may open a page of the server in
 // the whole window. Never same-origin, never forms.
-inline constexpr const char* kCustomReportSandbox =
-    "allow-scripts allow-popups allow-top-navigation-by-user-activation";
+inline constexpr char kCustomReportSandbox[] = "allow-scripts allow-popups allow-top-navigation-by-user-activation";
 
 // The frame's own document: the base address (the report's files), the
 // style sheet and scripts of the report page, the body, and a script that
@@ -24,6 +23,9 @@ inline constexpr const char* kCustomReportSandbox =
 std::string MakeSandboxedReportDocument(const WebReportsHTML& writer, std::string_view baseAddress,
                                         const std::vector<std::string>& scriptPaths, std::string_view stylesheetURL,
                                         std::string_view body);
+
+// The document is the frame's, not the page's: the page holds it escaped
+// as the frame's srcdoc attribute.
 
 // Writes the frame holding the document and the page script that sizes the
 // frame to its content (it takes only a number, and only from that frame).

@@ -249,7 +249,7 @@ TEST_F(SortHeadingTest, HeadingRowsAndCells) {
     EXPECT_EQ(csv.Output(), "\"Name\",,\"Plain\",\"Date\"\n");
     MemoryClientWriter label;
     WebReportsHTML labelWriter(label);
-    WriteLabelNumberRow(labelWriter, "Count", -3);
+    WriteLabelNumberRow(labelWriter, Html::Literal("Count"), -3);
     EXPECT_EQ(label.Output(), "<table>\n<tr><td><b>Count</b></td><td>-3</td></tr>\n");
 }
 

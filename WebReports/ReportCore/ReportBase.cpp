@@ -61,12 +61,11 @@ void ReportBase::PrintFilterBox(bool showFilterControls) {
         const Html title = writer.ApplyFontStyle(LocalizeHtml("Active Filter"), kStyleBold);
         scripts.Include(JavaScriptIncludeList::kToggleDisplay);
         const std::string toggle = scripts.ToggleDisplayCall(user.GetImagesURL(), "filterDivID", "filterImgID");
-        writer.WriteText(
-            "<h3 onclick=\"" + toggle + "\">" +
-            writer
-                .MakeImage(collapsed ? "plus.bmp" : "minus.bmp", user.GetImagesURL(), -1, -1, "", "id=\"filterImgID\"")
-                .Markup() +
-            " " + title.Markup() + "</h3>");
+        writer.OpenTag("h3", "onclick=\"" + toggle + "\"");
+        writer.WriteText(writer.MakeImage(collapsed ? "plus.bmp" : "minus.bmp", user.GetImagesURL(), -1, -1, "",
+                                          "id=\"filterImgID\"") +
+                         Html::Literal(" ") + title);
+        writer.CloseTag("h3");
         divAttributes = std::string("id=\"filterDivID\" style=\"display: ") + (collapsed ? "none" : "inline") + "\"";
     }
     writer.StartDiv(divAttributes);
@@ -97,16 +96,16 @@ void ReportBase::PrintFilterBox(bool showFilterControls) {
 }
 
 ReportProgress WriteProgressBar(WebReportsHTML& writer, const JavaScriptIncludeList& scripts) {
-    writer.WriteText("<div id=\"wr_progressbg\" style=\"display: none;\"></div>");
-    writer.WriteText("<div id=\"wr_progressfg\"></div>");
-    writer.WriteText("<div id=\"wr_progress\"></div>");
+    writer.WriteText(Html::Literal("<div id=\"wr_progressbg\" style=\"display: none;\"></div>"));
+    writer.WriteText(Html::Literal("<div id=\"wr_progressfg\"></div>"));
+    writer.WriteText(Html::Literal("<div id=\"wr_progress\"></div>"));
     const std::int32_t index = ProgressRegistry::Instance().AddIndex();
     writer.StartScript("");
     if (!writer.IsCSV()) {
         if (!scripts.IsIncluded(JavaScriptIncludeList::kUpdateProgress))
             LogDebugLine("UpdateProgress has not been defined.");
         // A function, not a text: the pages' script policy forbids evaluating texts.
-        writer.WriteText("setTimeout( function() { UpdateProgress(" + std::to_string(index) + "); }, 3000 );\n");
+        writer.WriteScriptCode("setTimeout( function() { UpdateProgress(" + std::to_string(index) + "); }, 3000 );\n");
     }
     writer.EndScript();
     return ReportProgress::Enabled(index);

@@ -48,7 +48,7 @@ void PrintHeadingsFirstTableHeader(WebReportsHTML& writer, const ResultTableOpti
         for (std::size_t i = 0; i < columns.Count(); ++i) {
             const std::string& heading = columns.At(i).heading;
             if (heading.empty()) {
-                writer.WriteCell("&nbsp;", "");
+                writer.WriteCell(Html::Literal("&nbsp;"), "");
                 continue;
             }
             writer.StartCell("");
@@ -74,7 +74,7 @@ void WriteColumnHeadingRow(WebReportsHTML& writer, const URLParameters& paramete
         const ReportColumn& column = columns.At(i);
         if (writer.IsCSV()) {
             writer.StartCell("");
-            writer.WriteText(writer.EscapeText(column.heading));
+            writer.WriteText(writer.Escaped(column.heading));
             writer.EndCell();
             continue;
         }
@@ -150,10 +150,10 @@ void WriteColumnHeadingCells(WebReportsHTML& writer, const URLParameters& parame
     for (const std::string& label : labels) {
         if (writer.IsCSV()) {
             writer.StartCell("");
-            writer.WriteText(writer.EscapeText(label));
+            writer.WriteText(writer.Escaped(label));
             writer.EndCell();
         } else if (label.empty()) {
-            writer.WriteCell("", "");
+            writer.WriteCell(Html(), "");
         } else {
             writer.StartCell("align=\"left\" valign=\"top\" " + std::string(attributes));
             WriteSortableHeading(writer, parameters, user, label, sortable, sortPrefix);
@@ -165,11 +165,11 @@ void WriteColumnHeadingCells(WebReportsHTML& writer, const URLParameters& parame
     }
 }
 
-void WriteLabelNumberRow(WebReportsHTML& writer, std::string_view label, std::int32_t number) {
+void WriteLabelNumberRow(WebReportsHTML& writer, const Html& label, std::int32_t number) {
     writer.StartRow("");
     writer.StartCell("");
     writer.WriteText(label, kStyleBold);
     writer.EndCell();
-    writer.WriteCell(std::to_string(number), "");
+    writer.WriteCell(Html::Number(number), "");
     writer.EndRow();
 }

@@ -5,4 +5,4 @@
 #include "WebReports/ReportCore/ResultTables.h"
 
 // A row of the label in bold and the number.
-void WriteLabelNumberRow(WebReportsHTML& writer, std::string_view label, std::int32_t number);
+void WriteLabelNumberRow(WebReportsHTML& writer, const Html& label, std::int32_t number);

@@ -84,13 +84,13 @@ void DeleteSavedReportConfirmPage(PageContext& page) {
         writer.StartTable("width=\"100%\"");
         writer.StartRow("");
         for (const char* heading : {"Name", "Category", "Creator"})
-            writer.WriteCell(writer.EscapeText(LocalizeText(heading)), "align=\"left\" class=\"columnHeadingOut\"");
+            writer.WriteCell(writer.Escaped(LocalizeText(heading)), "align=\"left\" class=\"columnHeadingOut\"");
         writer.EndRow();
         for (const WebReport& report : deletable) {
             writer.StartRow("");
-            writer.WriteCell(writer.EscapeText(report.name), "");
-            writer.WriteCell(writer.EscapeText(report.category), "");
-            writer.WriteCell(writer.EscapeText(report.username), "");
+            writer.WriteCell(writer.Escaped(report.name), "");
+            writer.WriteCell(writer.Escaped(report.category), "");
+            writer.WriteCell(writer.Escaped(report.username), "");
             writer.EndRow();
         }
         writer.EndTable();
@@ -103,7 +103,7 @@ void DeleteSavedReportConfirmPage(PageContext& page) {
         for (const WebReportID& id : refused) {
             std::string item = std::to_string(id.ObjectID);
             if (id.Site) item += " (" + page.dataContext.GetSiteDisplayName(*id.Site) + ")";
-            writer.WriteListItem(writer.EscapeText(item));
+            writer.WriteListItem(writer.Escaped(item));
         }
         writer.EndList();
     }

@@ -96,8 +96,9 @@ void EditStoredReportPage(PageContext& page) {
     WriteFormTokenInput(writer, page.dataContext);
     writer.StartTable("");
     writer.StartRow("");
-    writer.WriteCell("<b>" + writer.EscapeText(LocalizeText("Report creator:")) + "</b>", "");
-    writer.WriteCell(writer.EscapeText(report.username), "");
+    writer.WriteCell(Html::Literal("<b>") + writer.Escaped(LocalizeText("Report creator:")) + Html::Literal("</b>"),
+                     "");
+    writer.WriteCell(writer.Escaped(report.username), "");
     writer.EndRow();
     writer.WriteSpacerRow();
     writer.EndTable();
@@ -106,7 +107,7 @@ void EditStoredReportPage(PageContext& page) {
     if (custom) {
         writer.StartTable("");
         writer.StartRow("");
-        writer.WriteCell("<b>" + writer.EscapeText(LocalizeText("Report:")) + "</b>", "");
+        writer.WriteCell(Html::Literal("<b>") + writer.Escaped(LocalizeText("Report:")) + Html::Literal("</b>"), "");
         writer.StartCell("");
         writer.WriteTextArea("ReportData", 25, 70, report.data, "", true);
         writer.EndCell();

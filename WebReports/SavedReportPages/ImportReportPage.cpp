@@ -113,7 +113,7 @@ void ImportReportPage(PageContext& page) {
     start.title = title;
     start.navigationHistoryIndex = copy.TakeIntOrDefault("navHistoryIndex", -1);
     WritePageBodyStart(start);
-    if (!error.empty()) writer.WriteErrorBox(writer.EscapeText(error));
+    if (!error.empty()) writer.WriteErrorBox(writer.Escaped(error));
     writer.WriteTextLine(
         writer.MakeLink(kCustomReportsAddress, LocalizeText("Click here")) +
         writer.Escaped(LocalizeText(" to check for new custom reports on the Vantrel Support web site.")));
@@ -123,19 +123,19 @@ void ImportReportPage(PageContext& page) {
     WriteFormTokenInput(writer, page.dataContext);
     writer.StartTable("");
     writer.StartRow("");
-    writer.WriteCell("<b>" + writer.EscapeText(LocalizeText("Filename")) + "</b>: ", "");
+    writer.WriteCell(Html::Literal("<b>") + writer.Escaped(LocalizeText("Filename")) + Html::Literal("</b>: "), "");
     writer.StartCell("");
     writer.WriteFileInput("xmlReport", 40, fileName);
     writer.EndCell();
     writer.EndRow();
     const bool xml = format == "xml" || format.empty();
     writer.StartRow("");
-    writer.WriteCell("<b>" + writer.EscapeText(LocalizeText("Format:")) + "</b>", "");
+    writer.WriteCell(Html::Literal("<b>") + writer.Escaped(LocalizeText("Format:")) + Html::Literal("</b>"), "");
     writer.StartCell("");
-    writer.WriteRadioButton("ReportFormat", "xml", writer.EscapeText(LocalizeText("XML (*.vntwrpt)")), "xmlID",
+    writer.WriteRadioButton("ReportFormat", "xml", writer.Escaped(LocalizeText("XML (*.vntwrpt)")), "xmlID",
                             "hideObject('wr_nameAndDescriptionInput');", xml, false);
-    writer.WriteRadioButton("ReportFormat", "html", writer.EscapeText(LocalizeText("HTML (*.kvr / *.vntrpt)")),
-                            "htmlID", "showObject('wr_nameAndDescriptionInput');", !xml, false);
+    writer.WriteRadioButton("ReportFormat", "html", writer.Escaped(LocalizeText("HTML (*.kvr / *.vntrpt)")), "htmlID",
+                            "showObject('wr_nameAndDescriptionInput');", !xml, false);
     writer.EndCell();
     writer.EndRow();
     writer.WriteSpacerRow();

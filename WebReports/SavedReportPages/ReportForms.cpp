@@ -95,18 +95,21 @@ void WriteReportNameInputs(WebReportsHTML& writer, const WebReport& report, bool
                           : "id=\"wr_nameAndDescriptionInput\" style=\"display:none;\"");
     writer.StartTable("");
     const auto labelCell = [&writer](const char* label) {
-        writer.WriteCell("<b>" + writer.EscapeText(LocalizeText(label)) + "</b>", "");
+        writer.WriteCell(Html::Literal("<b>") + writer.Escaped(LocalizeText(label)) + Html::Literal("</b>"), "");
     };
-    const auto limited = [](int limit) { return "limitText( this, " + std::to_string(limit) + " );"; };
+    const auto limited = [](int limit) {
+        return Html::Literal("limitText( this, ") + Html::Number(limit) + Html::Literal(" );");
+    };
     const auto limitedInput = [&](const char* name, int size, const std::string& value, int limit) {
-        return "<input type=text name=\"" + std::string(name) + "\" size=\"" + std::to_string(size) + "\" value=\"" +
-               writer.EscapeAttribute(value) + "\" onKeyUp=\"" + limited(limit) + "\" onBlur=\"" + limited(limit) +
-               "\">";
+        return Html::Literal("<input type=text name=\"") + writer.EscapedAttribute(name) + Html::Literal("\" size=\"") +
+               Html::Number(size) + Html::Literal("\" value=\"") + writer.EscapedAttribute(value) +
+               Html::Literal("\" onKeyUp=\"") + limited(limit) + Html::Literal("\" onBlur=\"") + limited(limit) +
+               Html::Literal("\">");
     };
     writer.StartRow("");
     labelCell("Report Name:");
-    writer.WriteCell(limitedInput("SaveReportName", 40, report.name, 100) + writer.GetLineBreakText().Markup() +
-                         writer.EscapeText(LocalizeText("( max size: 100 characters )")),
+    writer.WriteCell(limitedInput("SaveReportName", 40, report.name, 100) + writer.GetLineBreakText() +
+                         writer.Escaped(LocalizeText("( max size: 100 characters )")),
                      "");
     writer.EndRow();
     writer.WriteSpacerRow();
@@ -129,8 +132,8 @@ void WriteReportNameInputs(WebReportsHTML& writer, const WebReport& report, bool
         writer.WriteHiddenInput("IsExternal", "1");
         writer.StartRow("");
         labelCell("External URL:");
-        writer.WriteCell(limitedInput("ReportData", 80, report.data, 2000) + writer.GetLineBreakText().Markup() +
-                             writer.EscapeText(LocalizeText("( max size: 2000 characters )")),
+        writer.WriteCell(limitedInput("ReportData", 80, report.data, 2000) + writer.GetLineBreakText() +
+                             writer.Escaped(LocalizeText("( max size: 2000 characters )")),
                          "");
         writer.EndRow();
         writer.WriteSpacerRow();
@@ -143,11 +146,13 @@ void WriteReportVisibilityInputs(WebReportsHTML& writer, const WebReportsUser& u
     writer.StartTable("");
     writer.StartRow("");
     if (user.IsAdmin() || WebReportsConfiguration::Instance().GetAllowUserReport()) {
-        writer.WriteCell("<b>" + writer.EscapeText(LocalizeText("Visibility:")) + "&nbsp;&nbsp;&nbsp;</b>", "");
+        writer.WriteCell(Html::Literal("<b>") + writer.Escaped(LocalizeText("Visibility:")) +
+                             Html::Literal("&nbsp;&nbsp;&nbsp;</b>"),
+                         "");
         writer.StartCell("");
-        writer.WriteRadioButton("SaveReportPublic", "1", writer.EscapeText(LocalizeText("Public")), "Public",
+        writer.WriteRadioButton("SaveReportPublic", "1", writer.Escaped(LocalizeText("Public")), "Public",
                                 report.isPublic, false);
-        writer.WriteRadioButton("SaveReportPublic", "0", writer.EscapeText(LocalizeText("Private")), "Private",
+        writer.WriteRadioButton("SaveReportPublic", "0", writer.Escaped(LocalizeText("Private")), "Private",
                                 !report.isPublic, false);
         writer.EndCell();
     } else {
@@ -162,7 +167,7 @@ void WriteReportVisibilityInputs(WebReportsHTML& writer, const WebReportsUser& u
 
 void WriteReportDataRow(WebReportsHTML& writer, const WebReport& report) {
     writer.StartRow("");
-    writer.WriteCell("<b>" + writer.EscapeText(LocalizeText("Report:")) + "</b>", "");
+    writer.WriteCell(Html::Literal("<b>") + writer.Escaped(LocalizeText("Report:")) + Html::Literal("</b>"), "");
     writer.StartCell("");
     writer.WriteTextArea("ReportData", 25, 70, report.data, "wrap=\"off\"", true);
     writer.EndCell();

@@ -135,8 +135,8 @@ void SavedReportListPage(PageContext& page) {
     WritePageBodyStart(start);
     ReportProgress progress = WriteProgressBar(writer, scripts);
     progress.SetPosition(100);
-    if (added) writer.WriteSuccessBox(LocalizeText("Report added to your Favorites."));
-    if (removed) writer.WriteSuccessBox(LocalizeText("Report removed from your Favorites."));
+    if (added) writer.WriteSuccessBox(LocalizeHtml("Report added to your Favorites."));
+    if (removed) writer.WriteSuccessBox(LocalizeHtml("Report removed from your Favorites."));
 
     WebReportsObjectList<WebReport> content;
     for (auto report = context.BeginWebReports(); !report.AtEnd(); ++report) {
@@ -223,7 +223,7 @@ void StoredReportDescriptionPage(PageContext& page) {
     JavaScriptIncludeList scripts;
     WritePageHead(writer, scripts, "", "", GetUserStylesheet(page.user), LocalizeText("Description"), nullptr, "");
     writer.StartDiv("style=\"margin: 12px;\"");
-    writer.WriteHeading3(writer.EscapeText(report.name), "");
+    writer.WriteHeading3(writer.Escaped(report.name), "");
     writer.WriteTextLine(writer.ApplyFontStyle(writer.Escaped(LocalizeText("Description:")), kStyleBold));
     writer.WriteEscapedTextLine(
         report.description.empty() ? LocalizeText("No description is available for this report.") : report.description);

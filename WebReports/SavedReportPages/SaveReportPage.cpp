@@ -120,7 +120,7 @@ void ReportStoreReport::PrintReport() {
     scripts.AddFunction(JavaScriptIncludeList::kLimitText);
     scripts.Include(JavaScriptIncludeList::kToggleDisplay);
     PrintHeader(LocalizeText("Store Report"), "", 0, kActionNoBox, false);
-    if (!error.empty()) writer.WriteErrorBox(writer.EscapeText(error));
+    if (!error.empty()) writer.WriteErrorBox(writer.Escaped(error));
     writer.StartReportsForm("POST", "", "", "");
     form.RemovePasswordParameters();
     writer.WriteHiddenRequestParameters(form);

@@ -380,7 +380,7 @@ TEST_F(CustomReportPageTest, TheEditorTakesRequestsWithEditReport) {
 
     InstallCustomReportEditor([](PageContext& context) {
         context.writer.WriteHTMLResponseHead();
-        context.writer.WriteText("editor for " + context.parameters.GetValue("ReportID"));
+        context.writer.WriteEscapedText("editor for " + context.parameters.GetValue("ReportID"));
     });
     EXPECT_NE(Serve("EditReport=1&ReportID=" + std::to_string(number)).find("editor for " + std::to_string(number)),
               std::string::npos);
