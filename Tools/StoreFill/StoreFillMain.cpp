@@ -1,5 +1,5 @@
-// vntstorefill: the filling service's passes over a buffer folder until it is
-// empty, in a process of its own, for the stores' deployment tests (the
+// vntstorefill: the filling service's passes over a buffer folder until no
+// report is left, in a process of its own, for the stores' deployment tests (the
 // filling service's code and the stores' cannot share one program: a few of
 // their record names coincide). The database is the private instance's;
 // which database and role come from the environment, so the password never
@@ -7,7 +7,8 @@
 //
 //   VNT_FILL_DATABASE=... VNT_FILL_USER=... VNT_FILL_PASSWORD=... vntstorefill BUFFER-FOLDER BAD-FOLDER
 //
-// Exit status 0 when the buffer folder is empty afterwards, 1 when reports
+// Exit status 0 when no report is left in the buffer folder afterwards (the
+// files handed back for reuse aside), 1 when reports
 // are left, 2 for a wrong call or an error.
 
 #include <atomic>
@@ -24,6 +25,7 @@
 #include "ReportIngest/Queries/SiteContentLookups.h"
 #include "Sharewell/CommandLine/CommandLine.h"
 #include "Sharewell/CommandLine/ToolRun.h"
+#include "Sharewell/Files/HandedBackReports.h"
 
 namespace {
 
@@ -69,7 +71,11 @@ int Fill(const std::vector<std::string>& arguments) {
         pass.Run();
         more = pass.IsGroupFull();
     }
-    return std::filesystem::is_empty(buffer) ? 0 : 1;
+    // What is left but the files handed back for the root server to write
+    // over is a report the passes did not take.
+    for (const auto& entry : std::filesystem::directory_iterator(buffer))
+        if (!IsHandedBackReportName(entry.path().filename().string())) return 1;
+    return 0;
 }
 
 }  // namespace
