@@ -95,7 +95,8 @@ void EditSeveralPage(PageContext& page, URLParameters& parameters, const std::st
         "'editIncludeTriggerID' );ConditionalDisable( 'editFormatID' );ConditionalDisable('editEmailID');EmailJS();"
         "ConditionalDisable( 'editCustomizedActionID' );",
         navigation));
-    writer.WriteRaw(Html::Literal("<font color=\"red\">") + writer.Escaped(error) + Html::Literal("</font>"));
+    writer.WriteRaw(Html::Literal("<font color=\"red\">") + ActivityErrorHtml(writer, error) +
+                    Html::Literal("</font>"));
     writer.WriteLineBreak();
     writer.WriteText(writer.Escaped(LocalizeText("Editing activities: ")), kStyleBold);
     writer.StartList("");
@@ -172,7 +173,7 @@ void ActivityEditorPage(PageContext& page, const URLParameters& given) {
         editing ? LocalizeTextWithNumber("Edit Scheduled Activity {x}", static_cast<std::uint32_t>(number))
                 : LocalizeText("Create Scheduled Activity");
     WritePageBodyStart(StartOf(page, scripts, title, onload, navigation));
-    if (!error.empty()) writer.WriteErrorBox(error);
+    if (!error.empty()) writer.WriteErrorBox(ActivityErrorHtml(writer, error));
     writer.StartReportsForm("POST", "TestRelevanceForm", "evalRelevanceWindow", "");
     writer.WriteHiddenInput("page", "EvaluateRelevance");
     writer.WriteHiddenInput("SimpleOutput", "1");

@@ -41,7 +41,7 @@ void StartSectionBox(WebReportsHTML& writer, const char* title) {
 
 void Radio(WebReportsHTML& writer, const char* name, const char* value, const std::string& label, const char* id,
            const std::string& onClick, bool checked, bool lineBreak) {
-    writer.WriteRadioButton(name, value, writer.EscapeText(label), id, onClick, checked, lineBreak);
+    writer.WriteRadioButton(name, value, writer.Escaped(label), id, onClick, checked, lineBreak);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Db/VNTReporting/ScheduledActivityStore.h"
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
+#include "WebReports/Html/HTMLWriter.h"
 #include "WebReports/ReportFiles/ReportFileRoutines.h"
 #include "WebReports/Request/URLParameters.h"
 #include "WebReports/ScheduledActivities/ScheduledActivity.h"
@@ -27,6 +28,12 @@ namespace {
 constexpr std::int32_t kTwoYears = 63072001;  // 730 days, and one second
 
 std::string Localized(const char* text) { return LocalizeText(text); }
+
+// The one sentence of a failed check that holds markup: a link to the mail
+// options.
+const char* const kMailServerNotConfigured =
+    "Email SMTP server not configured.  Set up <a href=\"/webreports?page=EmailOptions\">email options</a> before "
+    "scheduling emails.";
 
 std::int32_t RunWhenMode(const std::string& word) {
     if (word == "true") return 0;
@@ -178,12 +185,10 @@ std::string CheckActivityActions(bool email, bool archive, bool custom, const st
             message = Localized("Folder name is invalid.");
     }
     if (email) {
-        const std::string notConfigured =
-            "Email SMTP server not configured.  Set up <a href=\"/webreports?page=EmailOptions\">email options</a> "
-            "before scheduling emails.";
-        if (!HasEmailAddressListParser()) return notConfigured;
+        if (!HasEmailAddressListParser()) return kMailServerNotConfigured;
         if (ParseActivityEmailAddresses(emailText, addresses)) {
-            if (WebReportsConfiguration::Instance().GetSettings().emailServer.empty()) message = notConfigured;
+            if (WebReportsConfiguration::Instance().GetSettings().emailServer.empty())
+                message = kMailServerNotConfigured;
         } else {
             message =
                 addresses.empty() ? Localized("No valid email addresses.") : Localized("Email addresses invalid.");
@@ -527,4 +532,8 @@ bool ApplyActivityEdits(WebReportsDataContext& context, const WebReportsUser& us
         if (changed) store.UpdateActivity(activity);
     }
     return true;
+}
+
+Html ActivityErrorHtml(const HTMLWriter& writer, const std::string& error) {
+    return error == kMailServerNotConfigured ? LocalizeHtml(kMailServerNotConfigured) : writer.Escaped(error);
 }

@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "WebReports/Html/Html.h"
+
+class HTMLWriter;
 class ScheduledActivity;
 class URLParameters;
 class WebReportsDataContext;
@@ -27,6 +30,10 @@ std::string CheckActivityMailHeaders(const std::string& sender, const std::strin
 // activity is refused to anyone but an administrator.
 bool SaveActivityFromForm(WebReportsDataContext& context, const WebReportsUser& user, URLParameters& parameters,
                           std::int32_t number, std::string& error);
+
+// The sentence a failed save or edit left, as the page shows it: escaped,
+// but the mail-server sentence with its link to the mail options.
+Html ActivityErrorHtml(const HTMLWriter& writer, const std::string& error);
 
 // Adds the fields that describe the activity.
 void FillFormFromActivity(const ScheduledActivity& activity, URLParameters& parameters);

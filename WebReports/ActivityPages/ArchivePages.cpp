@@ -167,7 +167,7 @@ void WriteRunFolders(PageContext& page, URLParameters& parameters, const Schedul
                      std::int32_t resultPage, const std::string& deletion) {
     WebReportsHTML& writer = page.writer;
     writer.WriteTextLine(writer.Escaped(LocalizeText("Archives: ")), kStyleBold);
-    writer.WriteErrorBox(writer.EscapeText(deletion));
+    writer.WriteErrorBox(writer.Escaped(deletion));
     const FileLocation folder = activity.GetArchiveFolderLocation();
     const FileLocation root = WebReportsConfiguration::Instance().GetArchivePath();
     const std::vector<std::string> runs =
@@ -285,7 +285,7 @@ void SingleScheduledActivityPage(PageContext& page) {
     // The scheduler keeps a run's failure with its activity.
     const std::string failure = activity.GetOption("LastRunFailure");
     if (!failure.empty())
-        writer.WriteErrorBox(writer.EscapeText(LocalizeTextWithArgument("The last run failed: {x}", failure)));
+        writer.WriteErrorBox(writer.Escaped(LocalizeTextWithArgument("The last run failed: {x}", failure)));
     WriteActivitySummaryTable(writer, activity);
     writer.WriteLineBreak();
     WriteActivityTrigger(writer, activity);
@@ -294,7 +294,7 @@ void SingleScheduledActivityPage(PageContext& page) {
         writer.WriteLineBreak();
         WriteActivityOptions(writer, page.user, activity);
     } catch (const NoSuchReportID&) {
-        writer.WriteErrorBox(writer.EscapeText(LocalizeText("NoSuchReportID Error")));
+        writer.WriteErrorBox(writer.Escaped(LocalizeText("NoSuchReportID Error")));
     }
     writer.WriteTextLine(writer.MakeLink(
         "/webreports?page=EditScheduledActivity&ActivityID=" + std::to_string(activity.GetID()) + "-", "[Edit]"));

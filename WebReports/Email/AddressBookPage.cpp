@@ -140,7 +140,7 @@ void AddressBookPage(PageContext& page) {
     start.navigationHistoryIndex = form.TakeIntOrDefault("navHistoryIndex", -1);
     WritePageBodyStart(start);
     ReportProgress progress = WriteProgressBar(writer, scripts);
-    if (!error.empty()) writer.WriteErrorBox(writer.EscapeText(error));
+    if (!error.empty()) writer.WriteErrorBox(writer.Escaped(error));
 
     std::string sectionAttributes;
     WriteToggleHeader(

@@ -87,9 +87,9 @@ void WriteEmailInputs(WebReportsHTML& writer, WebReportsDataContext& context, st
         writer.StartRow("");
         writer.WriteCell(LocalizeHtml("Format:"), "");
         writer.StartCell("");
-        writer.WriteRadioButton("EmailPDF", "0", LocalizeText("HTML"), "0", true, false);
+        writer.WriteRadioButton("EmailPDF", "0", LocalizeHtml("HTML"), "0", true, false);
         writer.WriteRaw(Html::Literal("&nbsp;&nbsp;"));
-        writer.WriteRadioButton("EmailPDF", "1", LocalizeText("PDF"), "1", false, true);
+        writer.WriteRadioButton("EmailPDF", "1", LocalizeHtml("PDF"), "1", false, true);
         writer.EndCell();
         writer.EndRow();
     }

@@ -151,7 +151,11 @@ void EmailReportPage(PageContext& page) {
     scripts.AddInlineScript(MakeAddEmailsScript());
     writer.WriteHTMLResponseHead();
     StartEmailPage(page, scripts, title, navigation);
-    if (!error.empty()) writer.WriteErrorBox(error);
+    // The sentences are texts but the mail-server one, which links to the
+    // mail options.
+    if (!error.empty())
+        writer.WriteErrorBox(error == LocalizeText(kServerNotConfigured) ? LocalizeHtml(kServerNotConfigured)
+                                                                         : writer.Escaped(error));
     writer.StartReportsForm("POST", "EmailReportForm", "", "");
     writer.WriteHiddenRequestParameters(copy);
     writer.WriteHiddenInput("emailSubmit", "1");
@@ -175,9 +179,9 @@ void EmailOptionsPage(PageContext& page) {
         const bool noServer = copy.TakeBoolOrDefault("noServer", false);
         writer.WriteHTMLResponseHead();
         StartEmailPage(page, scripts, title, copy.TakeIntOrDefault("navHistoryIndex", -1));
-        if (testDone) writer.WriteSuccessBox(LocalizeText("Test email has been sent."));
-        if (optionsDone) writer.WriteSuccessBox(LocalizeText("Email settings have been updated."));
-        if (noServer) writer.WriteErrorBox(LocalizeText("No email server has been configured."));
+        if (testDone) writer.WriteSuccessBox(LocalizeHtml("Test email has been sent."));
+        if (optionsDone) writer.WriteSuccessBox(LocalizeHtml("Email settings have been updated."));
+        if (noServer) writer.WriteErrorBox(LocalizeHtml("No email server has been configured."));
         writer.StartTable("");
         writer.StartRow("");
         writer.WriteCell(LocalizeHtml("Email SMTP Server: "), "");
@@ -341,7 +345,7 @@ void TestEmailPage(PageContext& page) {
     scripts.AddInlineScript(MakeAddEmailsScript());
     writer.WriteHTMLResponseHead();
     StartEmailPage(page, scripts, title, navigation);
-    if (!error.empty()) writer.WriteErrorBox(writer.EscapeText(error));
+    if (!error.empty()) writer.WriteErrorBox(writer.Escaped(error));
     writer.WriteEscapedTextLine(LocalizeText("The test email will be sent to the following email addresses."));
     writer.StartReportsForm("POST", "", "", "");
     writer.WriteHiddenInput("page", "TestEmail");

@@ -89,14 +89,14 @@ void WriteErrorPage(WebReportsHTML& writer, WebReportsDataContext* dataContext, 
     JavaScriptIncludeList scripts;
     WritePageBodyStart(PageStart{writer, dataContext, 0, user, cookies, parameters, scripts, "", std::string(title), 0,
                                  -1, kActionNoBox, false});
-    writer.WriteErrorBox(writer.EscapeText(message));
+    writer.WriteErrorBox(writer.Escaped(message));
     writer.EndReportPage();
 }
 
 void WriteErrorOnlyPage(WebReportsHTML& writer, std::string_view text) {
     writer.WriteHTMLResponseHead();
     WriteErrorPageStart(writer);
-    writer.WriteErrorBox(writer.EscapeText(text));
+    writer.WriteErrorBox(writer.Escaped(text));
     for (int i = 0; i < 9; ++i) writer.WriteLineBreak();
     writer.EndReportPage();
 }

@@ -86,7 +86,7 @@ void WriteFilterMenu(WebReportsHTML& writer, const URLParameters& parameters, We
             dataContext.GetReportingDatabase().ReadAllSavedFilters(dataContext, filters);
     } catch (const NoSuchSiteID&) {
         LogDebugLine("Error: NoSuchSiteID exception thrown when attempting to retrieve filters.\n");
-        writer.WriteErrorBox(writer.EscapeText(LocalizeText("Failed to retrieve filters.")));
+        writer.WriteErrorBox(writer.Escaped(LocalizeText("Failed to retrieve filters.")));
         writer.WriteLineBreak();
         return;
     }

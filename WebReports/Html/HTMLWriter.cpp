@@ -129,11 +129,9 @@ Html HTMLWriter::ApplyFontStyle(const Html& text, int style) const {
     return Html(std::move(styled));
 }
 
-void HTMLWriter::WriteText(std::string_view text, int style) {
-    WriteRaw(ApplyFontStyle(Html(std::string(text)), style));
-}
+void HTMLWriter::WriteText(const Html& text, int style) { WriteRaw(ApplyFontStyle(text, style)); }
 
-void HTMLWriter::WriteTextLine(std::string_view text, int style) {
+void HTMLWriter::WriteTextLine(const Html& text, int style) {
     WriteText(text, style);
     WriteLineBreak();
 }
@@ -254,21 +252,21 @@ void HTMLWriter::EndList() {
     if (!IsCSV()) CloseTag("ul");
 }
 
-void HTMLWriter::WriteListItem(std::string_view text) {
-    if (!IsCSV()) WriteMarkup("<li>" + std::string(text));
+void HTMLWriter::WriteListItem(const Html& text) {
+    if (!IsCSV()) WriteMarkup("<li>" + text.Markup());
 }
 
-void HTMLWriter::WriteHeading2(std::string_view text) {
+void HTMLWriter::WriteHeading2(const Html& text) {
     if (IsCSV()) {
         WriteLineBreak();
-        WriteMarkup(text);
+        WriteRaw(text);
         WriteLineBreak();
         return;
     }
-    WriteMarkup("<h2>" + std::string(text) + "</h2>\n");
+    WriteMarkup("<h2>" + text.Markup() + "</h2>\n");
 }
 
-void HTMLWriter::WriteHeading3(std::string_view text, std::string_view attributes) {
+void HTMLWriter::WriteHeading3(const Html& text, std::string_view attributes) {
     if (IsCSV()) {
         WriteLineBreak();
         WriteText(text);
@@ -276,19 +274,19 @@ void HTMLWriter::WriteHeading3(std::string_view text, std::string_view attribute
         return;
     }
     if (IsPrintable() || omitHTTPHead_)
-        WriteMarkup("<h3>" + std::string(text) + "</h3>\n");
+        WriteMarkup("<h3>" + text.Markup() + "</h3>\n");
     else
-        WriteMarkup("<h3 " + std::string(attributes) + ">" + std::string(text) + "</h3>\n");
+        WriteMarkup("<h3 " + std::string(attributes) + ">" + text.Markup() + "</h3>\n");
 }
 
-void HTMLWriter::WriteHeading4(std::string_view text) {
+void HTMLWriter::WriteHeading4(const Html& text) {
     if (IsCSV()) {
         WriteLineBreak();
         WriteText(text);
         WriteLineBreak();
         return;
     }
-    WriteMarkup("<h4>" + std::string(text) + "</h4>\n");
+    WriteMarkup("<h4>" + text.Markup() + "</h4>\n");
 }
 
 // ---- Tables ----
@@ -380,7 +378,7 @@ void HTMLWriter::EndCell() {
     tableState_ = kInRow;
 }
 
-void HTMLWriter::WriteCell(std::string_view text, std::string_view attributes) {
+void HTMLWriter::WriteCell(const Html& text, std::string_view attributes) {
     StartCell(attributes);
     WriteText(text);
     EndCell();
@@ -398,9 +396,9 @@ void HTMLWriter::EndHeaderCell() {
     if (!IsCSV()) CloseTag("th");
 }
 
-void HTMLWriter::WriteHeaderCell(std::string_view text, std::string_view attributes) {
+void HTMLWriter::WriteHeaderCell(const Html& text, std::string_view attributes) {
     if (IsCSV()) {
-        WriteMarkup(text);
+        WriteRaw(text);
         return;
     }
     StartHeaderCell(attributes);
@@ -580,19 +578,19 @@ void HTMLWriter::StartAutoSubmitBody(std::string_view formName) {
 
 void HTMLWriter::EndAutoSubmitBody() { WriteMarkup("</BODY>"); }
 
-void HTMLWriter::WriteRadioButton(std::string_view name, std::string_view value, std::string_view label,
-                                  std::string_view id, bool checked, bool lineBreak) {
+void HTMLWriter::WriteRadioButton(std::string_view name, std::string_view value, const Html& label, std::string_view id,
+                                  bool checked, bool lineBreak) {
     WriteRadioButton(name, value, label, id, {}, checked, lineBreak);
 }
 
-void HTMLWriter::WriteRadioButton(std::string_view name, std::string_view value, std::string_view label,
-                                  std::string_view id, std::string_view onClick, bool checked, bool lineBreak) {
+void HTMLWriter::WriteRadioButton(std::string_view name, std::string_view value, const Html& label, std::string_view id,
+                                  std::string_view onClick, bool checked, bool lineBreak) {
     std::string radio = "<input type=\"radio\"";
     if (checked) radio += " checked";
     radio += " name=\"" + EscapeAttribute(name) + "\" value=\"" + EscapeAttribute(value) + "\" id=\"" +
              EscapeAttribute(id) + "\"";
     if (!onClick.empty()) radio += " onClick=\"" + std::string(onClick) + "\"";
-    radio += " /><label for=\"" + EscapeAttribute(id) + "\">" + std::string(label) + "</label>";
+    radio += " /><label for=\"" + EscapeAttribute(id) + "\">" + label.Markup() + "</label>";
     WriteMarkup(radio);
     if (lineBreak) WriteLineBreak();
 }

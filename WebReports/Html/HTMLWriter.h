@@ -98,11 +98,9 @@ public:
     // The markup in bold, italics and underlined as the style bits say (as
     // it is in CSV output).
     Html ApplyFontStyle(const Html& text, int style) const;
-    void WriteText(std::string_view text, int style = 0);
-    void WriteTextLine(std::string_view text, int style = 0);
     // Markup (a maker's piece, a cell, literal markup or escaped texts).
-    void WriteText(const Html& text, int style = 0) { WriteText(std::string_view(text.Markup()), style); }
-    void WriteTextLine(const Html& text, int style = 0) { WriteTextLine(std::string_view(text.Markup()), style); }
+    void WriteText(const Html& text, int style = 0);
+    void WriteTextLine(const Html& text, int style = 0);
     void WriteEscapedText(std::string_view text, int style = 0);
     void WriteEscapedTextLine(std::string_view text, int style = 0);
     Html GetLineBreakText() const { return Html(IsCSV() ? "\n" : "<br />\n"); }
@@ -142,16 +140,10 @@ public:
     void EndParagraph();
     void StartList(std::string_view attributes);
     void EndList();
-    void WriteListItem(std::string_view text);
-    void WriteHeading2(std::string_view text);
-    void WriteHeading3(std::string_view text, std::string_view attributes);
-    void WriteHeading4(std::string_view text);
-    void WriteListItem(const Html& text) { WriteListItem(std::string_view(text.Markup())); }
-    void WriteHeading2(const Html& text) { WriteHeading2(std::string_view(text.Markup())); }
-    void WriteHeading3(const Html& text, std::string_view attributes) {
-        WriteHeading3(std::string_view(text.Markup()), attributes);
-    }
-    void WriteHeading4(const Html& text) { WriteHeading4(std::string_view(text.Markup())); }
+    void WriteListItem(const Html& text);
+    void WriteHeading2(const Html& text);
+    void WriteHeading3(const Html& text, std::string_view attributes);
+    void WriteHeading4(const Html& text);
 
     // ---- Tables (repairing missing structure; CSV lines and fields) ----
     void StartTable(std::string_view attributes);
@@ -160,17 +152,11 @@ public:
     void EndRow();
     void StartCell(std::string_view attributes);
     void EndCell();
-    void WriteCell(std::string_view text, std::string_view attributes);
-    void WriteCell(const Html& text, std::string_view attributes) {
-        WriteCell(std::string_view(text.Markup()), attributes);
-    }
+    void WriteCell(const Html& text, std::string_view attributes);
     void WriteNumberCell(std::int32_t number, std::string_view attributes);
     void StartHeaderCell(std::string_view attributes);
     void EndHeaderCell();
-    void WriteHeaderCell(std::string_view text, std::string_view attributes);
-    void WriteHeaderCell(const Html& text, std::string_view attributes) {
-        WriteHeaderCell(std::string_view(text.Markup()), attributes);
-    }
+    void WriteHeaderCell(const Html& text, std::string_view attributes);
 
     // ---- Document skeleton (each written once, in order; nothing in CSV) ----
     void WriteDoctype();
@@ -223,20 +209,11 @@ public:
     void WriteButton(std::string_view label, std::string_view onclick);
     void StartAutoSubmitBody(std::string_view formName);
     void EndAutoSubmitBody();
-    // The label is markup (written as given); onClick is script.
-    void WriteRadioButton(std::string_view name, std::string_view value, std::string_view label, std::string_view id,
+    // onClick is script.
+    void WriteRadioButton(std::string_view name, std::string_view value, const Html& label, std::string_view id,
                           bool checked, bool lineBreak);
-    void WriteRadioButton(std::string_view name, std::string_view value, std::string_view label, std::string_view id,
+    void WriteRadioButton(std::string_view name, std::string_view value, const Html& label, std::string_view id,
                           std::string_view onClick, bool checked, bool lineBreak);
-    // The same with the label as Html.
-    void WriteRadioButton(std::string_view name, std::string_view value, const Html& label, std::string_view id,
-                          bool checked, bool lineBreak) {
-        WriteRadioButton(name, value, std::string_view(label.Markup()), id, {}, checked, lineBreak);
-    }
-    void WriteRadioButton(std::string_view name, std::string_view value, const Html& label, std::string_view id,
-                          std::string_view onClick, bool checked, bool lineBreak) {
-        WriteRadioButton(name, value, std::string_view(label.Markup()), id, onClick, checked, lineBreak);
-    }
     // The label is markup (an escaped text, or nothing).
     Html MakeCheckbox(const Html& label, std::string_view name, std::string_view value, std::string_view id,
                       bool checked, std::string_view onClick) const;

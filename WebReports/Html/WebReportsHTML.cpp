@@ -102,29 +102,29 @@ void WebReportsHTML::WriteRedTextLine(std::string_view text) {
     WriteLineBreak();
 }
 
-void WebReportsHTML::WriteErrorBox(std::string_view markup) {
-    if (markup.empty()) return;
+void WebReportsHTML::WriteErrorBox(const Html& markup) {
+    if (markup.IsEmpty()) return;
     StartDiv("class=\"wr_errorbox\"");
     WriteText(markup);
     EndDiv();
 }
 
-void WebReportsHTML::WriteSuccessBox(std::string_view markup) {
-    if (markup.empty()) return;
+void WebReportsHTML::WriteSuccessBox(const Html& markup) {
+    if (markup.IsEmpty()) return;
     StartDiv("class=\"wr_successbox\"");
     WriteText(markup);
     EndDiv();
 }
 
-void WebReportsHTML::WriteDateRange(std::string_view startText, std::string_view endText) {
-    std::string message;
-    if (!startText.empty() && !endText.empty())
-        message = LocalizeTextWithTwoArguments("From {startTime} to {endTime}", startText, endText);
-    else if (!startText.empty())
-        message = LocalizeTextWithArgument("From {startTime}", startText);
-    else if (!endText.empty())
-        message = LocalizeTextWithArgument("To {endTime}", endText);
-    if (!message.empty()) WriteHeading4(WriterMarkup(message));
+void WebReportsHTML::WriteDateRange(const Html& startText, const Html& endText) {
+    Html message;
+    if (!startText.IsEmpty() && !endText.IsEmpty())
+        message = LocalizeHtmlWithTwoArguments("From {startTime} to {endTime}", startText, endText);
+    else if (!startText.IsEmpty())
+        message = LocalizeHtmlWithArgument("From {startTime}", startText);
+    else if (!endText.IsEmpty())
+        message = LocalizeHtmlWithArgument("To {endTime}", endText);
+    if (!message.IsEmpty()) WriteHeading4(message);
 }
 
 void WebReportsHTML::StartStripedTable(std::string_view attributes, std::string_view oddClass,
@@ -145,7 +145,7 @@ void WebReportsHTML::StartStripedCell(std::string_view attributes) {
     StartCell(" class=\"" + cellClass + "\" " + std::string(attributes));
 }
 
-void WebReportsHTML::WriteStripedCell(std::string_view markup, std::string_view attributes) {
+void WebReportsHTML::WriteStripedCell(const Html& markup, std::string_view attributes) {
     StartStripedCell(attributes);
     WriteText(markup);
     EndCell();
@@ -169,7 +169,7 @@ void WebReportsHTML::WriteSpacerRow() {
     EndRow();
 }
 
-void WebReportsHTML::WriteLabelValueRow(std::string_view label, std::string_view value) {
+void WebReportsHTML::WriteLabelValueRow(const Html& label, const Html& value) {
     StartRow("");
     StartCell("");
     WriteText(label, kStyleBold);

@@ -50,36 +50,25 @@ public:
     void WriteRedText(std::string_view text);
     void WriteRedTextLine(std::string_view text);
     // The markup given, in a box of class wr_errorbox or wr_successbox.
-    void WriteErrorBox(std::string_view markup);
-    void WriteSuccessBox(std::string_view markup);
-    void WriteErrorBox(const Html& markup) { WriteErrorBox(std::string_view(markup.Markup())); }
-    void WriteSuccessBox(const Html& markup) { WriteSuccessBox(std::string_view(markup.Markup())); }
+    void WriteErrorBox(const Html& markup);
+    void WriteSuccessBox(const Html& markup);
 
     // A heading "From <start> to <end>" (or only one end) in h4; nothing
-    // when both are empty. The texts are markup.
-    void WriteDateRange(std::string_view startText, std::string_view endText);
-    void WriteDateRange(const Html& startText, const Html& endText) {
-        WriteDateRange(std::string_view(startText.Markup()), std::string_view(endText.Markup()));
-    }
+    // when both are empty.
+    void WriteDateRange(const Html& startText, const Html& endText);
 
     void StartStripedTable(std::string_view attributes, std::string_view oddClass, std::string_view evenClass);
     void StartStripedRow(std::string_view attributes);
     void StartStripedCell(std::string_view attributes);
-    void WriteStripedCell(std::string_view markup, std::string_view attributes);
-    void WriteStripedCell(const Html& markup, std::string_view attributes) {
-        WriteStripedCell(std::string_view(markup.Markup()), attributes);
-    }
+    void WriteStripedCell(const Html& markup, std::string_view attributes);
     void WriteStripedNumberCell(std::uint32_t number, std::string_view attributes);
     // "<col width=1%>", one wide column and columnCount - 1 columns of
     // 75 / columnCount percent, at most 15 (columnCount at least 1).
     void WriteColumnWidths(int columnCount);
     // A row of one cell holding one non-breaking space.
     void WriteSpacerRow();
-    // The label in bold and the value; both markup.
-    void WriteLabelValueRow(std::string_view label, std::string_view value);
-    void WriteLabelValueRow(const Html& label, const Html& value) {
-        WriteLabelValueRow(std::string_view(label.Markup()), std::string_view(value.Markup()));
-    }
+    // The label in bold and the value.
+    void WriteLabelValueRow(const Html& label, const Html& value);
     // A table of label and value rows, both escaped.
     void WriteLabelValueTable(const std::vector<std::pair<std::string, std::string>>& pairs);
 

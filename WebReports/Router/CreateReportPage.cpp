@@ -167,8 +167,8 @@ void PrintCreateReportPage(PageContext& context) {
         if (restricted && (code == "fh" || code == "af")) continue;
         const std::string click = code == "bl" ? "GetDescription( this.value, 'reportDetails' )"
                                                : "GetDescription(this.value, 'reportDetails')";
-        writer.WriteRadioButton("ReportType", kind.code, writer.EscapeText(LocalizeText(kind.label)), kind.radioID,
-                                click, code == "cl", true);
+        writer.WriteRadioButton("ReportType", kind.code, writer.Escaped(LocalizeText(kind.label)), kind.radioID, click,
+                                code == "cl", true);
     }
     writer.EndCell();
     writer.StartCell("valign=\"top\"");

@@ -111,7 +111,7 @@ void PrintRemoteDatabaseForm(PageContext& page, bool editMode, const RemoteDatab
     WriteDatabaseFrame(page, scripts, title,
                        "if ( document.DBForm.DSN[0].checked) { DSNLessClicked() } else { DSNClicked() } if ( "
                        "document.DBForm.Trusted[0].checked) { NTClicked() } else { SQLClicked() }");
-    if (!error.empty()) writer.WriteErrorBox(writer.EscapeText(error));
+    if (!error.empty()) writer.WriteErrorBox(writer.Escaped(error));
     writer.StartReportsForm("POST", "DBForm", "", "");
     writer.WriteHiddenInput("page", "AddToDB2");
     WriteFormTokenInput(writer, page.dataContext);

@@ -118,18 +118,18 @@ void PrintSettingsPage(PageContext& page) {
     start.title = LocalizeText("Database Settings");
     start.navigationHistoryIndex = parameters.GetIntOrDefault("navHistoryIndex", -1);
     WritePageBodyStart(start);
-    if (updated) writer.WriteSuccessBox(LocalizeText("Database settings have been updated!"));
+    if (updated) writer.WriteSuccessBox(LocalizeHtml("Database settings have been updated!"));
     if (message == "refreshNow") {
         page.dataContext.RequestRefresh();
-        writer.WriteSuccessBox(LocalizeText("A refresh of the cache has been started."));
+        writer.WriteSuccessBox(LocalizeHtml("A refresh of the cache has been started."));
     } else if (message == "cachesettings") {
-        writer.WriteSuccessBox(LocalizeText("Cache settings have been updated."));
+        writer.WriteSuccessBox(LocalizeHtml("Cache settings have been updated."));
     } else if (message == "dboptions") {
-        writer.WriteSuccessBox(LocalizeText("Database options have been updated."));
+        writer.WriteSuccessBox(LocalizeHtml("Database options have been updated."));
     }
     // The texts of a request are shown as text, never as markup.
     const std::string errorText = SettingsErrorText(error, parameters);
-    if (!errorText.empty()) writer.WriteErrorBox(writer.EscapeText(errorText));
+    if (!errorText.empty()) writer.WriteErrorBox(writer.Escaped(errorText));
 
     writer.StartTable("width=\"100%\" border=\"0\"");
     PrintRemoteDatabaseList(writer, scripts, databases);

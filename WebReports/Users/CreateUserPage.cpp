@@ -46,7 +46,7 @@ void WriteCreateUserForm(PageContext& page, const std::string& name, const std::
         scripts.AddFunction(function);
     scripts.AddInlineScript(MakeDefaultsOnLoadScript());
     StartUserPage(page, scripts, LocalizeText("Create User"), "DefaultsOnLoad();");
-    if (!message.empty()) writer.WriteErrorBox(writer.EscapeText(message));
+    if (!message.empty()) writer.WriteErrorBox(writer.Escaped(message));
 
     writer.StartReportsForm("POST", "newUserForm", "", "");
     writer.WriteHiddenInput("page", "AdministerUsers");

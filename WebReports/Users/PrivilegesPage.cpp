@@ -31,7 +31,7 @@ void WriteRadioRow(WebReportsHTML& writer, std::string_view value, std::string_v
                    std::string_view onClick, bool checked) {
     writer.StartRow("");
     writer.StartCell("colspan=2");
-    writer.WriteRadioButton("UserClass", value, writer.EscapeText(label), id, onClick, checked, false);
+    writer.WriteRadioButton("UserClass", value, writer.Escaped(label), id, onClick, checked, false);
     writer.EndCell();
     writer.EndRow();
 }

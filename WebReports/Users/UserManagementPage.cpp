@@ -97,7 +97,7 @@ void UserMgmtPage(PageContext& page) {
     progress.SetPosition(200);
 
     const std::string confirmation = ConfirmationOf(page.parameters.GetValueOrEmpty("msg"));
-    if (!confirmation.empty()) writer.WriteSuccessBox(writer.EscapeText(confirmation));
+    if (!confirmation.empty()) writer.WriteSuccessBox(writer.Escaped(confirmation));
 
     const UserTable& table = UserColumns();
     const ReportColumnList columns = table.Choose({kNameColumn, kTypeColumn, kOptionsColumn});

@@ -80,7 +80,7 @@ void EditAllUsersPage(PageContext& page) {
     }
     JavaScriptIncludeList scripts;
     StartUserPage(page, scripts, title);
-    if (!message.empty()) writer.WriteErrorBox(writer.EscapeText(message));
+    if (!message.empty()) writer.WriteErrorBox(writer.Escaped(message));
     writer.StartReportsForm("POST", "editUserForm", "", "");
     writer.WriteHiddenInput("page", "EditAllUsers");
     writer.WriteHiddenInput("formSubmitted", "1");
