@@ -169,8 +169,16 @@ TEST_F(ActivityPagesTest, ArchiveFolderNamesAndTheirChecks) {
     EXPECT_EQ(CheckActivityActions(false, true, false, "", emailText, addresses), "Folder name cannot be blank.");
     EXPECT_EQ(CheckActivityActions(false, true, false, "a:b", emailText, addresses), "Folder name is invalid.");
     // Without the e-mail code no activity can mail.
-    EXPECT_NE(CheckActivityActions(true, true, false, "a:b", emailText, addresses).find("email options"),
+    const std::string noMail = CheckActivityActions(true, true, false, "a:b", emailText, addresses);
+    EXPECT_NE(noMail.find("email options"), std::string::npos);
+
+    // As the editor pages show a check's sentence: text escaped, the
+    // mail-server sentence with its link.
+    MemoryClientWriter client;
+    WebReportsHTML writer(client);
+    EXPECT_NE(ActivityErrorHtml(writer, noMail).Markup().find("<a href=\"/webreports?page=EmailOptions\">"),
               std::string::npos);
+    EXPECT_EQ(ActivityErrorHtml(writer, "<b>a</b> & b").Markup(), "&lt;b&gt;a&lt;/b&gt; &amp; b");
 }
 
 TEST_F(ActivityPagesTest, CustomProgramsOnlyFromTheProgramFolder) {

@@ -187,7 +187,7 @@ protected:
                << "if [ -n \"$3\" ]; then cp \"$3\" '" << folder_ << "/pdf'; fi\n";
         if (exitCode != 0)
             script << "'" << VNTREG_PATH << "' set 'HKLM\\SOFTWARE\\Vantrel\\Veroridira Dezovu\\VNTReports' "
-                   << "EmailLastError REG_SZ 'the server said no'\n";
+                   << "EmailLastError REG_SZ 'the server said <b>no</b>'\n";
         script << "exit " << exitCode << "\n";
         script.close();
         chmod(path.c_str(), 0755);
@@ -270,7 +270,7 @@ TEST_F(EmailPagesTest, SendEmailHandsTheFixedArgumentsToTheProgram) {
         FAIL() << "no failure";
     } catch (const NonZeroExitCode& failure) {
         EXPECT_EQ(failure.GetExitCode(), 3);
-        EXPECT_TRUE(Contains(failure.GetMessage(), "the server said no")) << failure.GetMessage();
+        EXPECT_TRUE(Contains(failure.GetMessage(), "the server said <b>no</b>")) << failure.GetMessage();
     }
     // The activities' mail goes the same way.
     WebReportsConfiguration::Instance().SetReportsValue("EmailExe", MailProgram(0));
@@ -400,11 +400,12 @@ TEST_F(EmailPagesTest, MailingAReport) {
     EXPECT_TRUE(Contains(ReadFile("body"), "nothing was changed")) << ReadFile("body");
 
     // A mail that fails shows the form again, in the page frame with its
-    // menu, with the reason; nothing is redirected.
+    // menu, with the reason (the mail server's words, shown as text);
+    // nothing is redirected.
     WebReportsConfiguration::Instance().SetReportsValue("EmailExe", MailProgram(3));
     page = Page("page=EmailReport&emailSubmit=1&emailPage=EmailOptions&EmailText=bob", Sent::WithToken);
     EXPECT_TRUE(Contains(page, "The report was not mailed: ")) << page;
-    EXPECT_TRUE(Contains(page, "the server said no")) << page;
+    EXPECT_TRUE(Contains(page, "the server said &lt;b&gt;no&lt;/b&gt;")) << page;
     EXPECT_TRUE(Contains(page, "/JavaScript/headerjscript.js")) << "the frame and its menu";
     EXPECT_TRUE(Contains(page, "name=\"emailSubmit\"")) << "the form again";
     EXPECT_FALSE(Contains(page, "Location: ")) << page;
