@@ -28,7 +28,7 @@ bool Flag(const URLParameters& parameters, std::string_view name, bool fallback)
 
 void EditCheckbox(WebReportsHTML& writer, const std::string& label, const char* name, const char* id,
                   const std::string& onClick) {
-    writer.WriteCheckboxWithOnClick(label, name, "1", id, false, onClick, true);
+    writer.WriteCheckboxWithOnClick(writer.Escaped(label), name, "1", id, false, onClick);
     writer.WriteLineBreak();
 }
 
@@ -195,8 +195,8 @@ void PrintActivityTimeSection(WebReportsHTML& writer, const URLParameters& param
     if (editSeveral) {
         writer.StartRow("");
         writer.StartCell("colspan=\"2\"");
-        writer.WriteCheckboxWithOnClick("Edit start time", "editStartTime", "1", "editStartTimeID", false,
-                                        "ConditionalDisable('editStartTimeID');", true);
+        writer.WriteCheckboxWithOnClick(writer.Escaped("Edit start time"), "editStartTime", "1", "editStartTimeID",
+                                        false, "ConditionalDisable('editStartTimeID');");
         writer.EndCell();
         writer.EndRow();
     }
@@ -209,8 +209,8 @@ void PrintActivityTimeSection(WebReportsHTML& writer, const URLParameters& param
     if (editSeveral) {
         writer.StartRow("");
         writer.StartCell("colspan=\"2\"");
-        writer.WriteCheckboxWithOnClick(L("Edit expiration time"), "editEndTime", "1", "editEndTimeID", false,
-                                        "ConditionalDisable( 'editEndTimeID' );", true);
+        writer.WriteCheckboxWithOnClick(writer.Escaped(L("Edit expiration time")), "editEndTime", "1", "editEndTimeID",
+                                        false, "ConditionalDisable( 'editEndTimeID' );");
         writer.EndCell();
         writer.EndRow();
     }
@@ -256,8 +256,8 @@ void PrintActivityTriggerSection(WebReportsHTML& writer, const URLParameters& pa
     const bool relevanceOn = Flag(parameters, "relevanceOn", false);
     const std::string relevanceText = parameters.GetValueOrEmpty("relevanceText");
     const std::string answer = parameters.GetValueOrEmpty("runWhenAnswer");
-    writer.WriteCheckboxWithOnClick(L("Match Relevance conditions"), "relevanceOn", "1", "relevanceOnID", relevanceOn,
-                                    "ConditionalDisable( 'relevanceOnID' );", true);
+    writer.WriteCheckboxWithOnClick(writer.Escaped(L("Match Relevance conditions")), "relevanceOn", "1",
+                                    "relevanceOnID", relevanceOn, "ConditionalDisable( 'relevanceOnID' );");
     writer.WriteLineBreak();
     writer.StartDiv("class=\"wr_tabbedDiv wr_sectionDiv\"");
     writer.WriteTextArea("relevanceText", 4, 60, writer.EscapeText(relevanceText), "id=\"relevanceTextID\"", true);
@@ -277,14 +277,14 @@ void PrintActivityTriggerSection(WebReportsHTML& writer, const URLParameters& pa
     if (editSeveral)
         EditCheckbox(writer, L("Edit action on change"), "editOnChange", "editOnChangeID",
                      "ConditionalDisable( 'editOnChangeID' );");
-    writer.WriteCheckboxWithOnClick(L("Send email/store archive only when report has changed"), "onlyOnChange", "1",
-                                    "onlyOnChangeID", Flag(parameters, "onlyOnChange", true), "", true);
+    writer.WriteCheckboxWithOnClick(writer.Escaped(L("Send email/store archive only when report has changed")),
+                                    "onlyOnChange", "1", "onlyOnChangeID", Flag(parameters, "onlyOnChange", true), "");
     writer.WriteLineBreak();
     if (editSeveral)
         EditCheckbox(writer, L("Edit include trigger information"), "editIncludeTrigger", "editIncludeTriggerID",
                      "ConditionalDisable( 'editIncludeTriggerID' );");
-    writer.WriteCheckboxWithOnClick(L("Include trigger information"), "includeTrigger", "1", "includeTriggerID",
-                                    Flag(parameters, "includeTrigger", false), "", true);
+    writer.WriteCheckboxWithOnClick(writer.Escaped(L("Include trigger information")), "includeTrigger", "1",
+                                    "includeTriggerID", Flag(parameters, "includeTrigger", false), "");
     writer.WriteLineBreak();
     writer.EndDiv();
 }
@@ -307,10 +307,10 @@ void PrintActivityActionsSection(WebReportsHTML& writer, JavaScriptIncludeList& 
     if (editSeveral)
         EditCheckbox(writer, L("Edit email options"), "editEmail", "editEmailID",
                      "ConditionalDisable( 'editEmailID' );EmailJS();");
-    writer.WriteCheckboxWithOnClick(LocalizeTextWithTwoArguments("Email [ <a href=\"{x}?{y}\">Edit</a> ]",
-                                                                 "/webreports", writer.EscapeAttribute(query)),
-                                    "ScheduleEmail", "1", "ScheduleEmailID", Flag(parameters, "ScheduleEmail", false),
-                                    "EmailJS()", false);
+    writer.WriteCheckboxWithOnClick(
+        LocalizeHtmlWithTwoArguments("Email [ <a href=\"{x}?{y}\">Edit</a> ]", Html::Literal("/webreports"),
+                                     writer.EscapedAttribute(query)),
+        "ScheduleEmail", "1", "ScheduleEmailID", Flag(parameters, "ScheduleEmail", false), "EmailJS()");
     writer.WriteLineBreak();
     writer.StartDiv("class=\"wr_tabbedDiv wr_sectionDiv\"");
     WriteActivityEmailInputs(writer, context, userName, email, editSeveral);
@@ -320,8 +320,8 @@ void PrintActivityActionsSection(WebReportsHTML& writer, JavaScriptIncludeList& 
                                                              {"includeArchiveLink", "Include link to archive report"}};
         for (const auto& [name, label] : boxes) {
             const bool fallback = std::string_view(name) == "includeReportText";
-            writer.WriteCheckboxWithOnClick(L(label), name, "1", std::string(name) + "ID",
-                                            Flag(parameters, name, fallback), "", true);
+            writer.WriteCheckboxWithOnClick(writer.Escaped(L(label)), name, "1", std::string(name) + "ID",
+                                            Flag(parameters, name, fallback), "");
             writer.WriteLineBreak();
         }
     }
@@ -329,8 +329,8 @@ void PrintActivityActionsSection(WebReportsHTML& writer, JavaScriptIncludeList& 
     writer.WriteLineBreak();
 
     if (!editSeveral) {
-        writer.WriteCheckboxWithOnClick(L("Archive"), "ScheduleArchive", "1", "ScheduleArchiveID",
-                                        Flag(parameters, "ScheduleArchive", false), "ArchiveJS()", true);
+        writer.WriteCheckboxWithOnClick(writer.Escaped(L("Archive")), "ScheduleArchive", "1", "ScheduleArchiveID",
+                                        Flag(parameters, "ScheduleArchive", false), "ArchiveJS()");
         writer.WriteLineBreak();
         writer.StartDiv("class=\"wr_tabbedDiv wr_sectionDiv\"");
         writer.WriteText(writer.Escaped(L("Folder name: ")));
@@ -340,9 +340,9 @@ void PrintActivityActionsSection(WebReportsHTML& writer, JavaScriptIncludeList& 
                                        "'ExistingArchiveFolderWindow', '640', '480', 'scrollbars=yes' )\">") +
                          writer.Escaped(L("View Existing Folders")) + Html::Literal("</a> ]"));
         writer.WriteLineBreak();
-        writer.WriteCheckboxWithOnClick(L("Limit the number of archives stored"), "limitArchive", "1", "limitArchiveID",
-                                        Flag(parameters, "limitArchive", false),
-                                        "ConditionalDisable( 'limitArchiveID' );", true);
+        writer.WriteCheckboxWithOnClick(writer.Escaped(L("Limit the number of archives stored")), "limitArchive", "1",
+                                        "limitArchiveID", Flag(parameters, "limitArchive", false),
+                                        "ConditionalDisable( 'limitArchiveID' );");
         writer.WriteLineBreak();
         writer.StartDiv("class=\"wr_tabbedDiv wr_sectionDiv\"");
         const std::string kind = parameters.GetValueOrEmpty("limitArchiveType");
@@ -375,13 +375,13 @@ void PrintActivityActionsSection(WebReportsHTML& writer, JavaScriptIncludeList& 
         writer.WriteLineBreak();
     }
 
-    const std::string customLabel = writer.EscapeText(L("Customized Executable"));
+    const Html customLabel = writer.Escaped(L("Customized Executable"));
     if (editSeveral)
         EditCheckbox(writer, L("Edit Customized Executable"), "editCustomizedAction", "editCustomizedActionID",
                      "ConditionalDisable( 'editCustomizedActionID' );");
     writer.WriteCheckboxWithOnClick(customLabel, "CustomizedAction", "1", "CustomizedAction1",
                                     Flag(parameters, "CustomizedAction", false),
-                                    "ConditionalDisable( 'CustomizedAction1' );", false);
+                                    "ConditionalDisable( 'CustomizedAction1' );");
     writer.WriteLineBreak();
     writer.StartDiv("class=\"wr_tabbedDiv wr_sectionDiv\"");
     WriteCustomProgramInputs(writer, parameters.GetValueOrEmpty("CustomizedExe1"),

@@ -610,10 +610,9 @@ void HTMLWriter::WriteCheckbox(std::string_view label, std::string_view name, st
     WriteRaw(MakeCheckbox(Escaped(label), name, value, id, checked, ""));
 }
 
-void HTMLWriter::WriteCheckboxWithOnClick(std::string_view label, std::string_view name, std::string_view value,
-                                          std::string_view id, bool checked, std::string_view onClick,
-                                          bool escapeLabel) {
-    WriteRaw(MakeCheckbox(escapeLabel ? Escaped(label) : Html(std::string(label)), name, value, id, checked, onClick));
+void HTMLWriter::WriteCheckboxWithOnClick(const Html& label, std::string_view name, std::string_view value,
+                                          std::string_view id, bool checked, std::string_view onClick) {
+    WriteRaw(MakeCheckbox(label, name, value, id, checked, onClick));
 }
 
 Html HTMLWriter::MakeTextInput(std::string_view name, int size, std::string_view value, std::string_view id) const {

@@ -219,8 +219,8 @@ public:
                       bool checked, std::string_view onClick) const;
     void WriteCheckbox(std::string_view label, std::string_view name, std::string_view value, std::string_view id,
                        bool checked);
-    void WriteCheckboxWithOnClick(std::string_view label, std::string_view name, std::string_view value,
-                                  std::string_view id, bool checked, std::string_view onClick, bool escapeLabel);
+    void WriteCheckboxWithOnClick(const Html& label, std::string_view name, std::string_view value, std::string_view id,
+                                  bool checked, std::string_view onClick);
     // The input's markup; in CSV output the value alone.
     Html MakeTextInput(std::string_view name, int size, std::string_view value, std::string_view id) const;
     void WriteTextInput(std::string_view name, int size, std::string_view value, std::string_view id);
