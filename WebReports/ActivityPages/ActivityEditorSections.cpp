@@ -94,7 +94,7 @@ void WriteCustomProgramInputs(WebReportsHTML& writer, const std::string& current
     writer.StartRow("");
     writer.WriteCell(writer.Escaped(L("Arguments:")), "");
     writer.StartCell("");
-    writer.WriteTextArea("CustomizedArgs", 4, 50, writer.EscapeText(currentArguments), "id=\"CustomizedArgs1\"", true);
+    writer.WriteTextArea("CustomizedArgs", 4, 50, currentArguments, "id=\"CustomizedArgs1\"", true);
     writer.EndCell();
     writer.EndRow();
     writer.EndTable();
@@ -260,7 +260,7 @@ void PrintActivityTriggerSection(WebReportsHTML& writer, const URLParameters& pa
                                     "relevanceOnID", relevanceOn, "ConditionalDisable( 'relevanceOnID' );");
     writer.WriteLineBreak();
     writer.StartDiv("class=\"wr_tabbedDiv wr_sectionDiv\"");
-    writer.WriteTextArea("relevanceText", 4, 60, writer.EscapeText(relevanceText), "id=\"relevanceTextID\"", true);
+    writer.WriteTextArea("relevanceText", 4, 60, relevanceText, "id=\"relevanceTextID\"", true);
     writer.WriteLineBreak();
     writer.WriteRaw(Html::Literal("[ <a href=\"javascript:OpenEvalRelevanceWindow();\">") + writer.Escaped(L("Test")) +
                     Html::Literal("</a> ]"));

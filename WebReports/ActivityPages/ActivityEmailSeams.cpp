@@ -61,7 +61,7 @@ void WriteActivityEmailInputs(WebReportsHTML& writer, WebReportsDataContext& con
         writer.StartRow("");
         writer.WriteCell(writer.Escaped(LocalizeText("Message: ")), "");
         writer.StartCell("");
-        writer.WriteTextArea("EmailDoc", 4, 50, writer.EscapeText(values.message), "id=\"EmailDocID\"", true);
+        writer.WriteTextArea("EmailDoc", 4, 50, values.message, "id=\"EmailDocID\"", true);
         writer.EndCell();
         writer.EndRow();
     }

@@ -566,8 +566,15 @@ TEST_F(ActivityPagesTest, TheEditorShowsTheFormAndSavesWithTheToken) {
     EXPECT_TRUE(Contains(Page(form, Sent::WithToken), "Location: /webreports?page=ScheduledActivity"));
     ASSERT_EQ(Store().EnumerateActivities("ann", true).size(), 1u);
     // A failed save shows the form again with its message.
-    page = Page("page=CreateScheduledActivity&Submitted=1&runEvery=Once&ScheduleType=Overview", Sent::WithToken);
+    page = Page(
+        "page=CreateScheduledActivity&Submitted=1&runEvery=Once&ScheduleType=Overview&relevanceOn=1"
+        "&relevanceText=name+%3D+%22a%26b%22&CustomizedArgs=%3C%2Ftextarea%3E+%26amp%3B",
+        Sent::WithToken);
     EXPECT_TRUE(Contains(page, "wr_errorbox"));
+    // The typed texts come back in their boxes as typed: escaped once, so
+    // that saving the form again stores them unchanged.
+    EXPECT_TRUE(Contains(page, ">name = &quot;a&amp;b&quot;</textarea>")) << page;
+    EXPECT_TRUE(Contains(page, ">&lt;/textarea&gt; &amp;amp;</textarea>")) << page;
     // Editing one activity fills the editor; several get the reduced form.
     const std::int32_t number = Store().EnumerateActivities("ann", true).front().GetID();
     page = Page("page=EditScheduledActivity&ActivityID=" + std::to_string(number) + "-");
