@@ -108,6 +108,16 @@ protected:
             if (!pass.IsGroupFull() && !pipeline.CollectNextFiles()) return accepted;
         }
     }
+    // A session ends itself as it inserts an action result (written after
+    // the computers, Patchel and property results); dropped with
+    // "drop trigger end_session on ACTIONRESULTS".
+    void EndSessionsWritingActionResults() {
+        Execute(
+            "create function end_session() returns trigger language plpgsql as "
+            "$$ begin perform pg_terminate_backend(pg_backend_pid()); return new; end $$");
+        Execute(
+            "create trigger end_session before insert on ACTIONRESULTS for each row execute function end_session()");
+    }
     // Entries of the buffer but for the files handed back for reuse: what
     // waits for a pass.
     std::size_t BufferFiles() const {
@@ -474,10 +484,7 @@ TEST_F(FillPassTest, ConnectionLostWhileWritingCommitsNothingAndTheRetryTakesEve
     WritePlainReportFiles(Buffer(), round, 1);
     // The session ends itself while the action results (written after the
     // computers, Patchel and property results) go in.
-    Execute(
-        "create function end_session() returns trigger language plpgsql as "
-        "$$ begin perform pg_terminate_backend(pg_backend_pid()); return new; end $$");
-    Execute("create trigger end_session before insert on ACTIONRESULTS for each row execute function end_session()");
+    EndSessionsWritingActionResults();
     std::unique_ptr<DatabaseConnection> passConnection = role_->Connect();
     {
         FillPass pass(Context(passConnection->GetODBCHandle()));
@@ -548,10 +555,7 @@ TEST_F(ReadAheadTest, CommitThatFailsWhileTheNextPassIsReadLosesNothingAndWrites
     WritePlainReportFiles(Buffer(), round, 1);
     // The sessions end themselves while the first pass writes its action
     // results, the second pass's files being read meanwhile.
-    Execute(
-        "create function end_session() returns trigger language plpgsql as "
-        "$$ begin perform pg_terminate_backend(pg_backend_pid()); return new; end $$");
-    Execute("create trigger end_session before insert on ACTIONRESULTS for each row execute function end_session()");
+    EndSessionsWritingActionResults();
     std::unique_ptr<DatabaseConnection> passConnection = role_->Connect();
     {
         PassPipeline pipeline(&stop_);
