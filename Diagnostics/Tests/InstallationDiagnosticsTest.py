@@ -330,9 +330,33 @@ class InstallationDiagnosticsTest(unittest.TestCase):
             installation.setting(SERVER_KEY, "VNTWebReportsInstalled", 1, "REG_DWORD")
         self.assertOnlyTheseFail({})
 
+    def start_display(self):
+        """An Xvfb server of the test's own on the first display number free,
+        which the server itself picks and reports once it listens (choosing
+        the number beforehand races other servers starting); its address."""
+        read, write = os.pipe()
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten",
+                                   "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        os.close(write)
+        self.addCleanup(stop_process, server)
+        reported = b""
+        with os.fdopen(read, "rb", buffering=0) as pipe:
+            os.set_blocking(pipe.fileno(), False)
+
+            def number():
+                nonlocal reported
+                try:
+                    reported += pipe.read(16) or b""
+                except BlockingIOError:
+                    pass
+                return reported.endswith(b"\n")
+            wait_for(number, "Xvfb to report its display", seconds=TIME_LIMIT, process=server)
+        return ":" + reported.decode().strip()
+
     def test_the_window_starts_under_xvfb(self):
-        if not shutil.which("xvfb-run") or not shutil.which("xwininfo"):
-            self.skipTest("xvfb-run and xwininfo are needed")
+        if not shutil.which("Xvfb") or not shutil.which("xwininfo"):
+            self.skipTest("Xvfb and xwininfo are needed")
         installation = self.installation
         script = (
             '"$1" $2 & program=$!\n'
@@ -346,11 +370,12 @@ class InstallationDiagnosticsTest(unittest.TestCase):
             'kill $program; exit 4\n')
         environment = dict(installation.environment)
         environment.pop("QT_QPA_PLATFORM", None)
+        environment["DISPLAY"] = self.start_display()
         for switch in ("", "/minimalUI"):
             with self.subTest(switch=switch or "full interface"):
                 run = subprocess.run(
-                    ["xvfb-run", "-a", "sh", "-c", script, "sh",
-                     installation.web.tool("Diagnostics", "Application", "VNTDiagnostics"), switch],
+                    ["sh", "-c", script, "sh", installation.web.tool("Diagnostics", "Application", "VNTDiagnostics"),
+                     switch],
                     env=environment, capture_output=True, text=True, timeout=TIME_LIMIT * 2)
                 self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
                 self.assertRegex(run.stdout, r"Width: +\d+")
