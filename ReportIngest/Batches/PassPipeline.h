@@ -8,9 +8,10 @@
 // the passes before committed. A file is in one pass only (the next pass's
 // walk leaves this one's files out), and a pass that fails or stops drops
 // what was read for the next: those files stay and are read again, after
-// the failed pass's own. A committed pass's files are deleted on a thread
-// of their own while the next pass checks its messages; every walk over the
-// directory waits for that deletion first, so it never meets them.
+// the failed pass's own. A committed pass's files are taken away (handed
+// back for the root server to write over, or deleted) on a thread of their
+// own while the next pass checks its messages; every walk over the
+// directory waits for that first, so it never meets them.
 
 #include <atomic>
 #include <memory>
@@ -32,9 +33,9 @@ public:
     // which the next Run hands to its pass. Raises the reading's failure.
     bool CollectNextFiles();
     // Forgets the next pass's files (waiting for their reading to end) and
-    // waits for the deletion of the last committed pass's files.
+    // waits until the last committed pass's files are taken away.
     void Drop();
-    // Waits for the deletion of the last committed pass's files.
+    // Waits until the last committed pass's files are taken away.
     void FinishDeleting();
     ~PassPipeline();
     PassPipeline(const PassPipeline&) = delete;
@@ -44,7 +45,7 @@ private:
     const std::atomic<bool>* stopFlag_;
     std::unique_ptr<PassFilesAhead> readingAhead_;
     std::unique_ptr<PassFiles> nextFiles_;
-    // The last committed pass's files, being deleted by deleting_.
+    // The last committed pass's files, being taken away by deleting_.
     std::unique_ptr<PassFiles> committedFiles_;
     std::thread deleting_;
 };
