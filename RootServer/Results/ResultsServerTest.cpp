@@ -100,6 +100,18 @@ private:
 class RootServerResultsServerTest : public ResultsFixture {
 protected:
     RootServerResultsServerTest() { SetPostResultsNumber("BufferDirectoryMaxSize", 1u << 30); }
+
+    // Sends a post that the server, started with one of its pause switches,
+    // stops in (it leaves the "paused" file when it does), kills the server
+    // there and checks that the poster heard no answer.
+    void KillInPausedPost(ResultsServerProcess& server, const std::string& body) {
+        http_test::TestClient client(server.Port(), 20s);
+        client.Send("POST " + kPostPath + " HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+                    body);
+        ASSERT_TRUE(http_test::WaitFor([&] { return std::filesystem::exists(root.Path() + "/paused"); }));
+        server.Kill();
+        EXPECT_FALSE(client.ReceiveResponse().complete);
+    }
 };
 
 // Clients at once, with the buffer directory on the disk or in memory: one
@@ -240,11 +252,7 @@ TEST_F(RootServerResultsServerTest, KilledBetweenWriteAndRenameLosesNothingTaken
         ASSERT_TRUE(Taken(PostReport(server.Port(), "second")));
         // The third post stops after its file is on the disk, before the
         // rename; the server dies there and the poster hears nothing.
-        http_test::TestClient client(server.Port(), 20s);
-        client.Send("POST " + kPostPath + " HTTP/1.1\r\nContent-Length: 5\r\n\r\nthird");
-        ASSERT_TRUE(http_test::WaitFor([&] { return std::filesystem::exists(root.Path() + "/paused"); }));
-        server.Kill();
-        EXPECT_FALSE(client.ReceiveResponse().complete);
+        ASSERT_NO_FATAL_FAILURE(KillInPausedPost(server, "third"));
     }
     EXPECT_EQ(Files(),
               (std::map<std::string, std::string>{{Name(1), "first"}, {Name(2), "second"}, {"_" + Name(3), "third"}}));
@@ -287,11 +295,7 @@ TEST_F(RootServerResultsServerTest, KilledWhileWritingOverAHandedBackFileLosesNo
     {
         ResultsServerProcess server(RESULTS_TEST_SERVER, root.Path(), {"--pause-before-rename", "2"});
         ASSERT_TRUE(Taken(PostReport(server.Port(), "first")));
-        http_test::TestClient client(server.Port(), 20s);
-        client.Send("POST " + kPostPath + " HTTP/1.1\r\nContent-Length: 6\r\n\r\nsecond");
-        ASSERT_TRUE(http_test::WaitFor([&] { return std::filesystem::exists(root.Path() + "/paused"); }));
-        server.Kill();
-        EXPECT_FALSE(client.ReceiveResponse().complete);
+        ASSERT_NO_FATAL_FAILURE(KillInPausedPost(server, "second"));
     }
     EXPECT_EQ(reports(), first);
     EXPECT_EQ(handedBack(), std::vector<std::string>{"second"});
@@ -300,12 +304,7 @@ TEST_F(RootServerResultsServerTest, KilledWhileWritingOverAHandedBackFileLosesNo
         // its name.
         std::filesystem::remove(root.Path() + "/paused");
         ResultsServerProcess server(RESULTS_TEST_SERVER, root.Path(), {"--pause-while-writing", "1"});
-        http_test::TestClient client(server.Port(), 20s);
-        const std::string body(100000, 'z');
-        client.Send("POST " + kPostPath + " HTTP/1.1\r\nContent-Length: 100000\r\n\r\n" + body);
-        ASSERT_TRUE(http_test::WaitFor([&] { return std::filesystem::exists(root.Path() + "/paused"); }));
-        server.Kill();
-        EXPECT_FALSE(client.ReceiveResponse().complete);
+        ASSERT_NO_FATAL_FAILURE(KillInPausedPost(server, std::string(100000, 'z')));
     }
     EXPECT_EQ(reports(), first);
     const std::vector<std::string> cut = handedBack();
