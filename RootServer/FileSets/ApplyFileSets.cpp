@@ -150,17 +150,25 @@ private:
     bool held_ = false;
 };
 
-// Reads records to the end record; calls the member function for each.
+// Reads records to the end record; calls the member function for each, with
+// its name's last component. Members whose name is not a plain file name are
+// skipped; they and the members whose name had other components are counted
+// in passedOver when it is given. A payload limit bounds the uncompressed
+// bytes read.
 template <typename Member>
-void ReadFileSet(const FileLocation& fileSet, Member member) {
+void ReadFileSet(const FileLocation& fileSet, Member member, std::optional<std::uint64_t> payloadLimit = std::nullopt,
+                 std::size_t* passedOver = nullptr) {
     FileReadingPath file(fileSet);
     CompressedFileReader reader(file);
+    if (payloadLimit) reader.SetLengthLimit(*payloadLimit);
     FileSetRecordHeader header;
     while (ReadFileSetRecordHeader(reader, header)) {
         RecordData data(reader, header.size);
         const Instant time = ParseMemberTime(header.timeText);
         const std::string name = BaseName(ConstData(header.name));
-        if (!IsPlainFileName(ConstData(name))) {
+        const bool plain = IsPlainFileName(ConstData(name));
+        if (passedOver != nullptr && (!plain || name != header.name)) ++*passedOver;
+        if (!plain) {
             data.SkipRest();
             continue;
         }
@@ -214,6 +222,13 @@ void UnpackFileSetMembers(const FileLocation& fileSet,
 
 std::vector<UnpackedFile> UnpackCheckedFileSetMembers(
     const FileLocation& fileSet, const std::function<std::vector<FileLocation>(const std::string& name)>& targets) {
+    return UnpackCheckedFileSet(fileSet, targets, std::nullopt).files;
+}
+
+CheckedUnpack UnpackCheckedFileSet(const FileLocation& fileSet,
+                                   const std::function<std::vector<FileLocation>(const std::string& name)>& targets,
+                                   std::optional<std::uint64_t> payloadLimit) {
+    CheckedUnpack result;
     struct Written {
         std::unique_ptr<ReplacementFile> file;
         OpenMemberSlot slot;
@@ -229,29 +244,37 @@ std::vector<UnpackedFile> UnpackCheckedFileSetMembers(
     // temporary names and closed.
     // A failure of the set passes on from here, and the temporary files go
     // with their ReplacementFiles.
-    ReadFileSet(fileSet, [&](const std::string& name, Instant time, RecordData& data) {
-        std::vector<FileLocation> places = targets(name);
-        if (places.empty()) return;
-        RunMember(data, [&] {
-            OpenMemberSlot slot;
-            const bool unnamed = slot.Take();
-            auto file = std::make_unique<ReplacementFile>(
-                places.front(),
-                ReplacementFile::Options{.flush = ReplacementFile::Flush::Deferred, .unnamed = unnamed});
-            if (!file->IsUnnamed()) slot.Release();
-            FileDataSink sink(file->GetFile(), 0, 1);
-            OpenSSLHash digest(GetSHA1Digest());
-            CopyRecord(data, sink, digest);
-            file->Close(time);
-            const auto [last, added] = lastOfName.try_emplace(places.front().GetSystemPath(), written.size());
-            if (!added) {
-                written[last->second].file.reset();
-                written[last->second].slot.Release();
-                last->second = written.size();
+    ReadFileSet(
+        fileSet,
+        [&](const std::string& name, Instant time, RecordData& data) {
+            std::vector<FileLocation> places = targets(name);
+            if (places.empty()) {
+                ++result.passedOver;
+                return;
             }
-            written.push_back(Written{std::move(file), std::move(slot), std::move(places), digest.GetHashValue()});
-        });
-    });
+            const bool done = RunMember(data, [&] {
+                OpenMemberSlot slot;
+                const bool unnamed = slot.Take();
+                auto file = std::make_unique<ReplacementFile>(
+                    places.front(),
+                    ReplacementFile::Options{.flush = ReplacementFile::Flush::Deferred, .unnamed = unnamed});
+                if (!file->IsUnnamed()) slot.Release();
+                FileDataSink sink(file->GetFile(), 0, 1);
+                OpenSSLHash digest(GetSHA1Digest());
+                CopyRecord(data, sink, digest);
+                file->Close(time);
+                const auto [last, added] = lastOfName.try_emplace(places.front().GetSystemPath(), written.size());
+                if (!added) {
+                    written[last->second].file.reset();
+                    written[last->second].slot.Release();
+                    last->second = written.size();
+                    ++result.passedOver;
+                }
+                written.push_back(Written{std::move(file), std::move(slot), std::move(places), digest.GetHashValue()});
+            });
+            if (!done) ++result.passedOver;
+        },
+        payloadLimit, &result.passedOver);
     // Each member takes its name once it is on the disk, while the others
     // still flush; a member that could not be flushed or named is lost.
     std::vector<std::pair<std::size_t, UnpackedFile>> placed;
@@ -262,6 +285,7 @@ std::vector<UnpackedFile> UnpackCheckedFileSetMembers(
         try {
             member.file->Commit();
         } catch (const FileIOError&) {
+            ++result.passedOver;
             return;
         }
         member.slot.Release();
@@ -289,9 +313,11 @@ std::vector<UnpackedFile> UnpackCheckedFileSetMembers(
         }
     }
     FlushOpenFilesSideBySide(handles, [&](std::size_t index, const std::exception_ptr& failure) {
+        if (failure) ++result.passedOver;
         if (!failure) place(unnamed[index]);
     });
     FlushFilesSideBySide(temporaries, [&](std::size_t index, const std::exception_ptr& failure) {
+        if (failure) ++result.passedOver;
         if (!failure) place(named[index]);
     });
     // The copies to further places (a name the caller wants twice) are
@@ -306,10 +332,9 @@ std::vector<UnpackedFile> UnpackCheckedFileSetMembers(
     // The new names reach the disk with their folders' entries.
     for (const std::string& folder : folders) FlushFolderEntries(FileLocation(folder));
     std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<UnpackedFile> unpacked;
-    unpacked.reserve(placed.size());
-    for (auto& file : placed) unpacked.push_back(std::move(file.second));
-    return unpacked;
+    result.files.reserve(placed.size());
+    for (auto& file : placed) result.files.push_back(std::move(file.second));
+    return result;
 }
 
 void ApplyDiffSite(const FileLocation& fileSet, const FileLocation& oldDirectory, const FileLocation& newDirectory,

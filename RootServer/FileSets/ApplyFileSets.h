@@ -2,7 +2,9 @@
 // Turning file sets back into directories: a full site unpacked, a diff site
 // applied to the old version of a directory.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,25 @@ struct UnpackedFile {
 // be written, flushed or renamed is lost and missing from the list.
 std::vector<UnpackedFile> UnpackCheckedFileSetMembers(
     const FileLocation& fileSet, const std::function<std::vector<FileLocation>(const std::string& name)>& targets);
+
+// What a checked unpack wrote, and how many of the set's members it did not
+// write under the name they carry: a name that is not a plain file name or
+// not its own last component, one the targets gave no place, one that a
+// later member of the same name replaced, one whose file could not be
+// written. A set whose members were all written as named (none passed over)
+// holds nothing but those files.
+struct CheckedUnpack {
+    std::vector<UnpackedFile> files;
+    std::size_t passedOver = 0;
+};
+
+// UnpackCheckedFileSetMembers with the count of members passed over. With a
+// payload limit, a set whose uncompressed bytes go past it raises
+// UntrustedByteLimitExceeded as soon as they do (and leaves no file behind):
+// a small set cannot make the unpack write more than the limit.
+CheckedUnpack UnpackCheckedFileSet(const FileLocation& fileSet,
+                                   const std::function<std::vector<FileLocation>(const std::string& name)>& targets,
+                                   std::optional<std::uint64_t> payloadLimit);
 
 // Builds the new version of a site directory from the old one and a diff
 // site. A "__dif_" member is difference data applied to the old directory's

@@ -8,6 +8,7 @@
 #include "RootServer/Gather/GatherErrors.h"
 #include "RootServer/Gather/GatherSettings.h"
 #include "RootServer/Gather/GatherState.h"
+#include "RootServer/Gather/GatheredFileBounds.h"
 #include "RootServer/Gather/SiteGatherJob.h"
 #include "RootServer/Gather/SiteURLForms.h"
 #include "RootServer/Gather/UpstreamFetch.h"
@@ -16,7 +17,6 @@
 #include "RootServer/SiteFileUtilities/SiteFileUtilities.h"
 #include "RootServer/SiteListings/ManyVersionForms.h"
 #include "Sharewell/Compressed/CompressedFileReader.h"
-#include "Sharewell/Compressed/CompressedFileWriter.h"
 #include "Sharewell/Difference/FileSetRecords.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/Files/DirectoryOperations.h"
@@ -46,13 +46,18 @@ std::vector<FileLocation> FilesIn(const FileLocation& folder) {
     return files;
 }
 
-// A compressed file with the content of the source, written under a
-// temporary name and renamed over the target.
-void WriteCompressedCopy(const FileLocation& source, const FileLocation& target) {
-    ReplacementFile file(target);
-    CompressedFileWriter writer(file.GetFile());
-    SendFileToReceiver(source, writer);
-    file.Commit();
+// The diff sites the listing's diff map names.
+std::uint64_t DiffSiteCount(const SiteGatherJob& job) {
+    std::uint64_t count = 0;
+    for (std::size_t i = 0; i < job.diffMap.size(); ++i) {
+        if (job.diffMap[i] == '1' && i + 1 <= job.newVersion) ++count;
+    }
+    return count;
+}
+
+// An all-diffs bundle holds up to one diff site of each older version.
+std::uint64_t AllDiffsBound(const SiteGatherJob& job, const STDFileList& list) {
+    return (DiffSiteCount(job) + 1) * ContentBound(list);
 }
 
 void StoreCompressedCopies(const FileLocation& folder, const FileLocation& target) {
@@ -84,18 +89,19 @@ bool CollectManyAllDiffs(SiteGatherJob& job) {
     if (job.allDiffsURL.empty()) return false;
     const ManyVersionFileSets sets(job.contentLocation, job.siteID);
     const FileLocation bundle = sets.GetAllDiffsPath(job.newManyVersion);
-    const UpstreamFetchResult result = DownloadFile(job.allDiffsURL, bundle, std::string());
+    const std::uint64_t bound = AllDiffsBound(job, job.listingFiles);
+    const UpstreamFetchResult result = DownloadFile(job.allDiffsURL, bundle, std::string(), job.Bounds(bound));
     if (!result.succeeded) {
-        if (result.cancelled) throw GatherCancelled();
+        ThrowIfGatherStopped(result);
         return false;
     }
     try {
         TemporaryDirectory unpacked;
-        UnpackBundle(bundle, unpacked.GetLocation());
+        UnpackBundle(bundle, unpacked.GetLocation(), bound);
         const FileLocation allDiffs = Join(job.versionDirectory, "__alldiffs");
         if (!StoreAllDiffsMembers(unpacked.GetLocation(), allDiffs, sets.GetManyDirListsDirectory())) return false;
         TemporaryDirectory inner;
-        UnpackBundle(allDiffs, inner.GetLocation());
+        UnpackBundle(allDiffs, inner.GetLocation(), bound);
         StoreCompressedCopies(inner.GetLocation(), job.versionDirectory);
         return true;
     } catch (...) {
@@ -115,16 +121,17 @@ bool FetchAllDiffs(SiteGatherJob& job, const FileLocation& allDiffs) {
     path = path.substr(0, path.rfind('/') + 1);
     const std::string url = info.GetScheme().ToString() + "://" + info.GetAuthority().ToString() + path + "__alldiffs";
     const std::string through = job.singleFullSiteURL.empty() ? job.localAddressURL : std::string();
-    const UpstreamFetchResult result = DownloadFile(url, allDiffs, through);
+    const std::uint64_t bound = AllDiffsBound(job, job.VersionList());
+    const UpstreamFetchResult result = DownloadFile(url, allDiffs, through, job.Bounds(bound));
     if (!result.succeeded) {
-        if (result.cancelled) throw GatherCancelled();
+        ThrowIfGatherStopped(result);
         return false;
     }
     const FileLocation folder = Join(job.versionDirectory, "__diffUnpackingDirectory");
     bool stored = false;
     try {
         EnsureDirectoryExists(folder);
-        UnpackBundle(allDiffs, folder);
+        UnpackBundle(allDiffs, folder, bound);
         StoreCompressedCopies(folder, job.versionDirectory);
         stored = true;
     } catch (...) {
@@ -150,13 +157,17 @@ void FetchDiffSites(SiteGatherJob& job) {
                                      ? job.listingFiles.GetHeader().siteDiffBaseURL
                                      : MakeDirListURL(job.singleFullSiteURL, job) + "__diffsite";
         const std::string through = job.singleFullSiteURL.empty() ? job.localAddressURL : std::string();
+        // A diff site is never larger than the full site: its publisher
+        // drops one that is.
         last = DownloadFile(base + std::to_string(version),
-                            Join(job.versionDirectory, "__diffsite" + std::to_string(version)), through);
+                            Join(job.versionDirectory, "__diffsite" + std::to_string(version)), through,
+                            job.Bounds(FullSiteBound(job.VersionList())));
         lastFailed = !last.succeeded;
         if (lastFailed) break;
     }
     if (any && lastFailed) {
-        if (last.cancelled) throw GatherCancelled();
+        ThrowIfGatherStopped(last);
+        if (last.tooLarge) GatherLogError(last.errorText);
         throw GatherError("Error collecting diff file(s) for new site version." + job.versionDirectory.GetSystemPath());
     }
 }
@@ -169,12 +180,25 @@ void PackDiffSites(SiteGatherJob& job, const FileLocation& allDiffs) {
         {
             ReplacementFile file(allDiffs);
             ArchiveWriter writer(file.GetFile());
+            const std::uint64_t bound = ContentBound(job.VersionList());
             for (std::size_t i = 0; i < job.diffMap.size(); ++i) {
                 if (job.diffMap[i] != '1' || i + 1 > job.newVersion) continue;
                 const std::string name =
                     "__diffsite" + std::to_string(job.newVersion - 1 - static_cast<std::uint32_t>(i));
+                const FileLocation diffSite = Join(job.versionDirectory, name);
                 const FileLocation expanded = Join(folder, name);
-                ExpandCompressedFile(Join(job.versionDirectory, name), expanded);
+                // Only a diff site that reads as a whole bundle within the
+                // version's bound is served onwards.
+                try {
+                    VerifyBundle(diffSite, bound);
+                    ExpandCompressedWithin(diffSite, expanded, bound);
+                } catch (const std::exception&) {
+                    GatherLogError("Diff site refused: " +
+                                   DescribeRefusal("the " + std::to_string(bound) + " bytes its version allows") +
+                                   " (" + diffSite.GetSystemPath() + ")");
+                    DeleteRefusedFile(diffSite);
+                    continue;
+                }
                 writer.AddEntry(expanded, name.c_str(), GetCurrentInstant());
             }
             writer.Finish();
@@ -233,6 +257,10 @@ void CollectDiffs(SiteGatherJob& job) {
 }
 
 void WriteFullSites(SiteGatherJob& job) {
+    // What agents, relays and the site loader fetch as the version's full
+    // site is upstream's only when it is exactly what the listing names;
+    // any other is written from the files the gather verified.
+    if (!job.fullSiteKept) DeleteFileOrDirectoryIfPresent(GetFullSitePath(job.versionDirectory));
     if (job.IsManyVersionGather()) {
         WriteFullSiteArchive(job.VersionList(), GetFullSitePath(job.versionDirectory), job);
         const ManyVersionFileSets sets(job.contentLocation, job.siteID);
@@ -244,15 +272,17 @@ void WriteFullSites(SiteGatherJob& job) {
     }
 }
 
-void VerifyBundle(const FileLocation& bundle) {
+void VerifyBundle(const FileLocation& bundle, std::optional<std::uint64_t> payloadLimit) {
     FileReadingPath file(bundle);
     CompressedFileReader reader(file);
+    if (payloadLimit) reader.SetLengthLimit(*payloadLimit);
     FileSetRecordHeader header;
     while (ReadFileSetRecordHeader(reader, header)) SkipFileSetData(reader, header.size);
     reader.VerifyEnd();
 }
 
-void UnpackBundle(const FileLocation& bundle, const FileLocation& destination) {
-    VerifyBundle(bundle);
+void UnpackBundle(const FileLocation& bundle, const FileLocation& destination,
+                  std::optional<std::uint64_t> payloadLimit) {
+    VerifyBundle(bundle, payloadLimit);
     ExtractArchiveUnlimited(bundle, destination);
 }

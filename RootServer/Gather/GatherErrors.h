@@ -33,6 +33,12 @@ class GatherError : public ExceptionPL {
 public:
     using ExceptionPL::ExceptionPL;
 };
+// The gather's transfers ran past its time limit
+// (Download_GatherTimeLimitSeconds); the text names the transfer.
+class GatherTimeLimitReached : public GatherError {
+public:
+    using GatherError::GatherError;
+};
 // Gathered content failed its SHA-1 or signature checks.
 class GatheredInvalidContent : public ExceptionPL {
 public:

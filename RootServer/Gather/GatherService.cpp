@@ -56,7 +56,7 @@ bool TestURLReachable(const std::string& url) {
     } catch (...) {
         return false;
     }
-    const UpstreamFetchResult result = DownloadFile(url, temporary, std::string());
+    const UpstreamFetchResult result = DownloadFile(url, temporary, std::string(), TransferBounds{});
     DeleteQuietly(temporary);
     return result.succeeded;
 }

@@ -69,6 +69,9 @@ std::uint32_t GetDiffCacheLimitMB() {
     return ReadGatherNumber("Download_DiffCacheLimitMB", 0, kGatherSettingMaximum, 4);
 }
 std::uint32_t GetListingLimitMB() { return ReadGatherNumber("Download_ListingLimitMB", 1, 2047, 64); }
+std::uint32_t GetGatherTimeLimitSeconds() {
+    return ReadGatherNumber("Download_GatherTimeLimitSeconds", 1, 604800, 3600);
+}
 std::uint32_t GetNumVersionsToServe() {
     return ReadGatherNumber("Download_NumVersionsToServe", 0, kGatherSettingMaximum, 7);
 }

@@ -48,6 +48,10 @@ std::uint32_t GetDiffCacheLimitMB();  // Download_DiffCacheLimitMB, 4
 // Download_ListingLimitMB, 64 (1 to 2,047): the largest signed listing taken
 // from upstream; a larger one is refused while it arrives.
 std::uint32_t GetListingLimitMB();
+// Download_GatherTimeLimitSeconds, 3,600 (1 to 604,800): how long the
+// transfers of one gather may take together, from the gather's start; the
+// inactivity time-out bounds each wait for data only.
+std::uint32_t GetGatherTimeLimitSeconds();
 std::uint32_t GetNumVersionsToServe();  // Download_NumVersionsToServe, 7
 std::string GetIndexerTriggerPath();    // Indexer_TriggerPath, ""
 std::uint32_t GetIndexerWaitTime();     // Indexer_WaitTime, 32

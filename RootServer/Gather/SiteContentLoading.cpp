@@ -12,6 +12,7 @@
 #include "RootServer/Gather/GatherErrors.h"
 #include "RootServer/Gather/GatherSettings.h"
 #include "RootServer/Gather/GatherState.h"
+#include "RootServer/Gather/GatheredFileBounds.h"
 #include "RootServer/Gather/SiteGatherJob.h"
 #include "RootServer/Gather/SiteURLForms.h"
 #include "RootServer/Gather/UpstreamFetch.h"
@@ -72,12 +73,17 @@ void StoreInCache(const SiteGatherJob& job, const FileLocation& file, const STDF
 }
 
 // Runs one way of loading, logging what it throws. What an earlier way
-// wrote may be replaced by this one: its digests are forgotten first.
+// wrote may be replaced by this one: its digests are forgotten first. The
+// gather's time limit ends the loading at once: every later transfer would
+// meet it too.
 template <typename Try>
 bool Attempt(SiteGatherJob& job, const char* name, Try attempt) {
     job.writtenDigests.clear();
+    job.fullSiteKept = false;
     try {
         return attempt();
+    } catch (const GatherTimeLimitReached&) {
+        throw;
     } catch (...) {
         GatherLogCurrentException(std::string("Unable to ") + name);
         return false;
@@ -101,23 +107,48 @@ void ExpandDifference(const FileLocation& difference, const FileLocation& oldFil
 // it. The full site is read once: the members take their names only after
 // all of it has been read and its checksums held, and their SHA-1 is taken
 // as they are written (the job keeps it for the check against the listing).
-// The files are left to the version directory's one flush.
-void UnpackListedFiles(SiteGatherJob& job, const FileLocation& fullSite, bool intoCache) {
+// The files are left to the version directory's one flush. The unpack
+// writes no more than the version's bound (a small full site cannot expand
+// to more). Returns how many members were not written as named.
+std::size_t UnpackListedFiles(SiteGatherJob& job, const FileLocation& fullSite, bool intoCache) {
     std::multimap<std::string, const STDFileListEntry*> listed;
     for (const STDFileListEntry& entry : job.VersionList().GetEntries()) listed.emplace(entry.name, &entry);
-    const std::vector<UnpackedFile> unpacked = UnpackCheckedFileSetMembers(fullSite, [&](const std::string& name) {
-        std::vector<FileLocation> places;
-        const auto [first, last] = listed.equal_range(name);
-        for (auto it = first; it != last; ++it) places.push_back(VersionPath(job, *it->second));
-        return places;
-    });
+    const CheckedUnpack unpacked = UnpackCheckedFileSet(
+        fullSite,
+        [&](const std::string& name) {
+            std::vector<FileLocation> places;
+            const auto [first, last] = listed.equal_range(name);
+            for (auto it = first; it != last; ++it) places.push_back(VersionPath(job, *it->second));
+            return places;
+        },
+        ContentBound(job.VersionList()));
     // A name written twice: the later file stays, and its digest.
-    for (const UnpackedFile& file : unpacked) job.writtenDigests.insert_or_assign(file.path.GetSystemPath(), file.sha1);
-    if (!intoCache) return;
-    for (const STDFileListEntry& entry : job.VersionList().GetEntries()) {
-        const FileLocation placed = VersionPath(job, entry);
-        if (FileExists(placed)) StoreInCache(job, placed, entry);
+    for (const UnpackedFile& file : unpacked.files)
+        job.writtenDigests.insert_or_assign(file.path.GetSystemPath(), file.sha1);
+    if (intoCache) {
+        for (const STDFileListEntry& entry : job.VersionList().GetEntries()) {
+            const FileLocation placed = VersionPath(job, entry);
+            if (FileExists(placed)) StoreInCache(job, placed, entry);
+        }
     }
+    return unpacked.passedOver;
+}
+
+// Whether the downloaded full site is exactly the one the version list
+// names: the size the list signs for it, and every listed site file taken
+// from it with the listed SHA-1 (the caller knows that no other member was
+// there).
+bool FullSiteAsListed(const SiteGatherJob& job, const FileLocation& fullSite) {
+    const std::uint32_t signedSize = job.VersionList().GetFullSiteURLSize();
+    const FileItem item = FileItem::FileItemAt(fullSite);
+    if (signedSize == 0 || !item.IsFound() || item.GetSize() != signedSize) return false;
+    for (const STDFileListEntry& entry : job.VersionList().GetEntries()) {
+        if (!entry.IsClientFile()) continue;
+        const auto written = job.writtenDigests.find(VersionPath(job, entry).GetSystemPath());
+        if (written == job.writtenDigests.end() || entry.sha1.IsEmpty() || !written->second.Equals(entry.sha1))
+            return false;
+    }
+    return true;
 }
 
 bool LoadContentFromManyDiff(SiteGatherJob& job) {
@@ -148,7 +179,7 @@ bool LoadContentFromSingleDiff(SiteGatherJob& job, std::size_t first) {
             if (!FileExists(old)) continue;
             const FileLocation diff = JoinName(job.versionDirectory, "__diffsite" + std::to_string(version));
             if (!job.IsManyVersionGather() && !IsHASiteURL(job.siteURL)) {
-                VerifyBundle(diff);
+                VerifyBundle(diff, ContentBound(job.listingFiles));
                 ApplyDiffSite(diff, old, job.versionDirectory, job.listingFiles);
                 CollectNonclientFiles(job);
                 return true;
@@ -163,35 +194,41 @@ bool LoadContentFromSingleDiff(SiteGatherJob& job, std::size_t first) {
     return false;
 }
 
-// Downloads a full site into "__fullsite" of the version directory.
-void DownloadFullSite(SiteGatherJob& job, const std::string& url, const std::string& through,
+// Downloads a full site into "__fullsite" of the version directory, no
+// larger than the bound the list gives it.
+void DownloadFullSite(SiteGatherJob& job, const std::string& url, const std::string& through, const STDFileList& list,
                       const std::string& failureText) {
-    const UpstreamFetchResult result = DownloadFile(url, GetFullSitePath(job.versionDirectory), through);
+    const UpstreamFetchResult result =
+        DownloadFile(url, GetFullSitePath(job.versionDirectory), through, job.Bounds(FullSiteBound(list)));
     if (result.succeeded) return;
-    if (result.cancelled) throw GatherCancelled();
+    ThrowIfGatherStopped(result);
+    if (result.tooLarge) GatherLogError("Full site refused: " + result.errorText);
     throw GatherError(failureText + job.versionDirectory.GetSystemPath());
 }
 
 bool LoadContentFromSingleFullSite(SiteGatherJob& job) {
     const FileLocation fullSite = GetFullSitePath(job.versionDirectory);
     if (!job.singleFullSiteURL.empty()) {
-        DownloadFullSite(job, job.singleFullSiteURL, std::string(),
+        DownloadFullSite(job, job.singleFullSiteURL, std::string(), job.VersionList(),
                          "Error collecting fullsite file for new site version.");
     } else {
-        DownloadFullSite(job, job.VersionList().GetFullSiteURL(), job.localAddressURL,
+        DownloadFullSite(job, job.VersionList().GetFullSiteURL(), job.localAddressURL, job.VersionList(),
                          "Error collecting fullsite file for new site version.");
     }
     try {
         // Only what the signed listing names reaches the version directory,
         // and only once the whole full site has been read and checked.
         const bool intoCache = job.IsManyVersionGather() || IsHASiteURL(job.siteURL);
-        UnpackListedFiles(job, fullSite, intoCache);
+        const bool onlyListedMembers = UnpackListedFiles(job, fullSite, intoCache) == 0;
+        job.fullSiteKept = onlyListedMembers && FullSiteAsListed(job, fullSite);
         if (!intoCache) CollectNonclientFiles(job);
     } catch (const GatherCancelled&) {
         throw;
     } catch (const GatherError&) {
         throw;
     } catch (const std::exception& failure) {
+        GatherLogError("Full site refused: " + DescribeRefusal("the version's bound") + " (" +
+                       fullSite.GetSystemPath() + ")");
         throw GatherError("Error collecting fullsite file for new single site version." +
                           job.versionDirectory.GetSystemPath() + "(" + failure.what() + ")");
     } catch (...) {
@@ -203,10 +240,13 @@ bool LoadContentFromSingleFullSite(SiteGatherJob& job) {
 
 bool LoadContentFromManyFullSite(SiteGatherJob& job) {
     const FileLocation fullSite = GetFullSitePath(job.versionDirectory);
-    DownloadFullSite(job, job.fullSiteURL, std::string(), "Error collecting fullsite file for new many site version.");
+    DownloadFullSite(job, job.fullSiteURL, std::string(), job.listingFiles,
+                     "Error collecting fullsite file for new many site version.");
     try {
         UnpackListedFiles(job, fullSite, true);
-    } catch (...) {
+    } catch (const std::exception&) {
+        GatherLogError("Full site refused: " + DescribeRefusal("the version's bound") + " (" +
+                       fullSite.GetSystemPath() + ")");
         throw GatherError("Error collecting fullsite file for new site version." +
                           job.versionDirectory.GetSystemPath());
     }
@@ -242,7 +282,7 @@ bool CheckGatherCacheFiles(const SiteGatherJob& job) {
 bool RebuildFilesFromDiffSite(const STDFileList& oldList, const STDFileList& newList, SiteGatherJob& job,
                               const FileLocation& diffSite) {
     TemporaryDirectory unpacked;
-    UnpackBundle(diffSite, unpacked.GetLocation());
+    UnpackBundle(diffSite, unpacked.GetLocation(), ContentBound(newList));
     const FileLocation& folder = unpacked.GetLocation();
     bool result = true;
     for (const STDFileListEntry& entry : newList.GetEntries()) {
@@ -282,9 +322,10 @@ void CollectNonclientFiles(SiteGatherJob& job) {
         const FileLocation target = JoinName(job.versionDirectory, entry.name);
         const FileItem item = FileItem::FileItemAt(target);
         if (item.IsFound() && item.GetSize() == entry.size && FileMatches(target, entry)) continue;
-        const UpstreamFetchResult result = DownloadFile(entry.url, target, std::string());
+        const UpstreamFetchResult result = DownloadFile(entry.url, target, std::string(), job.Bounds(entry.size));
         if (result.succeeded) continue;
-        if (result.cancelled) throw GatherCancelled();
+        ThrowIfGatherStopped(result);
+        if (result.tooLarge) GatherLogError(result.errorText);
         throw GatherError("Error collecting nonclient file for new site version: " + entry.name);
     }
 }
@@ -311,20 +352,29 @@ void LoadSiteContent(SiteGatherJob& job) {
         recheck();
         if (complete()) return;
     }
+    // A full site that did not make the version complete is refused: it is
+    // deleted at once, so that nothing serves it.
+    const auto refuseFullSite = [&] {
+        DeleteRefusedFile(GetFullSitePath(job.versionDirectory));
+        job.fullSiteKept = false;
+    };
     bool manyFullSiteTried = false;
     if (many && !cacheFiles) {
         manyFullSiteTried = true;
         Attempt(job, "LoadContentFromManyFullSite", [&] { return LoadContentFromManyFullSite(job); });
         recheck();
         if (complete()) return;
+        refuseFullSite();
     }
     Attempt(job, "LoadContentFromSingleFullSite", [&] { return LoadContentFromSingleFullSite(job); });
     recheck();
     if (complete()) return;
+    refuseFullSite();
     if (many && !manyFullSiteTried) {
         Attempt(job, "LoadContentFromManyFullSite", [&] { return LoadContentFromManyFullSite(job); });
         recheck();
         if (complete()) return;
+        refuseFullSite();
     }
     throw GatheredInvalidContent("Unable to get site content (failed to pass sha1 hash value checks)." +
                                  job.versionDirectory.GetSystemPath());

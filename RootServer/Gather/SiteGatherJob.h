@@ -12,10 +12,12 @@
 // until after the outcome is recorded.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "RootServer/Gather/GatherRecords.h"
+#include "RootServer/Gather/UpstreamFetch.h"
 #include "RootServer/Gather/VersionDirectories.h"
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/Files/TemporaryFiles.h"
@@ -75,6 +77,15 @@ struct SiteGatherJob {
     // files again. They are on the disk already, with their names: the
     // flush of the new version passes over them.
     std::unordered_map<std::string, HashValue> writtenDigests;
+    // Every transfer of the gather ends by this moment.
+    GatherDeadline deadline;
+    // The version directory's "__fullsite" is upstream's full site as the
+    // signed listing names it (its signed size, the listed files and nothing
+    // else), kept as it came; otherwise it is written from the verified files.
+    bool fullSiteKept = false;
+
+    // The bounds of a transfer of at most so many bytes.
+    TransferBounds Bounds(std::uint64_t sizeLimit) const { return TransferBounds{sizeLimit, deadline}; }
 
     bool IsManyVersionGather() const { return !fullSiteURL.empty(); }
     // ManyFiles for a many-version gather, ListingFiles otherwise.
@@ -144,8 +155,10 @@ bool CheckAndClearSiteLoaderTrigger();
 
 // Reads a compressed bundle or file set through to its end record and checks
 // its checksum without writing anything; FormatError and the reader's errors
-// for a damaged or cut-short one.
-void VerifyBundle(const FileLocation& bundle);
-// Unpacks a bundle (archive records) after VerifyBundle; members stay inside
-// the destination.
-void UnpackBundle(const FileLocation& bundle, const FileLocation& destination);
+// for a damaged or cut-short one, UntrustedByteLimitExceeded for one whose
+// uncompressed bytes go past the limit.
+void VerifyBundle(const FileLocation& bundle, std::optional<std::uint64_t> payloadLimit = std::nullopt);
+// Unpacks a bundle (archive records) after VerifyBundle with the same
+// limit; members stay inside the destination.
+void UnpackBundle(const FileLocation& bundle, const FileLocation& destination,
+                  std::optional<std::uint64_t> payloadLimit = std::nullopt);

@@ -102,7 +102,8 @@ SiteGatherJob::SiteGatherJob(GatherState& state, const SiteGatherRequest& gather
       requestEpoch(gatherRequest.actionSiteEpoch),
       deploymentSerialNumber(GetDeploymentSiteID()),
       siteURL(gatherRequest.siteURL),
-      contentLocation(state.GetContentLocation()) {}
+      contentLocation(state.GetContentLocation()),
+      deadline(MakeGatherDeadline()) {}
 
 void SetSiteLoaderTrigger() { SiteLoaderTrigger().store(true); }
 

@@ -1,7 +1,10 @@
 #include "RootServer/Gather/UpstreamFetch.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 
+#include "RootServer/Gather/GatherErrors.h"
 #include "RootServer/Gather/GatherServiceControl.h"
 #include "RootServer/Gather/GatherSettings.h"
 #include "RootServer/MirrorRequest/DownloadMirrorSettings.h"
@@ -31,12 +34,27 @@ int TransferTimeoutSeconds() {
     return static_cast<int>(std::min<std::uint32_t>(seconds, 86400));
 }
 
+bool DeadlinePassed(const TransferBounds& bounds) {
+    return bounds.deadline && std::chrono::steady_clock::now() >= bounds.deadline->at;
+}
+
+std::string DeadlineText(const TransferBounds& bounds, const std::string& url) {
+    return "Transfer stopped at the gather's time limit, _VNTGather_Download_GatherTimeLimitSeconds (" +
+           std::to_string(bounds.deadline->seconds) + " s): " + url;
+}
+
 // One GET into a temporary file beside the destination, renamed over it when
-// a whole 200 reply arrived; a body larger than sizeLimit (0: none) is cut
-// off as soon as it announces or reaches more.
+// a whole 200 reply arrived. A body larger than the size limit is cut off as
+// soon as it announces or reaches more (nothing past the limit is written),
+// and the transfer stops at the deadline.
 UpstreamFetchResult Transfer(const std::string& url, const FileLocation& destination, HeaderHandler& handler,
-                             std::uint64_t sizeLimit = 0) {
+                             const TransferBounds& bounds) {
     UpstreamFetchResult result;
+    if (DeadlinePassed(bounds)) {
+        result.timedOut = true;
+        result.errorText = DeadlineText(bounds, url);
+        return result;
+    }
     std::error_code ignored;
     std::filesystem::create_directories(destination.GetDirectory().GetSystemPath(), ignored);
     FileLocation temporary;
@@ -47,29 +65,32 @@ UpstreamFetchResult Transfer(const std::string& url, const FileLocation& destina
         return result;
     }
     GetPostConnectionSettings settings;
-    GetStopAdapter stop([] { return IsGatherStopRequested(); });
+    // The client's bound of 0 is none: a body allowed no byte is given one,
+    // and the measure below refuses it.
+    if (bounds.sizeLimit)
+        settings.maximumResponseBytes = static_cast<std::int64_t>(
+            std::clamp<std::uint64_t>(*bounds.sizeLimit, 1, std::numeric_limits<std::int64_t>::max()));
+    GetStopAdapter stop([&] { return IsGatherStopRequested() || DeadlinePassed(bounds); });
     int status = 0;
-    GetPostProgressCallback bound;
-    if (sizeLimit != 0) {
-        bound = [&](int received) {
-            const bool announced = !handler.IsLengthUnknown() && handler.GetContentLength() > 0 &&
-                                   static_cast<std::uint64_t>(handler.GetContentLength()) > sizeLimit;
-            if (announced || static_cast<std::uint64_t>(received) >= sizeLimit) result.tooLarge = true;
-            return !result.tooLarge;
-        };
-    }
     const int code = HTTPGet(url.c_str(), settings, temporary.GetSystemPath().c_str(), &handler, &status,
-                             TransferTimeoutSeconds(), bound, {}, stop);
+                             TransferTimeoutSeconds(), {}, {}, stop);
     result.httpStatus = status;
     result.contentLength = handler.IsLengthUnknown() ? 0 : handler.GetContentLength();
-    // The last piece came after the last count: the whole body is measured too.
-    if (sizeLimit != 0 && code == kGetPostOK &&
-        std::filesystem::file_size(temporary.GetSystemPath(), ignored) > sizeLimit && !ignored)
-        result.tooLarge = true;
+    if (code == kGetPostTooLong) result.tooLarge = true;
+    if (bounds.sizeLimit && code == kGetPostOK) {
+        const std::uintmax_t written = std::filesystem::file_size(temporary.GetSystemPath(), ignored);
+        if (!ignored && written > *bounds.sizeLimit) result.tooLarge = true;
+    }
     if (result.tooLarge) {
         result.errorText =
-            "The reply is larger than the limit of " + std::to_string(sizeLimit) + " bytes (" + url + ")";
-    } else if (code == kGetPostStopped || IsGatherStopRequested()) {
+            "The reply is larger than the limit of " + std::to_string(*bounds.sizeLimit) + " bytes (" + url + ")";
+    } else if (IsGatherStopRequested()) {
+        result.cancelled = true;
+        result.errorText = "Gather cancelled by stop request.";
+    } else if (code == kGetPostStopped && DeadlinePassed(bounds)) {
+        result.timedOut = true;
+        result.errorText = DeadlineText(bounds, url);
+    } else if (code == kGetPostStopped) {
         result.cancelled = true;
         result.errorText = "Gather cancelled by stop request.";
     } else if (code != kGetPostOK) {
@@ -91,8 +112,14 @@ UpstreamFetchResult Transfer(const std::string& url, const FileLocation& destina
 
 }  // namespace
 
+GatherDeadline MakeGatherDeadline() {
+    const std::uint32_t seconds = GetGatherTimeLimitSeconds();
+    return GatherDeadline{std::chrono::steady_clock::now() + std::chrono::seconds(seconds), seconds};
+}
+
 DirectoryListingFetch FetchDirectoryListing(const std::string& requestURL, std::int32_t clientSiteVersion,
-                                            const FileLocation& destination, std::uint32_t deploymentSerialNumber) {
+                                            const FileLocation& destination, std::uint32_t deploymentSerialNumber,
+                                            const std::optional<GatherDeadline>& deadline) {
     DirectoryHeaderHandler handler(kUserAgentName, "<reredurerezudave>", clientSiteVersion, true,
                                    deploymentSerialNumber);
     ApplyThrottleSettings(handler);
@@ -105,8 +132,8 @@ DirectoryListingFetch FetchDirectoryListing(const std::string& requestURL, std::
         GatherLogCurrentException("Unable to delete the old directory listing " + destination.GetSystemPath());
     }
     DirectoryListingFetch fetch;
-    const std::uint64_t limit = static_cast<std::uint64_t>(GetListingLimitMB()) << 20;
-    fetch.result = Transfer(url, destination, handler, limit);
+    const TransferBounds bounds{static_cast<std::uint64_t>(GetListingLimitMB()) << 20, deadline};
+    fetch.result = Transfer(url, destination, handler, bounds);
     if (fetch.result.tooLarge) {
         fetch.result.errorText = "Directory listing refused: larger than _VNTGather_Download_ListingLimitMB (" +
                                  std::to_string(GetListingLimitMB()) + " MB) from " + requestURL;
@@ -123,7 +150,7 @@ DirectoryListingFetch FetchDirectoryListing(const std::string& requestURL, std::
 }
 
 UpstreamFetchResult DownloadFile(const std::string& url, const FileLocation& destination,
-                                 const std::string& localAddress) {
+                                 const std::string& localAddress, const TransferBounds& bounds) {
     HeaderHandler handler({}, kUserAgentName);
     ApplyThrottleSettings(handler);
     std::string target = url;
@@ -131,5 +158,10 @@ UpstreamFetchResult DownloadFile(const std::string& url, const FileLocation& des
         const std::size_t slash = url.rfind('/');
         target = localAddress + (slash == std::string::npos ? url : url.substr(slash + 1));
     }
-    return Transfer(target, destination, handler);
+    return Transfer(target, destination, handler, bounds);
+}
+
+void ThrowIfGatherStopped(const UpstreamFetchResult& result) {
+    if (result.cancelled) throw GatherCancelled();
+    if (result.timedOut) throw GatherTimeLimitReached(result.errorText);
 }

@@ -5,9 +5,13 @@
 // the URLs of the reply's full sites, diffs and many-directory lists; every
 // download is written under a temporary name beside its target and renamed
 // only when a whole 200 reply arrived, so a broken transfer never leaves a
-// partial file under the target's name.
+// partial file under the target's name. Each transfer of a gather is
+// bounded: its body by the size the signed listing allows it, its time by
+// the gather's deadline; past either it stops and nothing of it is kept.
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "Sharewell/Files/FileLocation.h"
@@ -27,6 +31,27 @@ struct UpstreamFetchResult {
     // The body was larger than the transfer's limit (it announced so, or
     // went past it): the transfer stopped there and nothing was kept.
     bool tooLarge = false;
+    // The gather's deadline passed: the transfer stopped there and nothing
+    // was kept.
+    bool timedOut = false;
+};
+
+// The moment by which every transfer of one gather ends, and the setting's
+// seconds it was made from (for the message).
+struct GatherDeadline {
+    std::chrono::steady_clock::time_point at;
+    std::uint32_t seconds = 0;
+};
+
+// The deadline of a gather that starts now (Download_GatherTimeLimitSeconds).
+GatherDeadline MakeGatherDeadline();
+
+// What one transfer may take: at most so many body bytes (none: no bound),
+// and time until the deadline (none: only the inactivity time-out of each
+// wait for data).
+struct TransferBounds {
+    std::optional<std::uint64_t> sizeLimit;
+    std::optional<GatherDeadline> deadline;
 };
 
 struct DirectoryListingFetch {
@@ -45,11 +70,18 @@ struct DirectoryListingFetch {
 // query) into the destination, with the client's site version (-1: none)
 // and the deployment serial number (0: none). A listing larger than
 // Download_ListingLimitMB is refused (tooLarge, and a line in the gather log)
-// as soon as its length or its bytes go past the limit.
+// as soon as its length or its bytes go past the limit; the transfer ends
+// by the deadline, when one is given.
 DirectoryListingFetch FetchDirectoryListing(const std::string& requestURL, std::int32_t clientSiteVersion,
-                                            const FileLocation& destination, std::uint32_t deploymentSerialNumber);
+                                            const FileLocation& destination, std::uint32_t deploymentSerialNumber,
+                                            const std::optional<GatherDeadline>& deadline = std::nullopt);
 
-// Downloads a file; through the local address (which then replaces all but
-// the URL's last path segment) when that is not empty.
+// Downloads a file within the bounds; through the local address (which then
+// replaces all but the URL's last path segment) when that is not empty.
 UpstreamFetchResult DownloadFile(const std::string& url, const FileLocation& destination,
-                                 const std::string& localAddress);
+                                 const std::string& localAddress, const TransferBounds& bounds);
+
+// Ends the gather when the transfer stopped for it: GatherCancelled when
+// the service is stopping, GatherTimeLimitReached at the gather's deadline;
+// returns otherwise.
+void ThrowIfGatherStopped(const UpstreamFetchResult& result);

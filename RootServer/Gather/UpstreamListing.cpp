@@ -8,6 +8,7 @@
 #include "RootServer/Gather/GatherPeers.h"
 #include "RootServer/Gather/GatherSettings.h"
 #include "RootServer/Gather/GatherState.h"
+#include "RootServer/Gather/GatheredFileBounds.h"
 #include "RootServer/Gather/MastheadLookup.h"
 #include "RootServer/Gather/SiteGatherJob.h"
 #include "RootServer/Gather/SiteURLForms.h"
@@ -17,7 +18,6 @@
 #include "RootServer/SiteFileUtilities/SiteFileUtilities.h"
 #include "RootServer/SiteListings/ManyVersionForms.h"
 #include "Sharewell/Base/Exceptions.h"
-#include "Sharewell/Compressed/CompressedFileReader.h"
 #include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/OpenSSL/CustomSitePolicies.h"
 #include "Sharewell/OpenSSL/FileListSignaturePolicy.h"
@@ -63,21 +63,41 @@ void CheckListingNames(const STDFileList& list) {
     }
 }
 
+// Downloads a file within the bounds; a refusal is logged with its reason
+// before the gather fails with the step's text.
 void DownloadOrFail(const std::string& url, const FileLocation& target, const std::string& through,
-                    const std::string& failureText) {
-    const UpstreamFetchResult result = DownloadFile(url, target, through);
+                    const TransferBounds& bounds, const std::string& failureText) {
+    const UpstreamFetchResult result = DownloadFile(url, target, through, bounds);
     if (result.succeeded) return;
-    if (result.cancelled) throw GatherCancelled();
+    ThrowIfGatherStopped(result);
+    if (result.tooLarge) GatherLogError(result.errorText);
     throw GatherError(failureText);
 }
 
-bool ExpandInto(const FileLocation& compressed, const FileLocation& target) {
+// Expands a compressed listing file within the listing limit; false, with
+// the file deleted and the reason logged, when it is refused.
+bool ExpandListing(const FileLocation& compressed, const FileLocation& target, const std::string& url) {
     try {
-        ExpandCompressedFile(compressed, target);
+        ExpandCompressedWithin(compressed, target, ListingBound());
         return true;
-    } catch (...) {
-        return false;
+    } catch (const std::exception&) {
+        GatherLogError("Compressed directory listing refused: " + DescribeRefusal(ListingBoundText()) + " (" + url +
+                       ")");
     }
+    DeleteRefusedFile(compressed);
+    return false;
+}
+
+// The plain listing collected beside a single-version gather's version
+// names the version the gather verified, under the same signature.
+void CheckCollectedListing(SiteGatherJob& job, const FileLocation& plain) {
+    // The very bytes verified already (as upstream most often sends them)
+    // need no second check.
+    if (FilesIdentical(plain, job.listingFile.GetLocation())) return;
+    STDFileList collected(FileListEntries::AllFiles);
+    VerifySiteListing(plain, job.siteURL, job.request.masthead, collected);
+    if (collected.GetVersion() != job.newVersion || collected.GetManyVersion() != job.newManyVersion)
+        throw GatherError("The directory list files of " + job.siteURL + " do not name the version of its listing.");
 }
 
 }  // namespace
@@ -105,9 +125,9 @@ void RequestSiteFromUpstream(SiteGatherJob& job) {
     }
     const DirectoryListingFetch fetch =
         FetchDirectoryListing(job.requestURL, static_cast<std::int32_t>(job.currentVersion),
-                              job.listingFile.GetLocation(), job.deploymentSerialNumber);
+                              job.listingFile.GetLocation(), job.deploymentSerialNumber, job.deadline);
     if (!fetch.result.succeeded) {
-        if (fetch.result.cancelled) throw GatherCancelled();
+        ThrowIfGatherStopped(fetch.result);
         throw GatherError(fetch.result.errorText);
     }
     if (fetch.noContent) throw GatherFinishedEarly();
@@ -202,33 +222,45 @@ void CollectDirectoryLists(SiteGatherJob& job, const FileLocation& directory) {
     const std::string versionText = job.versionDirectory.GetSystemPath();
     const FileLocation compressed = GetSingleDirListPath(directory, true);
     const FileLocation plain = GetSingleDirListPath(directory, false);
-    DownloadOrFail(folderURL + "__sdirlistc", compressed, through,
+    const TransferBounds bounds = job.Bounds(ListingBound());
+    DownloadOrFail(folderURL + "__sdirlistc", compressed, through, bounds,
                    "Error collecting compressed directory list file for new site version." + versionText);
-    if (!ExpandInto(compressed, plain)) {
-        DownloadOrFail(folderURL + "__sdirlist", plain, through,
+    // The compressed listing is served onwards only when it is exactly the
+    // plain listing checked below; one refused is written anew from it.
+    const bool expanded = ExpandListing(compressed, plain, folderURL + "__sdirlistc");
+    if (!expanded) {
+        DownloadOrFail(folderURL + "__sdirlist", plain, through, bounds,
                        "Error collecting uncompressed directory list file for new site version." + versionText);
     }
     if (!job.IsManyVersionGather()) {
         // The listing files served onwards are the ones this gather verified:
-        // the same signed listing, of the same version. The very bytes
-        // verified already (as upstream most often sends them) need no
-        // second check.
-        if (FilesIdentical(plain, job.listingFile.GetLocation())) return;
-        STDFileList collected(FileListEntries::AllFiles);
-        VerifySiteListing(plain, job.siteURL, job.request.masthead, collected);
-        if (collected.GetVersion() != job.newVersion || collected.GetManyVersion() != job.newManyVersion)
-            throw GatherError("The directory list files of " + job.siteURL +
-                              " do not name the version of its listing.");
-        return;
+        // the same signed listing, of the same version.
+        try {
+            CheckCollectedListing(job, plain);
+        } catch (...) {
+            DeleteRefusedFile(compressed);
+            DeleteRefusedFile(plain);
+            throw;
+        }
     }
+    // (A many-version gather's caller verifies the plain listing before it
+    // copies either file into the version directory.)
+    if (!expanded) WriteCompressedCopy(plain, compressed);
+    if (!job.IsManyVersionGather()) return;
     const ManyVersionFileSets sets(job.contentLocation, job.siteID);
     const FileLocation manyCompressed = sets.GetManyDirListPath(job.newManyVersion, true);
     DownloadOrFail(
-        job.manyDirListURL, manyCompressed, std::string(),
+        job.manyDirListURL, manyCompressed, std::string(), bounds,
         "Error collecting compressed multipart directory list file for new site version." + job.manyDirListURL);
-    if (!ExpandInto(manyCompressed, sets.GetManyDirListPath(job.newManyVersion, false)))
+    try {
+        ExpandCompressedWithin(manyCompressed, sets.GetManyDirListPath(job.newManyVersion, false), ListingBound());
+    } catch (const std::exception&) {
+        GatherLogError("Compressed multipart directory listing refused: " + DescribeRefusal(ListingBoundText()) + " (" +
+                       job.manyDirListURL + ")");
+        DeleteRefusedFile(manyCompressed);
         throw GatherError("Error extracting uncompressed multipart directory list file for new site version." +
                           manyCompressed.GetSystemPath());
+    }
 }
 
 void PrepareForNewSiteVersion(SiteGatherJob& job, MirrorDirectoryLockToken& token) {

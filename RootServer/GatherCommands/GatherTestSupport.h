@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -125,6 +126,9 @@ struct PublishOptions {
     // Signs with the operator certificate of this serial number (hexadecimal)
     // below the site certificate instead of the site certificate itself.
     std::string operatorSerial;
+    // Serves these bytes as the version's full site, their size the one the
+    // listing signs (a full site crafted to the listed size).
+    std::optional<std::string> fullSite;
 };
 
 // Publishes versions of one signed site below the upstream's folder:
@@ -184,8 +188,11 @@ public:
             WriteDirectoryFileSet(FileLocation(folder), FileLocation(folder + "/__fullsite"), times,
                                   FileSetForm::FullSite);
         }
+        if (options.fullSite) WriteText(folder + "/__fullsite", *options.fullSite);
         FileListHeader header;
         header.version = version;
+        // As a site's publisher signs it.
+        header.fullSiteURLSize = static_cast<std::uint32_t>(std::filesystem::file_size(folder + "/__fullsite"));
         header.sourceVersions = options.manyVersion;
         header.fullSiteURL =
             options.fullSiteURL.empty() ? VersionURL(version, tag) + "__fullsite" : options.fullSiteURL;
