@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -356,6 +357,24 @@ inline void WriteBundle(const std::string& path, const SiteFiles& members) {
     WriteFileSetEnd(writer);
     writer.End();
     writer.Close();
+}
+
+// A compressed file of so many zero bytes whose stored checksum is wrong:
+// a reader only finds out at its end (a listing bomb).
+inline std::string ZeroBomb(std::size_t bytes) {
+    const std::string path = std::filesystem::temp_directory_path().string() + "/zero-bomb-" +
+                             std::to_string(::getpid()) + "-" + std::to_string(bytes);
+    {
+        CompressedFileWriter writer{FileLocation(path)};
+        const std::string zeros(1 << 20, '\0');
+        for (std::size_t written = 0; written < bytes; written += zeros.size()) writer.Receive(ConstData(zeros));
+        writer.End();
+        writer.Close();
+    }
+    std::string bomb = ReadWholeFile(path);
+    std::filesystem::remove(path);
+    bomb[8] = static_cast<char>(bomb[8] ^ 0x5a);  // the stored checksum follows the 8-byte tag
+    return bomb;
 }
 
 // Site files of a given count and size, each version changing some.

@@ -11,39 +11,39 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 #include "RootServer/GatherCommands/GatherTestSupport.h"
-#include "Sharewell/Compressed/CompressedFileWriter.h"
 #include "Sharewell/Files/TemporaryFiles.h"
 
 namespace {
 
 using namespace gather_test;
 
-// The bytes a compressed file holds.
+// The bytes a compressed file holds; "" for one that does not read whole.
 std::string Expanded(const std::string& compressed) {
     const TemporaryFile packed;
     const TemporaryFile plain;
     WriteText(packed.GetLocation().GetSystemPath(), compressed);
-    ExpandCompressedFile(packed.GetLocation(), plain.GetLocation());
+    try {
+        ExpandCompressedFile(packed.GetLocation(), plain.GetLocation());
+    } catch (const std::exception&) {
+        return "";
+    }
     return ReadWholeFile(plain.GetLocation().GetSystemPath());
 }
 
-// A compressed file of so many zero bytes whose stored checksum is wrong:
-// a reader only finds out at its end.
-std::string ZeroBomb(std::size_t bytes) {
-    const TemporaryFile file;
-    {
-        CompressedFileWriter writer{file.GetLocation()};
-        const std::string zeros(1 << 20, '\0');
-        for (std::size_t written = 0; written < bytes; written += zeros.size()) writer.Receive(ConstData(zeros));
-        writer.End();
-        writer.Close();
+// What the program has written so far (to files and sockets), from the
+// kernel's count.
+std::uint64_t WrittenBytes(GatherServer& server) {
+    std::ifstream io("/proc/" + std::to_string(server.Program().Child().Pid()) + "/io");
+    std::string field;
+    std::uint64_t value = 0;
+    while (io >> field >> value) {
+        if (field == "wchar:") return value;
     }
-    std::string bytesOut = ReadWholeFile(file.GetLocation().GetSystemPath());
-    bytesOut[8] = static_cast<char>(bytesOut[8] ^ 0x5a);  // the stored checksum follows the 8-byte tag
-    return bytesOut;
+    return 0;
 }
 
 // A reply that announces the body's length and sends it whole.
@@ -95,6 +95,7 @@ TEST_F(HostileUpstreamGatherTest, AFullSiteLargerThanItsSignedSizeIsCutOffAndNot
     GatherServer server(publisher_);
     SubscribeAndCommit(server, 1);
     const std::string junk(4 << 20, 'j');
+    const std::uint64_t writtenBefore = WrittenBytes(server);
 
     // Announced: the static upstream gives the length.
     publisher_.Publish(2, MakeSiteFiles(2));
@@ -106,7 +107,9 @@ TEST_F(HostileUpstreamGatherTest, AFullSiteLargerThanItsSignedSizeIsCutOffAndNot
                                 std::to_string(signedSize) + " bytes (" + publisher_.VersionURL(2) + "__fullsite)";
     EXPECT_EQ(Count(server.Log(), refusal), 1u) << server.Log();
     EXPECT_EQ(server.Get(ServedPath(2, "__fullsite")).status, 404);
-    std::cout << "largest file below the site folders: " << LargestFile(server) << " bytes\n";
+    std::cout << "a 4 MiB full site signed as " << signedSize << " bytes: the gather wrote "
+              << WrittenBytes(server) - writtenBefore << " bytes, largest file below the site folders "
+              << LargestFile(server) << " bytes\n";
     EXPECT_LT(LargestFile(server), 1u << 20);
 
     // Unannounced, from a peer that sends it until the connection closes.
@@ -156,7 +159,9 @@ TEST_F(HostileUpstreamGatherTest, ABadCompressedListingIsRefusedLoggedAndWritten
         const std::string folder = publisher_.VersionFolder(version);
         const std::string bad = item.bytes(ReadWholeFile(folder + "/__sdirlistc"));
         WriteText(folder + "/__sdirlistc", bad);
+        const std::uint64_t writtenBefore = WrittenBytes(server);
         SubscribeAndCommit(server, version);
+        const std::uint64_t written = WrittenBytes(server) - writtenBefore;
         EXPECT_NE(server.Log().find("Compressed directory listing refused: " + item.reason + " (" +
                                     publisher_.VersionURL(version) + "__sdirlistc)"),
                   std::string::npos)
@@ -164,13 +169,14 @@ TEST_F(HostileUpstreamGatherTest, ABadCompressedListingIsRefusedLoggedAndWritten
 
         // Agents get a compressed listing that is the signed listing itself.
         const http_test::ParsedResponse reply = server.AgentGather(publisher_.GatherURL());
+        std::cout << item.what << ": the gather wrote " << written << " bytes; served " << reply.body.size()
+                  << " bytes, " << (reply.body == bad ? "upstream's" : "not upstream's") << "\n";
         EXPECT_EQ(reply.Header("x-vnt-gather-mirror-status"), "1," + std::to_string(version));
-        EXPECT_NE(reply.body, bad);
-        EXPECT_EQ(Expanded(reply.body), ReadWholeFile(folder + "/__sdirlist"));
-        EXPECT_EQ(server.Get(ServedPath(version, "__sdirlistc")).body, reply.body);
-        std::cout << item.what << ": served " << reply.body.size() << " bytes, largest file below the site folders "
-                  << LargestFile(server) << " bytes\n";
-        EXPECT_LT(LargestFile(server), 1u << 20);
+        EXPECT_TRUE(reply.body != bad);
+        EXPECT_TRUE(Expanded(reply.body) == ReadWholeFile(folder + "/__sdirlist"));
+        EXPECT_TRUE(server.Get(ServedPath(version, "__sdirlistc")).body == reply.body);
+        // The listing limit bounds what an expansion writes.
+        EXPECT_LT(written, 4u << 20);
     }
 }
 
@@ -200,12 +206,13 @@ TEST_F(HostileUpstreamGatherTest, AFullSiteWithMembersTheListingDoesNotNameIsWri
 
     const http_test::ParsedResponse served = server.Get(ServedPath(2, "__fullsite"));
     EXPECT_EQ(served.status, 200);
-    EXPECT_NE(served.body, *options.fullSite);
+    EXPECT_TRUE(served.body != *options.fullSite);
     const TemporaryFile fetched;
     WriteText(fetched.GetLocation().GetSystemPath(), served.body);
-    EXPECT_EQ(FileSetMembers(fetched.GetLocation()), publisher_.Files(2));
+    const SiteFiles members = FileSetMembers(fetched.GetLocation());
     std::cout << "upstream's full site " << options.fullSite->size() << " bytes, " << crafted.size()
-              << " members; served " << served.body.size() << " bytes, " << publisher_.Files(2).size() << " members\n";
+              << " members; served " << served.body.size() << " bytes, " << members.size() << " members\n";
+    EXPECT_TRUE(members == publisher_.Files(2));
     // Nothing but the listed files and the server's own beside them.
     const std::string directory = server.Root() + "/wwwrootvnt/vnmirror/vnsites/reredurerezudave_1_2";
     for (const auto& entry : std::filesystem::directory_iterator(directory)) {

@@ -238,6 +238,38 @@ TEST_F(SiteLoaderServiceTest, ATamperedListOrFileWritesNothing) {
     ExpectNoGatherNotification();
 }
 
+TEST_F(SiteLoaderServiceTest, AnUpstreamsUnverifiedListingAndFullSiteNeverReachTheLoader) {
+    // Upstream keeps a bomb as the compressed listing and serves, as the
+    // full site of the size the listing signs, a bundle with members the
+    // listing does not name: the root server keeps neither, and the loader
+    // gets the signed listing and the full site of the listed files.
+    const SiteFiles files{{"content.pxf", Digest({{1, "first"}, {2, "second"}})}, {"page.html", "<p>one</p>"}};
+    SiteFiles crafted = files;
+    crafted["../escaped.html"] = "outside the folder";
+    crafted["__sdirlist"] = "not the listing";
+    crafted["GatherState.xml"] = "<GatherState/>";
+    WriteBundle(folder_.Path() + "/crafted", crafted);
+    PublishOptions options;
+    options.fullSite = ReadWholeFile(folder_.Path() + "/crafted");
+    publisher_.Publish(1, files, options);
+    WriteText(publisher_.VersionFolder(1) + "/__sdirlistc", ZeroBomb(4 << 20));
+    StartServer();
+
+    const bool passed = Pass();
+    std::string loaderLog;
+    for (const std::string& line : Lines()) loaderLog += line + "\n";
+    ASSERT_TRUE(passed) << server_->Log() << loaderLog;
+    EXPECT_NE(server_->Log().find("Compressed directory listing refused: it is damaged"), std::string::npos)
+        << server_->Log();
+    EXPECT_EQ(FolderFiles(Current()), files);
+    EXPECT_EQ(Sitename(), "content__1");
+    EXPECT_EQ(Patchels("content__1"), (std::vector<std::string>{"1:first", "2:second"}));
+    EXPECT_FALSE(Logged("not used")) << "the loader fell back from the full site";
+    EXPECT_FALSE(Logged("Unexpected exception during gather"));
+    ExpectAgentNotified(1);
+    EXPECT_EQ(server_->Status(publisher_.GatherURL()), "4,1");
+}
+
 TEST_F(SiteLoaderServiceTest, ASiteWhoseMastheadOrSubscriptionFailsIsSkippedAndThePassFails) {
     publisher_.Publish(1, {{"content.pxf", Digest({{1, "first"}})}});
     StartServer();
