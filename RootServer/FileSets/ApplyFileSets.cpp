@@ -151,13 +151,12 @@ private:
 };
 
 // Reads records to the end record; calls the member function for each, with
-// its name's last component. Members whose name is not a plain file name are
-// skipped; they and the members whose name had other components are counted
-// in passedOver when it is given. A payload limit bounds the uncompressed
-// bytes read.
+// its name's last component and the name as the record gives it. Members
+// whose name is not a plain file name are skipped and counted in skipped when
+// it is given. A payload limit bounds the uncompressed bytes read.
 template <typename Member>
 void ReadFileSet(const FileLocation& fileSet, Member member, std::optional<std::uint64_t> payloadLimit = std::nullopt,
-                 std::size_t* passedOver = nullptr) {
+                 std::size_t* skipped = nullptr) {
     FileReadingPath file(fileSet);
     CompressedFileReader reader(file);
     if (payloadLimit) reader.SetLengthLimit(*payloadLimit);
@@ -166,13 +165,12 @@ void ReadFileSet(const FileLocation& fileSet, Member member, std::optional<std::
         RecordData data(reader, header.size);
         const Instant time = ParseMemberTime(header.timeText);
         const std::string name = BaseName(ConstData(header.name));
-        const bool plain = IsPlainFileName(ConstData(name));
-        if (passedOver != nullptr && (!plain || name != header.name)) ++*passedOver;
-        if (!plain) {
+        if (!IsPlainFileName(ConstData(name))) {
+            if (skipped != nullptr) ++*skipped;
             data.SkipRest();
             continue;
         }
-        member(name, time, data);
+        member(name, header.name, time, data);
         if (data.HasMore()) data.SkipRest();
     }
     reader.VerifyEnd();
@@ -206,7 +204,7 @@ void UnpackFileSet(const FileLocation& fileSet, const FileLocation& destination,
 void UnpackFileSetMembers(const FileLocation& fileSet,
                           const std::function<std::vector<FileLocation>(const std::string& name)>& targets,
                           ReplacementFile::Flush flush) {
-    ReadFileSet(fileSet, [&](const std::string& name, Instant time, RecordData& data) {
+    ReadFileSet(fileSet, [&](const std::string& name, const std::string&, Instant time, RecordData& data) {
         const std::vector<FileLocation> places = targets(name);
         if (places.empty()) return;
         RunMember(data, [&] {
@@ -234,6 +232,8 @@ CheckedUnpack UnpackCheckedFileSet(const FileLocation& fileSet,
         OpenMemberSlot slot;
         std::vector<FileLocation> places;
         HashValue sha1;
+        // The record's name had other components than its last.
+        bool renamed = false;
     };
     std::vector<Written> written;
     // The member written last under each name: an earlier one of the same
@@ -246,7 +246,7 @@ CheckedUnpack UnpackCheckedFileSet(const FileLocation& fileSet,
     // with their ReplacementFiles.
     ReadFileSet(
         fileSet,
-        [&](const std::string& name, Instant time, RecordData& data) {
+        [&](const std::string& name, const std::string& recordName, Instant time, RecordData& data) {
             std::vector<FileLocation> places = targets(name);
             if (places.empty()) {
                 ++result.passedOver;
@@ -268,9 +268,9 @@ CheckedUnpack UnpackCheckedFileSet(const FileLocation& fileSet,
                     written[last->second].file.reset();
                     written[last->second].slot.Release();
                     last->second = written.size();
-                    ++result.passedOver;
                 }
-                written.push_back(Written{std::move(file), std::move(slot), std::move(places), digest.GetHashValue()});
+                written.push_back(Written{std::move(file), std::move(slot), std::move(places), digest.GetHashValue(),
+                                          recordName != name});
             });
             if (!done) ++result.passedOver;
         },
@@ -285,7 +285,6 @@ CheckedUnpack UnpackCheckedFileSet(const FileLocation& fileSet,
         try {
             member.file->Commit();
         } catch (const FileIOError&) {
-            ++result.passedOver;
             return;
         }
         member.slot.Release();
@@ -313,11 +312,9 @@ CheckedUnpack UnpackCheckedFileSet(const FileLocation& fileSet,
         }
     }
     FlushOpenFilesSideBySide(handles, [&](std::size_t index, const std::exception_ptr& failure) {
-        if (failure) ++result.passedOver;
         if (!failure) place(unnamed[index]);
     });
     FlushFilesSideBySide(temporaries, [&](std::size_t index, const std::exception_ptr& failure) {
-        if (failure) ++result.passedOver;
         if (!failure) place(named[index]);
     });
     // The copies to further places (a name the caller wants twice) are
@@ -332,6 +329,12 @@ CheckedUnpack UnpackCheckedFileSet(const FileLocation& fileSet,
     // The new names reach the disk with their folders' entries.
     for (const std::string& folder : folders) FlushFolderEntries(FileLocation(folder));
     std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Each written record is passed over unless it took its own name.
+    std::size_t asNamed = 0;
+    for (const auto& [index, file] : placed) {
+        if (file.path == written[index].places.front() && !written[index].renamed) ++asNamed;
+    }
+    result.passedOver += written.size() - asNamed;
     result.files.reserve(placed.size());
     for (auto& file : placed) result.files.push_back(std::move(file.second));
     return result;
@@ -339,7 +342,7 @@ CheckedUnpack UnpackCheckedFileSet(const FileLocation& fileSet,
 
 void ApplyDiffSite(const FileLocation& fileSet, const FileLocation& oldDirectory, const FileLocation& newDirectory,
                    const STDFileList& list) {
-    ReadFileSet(fileSet, [&](const std::string& memberName, Instant, RecordData& data) {
+    ReadFileSet(fileSet, [&](const std::string& memberName, const std::string&, Instant, RecordData& data) {
         const bool difference = IsDifferenceMemberName(ConstData(memberName));
         const std::string name = difference ? memberName.substr(6) : memberName;
         if (!IsPlainFileName(ConstData(name))) return;

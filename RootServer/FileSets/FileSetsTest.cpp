@@ -10,6 +10,7 @@
 #include "RootServer/FileSets/CreateFileSetError.h"
 #include "RootServer/FileSets/DirectoryFileSet.h"
 #include "RootServer/FileSets/SiteFilesTestSupport.h"
+#include "Sharewell/Compressed/CompressedFileErrors.h"
 #include "Sharewell/Compressed/CompressedFileReader.h"
 #include "Sharewell/Compressed/CompressedFileWriter.h"
 #include "Sharewell/Difference/DifferenceWriter.h"
@@ -186,6 +187,59 @@ TEST_F(FileSets, CheckedUnpackLosesOnlyTheMemberThatCannotTakeItsName) {
     EXPECT_EQ(ReadFile("out/c.fxf"), "c");
     EXPECT_EQ(ReadFile("out/b.fxf/inside"), "kept");
     EXPECT_EQ(EntryCount("out"), 3u);  // no temporary file left
+}
+
+// The checked unpack counts every member it did not write under the name
+// the member carries, and stops a set whose uncompressed bytes pass the
+// payload limit before any file takes its name.
+TEST_F(FileSets, CheckedUnpackCountsMembersPassedOverAndBoundsThePayload) {
+    const auto writeSet = [&](const std::vector<std::pair<std::string, std::string>>& members) {
+        CompressedFileWriter writer(Location("work/set"));
+        for (const auto& [name, content] : members) {
+            WriteFileSetRecordHeader(writer, ConstData(name), ConstData(kTimeA),
+                                     static_cast<std::uint32_t>(content.size()), false);
+            writer.Receive(ConstData(content));
+        }
+        WriteFileSetEnd(writer);
+        writer.End();
+        writer.Close();
+    };
+    const auto listedOnly = [&](const std::string& name) {
+        return name == "a.fxf" || name == "b.fxf" ? std::vector<FileLocation>{Location("out/" + name)}
+                                                  : std::vector<FileLocation>{};
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> members;
+        std::size_t passedOver;
+    };
+    const std::vector<Case> cases{
+        {"only the wanted names", {{"a.fxf", "a"}, {"b.fxf", "b"}}, 0},
+        {"a name nobody wants", {{"a.fxf", "a"}, {"b.fxf", "b"}, {"GatherState.xml", "x"}}, 1},
+        {"a name with a folder", {{"a.fxf", "a"}, {"sub/b.fxf", "b"}}, 1},
+        {"a name out of the folder, an absolute one",
+         {{"../a.fxf", "a"}, {"/tmp/b.fxf", "b"}, {"a.fxf", "a"}, {"b.fxf", "b"}},
+         2},
+        {"a name that is not plain", {{"a.fxf", "a"}, {"b.fxf", "b"}, {"..", "x"}, {std::string("n\0b", 3), "x"}}, 2},
+        {"a name twice", {{"a.fxf", "first"}, {"a.fxf", "a"}, {"b.fxf", "b"}}, 1},
+    };
+    for (const Case& item : cases) {
+        writeSet(item.members);
+        const CheckedUnpack unpacked = UnpackCheckedFileSet(Location("work/set"), listedOnly, std::nullopt);
+        EXPECT_EQ(unpacked.passedOver, item.passedOver) << item.what;
+        EXPECT_EQ(unpacked.files.size(), 2u) << item.what;
+        EXPECT_EQ(ReadFile("out/a.fxf"), "a") << item.what;
+    }
+
+    // 8 MB of zeros packs into a few kilobytes; a limit of 1 MB stops it.
+    writeSet({{"a.fxf", std::string(8 << 20, '\0')}, {"b.fxf", "b"}});
+    std::filesystem::remove_all(Path("out"));
+    MakeDirectory("out");
+    EXPECT_LT(std::filesystem::file_size(Path("work/set")), 1u << 20);
+    EXPECT_THROW(UnpackCheckedFileSet(Location("work/set"), listedOnly, std::uint64_t{1} << 20),
+                 UntrustedByteLimitExceeded);
+    EXPECT_TRUE(std::filesystem::is_empty(Path("out")));
+    EXPECT_EQ(UnpackCheckedFileSet(Location("work/set"), listedOnly, std::uint64_t{9} << 20).files.size(), 2u);
 }
 
 TEST_F(FileSets, EmptyDirectoryGivesOnlyTheEndRecord) {
