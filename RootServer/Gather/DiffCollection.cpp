@@ -167,7 +167,7 @@ void FetchDiffSites(SiteGatherJob& job) {
     }
     if (any && lastFailed) {
         ThrowIfGatherStopped(last);
-        if (last.tooLarge) GatherLogError(last.errorText);
+        if (last.tooLarge || last.cutShort) GatherLogError(last.errorText);
         throw GatherError("Error collecting diff file(s) for new site version." + job.versionDirectory.GetSystemPath());
     }
 }

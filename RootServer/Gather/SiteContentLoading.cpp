@@ -202,7 +202,7 @@ void DownloadFullSite(SiteGatherJob& job, const std::string& url, const std::str
         DownloadFile(url, GetFullSitePath(job.versionDirectory), through, job.Bounds(FullSiteBound(list)));
     if (result.succeeded) return;
     ThrowIfGatherStopped(result);
-    if (result.tooLarge) GatherLogError("Full site refused: " + result.errorText);
+    if (result.tooLarge || result.cutShort) GatherLogError("Full site refused: " + result.errorText);
     throw GatherError(failureText + job.versionDirectory.GetSystemPath());
 }
 
@@ -325,7 +325,7 @@ void CollectNonclientFiles(SiteGatherJob& job) {
         const UpstreamFetchResult result = DownloadFile(entry.url, target, std::string(), job.Bounds(entry.size));
         if (result.succeeded) continue;
         ThrowIfGatherStopped(result);
-        if (result.tooLarge) GatherLogError(result.errorText);
+        if (result.tooLarge || result.cutShort) GatherLogError(result.errorText);
         throw GatherError("Error collecting nonclient file for new site version: " + entry.name);
     }
 }

@@ -77,9 +77,14 @@ UpstreamFetchResult Transfer(const std::string& url, const FileLocation& destina
     result.httpStatus = status;
     result.contentLength = handler.IsLengthUnknown() ? 0 : handler.GetContentLength();
     if (code == kGetPostTooLong) result.tooLarge = true;
-    if (bounds.sizeLimit && code == kGetPostOK) {
-        const std::uintmax_t written = std::filesystem::file_size(temporary.GetSystemPath(), ignored);
-        if (!ignored && written > *bounds.sizeLimit) result.tooLarge = true;
+    std::uintmax_t written = 0;
+    if (code == kGetPostOK) {
+        written = std::filesystem::file_size(temporary.GetSystemPath(), ignored);
+        if (ignored) written = 0;
+        if (bounds.sizeLimit && written > *bounds.sizeLimit) result.tooLarge = true;
+        // The client counts a close as the end of the body.
+        if (status == 200 && result.contentLength > 0 && written < static_cast<std::uintmax_t>(result.contentLength))
+            result.cutShort = true;
     }
     if (result.tooLarge) {
         result.errorText =
@@ -93,6 +98,9 @@ UpstreamFetchResult Transfer(const std::string& url, const FileLocation& destina
     } else if (code == kGetPostStopped) {
         result.cancelled = true;
         result.errorText = "Gather cancelled by stop request.";
+    } else if (result.cutShort) {
+        result.errorText = "The reply ended after " + std::to_string(written) + " of the " +
+                           std::to_string(result.contentLength) + " bytes it announced (" + url + ")";
     } else if (code != kGetPostOK) {
         result.errorText = std::string(GetPostErrorText(code)) + " (" + url + ")";
     } else if (status != 200) {

@@ -4,8 +4,8 @@
 // HTTP client. The listing request carries the directory headers and reads
 // the URLs of the reply's full sites, diffs and many-directory lists; every
 // download is written under a temporary name beside its target and renamed
-// only when a whole 200 reply arrived, so a broken transfer never leaves a
-// partial file under the target's name. Each transfer of a gather is
+// only when a whole 200 reply arrived (all the bytes its length announced),
+// so a broken transfer never leaves a partial file under the target's name. Each transfer of a gather is
 // bounded: its body by the size the signed listing allows it, its time by
 // the gather's deadline; past either it stops and nothing of it is kept.
 
@@ -34,6 +34,9 @@ struct UpstreamFetchResult {
     // The gather's deadline passed: the transfer stopped there and nothing
     // was kept.
     bool timedOut = false;
+    // The connection ended before the body had the length it announced:
+    // nothing was kept.
+    bool cutShort = false;
 };
 
 // The moment by which every transfer of one gather ends, and the setting's

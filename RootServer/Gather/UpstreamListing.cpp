@@ -70,7 +70,7 @@ void DownloadOrFail(const std::string& url, const FileLocation& target, const st
     const UpstreamFetchResult result = DownloadFile(url, target, through, bounds);
     if (result.succeeded) return;
     ThrowIfGatherStopped(result);
-    if (result.tooLarge) GatherLogError(result.errorText);
+    if (result.tooLarge || result.cutShort) GatherLogError(result.errorText);
     throw GatherError(failureText);
 }
 

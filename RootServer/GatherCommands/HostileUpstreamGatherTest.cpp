@@ -89,8 +89,9 @@ protected:
 };
 
 // A full site past the size the listing signs is cut off there, whether it
-// announces its length or not, and nothing of it stays to be served.
-TEST_F(HostileUpstreamGatherTest, AFullSiteLargerThanItsSignedSizeIsCutOffAndNotServed) {
+// announces its length or not, one cut short by a broken connection is not
+// taken, and nothing of either stays to be served.
+TEST_F(HostileUpstreamGatherTest, AFullSitePastItsSignedSizeOrCutShortIsNotTakenNorServed) {
     publisher_.Publish(1, MakeSiteFiles(1));
     GatherServer server(publisher_);
     SubscribeAndCommit(server, 1);
@@ -129,6 +130,21 @@ TEST_F(HostileUpstreamGatherTest, AFullSiteLargerThanItsSignedSizeIsCutOffAndNot
         << server.Log();
     EXPECT_EQ(server.Get(ServedPath(3, "__fullsite")).status, 404);
     EXPECT_LT(LargestFile(server), 1u << 20);
+
+    // A connection that breaks half-way through the length it announced.
+    publisher_.Publish(4, MakeSiteFiles(4), options);
+    const std::string fullSite4 = ReadWholeFile(publisher_.VersionFolder(4) + "/__fullsite");
+    peer.Script({Served(ReadWholeFile(publisher_.VersionFolder(4) + "/__sdirlistc")),
+                 test_support::Reply("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(fullSite4.size()) +
+                                     "\r\n\r\n" + fullSite4.substr(0, fullSite4.size() / 2))});
+    server.Subscribe(publisher_);
+    EXPECT_EQ(server.SettledStatus(publisher_.GatherURL()), "18,1") << server.Log();
+    EXPECT_NE(server.Log().find("Full site refused: The reply ended after " + std::to_string(fullSite4.size() / 2) +
+                                " of the " + std::to_string(fullSite4.size()) + " bytes it announced (" +
+                                peer.URL("/__fullsite") + ")"),
+              std::string::npos)
+        << server.Log();
+    EXPECT_EQ(server.Get(ServedPath(4, "__fullsite")).status, 404);
     // The committed version is served as before.
     EXPECT_EQ(server.AgentGather(publisher_.GatherURL()).Header("x-vnt-gather-mirror-status"), "1,1");
 }
