@@ -32,7 +32,11 @@ std::uint64_t ContentBound(const STDFileList& list) {
 
 std::uint64_t FullSiteBound(const STDFileList& list) {
     const std::uint32_t signedSize = list.GetFullSiteURLSize();
-    return signedSize != 0 ? signedSize : ContentBound(list);
+    const std::uint64_t content = ContentBound(list);
+    // The listing signs the low 32 bits of the size: of a site that may be
+    // larger, it does not tell the size.
+    if (signedSize == 0 || content > 0xFFFFFFFFull) return content;
+    return signedSize;
 }
 
 std::uint64_t ListingBound() { return static_cast<std::uint64_t>(GetListingLimitMB()) << 20; }

@@ -5,8 +5,11 @@
 //
 //   the signed listing, "__sdirlist", "__sdirlistc", the many-directory
 //   lists                   Download_ListingLimitMB
-//   the full site           the size the listing signs (FullSiteURLSize),
-//                           else ContentBound
+//   the full site           the size the listing signs (FullSiteURLSize)
+//                           when it comes from the publisher; ContentBound
+//                           when it comes from a server of this suite (a
+//                           parent relay, another root server), which
+//                           serves the one it wrote from the verified files
 //   a diff site             the same: its publisher drops a diff site larger
 //                           than the full site
 //   a non-client file       its listed size
@@ -26,8 +29,8 @@ class STDFileList;
 // and the compression's overhead, twice over: the most a full site, a diff
 // site or a bundle of them may take, packed or unpacked.
 std::uint64_t ContentBound(const STDFileList& list);
-// The size the listing signs for its full site; ContentBound when it signs
-// none.
+// The size the listing signs for its full site (the publisher's); ContentBound
+// when it signs none, or only the low 32 bits of a site that may be larger.
 std::uint64_t FullSiteBound(const STDFileList& list);
 // Download_ListingLimitMB in bytes.
 std::uint64_t ListingBound();

@@ -141,7 +141,8 @@ std::size_t UnpackListedFiles(SiteGatherJob& job, const FileLocation& fullSite, 
 bool FullSiteAsListed(const SiteGatherJob& job, const FileLocation& fullSite) {
     const std::uint32_t signedSize = job.VersionList().GetFullSiteURLSize();
     const FileItem item = FileItem::FileItemAt(fullSite);
-    if (signedSize == 0 || !item.IsFound() || item.GetSize() != signedSize) return false;
+    // The listing signs the size's low 32 bits.
+    if (signedSize == 0 || !item.IsFound() || (item.GetSize() & 0xFFFFFFFFull) != signedSize) return false;
     for (const STDFileListEntry& entry : job.VersionList().GetEntries()) {
         if (!entry.IsClientFile()) continue;
         const auto written = job.writtenDigests.find(VersionPath(job, entry).GetSystemPath());
@@ -195,11 +196,17 @@ bool LoadContentFromSingleDiff(SiteGatherJob& job, std::size_t first) {
 }
 
 // Downloads a full site into "__fullsite" of the version directory, no
-// larger than the bound the list gives it.
+// larger than the bound the list gives it. Only the publisher's own full
+// site has the size the listing signs: a parent relay or another root
+// server (whose replies name a local address, or a full-site URL of their
+// own) serves the one it wrote from the files it verified.
 void DownloadFullSite(SiteGatherJob& job, const std::string& url, const std::string& through, const STDFileList& list,
                       const std::string& failureText) {
+    const bool fromPublisher =
+        through.empty() && job.singleFullSiteURL.empty() && !job.IsManyVersionGather() && GetParentRelayURL().empty();
+    const std::uint64_t bound = fromPublisher ? FullSiteBound(list) : ContentBound(list);
     const UpstreamFetchResult result =
-        DownloadFile(url, GetFullSitePath(job.versionDirectory), through, job.Bounds(FullSiteBound(list)));
+        DownloadFile(url, GetFullSitePath(job.versionDirectory), through, job.Bounds(bound));
     if (result.succeeded) return;
     ThrowIfGatherStopped(result);
     if (result.tooLarge || result.cutShort) GatherLogError("Full site refused: " + result.errorText);

@@ -237,6 +237,16 @@ TEST_F(HostileUpstreamGatherTest, AFullSiteWithMembersTheListingDoesNotNameIsWri
     }
     EXPECT_EQ(ReadWholeFile(directory + "/__sdirlist"), ReadWholeFile(publisher_.VersionFolder(2) + "/__sdirlist"));
     EXPECT_FALSE(std::filesystem::exists(server.Root() + "/wwwrootvnt/vnmirror/vnsites/escaped.fxf"));
+
+    // A relay takes the full site this server wrote (not of the size the
+    // listing signs for the publisher's) and serves the same files.
+    GatherServer relay(publisher_, server.GatherMirrorURL());
+    SubscribeAndCommit(relay, 2);
+    const http_test::ParsedResponse relayed = relay.AgentGather(publisher_.GatherURL());
+    const TemporaryFile relayedFullSite;
+    WriteText(relayedFullSite.GetLocation().GetSystemPath(),
+              relay.Fetch(relayed.Header("x-vnt-http-local-addr") + "__fullsite"));
+    EXPECT_TRUE(FileSetMembers(relayedFullSite.GetLocation()) == publisher_.Files(2));
 }
 
 // An upstream that sends the full site a byte at a time, each within the
