@@ -75,6 +75,10 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return requests_;
     }
+    void ClearRequests() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        requests_.clear();
+    }
     int RequestCount(const std::string& path) const {
         int count = 0;
         for (const std::string& request : Requests()) {
