@@ -209,7 +209,9 @@ FetchResult& LibraryFetch(FetchResult& result, const std::string& url, const Fil
         return result;
     }
     if (transfer.Stopped() && code != 0) code = FetchCodes::kAbort;
-    if (events.Responded() && url.rfind("ftp://", 0) != 0)
+    if (transfer.RedirectRefused())
+        result.SetKind(23, transfer.GetErrorText());
+    else if (events.Responded() && url.rfind("ftp://", 0) != 0)
         result.SetFromHttp(code, events.Status(), url);
     else
         result.SetFromCode(code, url);
@@ -346,6 +348,7 @@ void RunMonikerTransfer(HttpHandlerBase& handler, TimeInterval timeout, bool& ti
     } catch (const StatusRefused&) {
         throw Http_err_UrlMonError();
     }
+    if (transfer.RedirectRefused()) throw DownloadRedirectRefused(transfer.GetErrorText());
     if (transfer.TimedOut()) {
         timedOut = true;
         throw DownloadInactivityTimeout();

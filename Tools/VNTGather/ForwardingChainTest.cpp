@@ -79,3 +79,27 @@ TEST_F(ForwardingChainTest, TheRootServersDownloadsGoThroughTheService) {
         EXPECT_TRUE(served.body == file) << "library " << library << ": " << served.head;
     }
 }
+
+TEST_F(ForwardingChainTest, TheServiceFollowsNoRedirectHome) {
+    // The service's library transfer follows redirects as the root server's
+    // own does: on the download host, not to the root server's commands.
+    SetAgentSetting("VNTGather", "Comm", "UseUrlMoniker", "1");
+    const std::string home = "http://127.0.0.1:" + std::to_string(server_->Port()) +
+                             "/cgi-bin/vivazododuvo/ClientRegister.exe?RequestType=NotifyAllClients&Body=ForceRefresh";
+    upstream_.Redirect("/files/home.exe", home);
+    upstream_.Redirect("/files/moved.exe", "/files/tool.exe");
+    const std::string file = Pattern(4321, 9);
+    upstream_.SetFile("/files/tool.exe", file);
+    ASSERT_EQ(Queue(*server_, 95, ServiceURL("/files/home.exe"), "sha1:null"), "3,0");
+    ASSERT_EQ(Queue(*server_, 96, ServiceURL("/files/moved.exe"), "sha1:" + Sha1(file)), "3,0");
+    const std::string refused = WaitForState(*server_, 95);
+    EXPECT_EQ(refused.rfind("Failed", 0), 0u) << refused;
+    EXPECT_NE(refused.find("Non-retryable Error: The redirect from http://127.0.0.1:" +
+                           std::to_string(upstream_.Port()) + "/files/home.exe to " + home + " was not followed"),
+              std::string::npos)
+        << refused;
+    EXPECT_EQ(server_->Get("/vnmirror/downloads/95/1").status, 404);
+    const std::string followed = WaitForState(*server_, 96);
+    EXPECT_EQ(followed.rfind("Success", 0), 0u) << followed << service_->Child().Output();
+    EXPECT_TRUE(server_->Get("/vnmirror/downloads/96/1").body == file);
+}
