@@ -72,7 +72,7 @@ public:
         cuts_[path] = {bytes, times};
     }
     // Answers for the path are a redirect (status 301, 302, 303, 307 or 308)
-    // to the location, with an empty body.
+    // to the location, with an empty body, and end the connection.
     void Redirect(const std::string& path, std::string location, int status = 302) {
         std::lock_guard<std::mutex> lock(mutex_);
         redirects_[path] = {std::move(location), status};
@@ -181,9 +181,12 @@ private:
             }
         }
         if (!redirect.first.empty()) {
+            // The connection ends with it: the client connects anew for the target.
             const std::string reply = "HTTP/1.1 " + std::to_string(redirect.second) +
-                                      " Moved\r\nLocation: " + redirect.first + "\r\nContent-Length: 0\r\n\r\n";
-            return SendAll(socket, reply.data(), reply.size());
+                                      " Moved\r\nLocation: " + redirect.first +
+                                      "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            SendAll(socket, reply.data(), reply.size());
+            return false;
         }
         if (!found) {
             const std::string reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found";

@@ -207,8 +207,9 @@ curl_socket_t CurlTransfer::OnOpenSocket(void* self, curlsocktype, curl_sockaddr
     if (peer->sa_family == AF_INET6) port = ntohs(reinterpret_cast<const sockaddr_in6*>(peer)->sin6_port);
     const std::string reason = transfer.RefusePeer(AddressText(peer), port);
     if (!reason.empty()) {
-        // Refused before it connects.
-        transfer.redirectRefusal_ = "A redirect from " + transfer.url_ + " was not followed: " + reason;
+        // Refused before it connects. The library may still reach the host
+        // at another of its addresses; the reason stands if none serves.
+        transfer.peerRefusal_ = "A redirect from " + transfer.url_ + " was not followed: " + reason;
         return CURL_SOCKET_BAD;
     }
     return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
@@ -308,6 +309,7 @@ CURLcode CurlTransfer::Run(CurlTransferEvents& events) {
     if (code == CURLE_OK) {
         DeliverHead();
     }
+    if (code != CURLE_OK && redirectRefusal_.empty()) redirectRefusal_ = peerRefusal_;
     errorText_ = !redirectRefusal_.empty() ? redirectRefusal_ : errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
     handle_ = nullptr;
     if (kept_) std::rethrow_exception(kept_);

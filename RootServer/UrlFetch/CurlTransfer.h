@@ -94,6 +94,7 @@ private:
     int originalPort_ = 0;
     bool redirected_ = false;
     std::string redirectRefusal_;
+    std::string peerRefusal_;  // an address refused; the reason if no other served
 };
 
 // The library's set-up, once per process; false when it failed.
