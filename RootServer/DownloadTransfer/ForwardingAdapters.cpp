@@ -122,14 +122,16 @@ HeaderHandlerAdapter::HeaderHandlerAdapter(HeaderHandler& wrapped, bool getDirec
       wrapped_(wrapped),
       getDirectory_(getDirectory),
       forwardingURL_(std::move(forwardingURL)),
-      requestType_(std::move(requestType)) {}
+      requestType_(std::move(requestType)),
+      // Signed here, on the caller's thread: an unusable secret fails the
+      // fetch with its reason before the client's worker runs.
+      authorization_(SignForwardingRequest("ForwardGetPost.exe", requestType_, forwardingURL_)) {}
 
 void HeaderHandlerAdapter::WriteRequestHeaders(std::string& request) {
     AppendHeader(request, kRequestTypeHeader, requestType_);
     AppendHeader(request, kGetDirectoryHeader, getDirectory_ ? "true" : "false");
     AppendHeader(request, kForwardingURLHeader, forwardingURL_);
-    AppendHeader(request, kForwardingAuthorizationHeader,
-                 SignForwardingRequest("ForwardGetPost.exe", requestType_, forwardingURL_));
+    AppendHeader(request, kForwardingAuthorizationHeader, authorization_);
     wrapped_.WriteRequestHeaders(request);
 }
 

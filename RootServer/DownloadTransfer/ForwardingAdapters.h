@@ -76,6 +76,7 @@ private:
 
 class HeaderHandlerAdapter : public HeaderHandler {
 public:
+    // Signs the request (ForwardingSecretError when the secret is unusable).
     HeaderHandlerAdapter(HeaderHandler& wrapped, bool getDirectory, std::string forwardingURL, std::string requestType);
 
     // Keeps the service's error header and the length of the body it sends,
@@ -102,6 +103,7 @@ private:
     bool getDirectory_;
     std::string forwardingURL_;
     std::string requestType_;
+    std::string authorization_;
     std::string errorText_;
     bool errorReceived_ = false;
     std::int64_t bodyLength_ = -1;

@@ -185,7 +185,7 @@ TEST_F(ForwardingRefusalTest, AProgramOnTheServicesPortLearnsNoSecret) {
     EXPECT_EQ(upstream_.RequestCount("/other"), 0);
 }
 
-TEST_F(ForwardingRefusalTest, AnUnsafeSecretStopsTheServiceNotTheCheck) {
+TEST_F(ForwardingRefusalTest, AnUnsafeSecretStopsBothSidesUntilItIsReplaced) {
     // Open to the group, the secret may have been read: the service serves
     // nothing until it is replaced, and says why.
     const std::string secret = WorkingFolder() + "/forwarding-secret";
@@ -201,6 +201,16 @@ TEST_F(ForwardingRefusalTest, AnUnsafeSecretStopsTheServiceNotTheCheck) {
                                   url + "\r\n" + line + "\r\n");
     EXPECT_EQ(reply.rfind("HTTP/1.1 403 Forbidden\r\n", 0), 0u) << reply;
     EXPECT_NE(reply.find("is open to other accounts (mode 0640)"), std::string::npos) << reply;
+    // The root server's side signs nothing with it either and says why.
+    SetFetchThroughService(true);
+    HeaderHandler headers;
+    GetPostConnectionSettings direct;
+    FetchResult result;
+    FetchFile(result, url, FileLocation(folder_.Path("fetched")), nullptr, headers, direct, {}, {}, {});
+    SetFetchThroughService(false);
+    EXPECT_EQ(result.GetKind(), 23u);
+    EXPECT_NE(result.GetDetail().find("is open to other accounts (mode 0640)"), std::string::npos)
+        << result.GetDetail();
     EXPECT_EQ(upstream_.Requests().size(), 0u);
 
     // Removed, the next request makes a new one on either side.
