@@ -1,4 +1,4 @@
-#include "RootServer/DownloadTransfer/ForwardingCredentials.h"
+#include "RootServer/DownloadTransfer/ForwardingCredentialsInternal.h"
 
 #include <fcntl.h>
 #include <openssl/crypto.h>

@@ -50,10 +50,6 @@ std::string ReadForwardingSecret();
 // The authorization header's value for one request to the plug-in
 // ("ForwardGet.exe" or "ForwardGetPost.exe"), signed now with the secret.
 std::string SignForwardingRequest(const std::string& plugIn, const std::string& requestType, const std::string& url);
-// The same with the secret, the time and the nonce given.
-std::string MakeForwardingAuthorization(const std::string& secret, std::int64_t time, const std::string& nonce,
-                                        const std::string& plugIn, const std::string& requestType,
-                                        const std::string& url);
 
 // The service's check of the authorization header; remembers the nonces of
 // the window so that a signature is taken once.

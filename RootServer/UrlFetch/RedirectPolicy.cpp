@@ -1,4 +1,4 @@
-#include "RootServer/UrlFetch/RedirectPolicy.h"
+#include "RootServer/UrlFetch/RedirectPolicyInternal.h"
 
 #include <arpa/inet.h>
 #include <curl/curl.h>

@@ -25,7 +25,5 @@ std::string RefuseRedirect(const std::string& original, const std::string& targe
 // True for an address of the public internet that is not one of the
 // machine's own.
 bool IsPublicAddress(const sockaddr* address);
-// The same without the look at the machine's own addresses.
-bool IsInPublicRange(const sockaddr* address);
 // The address as text ("127.0.0.1", "::1").
 std::string AddressText(const sockaddr* address);

@@ -2,7 +2,7 @@
 // an upstream that redirects, and services of the machine it points at (a
 // second server on loopback, one on the machine's own network address).
 
-#include "RootServer/UrlFetch/RedirectPolicy.h"
+#include "RootServer/UrlFetch/RedirectPolicyInternal.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

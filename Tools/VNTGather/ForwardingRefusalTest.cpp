@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "RootServer/DownloadTransfer/ForwardingCredentialsInternal.h"
 #include "RootServer/UrlFetch/UrlFetch.h"
 #include "RootServer/UrlFetch/UrlFetchInternal.h"
 #include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
