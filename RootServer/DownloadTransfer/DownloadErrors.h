@@ -54,6 +54,14 @@ VNT_DECLARE_EXCEPTION(Http_err_UrlMonError, DebuggableException);
 // No data arrived within the inactivity time-out.
 VNT_DECLARE_EXCEPTION(DownloadInactivityTimeout, DebuggableException);
 
+// A redirect led where downloads may not go (RootServer/UrlFetch/
+// RedirectPolicy.h); the message says where and why. It fails the download
+// for good, as any standard exception does: the host answers the same again.
+class DownloadRedirectRefused : public ExceptionPL {
+public:
+    using ExceptionPL::ExceptionPL;
+};
+
 // The text the local forwarding service reported for a forwarded transfer:
 // worth a retry, or a failure for good.
 class HttpRetryError : public ExceptionPL {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "RootServer/DownloadTransfer/DownloadErrors.h"
+#include "RootServer/DownloadTransfer/ForwardingCredentials.h"
 #include "RootServer/HTTPGet/HandlerHttpGet.h"
 #include "Sharewell/Base/TextUtilities.h"
 #include "Sharewell/Settings/Configuration.h"
@@ -12,7 +13,6 @@ namespace {
 constexpr const char* kForwardingURLHeader = "x-vnt-downloadservice-forwarding-url";
 constexpr const char* kRequestTypeHeader = "x-vnt-downloadservice-requesttype";
 constexpr const char* kTimeoutHeader = "x-vnt-downloadservice-timeoutinterval";
-constexpr const char* kResponseFileHeader = "x-vnt-downloadservice-responsefile";
 constexpr const char* kGetDirectoryHeader = "x-vnt-downloadservice-getdirectory";
 constexpr const char* kServiceLengthHeader = "x-vnt-downloadservice-contentlength";
 constexpr const char* kServiceErrorHeader = "x-vnt-downloadservice-error";
@@ -56,6 +56,8 @@ void HttpHandlerAdapter::WriteRequestHeaders(std::string& request) {
     AppendHeader(request, kForwardingURLHeader, wrapped_.GetUrl().ToString());
     AppendHeader(request, kRequestTypeHeader, requestType_);
     AppendHeader(request, kTimeoutHeader, std::to_string(timeout_.GetMicroseconds()));
+    AppendHeader(request, kForwardingAuthorizationHeader,
+                 SignForwardingRequest("ForwardGet.exe", requestType_, wrapped_.GetUrl().ToString()));
     wrapped_.WriteRequestHeaders(request);
 }
 
@@ -114,20 +116,22 @@ void HttpHandlerAdapter::ActOnMessage() {
 
 // ---- HeaderHandlerAdapter ----
 
-HeaderHandlerAdapter::HeaderHandlerAdapter(HeaderHandler& wrapped, bool getDirectory, std::string responseFile,
-                                           std::string forwardingURL, std::string requestType)
+HeaderHandlerAdapter::HeaderHandlerAdapter(HeaderHandler& wrapped, bool getDirectory, std::string forwardingURL,
+                                           std::string requestType)
     : HeaderHandler({}, ""),
       wrapped_(wrapped),
       getDirectory_(getDirectory),
-      responseFile_(std::move(responseFile)),
       forwardingURL_(std::move(forwardingURL)),
-      requestType_(std::move(requestType)) {}
+      requestType_(std::move(requestType)),
+      // Signed here, on the caller's thread: an unusable secret fails the
+      // fetch with its reason before the client's worker runs.
+      authorization_(SignForwardingRequest("ForwardGetPost.exe", requestType_, forwardingURL_)) {}
 
 void HeaderHandlerAdapter::WriteRequestHeaders(std::string& request) {
     AppendHeader(request, kRequestTypeHeader, requestType_);
-    AppendHeader(request, kResponseFileHeader, responseFile_);
     AppendHeader(request, kGetDirectoryHeader, getDirectory_ ? "true" : "false");
     AppendHeader(request, kForwardingURLHeader, forwardingURL_);
+    AppendHeader(request, kForwardingAuthorizationHeader, authorization_);
     wrapped_.WriteRequestHeaders(request);
 }
 
@@ -144,6 +148,13 @@ void HeaderHandlerAdapter::HandleResponseHeaders(const char* text) {
         errorText_.assign(value, end);
         errorReceived_ = true;
         break;
+    }
+    const ConstData length = FindHeaderFieldValue(ConstData(head), ConstData(kServiceLengthHeader));
+    if (!length.empty()) {
+        const std::string digits = length.ToString();
+        char* end = nullptr;
+        const long long value = std::strtoll(digits.c_str(), &end, 10);
+        if (end != digits.c_str() && value >= 0) bodyLength_ = value;
     }
     const std::string renamed = RenameHeaderLines(head, kServiceLengthHeader, "content-length");
     wrapped_.HandleResponseHeaders(renamed.c_str());

@@ -1,15 +1,17 @@
 #pragma once
 // Downloads carried out by the gather forwarding service on this machine:
 // one HTTP request to the service on 127.0.0.1 names the real URL and what
-// to do in request headers, and the service fetches it. Two adapters make
+// to do in request headers, signed with the secret the two programs share
+// (ForwardingCredentials.h), and the service fetches it. Two adapters make
 // that invisible to the code that consumes the download:
 //
 //   HttpHandlerAdapter    wraps a download handler for ForwardGet.exe and
 //                         unpacks the service's framed reply into the calls
 //                         a direct download would have made;
 //   HeaderHandlerAdapter  wraps a GetPost header handler for
-//                         ForwardGetPost.exe, keeps the error text the
-//                         service reports and shows the real content length.
+//                         ForwardGetPost.exe, whose reply carries the
+//                         fetched body; it keeps the error text the service
+//                         reports and shows the real content length.
 //
 // The framed reply: messages of a 4-byte big-endian type, a 4-byte
 // big-endian length (at most 65,536) and the payload. Types: 0 body begins,
@@ -41,8 +43,8 @@ public:
     ~HttpHandlerAdapter() override;
 
     Stringy GetUrl() override;
-    // The forwarding URL, the request type and the time-out, then the wrapped
-    // handler's own headers.
+    // The forwarding URL, the request type, the time-out and the signature,
+    // then the wrapped handler's own headers.
     void WriteRequestHeaders(std::string& request) override;
     // The service's content-length lines renamed to "content-length".
     void HandleResponseHeaders(const char* head) override;
@@ -74,14 +76,16 @@ private:
 
 class HeaderHandlerAdapter : public HeaderHandler {
 public:
-    HeaderHandlerAdapter(HeaderHandler& wrapped, bool getDirectory, std::string responseFile, std::string forwardingURL,
-                         std::string requestType);
+    // Signs the request (ForwardingSecretError when the secret is unusable).
+    HeaderHandlerAdapter(HeaderHandler& wrapped, bool getDirectory, std::string forwardingURL, std::string requestType);
 
-    // Keeps the service's error header, renames its content-length lines and
-    // hands the result to the wrapped handler.
+    // Keeps the service's error header and the length of the body it sends,
+    // renames its content-length lines and hands the result to the wrapped
+    // handler.
     void HandleResponseHeaders(const char* text) override;
-    // The request type, the response file, the get-directory flag and the
-    // forwarding URL, then the wrapped handler's own headers.
+    // The request type, the get-directory flag, the forwarding URL and the
+    // signature, then the wrapped handler's own headers. The service writes
+    // no file the request names: the fetched body comes in its reply.
     void WriteRequestHeaders(std::string& request) override;
     bool IsLengthUnknown() override { return wrapped_.IsLengthUnknown(); }
     int GetContentLength() override { return wrapped_.GetContentLength(); }
@@ -90,15 +94,19 @@ public:
 
     bool ReceivedError() const { return errorReceived_; }
     const std::string& GetErrorText() const { return errorText_; }
+    // The length of the fetched body the service's reply carries, from its
+    // x-vnt-downloadservice-contentlength header; -1 when it gave none.
+    std::int64_t GetBodyLength() const { return bodyLength_; }
 
 private:
     HeaderHandler& wrapped_;
     bool getDirectory_;
-    std::string responseFile_;
     std::string forwardingURL_;
     std::string requestType_;
+    std::string authorization_;
     std::string errorText_;
     bool errorReceived_ = false;
+    std::int64_t bodyLength_ = -1;
 };
 
 // The handler-driven GET of the wrapped handler's URL, carried out by the

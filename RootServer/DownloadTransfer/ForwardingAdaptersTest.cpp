@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "RootServer/DownloadTransfer/DownloadErrors.h"
+#include "RootServer/DownloadTransfer/ForwardingCredentials.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
 
 namespace {
 
@@ -24,6 +26,14 @@ public:
     void CheckAbort() override {}
     std::string calls;
 };
+
+// The value of the header line in the request, or "".
+std::string HeaderValue(const std::string& request, const std::string& name) {
+    const std::size_t at = request.find(name + ": ");
+    if (at == std::string::npos) return "";
+    const std::size_t start = at + name.size() + 2;
+    return request.substr(start, request.find("\r\n", start) - start);
+}
 
 std::string Frame(std::uint32_t type, const std::string& payload) {
     std::string frame;
@@ -83,15 +93,23 @@ TEST(ForwardingAdapters, ErrorMessagesAndBadLengthsStopTheTransfer) {
 }
 
 TEST(ForwardingAdapters, RequestHeadersAndRenamedLength) {
+    TemporaryInstallationRoot root;
+    ForwardingRequestVerifier verifier;
     RecordingHandler handler;
     HttpHandlerAdapter adapter(handler, "HttpUrlMonGet", TimeInterval::Microseconds(30000000));
     std::string request;
     adapter.WriteRequestHeaders(request);
+    const std::string signature = HeaderValue(request, kForwardingAuthorizationHeader);
     EXPECT_EQ(request,
               "x-vnt-downloadservice-forwarding-url: http://example.invalid/file\r\n"
               "x-vnt-downloadservice-requesttype: HttpUrlMonGet\r\n"
               "x-vnt-downloadservice-timeoutinterval: 30000000\r\n"
-              "x-own: 1\r\n");
+              "x-vnt-downloadservice-authorization: " +
+                  signature +
+                  "\r\n"
+                  "x-own: 1\r\n");
+    // Signed for this plug-in, request type and URL.
+    EXPECT_NO_THROW(verifier.Verify(signature, "ForwardGet.exe", "HttpUrlMonGet", "http://example.invalid/file"));
     EXPECT_EQ(adapter.GetUrl().ToString(), "http://127.0.0.1:52310/cgi-bin/vivazododuvo/ForwardGet.exe");
     adapter.HandleResponseHeaders(
         "http/1.1 200 ok\r\nx-vnt-downloadservice-contentlength: 1234\r\nX-VNT-DOWNLOADSERVICE-CONTENTLENGTH: "
@@ -100,22 +118,33 @@ TEST(ForwardingAdapters, RequestHeadersAndRenamedLength) {
               "head http/1.1 200 ok\r\ncontent-length: 1234\r\nX-VNT-DOWNLOADSERVICE-CONTENTLENGTH: 5\r\n\r\n");
 
     HeaderHandler plain;
-    HeaderHandlerAdapter headers(plain, true, "/tmp/out", "http://x/y", "DoDownloadWSock");
+    HeaderHandlerAdapter headers(plain, true, "http://x/y", "DoDownloadWSock");
     headers.HandleResponseHeaders(
         "http/1.1 404 not found\r\nx-vnt-downloadservice-error: Transport error 5: no\r\n\r\n");
     EXPECT_TRUE(headers.ReceivedError());
     EXPECT_EQ(headers.GetErrorText(), "Transport error 5: no");
     EXPECT_EQ(headers.GetStatusCode(), 404);
+    EXPECT_EQ(headers.GetBodyLength(), -1);
+    HeaderHandlerAdapter body(plain, true, "http://x/y", "DoDownloadWSock");
+    body.HandleResponseHeaders("http/1.1 200 ok\r\nx-vnt-downloadservice-contentlength: 5000000000\r\n\r\n");
+    EXPECT_EQ(body.GetBodyLength(), 5000000000);
+
+    // No response file: the body comes back in the reply.
     std::string post;
     HeaderHandler quiet({}, "");
-    HeaderHandlerAdapter postHeaders(quiet, false, "/tmp/out", "http://x/y", "DoDownloadUrlMon");
+    HeaderHandlerAdapter postHeaders(quiet, false, "http://x/y", "DoDownloadUrlMon");
     postHeaders.WriteRequestHeaders(post);
     EXPECT_EQ(post.find("x-vnt-downloadservice-requesttype: DoDownloadUrlMon\r\n"
-                        "x-vnt-downloadservice-responsefile: /tmp/out\r\n"
                         "x-vnt-downloadservice-getdirectory: false\r\n"
-                        "x-vnt-downloadservice-forwarding-url: http://x/y\r\n"),
+                        "x-vnt-downloadservice-forwarding-url: http://x/y\r\n"
+                        "x-vnt-downloadservice-authorization: v1 "),
               0u)
         << post;
+    EXPECT_EQ(post.find("responsefile"), std::string::npos) << post;
+    const std::string postSignature = HeaderValue(post, kForwardingAuthorizationHeader);
+    EXPECT_THROW(verifier.Verify(postSignature, "ForwardGet.exe", "DoDownloadUrlMon", "http://x/y"),
+                 ForwardingRequestRefused);
+    EXPECT_NO_THROW(verifier.Verify(postSignature, "ForwardGetPost.exe", "DoDownloadUrlMon", "http://x/y"));
 }
 
 TEST(ForwardingAdapters, HeaderTextHelpers) {

@@ -1,9 +1,10 @@
 #pragma once
-// Test support: an upstream file server on a loopback port, thread per
-// connection, that answers GETs of the files it is given with their bytes,
-// honours "Range: bytes=N-" (206 with Content-Range) and can be told to cut a
-// file's body after some bytes (the connection is reset), so that resumed
-// transfers meet a real server. It keeps every request head it read.
+// Test support: an upstream file server on a loopback port (or another
+// address of the machine), thread per connection, that answers GETs of the
+// files it is given with their bytes, honours "Range: bytes=N-" (206 with
+// Content-Range), can be told to cut a file's body after some bytes (the
+// connection is reset), so that resumed transfers meet a real server, and to
+// answer a path with a redirect. It keeps every request head it read.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -25,11 +26,15 @@ namespace download_test {
 
 class UpstreamServer {
 public:
-    UpstreamServer() {
+    // On the address given (host order), 127.0.0.1 unless said.
+    explicit UpstreamServer(std::uint32_t listenAddress = INADDR_LOOPBACK) {
         listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_addr.s_addr = htonl(listenAddress);
+        char text[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+        host_ = text;
         socklen_t length = sizeof address;
         const int on = 1;
         ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -54,7 +59,7 @@ public:
     }
 
     std::uint16_t Port() const { return port_; }
-    std::string URL(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string URL(const std::string& path) const { return "http://" + host_ + ":" + std::to_string(port_) + path; }
 
     void SetFile(const std::string& path, std::string content) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -66,6 +71,12 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         cuts_[path] = {bytes, times};
     }
+    // Answers for the path are a redirect (status 301, 302, 303, 307 or 308)
+    // to the location, with an empty body, and end the connection.
+    void Redirect(const std::string& path, std::string location, int status = 302) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        redirects_[path] = {std::move(location), status};
+    }
     // Answers for the path ignore any Range header (a 200 with the whole file).
     void IgnoreRanges(const std::string& path) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -74,6 +85,10 @@ public:
     std::vector<std::string> Requests() const {
         std::lock_guard<std::mutex> lock(mutex_);
         return requests_;
+    }
+    void ClearRequests() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        requests_.clear();
     }
     int RequestCount(const std::string& path) const {
         int count = 0;
@@ -150,9 +165,11 @@ private:
         bool found = false;
         bool ignoreRanges = false;
         Cut cut;
+        std::pair<std::string, int> redirect;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             requests_.push_back(head);
+            if (const auto rule = redirects_.find(path); rule != redirects_.end()) redirect = rule->second;
             const auto file = files_.find(path);
             found = file != files_.end();
             if (found) content = file->second;
@@ -162,6 +179,14 @@ private:
                 cut = rule->second;
                 --rule->second.times;
             }
+        }
+        if (!redirect.first.empty()) {
+            // The connection ends with it: the client connects anew for the target.
+            const std::string reply = "HTTP/1.1 " + std::to_string(redirect.second) +
+                                      " Moved\r\nLocation: " + redirect.first +
+                                      "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            SendAll(socket, reply.data(), reply.size());
+            return false;
         }
         if (!found) {
             const std::string reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found";
@@ -203,6 +228,7 @@ private:
     }
 
     int listen_ = -1;
+    std::string host_;
     std::uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
     std::thread acceptor_;
@@ -210,6 +236,7 @@ private:
     std::vector<std::thread> workers_;
     std::map<std::string, std::string> files_;
     std::map<std::string, Cut> cuts_;
+    std::map<std::string, std::pair<std::string, int>> redirects_;
     std::vector<std::string> ignoreRanges_;
     std::vector<std::string> requests_;
 };

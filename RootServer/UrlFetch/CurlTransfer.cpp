@@ -1,10 +1,15 @@
 #include "RootServer/UrlFetch/CurlTransfer.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 
+#include "RootServer/UrlFetch/RedirectPolicy.h"
 #include "Sharewell/Base/TextCompare.h"
 
 namespace {
@@ -25,6 +30,19 @@ int StatusOfLine(const std::string& line) {
     if (line.size() < 12 || !EqualsIgnoringCase(ConstData(line.data(), 5), ConstData("http/"))) return 0;
     const std::size_t space = line.find(' ');
     return space == std::string::npos ? 0 : std::atoi(line.c_str() + space + 1);
+}
+
+// The scheme of a URL, lower-cased ("" when it has none).
+std::string SchemeOf(const std::string& url) {
+    const std::size_t colon = url.find("://");
+    std::string scheme = colon == std::string::npos ? std::string() : url.substr(0, colon);
+    for (char& c : scheme) c = AsciiLower(c);
+    return scheme;
+}
+
+bool StartsWithIgnoringCase(const std::string& line, const char* start) {
+    const std::size_t length = std::char_traits<char>::length(start);
+    return line.size() >= length && EqualsIgnoringCase(ConstData(line.data(), length), ConstData(start));
 }
 
 }  // namespace
@@ -94,6 +112,7 @@ std::size_t CurlTransfer::OnHeader(char* data, std::size_t size, std::size_t cou
         transfer.contentLength_ = -1;
     }
     transfer.head_ += line;
+    if (!transfer.CheckRedirect(line)) return 0;
     if (line.size() > 15 && EqualsIgnoringCase(ConstData(line.data(), 15), ConstData("content-length:")))
         transfer.contentLength_ = std::strtoll(line.c_str() + 15, nullptr, 10);
     return length;
@@ -136,6 +155,81 @@ int CurlTransfer::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, cur
     return 0;
 }
 
+bool CurlTransfer::CheckRedirect(const std::string& line) {
+    // libcurl follows the Location of any 3xx answer but 304.
+    if (status_ < 300 || status_ > 399 || status_ == 304 || !StartsWithIgnoringCase(line, "location:")) return true;
+    std::string location = line.substr(9);
+    while (!location.empty() && (location.front() == ' ' || location.front() == '\t')) location.erase(0, 1);
+    while (!location.empty() && (location.back() == '\r' || location.back() == '\n' || location.back() == ' '))
+        location.pop_back();
+    if (location.empty()) return true;
+    // The target as libcurl takes it: relative to the URL of this answer.
+    char* current = nullptr;
+    curl_easy_getinfo(handle_, CURLINFO_EFFECTIVE_URL, &current);
+    std::string target = location;
+    if (CURLU* resolved = curl_url()) {
+        char* absolute = nullptr;
+        if (curl_url_set(resolved, CURLUPART_URL, current ? current : url_.c_str(), 0) == CURLUE_OK &&
+            curl_url_set(resolved, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK &&
+            curl_url_get(resolved, CURLUPART_URL, &absolute, 0) == CURLUE_OK) {
+            target = absolute;
+            curl_free(absolute);
+        }
+        curl_url_cleanup(resolved);
+    }
+    const std::string reason = RefuseRedirect(url_, target);
+    if (!reason.empty()) {
+        redirectRefusal_ = "The redirect from " + url_ + " to " + target + " was not followed: " + reason;
+        return false;
+    }
+    redirected_ = true;
+    return true;
+}
+
+std::string CurlTransfer::RefusePeer(const std::string& address, int port) const {
+    if (!redirected_ || (address == originalPeer_ && port == originalPort_)) return {};
+    sockaddr_storage peer{};
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&peer);
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&peer);
+    if (inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1)
+        peer.ss_family = AF_INET;
+    else if (inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1)
+        peer.ss_family = AF_INET6;
+    if (IsPublicAddress(reinterpret_cast<const sockaddr*>(&peer))) return {};
+    return "its connection goes to " + address + ", not a public address of another machine";
+}
+
+curl_socket_t CurlTransfer::OnOpenSocket(void* self, curlsocktype, curl_sockaddr* address) {
+    CurlTransfer& transfer = *static_cast<CurlTransfer*>(self);
+    const sockaddr* peer = &address->addr;
+    int port = 0;
+    if (peer->sa_family == AF_INET) port = ntohs(reinterpret_cast<const sockaddr_in*>(peer)->sin_port);
+    if (peer->sa_family == AF_INET6) port = ntohs(reinterpret_cast<const sockaddr_in6*>(peer)->sin6_port);
+    const std::string reason = transfer.RefusePeer(AddressText(peer), port);
+    if (!reason.empty()) {
+        // Refused before it connects. The library may still reach the host
+        // at another of its addresses; the reason stands if none serves.
+        transfer.peerRefusal_ = "A redirect from " + transfer.url_ + " was not followed: " + reason;
+        return CURL_SOCKET_BAD;
+    }
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+int CurlTransfer::OnRequestReady(void* self, char* peer, char*, int peerPort, int) {
+    CurlTransfer& transfer = *static_cast<CurlTransfer*>(self);
+    if (!transfer.redirected_ && transfer.originalPeer_.empty()) {
+        transfer.originalPeer_ = peer ? peer : "";
+        transfer.originalPort_ = peerPort;
+        return CURL_PREREQFUNC_OK;
+    }
+    // A kept connection is reused without a new socket: its peer is checked
+    // here, before the request goes out.
+    const std::string reason = transfer.RefusePeer(peer ? peer : "", peerPort);
+    if (reason.empty()) return CURL_PREREQFUNC_OK;
+    transfer.redirectRefusal_ = "A redirect from " + transfer.url_ + " was not followed: " + reason;
+    return CURL_PREREQFUNC_ABORT;
+}
+
 CURLcode CurlTransfer::Run(CurlTransferEvents& events) {
     if (!InitializeCurlLibrary()) return CURLE_FAILED_INIT;
     events_ = &events;
@@ -160,7 +254,15 @@ CURLcode CurlTransfer::Run(CurlTransferEvents& events) {
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp");
+    // A redirect keeps the original's scheme (RedirectPolicy.h); the
+    // headers and connections are checked as it goes.
+    const std::string scheme = SchemeOf(url_);
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR,
+                     scheme == "https" || scheme == "ftp" ? scheme.c_str() : "http");
+    curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, &CurlTransfer::OnOpenSocket);
+    curl_easy_setopt(handle, CURLOPT_OPENSOCKETDATA, this);
+    curl_easy_setopt(handle, CURLOPT_PREREQFUNCTION, &CurlTransfer::OnRequestReady);
+    curl_easy_setopt(handle, CURLOPT_PREREQDATA, this);
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &CurlTransfer::OnHeader);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &CurlTransfer::OnData);
@@ -207,7 +309,8 @@ CURLcode CurlTransfer::Run(CurlTransferEvents& events) {
     if (code == CURLE_OK) {
         DeliverHead();
     }
-    errorText_ = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+    if (code != CURLE_OK && redirectRefusal_.empty()) redirectRefusal_ = peerRefusal_;
+    errorText_ = !redirectRefusal_.empty() ? redirectRefusal_ : errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
     handle_ = nullptr;
     if (kept_) std::rethrow_exception(kept_);
     return code;

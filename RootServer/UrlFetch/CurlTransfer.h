@@ -3,7 +3,8 @@
 // environment), reported as events: the final response head, the body in
 // chunks, and frequent polls that may stop it. An exception thrown by an
 // event ends the transfer and is raised again by Run once the library has
-// let go of everything.
+// let go of everything. Redirects are followed (up to 10) only where
+// RedirectPolicy.h lets them go; another ends the transfer unfollowed.
 
 #include <curl/curl.h>
 
@@ -47,6 +48,8 @@ public:
     bool TimedOut() const { return timedOut_; }
     bool Stopped() const { return stopped_; }
     bool HeadDelivered() const { return headDelivered_; }
+    // A redirect was not followed; the error text says where it led and why.
+    bool RedirectRefused() const { return !redirectRefusal_.empty(); }
     // The status of the final response; 0 when none arrived.
     int GetStatus() const { return status_; }
     const std::string& GetErrorText() const { return errorText_; }
@@ -55,6 +58,14 @@ private:
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t OnData(char* data, std::size_t size, std::size_t count, void* self);
     static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+    static curl_socket_t OnOpenSocket(void* self, curlsocktype purpose, curl_sockaddr* address);
+    static int OnRequestReady(void* self, char* peer, char* local, int peerPort, int localPort);
+    // False (the transfer then ends) when a Location line leads where
+    // redirects may not go.
+    bool CheckRedirect(const std::string& line);
+    // The reason a connection to the peer may not carry a redirected
+    // request; empty when it may.
+    std::string RefusePeer(const std::string& address, int port) const;
     bool DeliverHead();
     bool Keep(std::exception_ptr error);
     void Touch();
@@ -77,6 +88,13 @@ private:
     std::exception_ptr kept_;
     std::int64_t lastActivity_ = 0;
     std::string errorText_;
+    // The peer the original request went to, and whether a redirect is
+    // being followed: from then on every connection is checked.
+    std::string originalPeer_;
+    int originalPort_ = 0;
+    bool redirected_ = false;
+    std::string redirectRefusal_;
+    std::string peerRefusal_;  // an address refused; the reason if no other served
 };
 
 // The library's set-up, once per process; false when it failed.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <filesystem>
 #include <mutex>
 
 #include "RootServer/DownloadTransfer/DownloadErrors.h"
@@ -208,7 +209,9 @@ FetchResult& LibraryFetch(FetchResult& result, const std::string& url, const Fil
         return result;
     }
     if (transfer.Stopped() && code != 0) code = FetchCodes::kAbort;
-    if (events.Responded() && url.rfind("ftp://", 0) != 0)
+    if (transfer.RedirectRefused())
+        result.SetKind(23, transfer.GetErrorText());
+    else if (events.Responded() && url.rfind("ftp://", 0) != 0)
         result.SetFromHttp(code, events.Status(), url);
     else
         result.SetFromCode(code, url);
@@ -220,29 +223,61 @@ FetchResult& LibraryFetch(FetchResult& result, const std::string& url, const Fil
     return result;
 }
 
+// The file that receives the forwarding service's reply: beside the target,
+// so that the whole body takes the target's name in one move; removed when
+// it did not.
+class ForwardedBody {
+public:
+    explicit ForwardedBody(const FileLocation& target)
+        : path_(target.IsEmpty() ? FileLocation() : NewTemporaryPathNear(target)) {}
+    ForwardedBody(const ForwardedBody&) = delete;
+    ForwardedBody& operator=(const ForwardedBody&) = delete;
+    ~ForwardedBody() {
+        if (path_.IsEmpty()) return;
+        try {
+            DeleteFileOrDirectoryIfPresent(path_);
+        } catch (const FileIOError&) {
+            static LogRateLimit limit;
+            LogIgnoredFailure(limit, "Could not delete the temporary file " + path_.GetSystemPath());
+        }
+    }
+    const FileLocation& Path() const { return path_; }
+
+private:
+    FileLocation path_;
+};
+
 FetchResult& ForwardedFetch(FetchResult& result, const std::string& url, bool useLibrary, const FileLocation& target,
                             bool listing, HeaderHandler& headers, GetPostConnectionSettings& settings,
                             const FetchProgressCallback& progress, const FetchStatusCallback& status,
                             const FetchStopCallback& stop) {
     result = FetchResult();
     try {
-        HeaderHandlerAdapter adapter(headers, listing, target.str(), url,
-                                     useLibrary ? "DoDownloadUrlMon" : "DoDownloadWSock");
-        const FileLocation body = NewTemporaryPath();
+        HeaderHandlerAdapter adapter(headers, listing, url, useLibrary ? "DoDownloadUrlMon" : "DoDownloadWSock");
+        const ForwardedBody body(target);
         GetStopAdapter stopAdapter(stop);
         int httpStatus = 0;
-        const int code = HTTPGet(ForwardingServiceURL("ForwardGetPost.exe").c_str(), settings,
-                                 body.GetSystemPath().c_str(), &adapter, &httpStatus, 0, progress, status, stopAdapter);
-        try {
-            DeleteFileOrDirectoryIfPresent(body);
-        } catch (const FileIOError&) {
-            static LogRateLimit limit;
-            LogIgnoredFailure(limit, "Could not delete the temporary file " + body.GetSystemPath());
-        }
+        const int code =
+            HTTPGet(ForwardingServiceURL("ForwardGetPost.exe").c_str(), settings, body.Path().GetSystemPath().c_str(),
+                    &adapter, &httpStatus, 0, progress, status, stopAdapter);
         if (adapter.ReceivedError())
             result.SetKind(23, adapter.GetErrorText());
         else
             SetResultFromClientCode(result, code, httpStatus, url);
+        if (result.IsSuccess() && !target.IsEmpty()) {
+            // The reply ends when the connection does: only the length the
+            // service announced tells a whole body from a cut one.
+            std::error_code error;
+            const std::uintmax_t received = std::filesystem::file_size(body.Path().GetSystemPath(), error);
+            if (error || adapter.GetBodyLength() < 0 ||
+                received != static_cast<std::uintmax_t>(adapter.GetBodyLength())) {
+                result.SetKind(23, "The forwarding service's reply for '" + url + "' ended after " +
+                                       std::to_string(error ? 0 : received) + " of " +
+                                       std::to_string(adapter.GetBodyLength()) + " bytes");
+            } else {
+                MoveFileReplacing(body.Path(), target);
+            }
+        }
     } catch (const std::exception& error) {
         result.SetKind(23, error.what());
     } catch (...) {
@@ -313,6 +348,7 @@ void RunMonikerTransfer(HttpHandlerBase& handler, TimeInterval timeout, bool& ti
     } catch (const StatusRefused&) {
         throw Http_err_UrlMonError();
     }
+    if (transfer.RedirectRefused()) throw DownloadRedirectRefused(transfer.GetErrorText());
     if (transfer.TimedOut()) {
         timedOut = true;
         throw DownloadInactivityTimeout();

@@ -1,14 +1,20 @@
 #include "Tools/VNTGather/ForwardingPlugInsInternal.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "RootServer/DownloadTransfer/DownloadErrors.h"
 #include "RootServer/DownloadTransfer/ForwardingAdapters.h"
+#include "RootServer/DownloadTransfer/ForwardingCredentials.h"
 #include "RootServer/HTTPGet/HandlerHttpGet.h"
 #include "RootServer/Server/PlugInLogFunctor.h"
 #include "RootServer/UrlFetch/UrlFetch.h"
 #include "Sharewell/Base/TextCompare.h"
+#include "Sharewell/Files/FileErrors.h"
+#include "Sharewell/Files/FileOperations.h"
+#include "Sharewell/Files/FilePaths.h"
+#include "Sharewell/Files/UniqueNames.h"
 #include "Sharewell/HTTP/Reply/ClientReply.h"
 #include "Sharewell/HTTP/Server/HTTPClientWriter.h"
 #include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"
@@ -77,9 +83,10 @@ std::string KeepHead(const std::string& head) {
 
 struct ForwardRequest {
     std::string requestType;
+    std::string signedURL;  // as the request named it, before the host rule
     std::string url;
+    std::string authorization;
     std::int64_t timeout = 0;
-    std::string responseFile;
     std::string postFile;
     bool getDirectory = false;
     std::string headerBlock;
@@ -99,7 +106,9 @@ ForwardRequest ReadForwardRequest(HTTPPlugInInterface& request, bool getPost) {
         if (NameIs(name, kRequestType)) {
             forward.requestType = value;
         } else if (NameIs(name, kForwardingURL)) {
-            forward.url = value;
+            forward.signedURL = value;
+        } else if (NameIs(name, kForwardingAuthorizationHeader)) {
+            forward.authorization = value;
         } else if (!getPost && NameIs(name, kTimeout)) {
             try {
                 forward.timeout = std::stoll(value);
@@ -107,7 +116,8 @@ ForwardRequest ReadForwardRequest(HTTPPlugInInterface& request, bool getPost) {
                 forward.timeout = 0;
             }
         } else if (getPost && NameIs(name, kResponseFile)) {
-            forward.responseFile = value;
+            // The service writes no file a request names; the body goes back
+            // in the reply.
         } else if (getPost && NameIs(name, kPostFile)) {
             forward.postFile = value;
         } else if (getPost && NameIs(name, kGetDirectory)) {
@@ -123,8 +133,100 @@ ForwardRequest ReadForwardRequest(HTTPPlugInInterface& request, bool getPost) {
     }
     if (hasUserAgent) MakeUserAgentHeader(forward.headerBlock, userAgent);
     const char* rule = getPost ? "ForwardGetPost" : "ForwardGet";
-    forward.url = ApplyReplaceHostName(forward.url, GatherServiceSetting(rule, "ReplaceHostName", ""));
+    forward.url = ApplyReplaceHostName(forward.signedURL, GatherServiceSetting(rule, "ReplaceHostName", ""));
     return forward;
+}
+
+ForwardingRequestVerifier& Verifier() {
+    static ForwardingRequestVerifier verifier;
+    return verifier;
+}
+
+std::string ClientAddressText(HTTPPlugInInterface& request) {
+    const std::uint32_t address = request.GetClientAddress();
+    return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
+           std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
+}
+
+// Every local account reaches the service's port: only a request that the
+// root server signed is served. Anything else is answered 403, logged, and
+// nothing is fetched. True when the request may go on.
+bool AcceptRequest(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor& log,
+                   const ForwardRequest& forward, const char* plugIn) {
+    std::string reason;
+    try {
+        Verifier().Verify(forward.authorization, plugIn, forward.requestType, forward.signedURL);
+        return true;
+    } catch (const ForwardingRequestRefused& refused) {
+        reason = refused.GetMessage();
+    } catch (const ForwardingSecretError& unusable) {
+        reason = std::string("The secret the root server signs with is unusable: ") + unusable.GetMessage();
+    }
+    const std::string message = "Refused a request from " + ClientAddressText(request) + ": " + reason;
+    log.Log(message);
+    const std::string text = "Refused: " + reason;
+    const std::string reply =
+        "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\nx-vnt-downloadservice-error: " + text +
+        "\r\nContent-Length: " + std::to_string(text.size()) + "\r\n\r\n" + text;
+    if (!writer.Write(reply.data(), reply.size())) LogUnansweredFailure(plugIn);
+    return false;
+}
+
+constexpr const char* kResponsePrefix = "response";
+
+// The file of the service's working folder that takes one upstream body, under
+// a name the service makes; removed when the request ends.
+class ResponseFile {
+public:
+    ResponseFile() { (void)CreateUniqueFile(ForwardingServiceFolder(), kResponsePrefix, path_); }
+    ResponseFile(const ResponseFile&) = delete;
+    ResponseFile& operator=(const ResponseFile&) = delete;
+    ~ResponseFile() {
+        try {
+            DeleteFileOrDirectoryIfPresent(path_);
+        } catch (const FileIOError&) {
+            static LogRateLimit limit;
+            LogIgnoredFailure(limit, "Could not delete the response file " + path_.GetSystemPath());
+        }
+    }
+    const FileLocation& Path() const { return path_; }
+
+private:
+    FileLocation path_;
+};
+
+// The upstream head as the reply's own: the upstream's length and transfer
+// coding lines give way to the length of the body that follows, which the
+// root server checks, since the reply ends only with the connection.
+std::string ReplyHead(const std::string& keptHead, std::uint64_t bodyLength) {
+    std::string head;
+    for (std::size_t start = 0; start < keptHead.size();) {
+        // Lines end as the GetPost client ends them: LF, CR LF or a lone CR.
+        const long end = FindLineEnd(ConstData(keptHead.data() + start, keptHead.size() - start));
+        const std::size_t length = end < 0 ? keptHead.size() - start : static_cast<std::size_t>(end) + 1;
+        std::string line = keptHead.substr(start, length);
+        start += length;
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+        if (line.empty()) break;
+        const auto named = [&line](const char* name) {
+            const std::size_t size = std::char_traits<char>::length(name);
+            return line.size() >= size && EqualsIgnoringCase(ConstData(line.data(), size), ConstData(name));
+        };
+        if (named("x-vnt-downloadservice-contentlength") || named("transfer-encoding")) continue;
+        head += line + "\r\n";
+    }
+    return head + "x-vnt-downloadservice-contentlength: " + std::to_string(bodyLength) + "\r\n\r\n";
+}
+
+// Sends the body after the head; false when the client went away.
+bool SendBody(ClientWriter& writer, const FileReadingPath& body) {
+    std::vector<char> buffer(kForwardFrameLimit);
+    for (std::uint64_t offset = 0;;) {
+        const std::size_t count = body.ReadAt(offset, MutableData(buffer.data(), buffer.size()));
+        if (count == 0) return true;
+        if (!writer.Write(buffer.data(), count)) return false;
+        offset += count;
+    }
 }
 
 // The message of a failure caught by the caller's handler.
@@ -158,6 +260,22 @@ void ReplaceAll(std::string& text, const std::string& find, const std::string& r
 }
 
 }  // namespace
+
+void RemoveLeftResponseFiles(const FileLocation& folder) {
+    // The names CreateUniqueFile makes for the prefix: "res", eight
+    // hexadecimal digits, ".tmp".
+    const std::string start = std::string(kResponsePrefix).substr(0, 3);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.GetSystemPath(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != 15 || name.rfind(start, 0) != 0 || name.substr(11) != ".tmp") continue;
+        try {
+            DeleteFileOrDirectoryIfPresent(FileLocation(entry.path().string()));
+        } catch (const FileIOError&) {
+            LogIgnoredFailure("Could not delete the response file " + entry.path().string());
+        }
+    }
+}
 
 std::atomic<bool>& GatherServiceStopFlag() {
     static std::atomic<bool> stop{false};
@@ -269,6 +387,7 @@ void ServeForwardGet(HTTPPlugInInterface& request) {
     std::unique_ptr<SerializingHttpHandler> handler;
     try {
         forward = ReadForwardRequest(request, false);
+        if (!AcceptRequest(request, writer, log, forward, "ForwardGet.exe")) return FinishRequest(request);
         const TimeInterval timeout(forward.timeout);
         if (forward.requestType == "HttpUrlMonGet") {
             handler = std::make_unique<SerializingHttpHandler>(forward.url, forward.headerBlock, writer, true);
@@ -304,6 +423,10 @@ void ServeForwardGetPost(HTTPPlugInInterface& request) {
     ForwardRequest forward;
     try {
         forward = ReadForwardRequest(request, true);
+        if (!AcceptRequest(request, writer, log, forward, "ForwardGetPost.exe")) return FinishRequest(request);
+        // The service reads no file a request names; the root server never
+        // asks it to post one.
+        if (!forward.postFile.empty()) throw ExceptionPL("Posting a file named by the request is not offered.");
         SerializingHeaderHandler headers(forward.headerBlock);
         UrlFetcher::Transport transport;
         if (forward.requestType == "DoDownloadUrlMon")
@@ -315,25 +438,25 @@ void ServeForwardGetPost(HTTPPlugInInterface& request) {
         GetPostConnectionSettings direct;
         FetchResult result;
         int* noCounter = nullptr;
+        const ResponseFile response;
         UrlFetcher(forward.url, transport)
-            .Fetch(
-                result, FileLocation(forward.responseFile), noCounter, forward.getDirectory, headers, direct, {}, {},
-                [] { return GatherServiceStopFlag().load(); }, forward.postFile);
+            .Fetch(result, response.Path(), noCounter, forward.getDirectory, headers, direct, {}, {},
+                   [] { return GatherServiceStopFlag().load(); });
         if (!result.IsSuccess()) {
             const std::string message =
                 "Transport error " + std::to_string(result.GetCode()) + ": " + result.DescribeWithDetail();
             if (result.IsStatusKnown()) throw ForwardGetError(message, result.GetStatus());
             throw ExceptionPL(message);
         }
-        const std::string& head = headers.GetKeptHead();
-        writer.Write(head.data(), head.size());
+        const FileReadingPath body(response.Path());
+        const std::string head = ReplyHead(headers.GetKeptHead(), body.GetSize());
+        if (writer.Write(head.data(), head.size())) SendBody(writer, body);
     } catch (...) {
         const int status = FailureStatus();
         std::string retryText;
         std::string failureText;
         std::string message = FailureMessage(forward, retryText, failureText);
-        if (VerboseErrors())
-            message += "\nResponseLocation: " + forward.responseFile + "\nPostPath: " + forward.postFile;
+        if (VerboseErrors()) message += "\nPostPath: " + forward.postFile;
         const bool expect404 = (forward.url.find("&Expect404Flag=true") != std::string::npos ||
                                 forward.url.find("?Expect404Flag=true") != std::string::npos) &&
                                (message.find("http failure code 404") != std::string::npos ||

@@ -17,7 +17,11 @@
 //
 // Both rewrite the URL's host by their ReplaceHostName rule, send the
 // UserAgentOverride as user agent, drop "Host" and pass every other header
-// that is not theirs upstream.
+// that is not theirs upstream. Both serve only requests the root server
+// signed (RootServer/DownloadTransfer/ForwardingCredentials.h). ForwardGetPost
+// fetches into a file of the service's working folder under a name it makes
+// and sends that file after the head; it reads and writes no file a request
+// names.
 
 #include <atomic>
 #include <cstdint>
@@ -25,6 +29,7 @@
 
 #include "RootServer/DownloadTransfer/HttpHandler.h"
 #include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/HTTP/Server/HTTPPlugIn.h"
 #include "Windows/GetPost/HeaderHandler.h"
 
@@ -89,6 +94,9 @@ public:
 private:
     std::int32_t status_;
 };
+
+// Removes the response files a stopped service left in its working folder.
+void RemoveLeftResponseFiles(const FileLocation& folder);
 
 void ServeForwardGet(HTTPPlugInInterface& request);
 void ServeForwardGetPost(HTTPPlugInInterface& request);

@@ -1,5 +1,8 @@
 #include "Tools/VNTGather/GatherForwardingService.h"
 
+#include <string>
+
+#include "RootServer/DownloadTransfer/ForwardingCredentials.h"
 #include "Sharewell/HTTP/Server/HTTPPlugIn.h"
 #include "Sharewell/HTTP/Server/PlatformInitialization.h"
 #include "Sharewell/Paths/InstallationRoot.h"
@@ -32,8 +35,10 @@ GatherServiceServer::~GatherServiceServer() = default;
 
 void GatherServiceServer::Configure(const HTTPServerConfiguration& configuration) {
     ApplyConfiguration(configuration, protocol_);
-    // Plain HTTP on its own port, never throttled dynamically.
+    // Plain HTTP on its own port, never throttled dynamically; on loopback
+    // unless a host name is set, since only the root server beside it asks.
     protocol_.SetPort(ConfigurationNumber(2, "GatherService", "HTTPServer", "PortNumber", kGatherServiceDefaultPort));
+    if (std::string(protocol_.GetHostName()).empty()) protocol_.SetHostName(kGatherServiceDefaultHostName);
     protocol_.GetSettings().useSSL = false;
 }
 
@@ -46,6 +51,16 @@ void GatherServiceServer::Initialize() {
 
 GatherForwardingService::GatherForwardingService() : configuration_("GatherService") {}
 
+void GatherForwardingService::PrepareWorkingFolder() {
+    try {
+        (void)ReadForwardingSecret();
+        RemoveLeftResponseFiles(ForwardingServiceFolder());
+    } catch (const std::exception& error) {
+        // The service still starts; each request is refused with the reason.
+        status_.LogMessage(std::string("GatherService: the working folder is unusable: ") + error.what());
+    }
+}
+
 void GatherForwardingService::Run() {
     status_.SetLogFilePath(ResolveLogFilePath(configuration_.LogFilePath.GetText()));
     status_.SetLogFileSizeLimit(static_cast<std::int32_t>(configuration_.LogFileSizeLimit.GetValue()));
@@ -53,6 +68,7 @@ void GatherForwardingService::Run() {
         status_.LogMessage("Failed Platform-specific initialization!  Exiting.\n");
         return;
     }
+    PrepareWorkingFolder();
     if (GatherServiceStopFlag()) status_.RequestAbort();
     HTTPPlugInRegistry::Instance().StartAll();
     while (!status_.IsAbortRequested()) {

@@ -16,8 +16,9 @@
 #include "Sharewell/HTTP/Server/ObjectPool.h"
 #include "Sharewell/Log/LogFileStatusUpdater.h"
 
-// The service's default port.
+// The service's default port, and its address when no host name is set.
 inline constexpr std::uint32_t kGatherServiceDefaultPort = 52310;
+inline constexpr const char* kGatherServiceDefaultHostName = "127.0.0.1";
 
 class GatherServiceConnection : public HTTPConnection {
 public:
@@ -43,9 +44,9 @@ class GatherServiceServer : public HTTPServer {
 public:
     explicit GatherServiceServer(StatusUpdater& status);
     ~GatherServiceServer() override;
-    // The port, host name, connection limit, request-line limit, time-outs,
-    // server root and throttle of the configuration; no SSL, no dynamic
-    // throttle.
+    // The port, host name (127.0.0.1 when none is set), connection limit,
+    // request-line limit, time-outs, server root and throttle of the
+    // configuration; no SSL, no dynamic throttle.
     void Configure(const HTTPServerConfiguration& configuration) override;
     // Logs "GatherServiceServer: Initialize", opens the socket, logs
     // "GatherServiceServer: Initialize Complete".
@@ -68,6 +69,10 @@ public:
     LogFileStatusUpdater& GetStatus() { return status_; }
 
 private:
+    // The working folder and the secret the root server signs with, made
+    // when missing; response files a stopped service left are removed.
+    void PrepareWorkingFolder();
+
     LogFileStatusUpdater status_;
     HTTPServerConfiguration configuration_;
 };

@@ -4,10 +4,7 @@
 // have an upstream server's files fetched through it.
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
-#include <map>
-#include <memory>
 #include <thread>
 
 #include "RootServer/DownloadEngine/DownloadManager.h"
@@ -18,56 +15,15 @@
 #include "RootServer/DownloadTransfer/UpstreamTestServer.h"
 #include "RootServer/UrlFetch/UrlFetch.h"
 #include "RootServer/UrlFetch/UrlFetchInternal.h"
-#include "Sharewell/HTTP/Server/HTTPServerTestSupport.h"
-#include "Sharewell/OpenSSL/OpenSSLHash.h"
-#include "Sharewell/Settings/Configuration.h"
-#include "Sharewell/TestSupport/BuildPath.h"
-#include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
-#include "Sharewell/TestSupport/SettingsTestSupport.h"
-#include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Tools/VNTGather/ForwardingPlugInsInternal.h"
-#include "Windows/Service/ServiceTestSupport.h"
+#include "Tools/VNTGather/GatherServiceTestSupport.h"
+
+using namespace gather_test;
 
 namespace {
 
-std::string Pattern(std::size_t size, unsigned seed) {
-    std::string data(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 41 + seed + i / 7001) % 233);
-    return data;
-}
-
-std::string Sha1(const std::string& data) { return ComputeHash(ConstData(data), GetSHA1Digest()).ToHex(); }
-
-void SetGatherSetting(const char* subsection, const char* name, const std::string& value) {
-    ASSERT_TRUE(WriteConfigurationString(2, "GatherService", subsection, name, ConstData(value)));
-}
-
-class VNTGatherTest : public ::testing::Test {
+class VNTGatherTest : public GatherServiceTest {
 protected:
-    void SetUp() override {
-        port_ = test_support::UnusedPort();
-        SetGatherSetting("HTTPServer", "PortNumber", std::to_string(port_));
-        SetGatherSetting("HTTPServer", "HostName", "127.0.0.1");
-        SetGatherSetting("HTTPServer", "LogFilePath", "");
-        SetGatherSetting("ForwardGet", "ReplaceHostName", "updates.example.invalid:127.0.0.1");
-        child_ = std::make_unique<service_test::ChildProcess>(
-            std::string(VNT_GATHER_PATH), std::vector<std::string>{"-d"},
-            std::map<std::string, std::string>{{"NOTIFY_SOCKET", ""}, {"VNT_INSTALL_ROOT", root_.Path()}});
-        ASSERT_TRUE(child_->WaitForLineContaining("HTTPServer: Run")) << child_->Output();
-        SetUseUrlMoniker(false);
-        SetUseDownloadService(false);
-    }
-    void TearDown() override {
-        if (child_) {
-            child_->Signal(SIGINT);
-            child_->Finish();
-        }
-    }
-    std::string Raw(const std::string& request) {
-        http_test::TestClient client(port_);
-        client.Send(request);
-        return client.ReceiveAll();
-    }
     // One attempt of a download handler through the service.
     void Forward(HttpRestartableHandler& handler, DownloadItem& item, const std::string& url, bool library) {
         handler.Setup(item, url, FileLocation(folder_.Path()), 1, DownloadThrottle{});
@@ -83,12 +39,6 @@ protected:
             throw;
         }
     }
-
-    TemporaryInstallationRoot root_;
-    test_support::TemporaryFolder folder_;
-    std::uint16_t port_ = 0;
-    std::unique_ptr<service_test::ChildProcess> child_;
-    download_test::UpstreamServer upstream_;
 };
 
 }  // namespace
@@ -169,7 +119,7 @@ TEST_F(VNTGatherTest, RequestsItDoesNotServe) {
     const std::string reply =
         Raw("GET /cgi-bin/vivazododuvo/ForwardGet.exe HTTP/1.0\r\nHost: gather\r\nConnection: close-me\r\n"
             "x-vnt-downloadservice-requesttype: httpget\r\nx-vnt-downloadservice-forwarding-url: " +
-            upstream_.URL("/f") + "\r\n\r\n");
+            upstream_.URL("/f") + "\r\n" + SignatureLine("ForwardGet.exe", "httpget", upstream_.URL("/f")) + "\r\n");
     const std::string message = "Non-retryable Error: Unsupported request type.";
     std::string record("\0\0\0\5\0\0\0", 7);
     record += static_cast<char>(message.size());
@@ -180,11 +130,14 @@ TEST_F(VNTGatherTest, RequestsItDoesNotServe) {
         Raw("GET /cgi-bin/vivazododuvo/ForwardGet.exe HTTP/1.0\r\nHost: gather\r\nConnection: close-me\r\n"
             "User-Agent: The Agent\r\nx-vnt-downloadservice-requesttype: HttpGet\r\n"
             "x-vnt-downloadservice-forwarding-url: " +
-            upstream_.URL("/f") + "\r\n\r\n");
+            upstream_.URL("/f") + "\r\n" + SignatureLine("ForwardGet.exe", "HttpGet", upstream_.URL("/f")) + "\r\n");
+    ASSERT_EQ(upstream_.Requests().size(), 1u) << passed;
     const std::string upstreamRequest = upstream_.Requests().back();
     EXPECT_NE(upstreamRequest.find("Connection: close-me\r\n"), std::string::npos) << upstreamRequest;
     EXPECT_NE(upstreamRequest.find("user-agent: The Agent\r\n"), std::string::npos) << upstreamRequest;
     EXPECT_EQ(upstreamRequest.find("gather"), std::string::npos) << upstreamRequest;
+    // The signature is the service's, not the upstream's.
+    EXPECT_EQ(upstreamRequest.find("authorization"), std::string::npos) << upstreamRequest;
     // The upstream head with its length hidden, then the records 0, 1, 2.
     EXPECT_NE(passed.find("x-vnt-downloadservice-contentlength: 5\r\n"), std::string::npos) << passed;
     EXPECT_NE(passed.find(std::string("\0\0\0\0\0\0\0\0", 8) + std::string("\0\0\0\1\0\0\0\5", 8) + "bytes" +
@@ -217,7 +170,7 @@ TEST_F(VNTGatherTest, ForwardGetPostFetchesIntoTheResponseFile) {
     SetFetchThroughService(false);
     EnableUrlMonikers(false);
     // An expected 404 is not logged while VerboseErrors is 0.
-    EXPECT_EQ(child_->Output().find("Expect404Flag"), std::string::npos) << child_->Output();
+    EXPECT_EQ(Child().Output().find("Expect404Flag"), std::string::npos) << Child().Output();
 
     // With VerboseErrors set it is logged, and the message, one line in the
     // error header, names the URL.
@@ -232,7 +185,7 @@ TEST_F(VNTGatherTest, ForwardGetPostFetchesIntoTheResponseFile) {
     EXPECT_EQ(result.GetKind(), 23u);
     EXPECT_NE(result.GetDetail().find("url: "), std::string::npos) << result.GetDetail();
     EXPECT_EQ(result.GetDetail().find('\n'), std::string::npos) << result.GetDetail();
-    EXPECT_TRUE(child_->WaitForLineContaining("Expect404Flag")) << child_->Output();
+    EXPECT_TRUE(Child().WaitForLineContaining("Expect404Flag")) << Child().Output();
 }
 
 TEST_F(VNTGatherTest, DownloadEngineForwardsItsJobs) {
