@@ -1,5 +1,7 @@
 #include "AdminTool/ActionCreators/SiteSubscriber.h"
 
+#include <algorithm>
+
 #include "AdminTool/ActionContent/ActionContentWriters.h"
 #include "AdminTool/ActionCreators/ObjectFieldWriters.h"
 #include "AdminTool/ActionCreators/SiteSubscriberInternal.h"
@@ -10,6 +12,7 @@
 #include "Database/Objects/SiteNames.h"
 #include "Database/Queries/Sites/SiteWrites.h"
 #include "Sharewell/Base/TextCompare.h"
+#include "Sharewell/Files/SiteFileNames.h"
 #include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/Format/LocalizedTexts.h"
 #include "Sharewell/OpenSSL/Certificates.h"
@@ -122,8 +125,22 @@ void RefuseOwnActionSite(const MastheadItem& candidate, const MastheadItem& acti
                       "it is. Nothing was changed.");
 }
 
+void RefuseUnusableSiteName(const MastheadItem& candidate) {
+    const std::string& name = candidate.GetSiteName();
+    if (IsAcceptableSiteFileName(ConstData(name))) return;
+    const bool printable = std::none_of(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 32 || byte == 127;
+    });
+    throw ExceptionPL("The masthead's site name" + (printable ? " \"" + name + "\"" : std::string()) +
+                      " cannot be a file name (it begins with \".\" or holds \"/\", \"\\\", \":\", \"<\", "
+                      "\">\", \"|\", a quote or a control character): agents keep the masthead and the site's "
+                      "files under that name, so no deployment can subscribe to it. Nothing was changed.");
+}
+
 bool SiteSubscriber::Do(PropagationHelper& context) {
     RefuseOwnActionSite(masthead_, context.GetMasthead());
+    RefuseUnusableSiteName(masthead_);
     const std::string siteName = masthead_.GetSiteName();
     context.GetStatus().SetStatus(LocalizeTextWithArgument("Subscribing to \"{x}\"...", siteName));
     const std::string gatherURL = masthead_.GetGatherURL();

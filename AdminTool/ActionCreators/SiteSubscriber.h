@@ -26,13 +26,19 @@ struct SubscriptionGroup {
 // agents to a masthead file they do not have.
 void RefuseOwnActionSite(const MastheadItem& candidate, const MastheadItem& actionSite);
 
+// Raises an ExceptionPL with a sentence when the candidate masthead's site
+// name is no single file name (IsAcceptableSiteFileName): the name becomes
+// the masthead file's and the site folder's on every agent and server.
+void RefuseUnusableSiteName(const MastheadItem& candidate);
+
 class SiteSubscriber : public PropagationTask<bool> {
 public:
     SiteSubscriber(const MastheadItem& masthead, const FileLocation& mastheadFile, const SubscriptionGroup& group,
                    bool sendGatherRequest)
         : masthead_(masthead), mastheadFile_(mastheadFile), group_(group), sendGatherRequest_(sendGatherRequest) {}
     // Records the subscription; the gather request's failures are ignored.
-    // The deployment's own action site is refused (RefuseOwnActionSite).
+    // The deployment's own action site is refused (RefuseOwnActionSite), and
+    // so is a site name that cannot be a file name (RefuseUnusableSiteName).
     bool Do(PropagationHelper& context) override;
 
 private:

@@ -568,6 +568,22 @@ TEST_F(VNTAdminTest, ContentIsSignedByItsPublisherAndResignedWhenItsSignerIsRevo
         EXPECT_EQ(servedVersions(), actionSiteVersions);
     }
 
+    // A well-signed masthead whose site name would lead agents' and
+    // servers' files out of their folders: refused, nothing recorded.
+    const std::string sites = "select count(*) from SITENAMEMAP";
+    const std::string siteCount = QueryText(sites);
+    for (const std::string& name : {std::string("../../escaped"), std::string("sub/site"), std::string(".hidden")}) {
+        std::string escaping = document;
+        escaping.replace(escaping.find("X-Patchel-Site-Name: updates"), 28, "X-Patchel-Site-Name: " + name);
+        escaping.replace(escaping.find("Unique-Site-ID: 101"), 19, "Unique-Site-ID: 102");
+        WriteText(Path("escaping.efxm"), pki_.Sign(escaping, site_, {&pki_.Authority()}, "sha256"));
+        EXPECT_EQ(VNTAdmin(Join(Join({"subscribe", "--masthead", Path("escaping.efxm")}, Key()), Database())), 1)
+            << output_;
+        EXPECT_NE(output_.find("cannot be a file name"), std::string::npos) << name << ": " << output_;
+        EXPECT_NE(output_.find("Nothing was changed."), std::string::npos) << name << ": " << output_;
+        EXPECT_EQ(QueryText(sites), siteCount) << name;
+    }
+
     // Jane's certificate revoked: her action no longer verifies, and is
     // signed again with the site key.
     WriteText(Path("site-only.pem"), ReadText(site_.certificatePath));

@@ -7,6 +7,7 @@
 
 #include "Sharewell/Base/ConstData.h"
 #include "Sharewell/Files/FileLocation.h"
+#include "Sharewell/Files/SiteFileNames.h"
 
 class FileLocator {
 public:
@@ -14,10 +15,6 @@ public:
     // The local path of the entry's file.
     virtual FileLocation Locate(ConstData name) const = 0;
 };
-
-// True for a name a site file may have: not empty, not beginning with ".",
-// no byte below 32 or of 127 and above, and none of " / : < > \ |.
-bool IsAcceptableSiteFileName(ConstData name);
 
 // Joins checked names to a folder; BadFileNameError for any other name.
 class WindowsFileLocator : public FileLocator {

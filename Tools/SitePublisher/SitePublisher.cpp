@@ -9,6 +9,7 @@
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Compressed/CompressedFileWriter.h"
 #include "Sharewell/Files/ReplacementFile.h"
+#include "Sharewell/Files/SiteFileNames.h"
 #include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/OpenSSL/OpenSSLHash.h"
 #include "Sharewell/Pipeline/StringReceiver.h"
@@ -81,11 +82,44 @@ std::map<std::string, std::string> ReadVersionFiles(const FileLocation& input) {
     return files;
 }
 
+// A text of one masthead header line: a line break (or any control byte)
+// would end the line and begin a header of the signed masthead that the
+// publisher never meant.
+bool IsOneHeaderValue(const std::string& text) {
+    return std::none_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 32 || byte == 127;
+    });
+}
+
+// Refuses, before anything is written, a site name that is no single file
+// name (it names the version folders and the masthead file, and agents keep
+// the masthead under it) and header values that would add lines.
+void CheckPublication(const SitePublication& site) {
+    if (!IsAcceptableSiteFileName(ConstData(site.name))) {
+        const std::string shown = IsOneHeaderValue(site.name) ? " \"" + site.name + "\"" : std::string();
+        throw ExceptionPL("The site name" + shown +
+                          " cannot be a file name: give one that does not begin with \".\" and holds no \"/\", "
+                          "\"\\\", \":\", \"<\", \">\", \"|\", quote or control character. Nothing was published.");
+    }
+    if (!IsOneHeaderValue(site.organization)) {
+        throw ExceptionPL(
+            "The organization may not hold a line break or another control character. Nothing was "
+            "published.");
+    }
+    if (!IsOneHeaderValue(site.baseURL) || site.baseURL.find(' ') != std::string::npos) {
+        throw ExceptionPL(
+            "The URL may not hold a blank, a line break or another control character. Nothing was "
+            "published.");
+    }
+}
+
 }  // namespace
 
 std::string PublishedGatherURL(const SitePublication& site) { return site.baseURL + "/sites/" + site.name; }
 
 std::size_t PublishSiteVersion(const SitePublication& site, const SiteSigner& signer) {
+    CheckPublication(site);
     const std::map<std::string, std::string> files = ReadVersionFiles(site.input);
     const std::filesystem::path output(site.output.GetSystemPath());
     const std::filesystem::path sites = output / "sites";

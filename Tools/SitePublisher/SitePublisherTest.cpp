@@ -20,9 +20,12 @@
 #include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/OpenSSL/OpenSSLHash.h"
 #include "Sharewell/OpenSSL/TestPKI.h"
+#include "Sharewell/TestSupport/BuildPath.h"
+#include "Sharewell/TestSupport/ProgramRun.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Sharewell/Trust/MastheadItem.h"
 #include "Sharewell/Trust/STDFileList.h"
+#include "Windows/Certificates/PrivateKeyFiles.h"
 
 namespace {
 
@@ -113,6 +116,60 @@ TEST_F(SitePublisherTest, RefusesInputsAGatherCannotTake) {
         EXPECT_FALSE(std::filesystem::exists(Output("sites/DemoContent"))) << test.what;
         EXPECT_FALSE(std::filesystem::exists(Output("DemoContent.epxm"))) << test.what;
     }
+}
+
+// The program as a publisher runs it: a site name that is no single file
+// name, or a masthead value with a line break, is refused before anything
+// is written, inside the output folder or beside it.
+TEST_F(SitePublisherTest, TheProgramRefusesNamesOutsideItsFolderAndHeaderLines) {
+    Write("Patchel 1.pxf", "Subject: one\r\nX-Patchel-ID: 1\r\n");
+    const std::string chain = folder_.Path() + "/chain.pem";
+    std::ofstream(chain) << CertificateToPEM(pki_.site.certificate.Get())
+                         << CertificateToPEM(pki_.authority.certificate.Get());
+    const std::string key = folder_.Path() + "/site.key";
+    const std::string password = folder_.Path() + "/password";
+    WritePrivateKeyFile(pki_.site.key.Get(), FileLocation(key), ConstData(std::string("secret")));
+    std::ofstream(password) << "secret\n";
+    std::filesystem::permissions(password, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const std::string output = folder_.Path() + "/deep/output";
+    const auto publish = [&](const std::string& name, const std::string& organization) {
+        return test_support::RunProgram({VNTPUBLISHSITE_PATH, "--name", name, "--organization", organization, "--url",
+                                         "http://127.0.0.1:52382", "--input", site_.input.GetSystemPath(), "--output",
+                                         output, "--certificate", chain, "--key", key, "--key-password-file",
+                                         password});
+    };
+
+    struct Case {
+        const char* name;
+        const char* organization;
+        const char* refusal;
+    };
+    const Case refused[] = {
+        {"../../escaped", "Org", "cannot be a file name"},
+        {"../escaped", "Org", "cannot be a file name"},
+        {"sub/site", "Org", "cannot be a file name"},
+        {".hidden", "Org", "cannot be a file name"},
+        {"back\\slash", "Org", "cannot be a file name"},
+        {"line\nbreak", "Org", "cannot be a file name"},
+        {"Good", "Org\r\nX-Patchel-Site-Gather-URL: http://elsewhere.example/sites/x", "line break"},
+        {"Good", "Org\nX-Patchel-Site-Name: other", "line break"},
+    };
+    for (const Case& test : refused) {
+        const test_support::ProgramRun run = publish(test.name, test.organization);
+        EXPECT_NE(run.status, 0) << test.name;
+        EXPECT_NE(run.err.find(test.refusal), std::string::npos) << test.name << ": " << run.err;
+        EXPECT_NE(run.err.find("Nothing was published."), std::string::npos) << test.name << ": " << run.err;
+        for (const std::string& place : {folder_.Path() + "/escaped", folder_.Path() + "/escaped.epxm",
+                                         folder_.Path() + "/deep/escaped", folder_.Path() + "/deep/escaped.epxm"}) {
+            EXPECT_FALSE(std::filesystem::exists(place)) << test.name << ": " << place;
+        }
+        EXPECT_FALSE(std::filesystem::exists(output)) << test.name;
+    }
+
+    const test_support::ProgramRun good = publish("Good", "Good Org");
+    ASSERT_EQ(good.status, 0) << good.err;
+    EXPECT_TRUE(std::filesystem::exists(output + "/Good.epxm"));
+    EXPECT_TRUE(std::filesystem::exists(output + "/sites/Good_1/__fullsite"));
 }
 
 }  // namespace
