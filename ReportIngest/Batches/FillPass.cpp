@@ -58,7 +58,8 @@ BufferScanSettings ScanSettings(const FillPassContext& context) {
     if (context.state) {
         if (!context.state->senderBudget) {
             context.state->senderBudget.emplace(context.settings->MaximumDecompressedSenderBytes,
-                                                std::chrono::seconds(context.settings->DecompressionPeriodSeconds));
+                                                std::chrono::seconds(context.settings->DecompressionPeriodSeconds),
+                                                context.settings->MaximumDecompressedAllSendersBytes);
         }
         scan.senderBudget = &*context.state->senderBudget;
     }

@@ -229,20 +229,11 @@ bool BufferDirectoryScan::ProcessReportFile(const FileLocation& location) {
                 ProcessReportData(content, 0, errorFlag);
             } else {
                 const auto now = SenderDecompressionBudget::Clock::now();
-                if (settings_.senderBudget && !settings_.senderBudget->HasRoom(sender, now)) {
-                    if (settings_.senderBudget->FirstWaitOfPeriod(sender, now)) {
-                        LogStream("debug") << "Report archives from " << (sender.empty() ? "senders unknown" : sender)
-                                           << " wait for the next " << settings_.senderBudget->GetPeriod().count()
-                                           << " seconds: they decompressed " << settings_.senderBudget->GetSpent(sender)
-                                           << " bytes in this period, the most one sender may ("
-                                           << settings_.senderBudget->GetLimit() << "); first waiting: " << path;
-                    }
+                if (settings_.senderBudget && MustWaitForNextPeriod(sender, path, now)) {
                     ++waiting_;
                     return false;
                 }
-                // Files naming no sender (written into the buffer directory
-                // by hand, not posted) keep their name order.
-                if (firstRound_ && !sender.empty() && settings_.senderBudget->GetSpent(sender) > 0) {
+                if (firstRound_ && IsPutOffToSecondRound(sender)) {
                     laterFiles_.push_back(location);
                     return false;
                 }
@@ -300,6 +291,44 @@ bool BufferDirectoryScan::ProcessReportFile(const FileLocation& location) {
         DiscardUnreadable(location);
     }
     return true;
+}
+
+bool BufferDirectoryScan::MustWaitForNextPeriod(const std::string& sender, const std::string& path,
+                                                SenderDecompressionBudget::Clock::time_point now) {
+    SenderDecompressionBudget& budget = *settings_.senderBudget;
+    switch (budget.MustWait(sender, now)) {
+        case SenderDecompressionBudget::Wait::None: return false;
+        case SenderDecompressionBudget::Wait::Sender:
+            if (budget.FirstWaitOfPeriod(sender, now)) {
+                LogStream("debug") << "Report archives from " << (sender.empty() ? "senders unknown" : sender)
+                                   << " wait for the next " << budget.GetPeriod().count()
+                                   << " seconds: they decompressed " << budget.GetSpent(sender)
+                                   << " bytes in this period, the most one sender may (" << budget.GetLimit()
+                                   << "); first waiting: " << path;
+            }
+            return true;
+        case SenderDecompressionBudget::Wait::AllSenders:
+            if (budget.FirstAllSendersWaitOfPeriod(now)) {
+                LogStream("debug") << "Report archives of every sender wait for the next " << budget.GetPeriod().count()
+                                   << " seconds: all senders' archives decompressed " << budget.GetAllSendersSpent()
+                                   << " bytes in this period, the most they may together ("
+                                   << budget.GetAllSendersLimit() << "); plain reports go on; first waiting: " << path;
+            }
+            return true;
+    }
+    return false;
+}
+
+bool BufferDirectoryScan::IsPutOffToSecondRound(const std::string& sender) const {
+    const SenderDecompressionBudget& budget = *settings_.senderBudget;
+    // Files naming no sender (written into the buffer directory by hand, not
+    // posted) keep their name order while archives cost little.
+    if (!sender.empty() && budget.GetSpent(sender) > 0) return true;
+    // Once the period's archives together have cost one file's bound, every
+    // archive waits for the plain reports of the walk: many senders, each
+    // within its own budget, would otherwise each fill a pass in turn.
+    const std::uint64_t costly = std::max<std::uint64_t>(settings_.maximumDecompressedFileBytes, 1);
+    return budget.GetAllSendersSpent() >= costly;
 }
 
 void BufferDirectoryScan::DiscardOverLimit(const FileLocation& location) {

@@ -23,9 +23,13 @@
 //
 // With a sender budget (SenderDecompressionBudget.h), every file's
 // decompressed bytes are charged to the sender it names; an archive file of
-// a sender who has spent the budget of the current period waits in the
-// directory (not taken, not marked) and the walk goes on with the next file,
-// so plain reports and other senders' files are not held back by it. Within
+// a sender who has spent the budget of the current period, or of any sender
+// once all senders together have spent theirs, waits in the directory (not
+// taken, not marked) and the walk goes on with the next file, so plain
+// reports (and other senders' files) are not held back by it. The archives
+// of a sender that decompressed some in the period, and every archive once
+// the period's archives together cost one file's bound, are read after every
+// other file of the walk. Within
 // one walk, too, a sender's archives stop once they decompressed one file's
 // bound (maximumDecompressedFileBytes): its further archives are left for the
 // next walk, which the walk asks for at once (IsGroupFull), so the files
@@ -176,6 +180,14 @@ public:
     std::uint64_t GetMessageBytes() const { return messageBytes_; }
 
 private:
+    // Whether an archive file waits for the budget's next period (logged
+    // once a period for the sender, or for all senders).
+    bool MustWaitForNextPeriod(const std::string& sender, const std::string& path,
+                               SenderDecompressionBudget::Clock::time_point now);
+    // In the walk's first round: whether an archive file is read after every
+    // other file, its sender having decompressed some this period, or all
+    // senders together one file's bound.
+    bool IsPutOffToSecondRound(const std::string& sender) const;
     // Inside a catch handler: logs the failure, keeps the file as a bad
     // document and marks it finished.
     void DiscardUnreadable(const FileLocation& location);

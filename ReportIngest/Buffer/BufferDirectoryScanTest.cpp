@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -532,6 +533,49 @@ TEST_F(BufferScanTest, ASendersArchivesWaitOnceItsBudgetIsSpentAndOthersGoOn) {
         1);
 }
 
+// Many senders, each within its own budget: once their archives together
+// cost one file's bound, every further archive is read after the walk's
+// plain reports, and once they reach the bound of all senders, every
+// further archive waits for the next period, logged once.
+TEST_F(BufferScanTest, ManySendersArchivesGoAfterPlainReportsAndWaitAtTheirCommonBound) {
+    const std::string payload = Record("MSG " + std::string(996, 'x'));  // 1,015 bytes decompressed
+    const char* const senders[] = {"127.0.1.1", "127.0.1.2", "127.0.1.3", "127.0.1.4", "127.0.1.5"};
+    int number = 1;
+    const auto name = [&] {
+        char text[17];
+        std::snprintf(text, sizeof text, "%016d", number++);
+        return std::string(text);
+    };
+    for (const char* sender : senders) {
+        const std::string file = name();
+        WriteArchive(file, {payload});
+        ASSERT_TRUE(WriteReportSender(Location("buffer/" + file), sender));
+    }
+    const std::string plain = name();
+    WriteFile("buffer/" + plain, "MSG ordinary");
+    ASSERT_TRUE(WriteReportSender(Location("buffer/" + plain), "127.0.0.2"));
+
+    SenderDecompressionBudget budget(1u << 30, std::chrono::seconds(3600), 3 * payload.size() + 1);
+    BufferScanSettings settings = Settings();
+    settings.senderBudget = &budget;
+    settings.maximumDecompressedFileBytes = 2 * payload.size();  // two archives together cost one file's bound
+    BufferDirectoryScan scan(settings, handler_, nullptr);
+    scan.ScanBufferDirectory();
+    std::vector<std::string> finished;
+    for (const FileLocation& file : scan.GetFinishedFiles()) finished.push_back(file.GetLeafName());
+    // Two archives in name order, the plain report, then the later round,
+    // where the fourth archive passes the common bound and the fifth waits.
+    EXPECT_EQ(finished, (std::vector<std::string>{"0000000000000001", "0000000000000002", plain, "0000000000000003",
+                                                  "0000000000000004"}));
+    EXPECT_EQ(scan.GetWaitingFileCount(), 1u);
+    EXPECT_EQ(budget.GetAllSendersSpent(), 4 * payload.size());
+    EXPECT_TRUE(
+        Logged("Report archives of every sender wait for the next 3600 seconds: all senders' archives "
+               "decompressed 4060 bytes in this period, the most they may together (3046); plain reports go "
+               "on; first waiting: " +
+               Path("buffer/0000000000000005")));
+}
+
 // The accounts start afresh with each period, and a limit of 0 bounds
 // nothing.
 TEST(SenderDecompressionBudget, AccountsStartAfreshEachPeriod) {
@@ -551,6 +595,22 @@ TEST(SenderDecompressionBudget, AccountsStartAfreshEachPeriod) {
     SenderDecompressionBudget unlimited(0, std::chrono::seconds(60));
     unlimited.Spend("a", 1ull << 40, start);
     EXPECT_TRUE(unlimited.HasRoom("a", start));
+
+    // All senders together: each within its own limit, the common one
+    // reached; the sender's own limit is named first.
+    SenderDecompressionBudget common(100, std::chrono::seconds(60), 250);
+    common.Spend("a", 90, start);
+    common.Spend("b", 90, start);
+    EXPECT_EQ(common.MustWait("c", start), SenderDecompressionBudget::Wait::None);
+    common.Spend("c", 99, start);
+    EXPECT_EQ(common.MustWait("d", start), SenderDecompressionBudget::Wait::AllSenders);
+    common.Spend("a", 10, start);
+    EXPECT_EQ(common.MustWait("a", start), SenderDecompressionBudget::Wait::Sender);
+    EXPECT_TRUE(common.FirstAllSendersWaitOfPeriod(start));
+    EXPECT_FALSE(common.FirstAllSendersWaitOfPeriod(start));
+    EXPECT_EQ(common.MustWait("d", start + std::chrono::seconds(60)), SenderDecompressionBudget::Wait::None);
+    EXPECT_EQ(common.GetAllSendersSpent(), 0u);
+    EXPECT_TRUE(common.FirstAllSendersWaitOfPeriod(start + std::chrono::seconds(60)));
 }
 
 // Messages kept while a file is read: in memory up to the bound, then in a

@@ -239,6 +239,76 @@ TEST_F(ReportIngestServiceTest, ManySmallArchiveBombsFromOneSenderWaitWhileOrdin
     EXPECT_LE(BufferFiles(), static_cast<std::size_t>(kBombs - 2));
 }
 
+// The same bombs from many senders, two each, each sender within its own
+// budget: the archives of all senders together stop at their bound of the
+// period, and once they have cost one file's bound the ordinary reports
+// posted after them go in before any further archive.
+TEST_F(ReportIngestServiceTest, SmallArchiveBombsFromManySendersWaitWhileOrdinaryReportsGoIn) {
+    ASSERT_TRUE(
+        WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "MaximumDecompressedAllSendersBytes", 128u << 20));
+    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "DecompressionPeriodSeconds", 3600));
+    rootserver_program_test::RunningRootServer server(*root_);
+    ASSERT_TRUE(server.IsRunning()) << server.Child().Output();
+    const auto post = [&](const std::string& body, const std::string& source) {
+        http_test::TestClient client(server.Port(), std::chrono::seconds(60), source.c_str());
+        client.Send("POST /cgi-bin/vivazododuvo/PostResults.exe HTTP/1.1\r\nContent-Length: " +
+                    std::to_string(body.size()) + "\r\n\r\n" + body);
+        return client.ReceiveResponse().Header("x-vantrel-zazadivi-status") == "1";
+    };
+    const std::string inner = MakeReportBundle({std::string(3900000, 'a')});
+    const std::string bomb = MakeReportBundle(std::vector<std::string>(15, inner));
+    constexpr int kSenders = 25;
+    for (int round = 0; round < 2; ++round) {
+        for (int sender = 0; sender < kSenders; ++sender) {
+            ASSERT_TRUE(post(bomb, "127.0.1." + std::to_string(10 + sender)));
+        }
+    }
+    std::vector<std::filesystem::path> bombFiles;
+    for (const auto& entry : std::filesystem::directory_iterator(buffer_)) bombFiles.push_back(entry.path());
+    ASSERT_EQ(bombFiles.size(), 2u * kSenders);
+    const auto bombsLeft = [&] {
+        return static_cast<std::size_t>(std::count_if(bombFiles.begin(), bombFiles.end(),
+                                                      [](const auto& path) { return std::filesystem::exists(path); }));
+    };
+    ReportGeneratorOptions options;
+    options.ComputerCount = 10;
+    ReportGenerator generator(options);
+    for (const std::string& report : generator.MakeRound(true)) ASSERT_TRUE(post(report, "127.0.0.2"));
+
+    const auto started = std::chrono::steady_clock::now();
+    service_test::ChildProcess service(kReportIngest, {"-d"}, {{"NOTIFY_SOCKET", ""}});
+    // Two bombs fill a pass each before the archives together reach one
+    // file's bound; the pass after them takes the ordinary reports first.
+    std::size_t fewestBombsLeftBeforeOrdinary = bombFiles.size();
+    ASSERT_TRUE(WaitUntilWithinWork(
+        [&] {
+            const std::size_t left = bombsLeft();
+            if (CountNow("select count(*) from COMPUTERS") == 10) return true;
+            fewestBombsLeftBeforeOrdinary = std::min(fewestBombsLeftBeforeOrdinary, left);
+            return false;
+        },
+        service.Pid(), std::chrono::seconds(120)))
+        << "service processor time " << ProcessCPUMilliseconds(service.Pid()) << " ms\n"
+        << Log();
+    const auto ordinaryIn = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(fewestBombsLeftBeforeOrdinary, bombFiles.size() - 2) << Log();
+    ASSERT_TRUE(WaitUntilWithinWork(
+        [&] {
+            return Log().find(
+                       "Report archives of every sender wait for the next 3600 seconds: all senders' "
+                       "archives decompressed ") != std::string::npos;
+        },
+        service.Pid(), std::chrono::seconds(180)))
+        << Log();
+    RecordProperty("OrdinaryReportsInMilliseconds",
+                   std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(ordinaryIn).count()));
+    RecordProperty("ServiceCPUMilliseconds", std::to_string(ProcessCPUMilliseconds(service.Pid())));
+    StopService(service);
+    // Three bombs (175 MB) pass the 128 MiB of all senders; the others wait.
+    EXPECT_GE(bombsLeft(), bombFiles.size() - 4);
+    EXPECT_LE(bombsLeft(), bombFiles.size() - 2);
+}
+
 // One service per buffer directory: a second one started on the same
 // directory says so, naming it, and ends with status 1; the first goes on.
 TEST_F(ReportIngestServiceTest, SecondServiceOnTheSameBufferDirectoryIsRefused) {

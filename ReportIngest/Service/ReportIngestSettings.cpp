@@ -38,6 +38,8 @@ ReportIngestSettings ReportIngestSettings::Read() {
     s.CheckCompressedMessageSize = Flag("CheckCompressedMessageSize", s.CheckCompressedMessageSize);
     s.MaximumDecompressedFileBytes = Number("MaximumDecompressedFileBytes", s.MaximumDecompressedFileBytes);
     s.MaximumDecompressedSenderBytes = Number("MaximumDecompressedSenderBytes", s.MaximumDecompressedSenderBytes);
+    s.MaximumDecompressedAllSendersBytes =
+        Number("MaximumDecompressedAllSendersBytes", s.MaximumDecompressedAllSendersBytes);
     s.DecompressionPeriodSeconds = Number("DecompressionPeriodSeconds", s.DecompressionPeriodSeconds);
     s.MaximumMessageSize = Number("MaximumMessageSize", s.MaximumMessageSize);
     s.MaximumMessageGroupBytes = Number("MaximumMessageGroupBytes", s.MaximumMessageGroupBytes);

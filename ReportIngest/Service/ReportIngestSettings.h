@@ -74,6 +74,12 @@ public:
     // archive files wait for the next period while other reports go in.
     // 0: no limit.
     std::uint32_t MaximumDecompressedSenderBytes = 268435456;
+    // The same for all senders' archives together: many senders, each
+    // within its own bound, cost as much as one without any. Past it every
+    // archive file waits for the next period while plain reports go in.
+    // The default is four senders' bound; a server whose reports all come
+    // through relays, as archives, may need more. 0: no limit.
+    std::uint32_t MaximumDecompressedAllSendersBytes = 1073741824;
     std::uint32_t DecompressionPeriodSeconds = 60;
     // The longest one Results Message may be, and the message bytes after
     // which a pass takes no further file (as at MaximumMessageGroupSize);
