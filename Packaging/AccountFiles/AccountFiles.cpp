@@ -73,7 +73,6 @@ bool SameFile(const struct stat& one, const struct stat& other) {
 }  // namespace
 
 FileOwner ServiceAccountOwner(const std::string& account) {
-    errno = 0;
     const passwd* entry = ::getpwnam(account.c_str());
     if (entry == nullptr) throw AccountFilesError("there is no account \"" + account + "\"");
     return {entry->pw_uid, entry->pw_gid};

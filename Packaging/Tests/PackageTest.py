@@ -65,7 +65,7 @@ SERVICES = {  # service name: program, in the order they start
 }
 TOOLS = ["VNTAdmin", "VNTDiagnostics", "ClientNotifier", "SiteConfigGen", "VNUpdateConfigFiles", "VNTMakePDF",
          "VNTSendMail", "vntreg", "vntdb", "vntdbsetup", "vntreportingdbsetup", "vntfile", "vnttrust", "relevance",
-         "vntservices"]
+         "vntservices", "vntaccountfiles"]
 ROOT = "/opt/vantrel"
 # The test's folder lies outside /tmp, /var/tmp and the home folders, which
 # the units' sandbox hides from the services.
@@ -213,6 +213,7 @@ class Installation:
     def __init__(self, release_build, source):
         self.source = source
         self.release_build = release_build
+        os.makedirs(WORK_PARENT, exist_ok=True)
         self.work = tempfile.mkdtemp(prefix="vnt-package-", dir=WORK_PARENT)
         os.chmod(self.work, 0o755)  # the service account reaches the installation through it
         self.filesystem = os.path.join(self.work, "filesystem")
