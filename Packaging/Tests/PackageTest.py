@@ -10,12 +10,18 @@ root server, the administration tool's installation, the other services and
 the first web-reports administrator. Each service is started the way its
 unit says (its ExecStart, User= and Environment=, standard error the
 journal's stream, a notification socket for Type=notify, / as its working
-folder), as systemd would; the diagnostics tool then checks the
-installed layout, and each service is stopped as "systemctl stop" stops it.
+folder) inside the part of its unit's sandbox that unit_sandbox.py sets up
+without systemd (the file systems read-only but its writable folders, its own
+/tmp and /dev, no home folders, no privileges, its umask), as systemd would;
+the diagnostics tool then checks the installed layout, the PDF maker prints
+a page in the web-reports server's sandbox, and each service is stopped as
+"systemctl stop" stops it. Then vntservices install runs again as an upgrade
+does, against links and settings stores the service account put in its way.
 
-What systemd itself would do (boot, restarts, the journal) is not run: this
-test needs no systemd. It needs root, as the package does (CI runs it so);
-run by another user it is skipped.
+What systemd itself would do (boot, restarts, the journal, the system-call
+filters) is not run: this test needs no systemd; systemd-analyze checks the
+units' text. It needs root, as the package does (CI runs it so); run by
+another user it is skipped.
 
 Usage: PackageTest.py --release-build DIR --source DIR [--keep]"""
 
@@ -26,7 +32,9 @@ import os
 import pwd
 import re
 import secrets
+import shlex
 import shutil
+import signal
 import socket
 import stat
 import subprocess
@@ -42,7 +50,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from vnttest.database import private_database_environment  # noqa: E402
 from vnttest.ports import unused_port  # noqa: E402
 from vnttest.processes import stop_process  # noqa: E402
-from vnttest.waiting import wait_for_log, wait_for_port  # noqa: E402
+from vnttest.waiting import wait_for, wait_for_log, wait_for_port  # noqa: E402
+from unit_sandbox import sandboxed_command, unit_words  # noqa: E402
 
 ARGUMENTS = None
 SKIPPED = 77
@@ -56,8 +65,25 @@ SERVICES = {  # service name: program, in the order they start
 }
 TOOLS = ["VNTAdmin", "VNTDiagnostics", "ClientNotifier", "SiteConfigGen", "VNUpdateConfigFiles", "VNTMakePDF",
          "VNTSendMail", "vntreg", "vntdb", "vntdbsetup", "vntreportingdbsetup", "vntfile", "vnttrust", "relevance",
-         "vntservices"]
+         "vntservices", "vntaccountfiles"]
 ROOT = "/opt/vantrel"
+# The test's folder lies outside /tmp, /var/tmp and the home folders, which
+# the units' sandbox hides from the services.
+WORK_PARENT = "/opt"
+# What every unit's sandbox holds, and what each service's leaves out or adds.
+SANDBOX = {"NoNewPrivileges": "yes", "ProtectSystem": "strict", "ProtectHome": "yes", "PrivateTmp": "yes",
+           "PrivateDevices": "yes", "ProtectKernelTunables": "yes", "ProtectKernelModules": "yes",
+           "ProtectKernelLogs": "yes", "ProtectControlGroups": "yes", "ProtectClock": "yes",
+           "ProtectHostname": "yes", "RestrictSUIDSGID": "yes", "LockPersonality": "yes", "RestrictRealtime": "yes",
+           "RestrictAddressFamilies": "AF_INET AF_INET6 AF_UNIX", "SystemCallArchitectures": "native",
+           "CapabilityBoundingSet": "", "UMask": "0027", "RestrictNamespaces": "yes",
+           "MemoryDenyWriteExecute": "yes"}
+SANDBOX_OF_SERVICE = {
+    # The root server reads the machine's own addresses through netlink.
+    "VNTRootServer": {"RestrictAddressFamilies": "AF_INET AF_INET6 AF_UNIX AF_NETLINK"},
+    # chromium's own sandbox is made of namespaces; its script engine writes the code it runs.
+    "VNTWebReportsServer": {"RestrictNamespaces": None, "MemoryDenyWriteExecute": None},
+}
 CLIENT = "HKLM\\Software\\Vantrel\\DoravavuveVorovu\\Settings\\Client"
 PRODUCT = "HKLM\\Software\\Vantrel\\Veroridira Dezovu"
 # Libraries every Debian system has, which a package need not name.
@@ -126,8 +152,9 @@ class UnitRun:
         if user:
             entry = pwd.getpwnam(user)
             environment.update(HOME=entry.pw_dir, USER=user, LOGNAME=user, SHELL=entry.pw_shell)
-            identity = dict(user=entry.pw_uid, group=entry.pw_gid, extra_groups=[])
+            identity = dict(user=entry.pw_uid, group=entry.pw_gid)
         environment.update(added_environment)
+        self.environment = environment
         # Type=notify: the service tells its state through this socket.
         self.socket_path = os.path.join(work, self.name + ".notify")
         self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
@@ -140,8 +167,10 @@ class UnitRun:
         if user:
             os.chown(self.journal_path, identity["user"], identity["group"])
         environment["JOURNAL_STREAM"] = "%d:%d" % (status.st_dev, status.st_ino)
-        self.process = subprocess.Popen(command, env=environment, cwd="/", stdin=subprocess.DEVNULL,
-                                        stdout=self.journal, stderr=self.journal, start_new_session=True, **identity)
+        # In the unit's sandbox, which changes to its User= last.
+        self.process = subprocess.Popen(sandboxed_command(self.fields, command), env=environment, cwd="/",
+                                        stdin=subprocess.DEVNULL, stdout=self.journal, stderr=self.journal,
+                                        start_new_session=True)
 
     def receive(self, wanted):
         """Waits for a notification that holds the line wanted."""
@@ -184,7 +213,8 @@ class Installation:
     def __init__(self, release_build, source):
         self.source = source
         self.release_build = release_build
-        self.work = tempfile.mkdtemp(prefix="vnt-package-")
+        os.makedirs(WORK_PARENT, exist_ok=True)
+        self.work = tempfile.mkdtemp(prefix="vnt-package-", dir=WORK_PARENT)
         os.chmod(self.work, 0o755)  # the service account reaches the installation through it
         self.filesystem = os.path.join(self.work, "filesystem")
         self.root = self.filesystem + ROOT
@@ -321,10 +351,19 @@ cat site.pem authority.pem >site-chain.pem
     def assert_below_root(self, path):
         assert os.path.realpath(path).startswith(self.root + "/"), path
 
+    def service_environment(self):
+        """The private PostgreSQL's data source, which a server has in /etc:
+        a copy beside the installation, since the sandbox hides /var/tmp,
+        where the private instance keeps its own."""
+        odbc = os.path.join(self.work, "odbc")
+        if not os.path.isdir(odbc):
+            shutil.copytree(self.environment["ODBCSYSINI"], odbc)
+            os.chmod(odbc, 0o755)
+        return {"ODBCSYSINI": odbc, "ODBCINSTINI": self.environment["ODBCINSTINI"],
+                "ODBCINI": os.path.join(odbc, os.path.basename(self.environment["ODBCINI"]))}
+
     def start(self, name):
-        # The private PostgreSQL's data source, which a server has in /etc.
-        added = {name: self.environment[name] for name in ("ODBCSYSINI", "ODBCINSTINI", "ODBCINI")}
-        run = UnitRun(os.path.join(self.unit_dir, name + ".service"), self.work, added)
+        run = UnitRun(os.path.join(self.unit_dir, name + ".service"), self.work, self.service_environment())
         self.runs[name] = run
         run.receive("READY=1")
         # An HTTP service reports ready before it listens.
@@ -506,12 +545,30 @@ class PackageTest(unittest.TestCase):
                                                      environment=dict(installation.environment,
                                                                       VNT_SYSTEMD_UNIT_DIR=installation.unit_dir))
                               .stdout)
-        analyzer = shutil.which("systemd-analyze")
-        if analyzer is None:
-            self.skipTest("systemd-analyze is not installed: the units' syntax was not checked")
         units = [os.path.join(installation.unit_dir, name + ".service") for name in SERVICES]
-        verified = installation.run([analyzer, "verify"] + units, check=False)
+        verified = installation.run(["systemd-analyze", "verify"] + units, check=False)
         self.assertEqual((verified.returncode, verified.stdout + verified.stderr), (0, ""))
+
+    def test_da_each_unit_puts_its_service_in_a_sandbox(self):
+        installation = self.installation
+        # The folders the services write, as vntservices makes them the account's.
+        with open(installation.program("vntservices")) as script:
+            listing = re.search(r"\nwritable=\(\n(.*?)\n\)\n", script.read(), re.S).group(1)
+        top_folders = [folder for folder in shlex.split(listing) if "/" not in folder]
+        for name in SERVICES:
+            with self.subTest(service=name):
+                unit = os.path.join(installation.unit_dir, name + ".service")
+                fields = read_unit(unit)
+                wanted = dict(SANDBOX, **SANDBOX_OF_SERVICE.get(name, {}))
+                for key, value in wanted.items():
+                    self.assertEqual(fields.get(key), None if value is None else [value], key)
+                # Each writable folder, and nothing else of the root.
+                self.assertEqual(unit_words(fields["ReadWritePaths"][0]),
+                                 ["-%s/%s" % (installation.root, folder) for folder in top_folders])
+                # systemd's own rating of the unit's exposure: at most 5.0 of 10 ("OK").
+                rated = installation.run(["systemd-analyze", "security", "--offline=yes", "--threshold=50",
+                                          "--no-pager", unit], check=False)
+                self.assertEqual(rated.returncode, 0, rated.stdout[-300:])
 
     def test_e_the_services_write_only_their_own_folders(self):
         installation = self.installation
@@ -527,6 +584,26 @@ class PackageTest(unittest.TestCase):
         for run in installation.runs.values():
             with self.subTest(service=run.name):
                 self.assertEqual(os.stat("/proc/%d" % run.process.pid).st_uid, account)
+                # In its sandbox: no privilege to gain, no capability to keep.
+                with open("/proc/%d/status" % run.process.pid) as status:
+                    fields = dict(line.rstrip("\n").split(":\t", 1) for line in status if ":\t" in line)
+                self.assertEqual((fields["NoNewPrivs"], fields["CapBnd"]), ("1", "0000000000000000"))
+        # Root's own settings, which its tools wrote meanwhile, lie where only root writes.
+        registry = os.path.join(installation.root, "etc", "registry")
+        self.assertEqual((os.stat(registry).st_uid, stat.S_IMODE(os.stat(registry).st_mode)), (0, 0o700))
+        self.assertTrue(os.path.exists(os.path.join(registry, "user-0.db")))
+        self.assertFalse(os.path.exists(os.path.join(installation.root, "var", "registry", "user-0.db")))
+
+    def test_eb_the_services_found_what_they_write_writable(self):
+        # A service that met the read-only system where it writes says so in
+        # its journal or its log.
+        logs = [run.journal_path for run in self.installation.runs.values()]
+        logs += glob.glob(os.path.join(self.installation.root, "var", "log", "*"))
+        for path in logs:
+            with self.subTest(log=os.path.basename(path)):
+                with open(path, errors="replace") as log:
+                    text = log.read()
+                self.assertNotIn("Read-only file system", text)
 
     def test_f_the_diagnostics_pass_every_check_true_here(self):
         result = self.installation.diagnostics()
@@ -556,6 +633,24 @@ class PackageTest(unittest.TestCase):
         page = self.installation.web.open(self.installation.web_url + "?page=CreateNewReport2&ReportType=sc",
                                           timeout=TIME_LIMIT).read().decode(errors="replace")
         self.assertIn("computers found", page)
+
+    def test_gb_the_pdf_maker_prints_in_the_web_reports_servers_sandbox(self):
+        """The PDF maker and its chromium run as the web-reports server's
+        children, in its sandbox: started as the server starts it (its
+        unit's account, sandbox and environment, the address on standard
+        input), it prints the server's page into the server's archive."""
+        installation = self.installation
+        fields = read_unit(os.path.join(installation.unit_dir, "VNTWebReportsServer.service"))
+        environment = dict(installation.runs["VNTWebReportsServer"].environment)
+        environment.pop("NOTIFY_SOCKET")
+        pdf = os.path.join(installation.root, "var", "lib", "WebReports", "archive", "package-test.pdf")
+        made = subprocess.run(sandboxed_command(fields, [installation.program("VNTMakePDF"), "-", pdf,
+                                                         "Printed in the sandbox", "its footer"]),
+                              env=environment, input=installation.web_url + "\n", capture_output=True, text=True,
+                              timeout=TIME_LIMIT)
+        self.assertEqual(made.returncode, 0, made.stdout + made.stderr)
+        self.assertIn("Printed in the sandbox", installation.run(["pdftotext", pdf, "-"]).stdout)
+        os.unlink(pdf)
 
     def test_h_each_service_stops_cleanly_as_systemctl_stop_stops_it(self):
         runs = dict(self.installation.runs)
@@ -604,6 +699,98 @@ class PackageTest(unittest.TestCase):
         self.assertEqual((os.stat(target).st_uid, stat.S_IMODE(os.stat(target).st_mode)), (0, 0o700))
 
 
+    def as_account(self, arguments):
+        installation = self.installation
+        home = pwd.getpwnam(installation.account).pw_dir
+        return installation.run(["runuser", "-u", installation.account, "--"] + arguments,
+                                environment=dict(installation.environment, HOME=home))
+
+    def test_k_root_reads_no_settings_store_the_account_wrote(self):
+        installation = self.installation
+        registry = os.path.join(installation.root, "var", "registry")
+        key, name = "HKCU\\Software\\Vantrel\\VNEAdmin", "DebugOut"  # where root's administration tool logs
+        # The account writes a store of its own and puts it where root's lay
+        # before: the old version's root tools read it.
+        self.as_account([installation.program("vntreg"), "set", key, name, "REG_SZ", "/etc/chosen-by-the-account"])
+        uid = pwd.getpwnam(installation.account).pw_uid
+        self.as_account(["sh", "-c", 'cd "$1" && for s in "" -wal -shm; do if [ -e "user-$2.db$s" ]; then '
+                         'mv -f "user-$2.db$s" "user-0.db$s"; fi; done', "sh", registry, str(uid)])
+        read = installation.run([installation.program("vntreg"), "get", key, name], check=False)
+        self.assertEqual(read.returncode, 1, read.stdout)
+        self.assertIn("not found", read.stderr)
+        # An upgrade leaves it where it is, unread, and root's own store as it was.
+        again = self.vntservices_install()
+        self.assertEqual(again.returncode, 0, again.stdout + again.stderr)
+        self.assertIn("Left user-0.db-wal, user-0.db in %s unread" % registry, again.stdout)
+        self.assertEqual(os.stat(os.path.join(registry, "user-0.db")).st_uid, uid)
+        self.assertEqual(installation.run([installation.program("vntreg"), "get", key, name], check=False).returncode,
+                         1)
+
+    def test_l_roots_settings_of_an_earlier_version_move_at_upgrade(self):
+        installation = self.installation
+        registry = os.path.join(installation.root, "var", "registry")
+        own = os.path.join(installation.root, "etc", "registry")
+        key = "HKCU\\Software\\Vantrel\\PackageTest"
+        # Root's store as an earlier version left it: root's alone, in the
+        # account's registry folder, with its log (root's tools never close it).
+        earlier = os.path.join(installation.work, "earlier")
+        installation.run([installation.program("vntreg"), "set", key, "Kept", "REG_SZ", "from the earlier version"],
+                         environment=dict(installation.environment, VNT_INSTALL_ROOT=earlier))
+        for folder in (registry, own):
+            for path in glob.glob(os.path.join(folder, "user-0.db*")):
+                os.unlink(path)
+        for suffix in ("", "-wal"):
+            shutil.copy2(os.path.join(earlier, "etc", "registry", "user-0.db" + suffix), registry)
+        again = self.vntservices_install()
+        self.assertEqual(again.returncode, 0, again.stdout + again.stderr)
+        self.assertIn("Moved user-0.db-wal, user-0.db of %s to %s." % (registry, own), again.stdout)
+        self.assertFalse(glob.glob(os.path.join(registry, "user-0.db*")))
+        self.assertEqual(installation.run([installation.program("vntreg"), "get", key, "Kept"]).stdout,
+                         "from the earlier version\n")
+
+    def test_m_a_link_swapped_in_during_the_installation_is_never_followed(self):
+        """The account swaps one of its folders with a link to a folder of
+        root's again and again while root installs: root never follows it,
+        where a look for a link before a change by name loses the race."""
+        installation = self.installation
+        target = os.path.join(installation.work, "root's folder")
+        os.mkdir(target, 0o700)
+        with open(os.open(os.path.join(target, "x.log"), os.O_WRONLY | os.O_CREAT, 0o644), "w") as file:
+            file.write("root's\n")
+        os.chmod(os.path.join(target, "x.log"), 0o644)
+        folder = os.path.join(installation.root, "var", "lib", "WebReports")
+        # renameat2(RENAME_EXCHANGE) puts the link and the folder in each other's place at once.
+        swap = ("import ctypes, os, sys\n"
+                "libc = ctypes.CDLL(None, use_errno=True)\n"
+                "os.symlink(sys.argv[2], 'archive-link')\n"
+                "while True: libc.renameat2(-100, b'archive', -100, b'archive-link', 2)\n")
+        home = pwd.getpwnam(installation.account).pw_dir
+        swapper = subprocess.Popen(["runuser", "-u", installation.account, "--", "python3", "-c", swap, folder, target],
+                                   cwd=folder, env=dict(installation.environment, HOME=home),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        try:
+            wait_for(lambda: os.path.lexists(os.path.join(folder, "archive-link")), "the account's link", TIME_LIMIT,
+                     swapper)
+            refused = 0
+            for _ in range(20):
+                run = self.vntservices_install()
+                if run.returncode != 0:
+                    self.assertIn("is a symbolic link, which is not followed", run.stderr)
+                    refused += 1
+        finally:
+            os.killpg(swapper.pid, signal.SIGKILL)
+            swapper.wait()
+            for name in ("archive", "archive-link"):
+                if os.path.islink(os.path.join(folder, name)):
+                    os.unlink(os.path.join(folder, name))
+                elif os.path.isdir(os.path.join(folder, name)) and name != "archive":
+                    os.rename(os.path.join(folder, name), os.path.join(folder, "archive"))
+        self.assertGreater(refused, 0)  # the race was met
+        self.assertEqual((os.stat(target).st_uid, stat.S_IMODE(os.stat(target).st_mode)), (0, 0o700))
+        status = os.stat(os.path.join(target, "x.log"))
+        self.assertEqual((status.st_uid, stat.S_IMODE(status.st_mode)), (0, 0o644))
+
+
 def main():
     global ARGUMENTS
     parser = argparse.ArgumentParser()
@@ -617,7 +804,8 @@ def main():
     if os.geteuid() != 0:
         print("The package test needs root: it creates a service account and runs the services as it.")
         sys.exit(SKIPPED)
-    for tool in ("cpack", "dpkg-deb", "dpkg", "readelf", "openssl", "runuser", "useradd"):
+    for tool in ("cpack", "dpkg-deb", "dpkg", "readelf", "openssl", "runuser", "useradd", "unshare", "setpriv",
+                 "systemd-analyze", "pdftotext"):
         if shutil.which(tool) is None:
             print("%s is not installed (scripts/install-deps)." % tool)
             sys.exit(SKIPPED)

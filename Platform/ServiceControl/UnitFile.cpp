@@ -3,11 +3,14 @@
 #include "Platform/ServiceControl/ServiceControlError.h"
 #include "Platform/ServiceControl/UnitFileInternal.h"
 #include "Sharewell/Base/DescriptorHandle.h"
+#include "Sharewell/Paths/InstallationRoot.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +70,40 @@ std::string QuoteWord(std::string_view value, bool escapeDollar) {
     }
     out += '"';
     return out;
+}
+
+// The folders below the installation root that the services write, which
+// the package makes the service account's (VNT_WRITABLE_FOLDERS in
+// Packaging/CMakeLists.txt, whose top folders these are): settings, logs,
+// data, crash reports and the account's home in var, the root server's site
+// and download tree, the report and upload buffers, the gather mirror's
+// folder, the registrations and the propagation server's folders. Everything
+// else of the root is root's, programs and pages.
+constexpr std::array<const char*, 9> kWritableFolders = {"var",        "wwwrootvnt",    "VNT Relay",
+                                                         "VNT Server", "Mirror Server", "ClientRegisterData",
+                                                         "PropServer", "SiteArchive",   "vantrelserver"};
+
+// ReadWritePaths= of the unit: each folder a quoted word, "-" first so that
+// one the installation lacks does not stop the service from starting.
+std::string WritablePaths(const std::string& root) {
+    std::string words;
+    for (const char* folder : kWritableFolders) {
+        if (!words.empty()) words += ' ';
+        words += QuoteWord("-" + root + (root.ends_with('/') ? "" : "/") + folder, false);
+    }
+    return words;
+}
+
+// Whether the account's home lies where ProtectHome= hides homes: then the
+// service may still read its home (root's database password, for one).
+bool HomeIsAmongHomes(const std::string& account) {
+    const passwd* entry = ::getpwnam(account.empty() ? "root" : account.c_str());
+    const std::string home = entry && entry->pw_dir ? entry->pw_dir : account.empty() ? "/root" : "";
+    for (const char* homes : {"/home", "/root", "/run/user"}) {
+        const std::string_view prefix(homes);
+        if (home == prefix || (home.starts_with(prefix) && home[prefix.size()] == '/')) return true;
+    }
+    return false;
 }
 
 void CheckAccount(const std::string& account) {
@@ -175,6 +212,37 @@ std::string FormatServiceUnit(const ServiceUnit& unit) {
     // service gives up on them; only then may the manager kill it.
     text += "TimeoutStopSec=90\n";
     text += "KillMode=mixed\n";
+    // The sandbox (UnitFileInternal.h).
+    const std::string root = unit.installationRoot.empty() ? kDefaultInstallationRoot : unit.installationRoot;
+    text += "NoNewPrivileges=yes\n";
+    text += "ProtectSystem=strict\n";
+    text += "ReadWritePaths=" + WritablePaths(root) + "\n";
+    text += std::string("ProtectHome=") + (HomeIsAmongHomes(unit.account) ? "read-only" : "yes") + "\n";
+    text += "PrivateTmp=yes\n";
+    text += "PrivateDevices=yes\n";
+    text += "ProtectKernelTunables=yes\n";
+    text += "ProtectKernelModules=yes\n";
+    text += "ProtectKernelLogs=yes\n";
+    text += "ProtectControlGroups=yes\n";
+    text += "ProtectClock=yes\n";
+    text += "ProtectHostname=yes\n";
+    text += "RestrictSUIDSGID=yes\n";
+    text += "LockPersonality=yes\n";
+    text += "RestrictRealtime=yes\n";
+    text += std::string("RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX") +
+            (unit.needs.readsOwnAddresses ? " AF_NETLINK" : "") + "\n";
+    text += "SystemCallArchitectures=native\n";
+    // A browser started as root runs as another account (the PDF maker's
+    // PDFUseUnprivileged): handing it over takes these.
+    text += std::string("CapabilityBoundingSet=") +
+            (unit.needs.startsBrowser && unit.account.empty() ? "CAP_CHOWN CAP_KILL CAP_SETGID CAP_SETUID" : "") + "\n";
+    text += "UMask=0027\n";
+    // The browser's own sandbox is made of namespaces, and its script engine
+    // writes the code it runs.
+    if (!unit.needs.startsBrowser) {
+        text += "RestrictNamespaces=yes\n";
+        text += "MemoryDenyWriteExecute=yes\n";
+    }
     text += "\n[Install]\n";
     text += "WantedBy=multi-user.target\n";
     return text;

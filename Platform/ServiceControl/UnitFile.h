@@ -7,12 +7,25 @@
 #include <optional>
 #include <string>
 
+// What a service needs beyond the sandbox every unit puts it in (see
+// FormatServiceUnit): the service says so itself.
+struct ServiceSandboxNeeds {
+    // It starts a browser (the PDF maker's chromium), which makes namespaces
+    // for its own sandbox and runs the code its script engine writes. Run as
+    // root, the service keeps the capabilities to hand it to another account.
+    bool startsBrowser = false;
+    // It reads the machine's own addresses, which Linux tells only through a
+    // netlink socket.
+    bool readsOwnAddresses = false;
+};
+
 struct ServiceUnit {
     std::string serviceName;       // the unit's name without ".service"
     std::string displayName;       // Description=
     std::string executable;        // absolute path; ExecStart= runs it without arguments
     std::string account;           // User=; empty runs the service as root
     std::string installationRoot;  // Environment=VNT_INSTALL_ROOT=...; empty writes none
+    ServiceSandboxNeeds needs;     // written into the unit, not read back
 };
 
 // The directory that holds the unit files.

@@ -5,11 +5,13 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "Platform/ServiceControl/UnitFileInternal.h"
+#include "Sharewell/TestSupport/ProgramRun.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 
 namespace {
@@ -69,8 +71,78 @@ TEST(ServiceControlUnitText, PlainUnit) {
               "RestartSec=10\n"
               "TimeoutStopSec=90\n"
               "KillMode=mixed\n"
+              "NoNewPrivileges=yes\n"
+              "ProtectSystem=strict\n"
+              "ReadWritePaths=\"-/opt/vantrel/var\" \"-/opt/vantrel/wwwrootvnt\" \"-/opt/vantrel/VNT Relay\" "
+              "\"-/opt/vantrel/VNT Server\" \"-/opt/vantrel/Mirror Server\" \"-/opt/vantrel/ClientRegisterData\" "
+              "\"-/opt/vantrel/PropServer\" \"-/opt/vantrel/SiteArchive\" \"-/opt/vantrel/vantrelserver\"\n"
+              "ProtectHome=read-only\n"
+              "PrivateTmp=yes\n"
+              "PrivateDevices=yes\n"
+              "ProtectKernelTunables=yes\n"
+              "ProtectKernelModules=yes\n"
+              "ProtectKernelLogs=yes\n"
+              "ProtectControlGroups=yes\n"
+              "ProtectClock=yes\n"
+              "ProtectHostname=yes\n"
+              "RestrictSUIDSGID=yes\n"
+              "LockPersonality=yes\n"
+              "RestrictRealtime=yes\n"
+              "RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX\n"
+              "SystemCallArchitectures=native\n"
+              "CapabilityBoundingSet=\n"
+              "UMask=0027\n"
+              "RestrictNamespaces=yes\n"
+              "MemoryDenyWriteExecute=yes\n"
               "\n[Install]\n"
               "WantedBy=multi-user.target\n");
+}
+
+// What differs from one unit's sandbox to the next: where its writable
+// folders lie, whose home it may read, and what its service said it needs.
+TEST(ServiceControlUnitText, TheSandboxFollowsTheRootTheAccountAndTheNeeds) {
+    struct Case {
+        const char* what;
+        void (*change)(ServiceUnit&);
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {"another root, quoted",
+         [](ServiceUnit& u) { u.installationRoot = "/srv/v t/%n$x\\y"; },
+         {"ReadWritePaths=\"-/srv/v t/%%n$x\\\\y/var\" \"-/srv/v t/%%n$x\\\\y/wwwrootvnt\" ",
+          "\"-/srv/v t/%%n$x\\\\y/VNT Relay\""},
+         {"\"-/opt/vantrel"}},
+        {"an account whose home lies below the root",
+         [](ServiceUnit& u) { u.account = "vnt-no-such-account"; },
+         {"\nProtectHome=yes\n", "\nCapabilityBoundingSet=\n"},
+         {"ProtectHome=read-only"}},
+        {"root, whose home is among the homes", [](ServiceUnit&) {}, {"\nProtectHome=read-only\n"}, {}},
+        {"the machine's addresses",
+         [](ServiceUnit& u) { u.needs.readsOwnAddresses = true; },
+         {"\nRestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX AF_NETLINK\n", "\nRestrictNamespaces=yes\n"},
+         {}},
+        {"a browser, under an account",
+         [](ServiceUnit& u) {
+             u.account = "vnt-no-such-account";
+             u.needs.startsBrowser = true;
+         },
+         {"\nCapabilityBoundingSet=\n", "\nRestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX\n",
+          "\nNoNewPrivileges=yes\n"},
+         {"RestrictNamespaces", "MemoryDenyWriteExecute"}},
+        {"a browser, as root",
+         [](ServiceUnit& u) { u.needs.startsBrowser = true; },
+         {"\nCapabilityBoundingSet=CAP_CHOWN CAP_KILL CAP_SETGID CAP_SETUID\n"},
+         {"RestrictNamespaces", "MemoryDenyWriteExecute"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ServiceUnit unit = SampleUnit();
+        c.change(unit);
+        const std::string text = FormatServiceUnit(unit);
+        for (const std::string& line : c.present) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+        for (const std::string& line : c.absent) EXPECT_EQ(text.find(line), std::string::npos) << line << "\n" << text;
+    }
 }
 
 TEST(ServiceControlUnitText, FieldsAreEscapedForTheUnitSyntax) {
@@ -194,4 +266,44 @@ TEST_F(ServiceControlUnitDirectory, AnInstalledUnitReadsBackAsItWasWritten) {
     EXPECT_EQ(plain->executable, "/opt/vantrel/bin/vntsample");
     EXPECT_EQ(plain->account, "");
     EXPECT_EQ(plain->installationRoot, "");
+}
+
+// systemd itself reads every form of the sandbox without a complaint, and
+// rates each unit's exposure (0 the least, 10 the most) at most 5.
+TEST(ServiceControlUnitText, SystemdAcceptsEveryFormOfTheSandbox) {
+    const std::string analyzer = "/usr/bin/systemd-analyze";
+    if (::access(analyzer.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "systemd-analyze is not installed (scripts/install-deps)";
+    const test_support::TemporaryFolder folder("vnt-unit-check");
+    struct Case {
+        const char* name;
+        void (*change)(ServiceUnit&);
+    };
+    const Case cases[] = {
+        {"Plain", [](ServiceUnit&) {}},
+        {"Account", [](ServiceUnit& u) { u.account = "vntsample"; }},
+        {"Root", [](ServiceUnit& u) { u.installationRoot = "/srv/v t/%n$x\\y\"q"; }},
+        {"Addresses", [](ServiceUnit& u) { u.needs.readsOwnAddresses = true; }},
+        {"Browser",
+         [](ServiceUnit& u) {
+             u.account = "vntsample";
+             u.needs.startsBrowser = true;
+         }},
+        {"BrowserAsRoot", [](ServiceUnit& u) { u.needs.startsBrowser = true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServiceUnit unit = SampleUnit();
+        unit.serviceName = std::string("Vantrel") + c.name;
+        unit.executable = "/bin/true";  // verify looks for the program
+        c.change(unit);
+        const std::string path = folder.Write(unit.serviceName + ".service", FormatServiceUnit(unit));
+        const test_support::ProgramRun verified = test_support::RunProgram({analyzer, "verify", path});
+        EXPECT_EQ(verified.status, 0) << verified.err;
+        EXPECT_EQ(verified.out + verified.err, "");
+        // The threshold is on systemd's scale of 100: at most 5.0 ("OK").
+        const test_support::ProgramRun rated =
+            test_support::RunProgram({analyzer, "security", "--offline=yes", "--threshold=50", "--no-pager", path});
+        EXPECT_EQ(rated.status, 0) << rated.out.substr(rated.out.rfind("Overall"));
+    }
 }

@@ -96,5 +96,8 @@ int RootServerServiceEntry(int argc, char** argv, RootServerProcessObjects& obje
     SystemService service(
         kRootServerServiceName, kRootServerDisplayName, [&rootServer] { rootServer.Run(); },
         [&rootServer] { rootServer.Stop(); });
+    // Requests for the whole deployment are taken from the machine's own
+    // addresses (ClientRegister/PeerAccess.h).
+    service.SetSandboxNeeds({.readsOwnAddresses = true});
     return service.Run(argc, argv);
 }

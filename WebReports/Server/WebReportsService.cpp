@@ -161,5 +161,7 @@ int WebReportsServiceEntry(int argc, char** argv) {
     WebReportsService service(status);
     SystemService host(
         kWebReportsServiceName, kWebReportsDisplayName, [&service] { service.Run(); }, [&service] { service.Stop(); });
+    // Mailed and archived pages become PDFs in chromium (VNTMakePDF).
+    host.SetSandboxNeeds({.startsBrowser = true});
     return host.Run(argc, argv);
 }

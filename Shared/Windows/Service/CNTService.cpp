@@ -91,6 +91,7 @@ int CNTService::Install(const std::string& account) {
     unit.displayName = displayName_;
     unit.executable = RunningExecutablePath();
     unit.account = account;
+    unit.needs = sandboxNeeds_;
     // A service started by the daemon manager gets none of our environment,
     // so an installation root chosen here is written into the unit.
     const char* root = std::getenv(kInstallationRootVariable);

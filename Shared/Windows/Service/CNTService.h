@@ -10,6 +10,7 @@
 // Ctrl-C or SIGTERM is the stop request.
 
 #include "Platform/ServiceControl/EventLog.h"
+#include "Platform/ServiceControl/UnitFile.h"
 #include "Windows/Service/ServiceStatus.h"
 
 #include <atomic>
@@ -42,6 +43,9 @@ public:
     virtual int RunDispatcher();
     // Writes the unit file; account empty for the default account.
     virtual int Install(const std::string& account);
+    // What the service needs beyond the sandbox its unit puts it in; Install
+    // writes it into the unit.
+    void SetSandboxNeeds(const ServiceSandboxNeeds& needs) { sandboxNeeds_ = needs; }
     virtual int Remove();
     virtual int End();
     virtual int Start();
@@ -64,6 +68,7 @@ private:
 
     const std::string serviceName_;
     const std::string displayName_;
+    ServiceSandboxNeeds sandboxNeeds_;
     std::atomic<bool> consoleMode_{false};
     std::atomic<std::uint32_t> exitCode_{0};
     std::mutex eventLogLock_;

@@ -42,5 +42,6 @@ SystemService::SystemService(std::string serviceName, std::string displayName, C
 
 int SystemService::Run(int argc, char** argv) {
     CallbackService service(run_, stop_, serviceName_, displayName_);
+    service.SetSandboxNeeds(sandboxNeeds_);
     return service.ProcessCommandLine(argc, argv);
 }

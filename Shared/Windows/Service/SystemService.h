@@ -8,11 +8,16 @@
 #include <functional>
 #include <string>
 
+#include "Platform/ServiceControl/UnitFile.h"
+
 class SystemService {
 public:
     using Callback = std::function<void()>;
 
     SystemService(std::string serviceName, std::string displayName, Callback run, Callback stop);
+
+    // What the service needs beyond the sandbox its unit puts it in.
+    void SetSandboxNeeds(const ServiceSandboxNeeds& needs) { sandboxNeeds_ = needs; }
 
     // Follows the service command line (install, remove, start, end, console
     // run, or the service itself) and returns the process exit code.
@@ -23,4 +28,5 @@ private:
     std::string displayName_;
     Callback run_;
     Callback stop_;
+    ServiceSandboxNeeds sandboxNeeds_;
 };

@@ -20,6 +20,7 @@ std::string InstallationPath(std::string_view relative) {
 }
 
 std::string RegistryDirectory() { return InstallationPath("var/registry"); }
+std::string RootRegistryDirectory() { return InstallationPath("etc/registry"); }
 std::string LogDirectory() { return InstallationPath("var/log"); }
 std::string DataDirectory() { return InstallationPath("var/lib"); }
 std::string ConfigurationDirectory() { return InstallationPath("etc"); }

@@ -21,7 +21,10 @@ std::string InstallationRoot();
 std::string InstallationPath(std::string_view relative);
 
 // The standard folders below the root.
-std::string RegistryDirectory();       // var/registry: the settings store's hive files
+std::string RegistryDirectory();  // var/registry: the settings store's hive files
+// etc/registry: root's own hive, in a folder only root writes (the registry
+// folder above is the service account's).
+std::string RootRegistryDirectory();
 std::string LogDirectory();            // var/log
 std::string DataDirectory();           // var/lib
 std::string ConfigurationDirectory();  // etc

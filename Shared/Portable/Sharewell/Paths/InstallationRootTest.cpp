@@ -32,6 +32,7 @@ TEST_F(PlatformPathsTest, DefaultsWhenUnsetOrEmpty) {
     setenv(kInstallationRootVariable, "", 1);
     EXPECT_EQ(InstallationRoot(), "/opt/vantrel");
     EXPECT_EQ(RegistryDirectory(), "/opt/vantrel/var/registry");
+    EXPECT_EQ(RootRegistryDirectory(), "/opt/vantrel/etc/registry");
 }
 
 TEST_F(PlatformPathsTest, JoinsRelativePaths) {

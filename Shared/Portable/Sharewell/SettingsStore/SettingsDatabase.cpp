@@ -105,22 +105,25 @@ namespace {
 
 // Settings may hold secrets, so a hive is the owner's alone: created with
 // mode 600 before SQLite opens it (its journal files take the same mode), and
-// an older hive that others could read is closed to them.
+// an older hive that others could read is closed to them. A link at the
+// hive's place is not followed (another account may own the folder and point
+// it at any file): the mode changes on the file opened without following.
 void KeepHiveToItsOwner(const std::string& path) {
     if (DescriptorHandle(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600)).IsOpen())
         return;
+    const DescriptorHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     struct stat status {};
-    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+    if (file.IsOpen() && ::fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
         (status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
-        ::chmod(path.c_str(), status.st_mode & S_IRWXU);
+        ::fchmod(file.Get(), status.st_mode & S_IRWXU);
 }
 
 }  // namespace
 
 SettingsDatabase::SettingsDatabase(const std::string& path, bool readOnly) {
     if (!readOnly) KeepHiveToItsOwner(path);
-    const int flags =
-        (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+                      SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
     const int code = sqlite3_open_v2(path.c_str(), &database_, flags, nullptr);
     if (code != SQLITE_OK) {
         const int extended = database_ ? sqlite3_extended_errcode(database_) : code;

@@ -48,8 +48,9 @@ bool IsBusy(const SettingsDatabaseError& error) {
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
-// Creates a folder and its missing parents; answers a SettingsResult code.
-std::uint32_t MakeFolders(const std::string& folder) {
+// Creates a folder and its missing parents, the folder itself with the mode
+// given; answers a SettingsResult code.
+std::uint32_t MakeFolders(const std::string& folder, mode_t mode) {
     std::string partial;
     std::size_t position = 0;
     while (position <= folder.size()) {
@@ -58,11 +59,42 @@ std::uint32_t MakeFolders(const std::string& folder) {
         partial = folder.substr(0, end);
         position = end + 1;
         if (partial.empty()) continue;
-        if (mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST)
+        if (mkdir(partial.c_str(), end == folder.size() ? mode : 0755) != 0 && errno != EEXIST)
             return errno == EACCES || errno == EROFS || errno == EPERM ? SettingsResult::AccessDenied
                                                                        : SettingsResult::PathNotFound;
     }
     return SettingsResult::Success;
+}
+
+// Whether nobody but root can have written what lies at the path: root owns
+// it, no group or other may write it, and it is no link (a file has no other
+// name either). Something missing counts as written by nobody.
+bool OnlyRootWrites(const std::string& path, bool folder) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0) return errno == ENOENT;
+    if (status.st_uid != 0 || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) return false;
+    return folder ? S_ISDIR(status.st_mode) : S_ISREG(status.st_mode) && status.st_nlink == 1;
+}
+
+// Root's own hive. The registry folder is the service account's, which could
+// put a hive of its own there for root's tools to read, so root's lies in a
+// folder only root writes. A hive that an earlier version left in the
+// registry folder is still used where it is while nothing but root can have
+// written it or its log: every folder from the installation root down is
+// root's alone (a tree that only root runs, as a developer's).
+std::string RootUserHivePath() {
+    const std::string name = "/user-0.db";
+    const std::string current = RootRegistryDirectory() + name;
+    struct stat status {};
+    if (lstat(current.c_str(), &status) == 0 || errno != ENOENT) return current;
+    const std::string earlier = RegistryDirectory() + name;
+    if (lstat(earlier.c_str(), &status) != 0) return current;
+    const std::string root = InstallationRoot();
+    bool trusted = stat(root.c_str(), &status) == 0 && status.st_uid == 0 &&
+                   (status.st_mode & (S_IWGRP | S_IWOTH)) == 0 && OnlyRootWrites(InstallationPath("var"), true) &&
+                   OnlyRootWrites(RegistryDirectory(), true);
+    for (const char* suffix : {"", "-wal", "-shm"}) trusted = trusted && OnlyRootWrites(earlier + suffix, false);
+    return trusted ? earlier : current;
 }
 
 const char* const kFindChild = "SELECT id FROM keys WHERE parent = ?1 AND name = ?2";
@@ -91,7 +123,17 @@ bool SplitSettingsKeyPath(std::string_view path, std::vector<std::string_view>& 
 
 std::string SettingsHiveFile::PathOf(SettingsHive hive) {
     if (hive == SettingsHive::LocalMachine) return RegistryDirectory() + "/machine.db";
-    return RegistryDirectory() + "/user-" + std::to_string(geteuid()) + ".db";
+    const uid_t user = geteuid();
+    if (user == 0) return RootUserHivePath();
+    return RegistryDirectory() + "/user-" + std::to_string(user) + ".db";
+}
+
+std::uint32_t SettingsHiveFile::MakeFolderFor(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return SettingsResult::Success;
+    // Root's own folder is root's alone; the others are shared.
+    const std::string folder = path.substr(0, slash);
+    return MakeFolders(folder, folder == RootRegistryDirectory() ? 0700 : 0755);
 }
 
 std::shared_ptr<SettingsHiveFile> SettingsHiveFile::For(SettingsHive hive) {
@@ -185,11 +227,8 @@ std::uint32_t SettingsHiveFile::Connect() {
         database_->Abandon();
         database_.release();  // NOLINT: the parent's connection must never be closed here
     }
-    const std::size_t slash = path_.rfind('/');
-    if (slash != std::string::npos && slash > 0) {
-        const std::uint32_t made = MakeFolders(path_.substr(0, slash));
-        if (made != SettingsResult::Success) return made;
-    }
+    const std::uint32_t made = MakeFolderFor(path_);
+    if (made != SettingsResult::Success) return made;
     try {
         Open(sameFile);
         return SettingsResult::Success;

@@ -38,8 +38,14 @@ public:
 
     // The file of a hive under the current installation root:
     // var/registry/machine.db, or var/registry/user-<uid>.db for the
-    // effective user id.
+    // effective user id; root's is etc/registry/user-0.db, in a folder only
+    // root writes (an earlier var/registry/user-0.db is used while nothing
+    // but root can have written it). A hive file that is a link is never
+    // followed.
     static std::string PathOf(SettingsHive hive);
+    // Makes the folder of a hive's file (or of its lock) and the folders
+    // above it; root's own folder is made 0700. A SettingsResult code.
+    static std::uint32_t MakeFolderFor(const std::string& path);
     // The process's shared object for a hive file (one per path; the
     // connection is opened on first use and again in a child after fork).
     static std::shared_ptr<SettingsHiveFile> For(SettingsHive hive);

@@ -8,11 +8,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Sharewell/SettingsStore/SettingsHiveFile.h"
+#include "Sharewell/SettingsStore/SettingsHiveLock.h"
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
 
 namespace {
@@ -245,8 +248,12 @@ TEST_F(SettingsStoreStoreTest, HivesAreSeparateFilesUnderTheInstallationRoot) {
 
     const std::string folder = root_.Path() + "/var/registry/";
     EXPECT_TRUE(std::filesystem::exists(folder + "machine.db"));
-    EXPECT_TRUE(std::filesystem::exists(folder + "user-" + std::to_string(geteuid()) + ".db"));
+    // Root's own hive lies where only root writes.
+    const std::string userHive = geteuid() == 0 ? root_.Path() + "/etc/registry/user-0.db"
+                                                : folder + "user-" + std::to_string(geteuid()) + ".db";
+    EXPECT_TRUE(std::filesystem::exists(userHive));
     EXPECT_EQ(SettingsHiveFile::PathOf(SettingsHive::LocalMachine), folder + "machine.db");
+    EXPECT_EQ(SettingsHiveFile::PathOf(SettingsHive::CurrentUser), userHive);
 
     // Another installation root is another store.
     TemporaryInstallationRoot other;
@@ -281,6 +288,127 @@ TEST_F(SettingsStoreStoreTest, HiveFilesAreReadableByTheirOwnerOnly) {
     auto reopened = Create("Software\\Private");
     EXPECT_EQ(modeOf(olderFolder + "machine.db"),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// The registry folder is the service account's: root's settings lie in a
+// folder only root writes, so that root's tools never read a hive the
+// account put in its place.
+TEST_F(SettingsStoreStoreTest, RootsOwnHiveLiesInAFolderOnlyRootWrites) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root's hive lies elsewhere";
+    ASSERT_EQ(Create("Software\\Mine", SettingsHive::CurrentUser)->SetValue("where", SettingsType::String, "root's"),
+              SettingsResult::Success);
+    struct stat folder {};
+    ASSERT_EQ(::lstat((root_.Path() + "/etc/registry").c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_uid, 0u);
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
+    EXPECT_TRUE(std::filesystem::exists(root_.Path() + "/etc/registry/user-0.db"));
+    EXPECT_FALSE(std::filesystem::exists(root_.Path() + "/var/registry/user-0.db"));
+}
+
+// A hive an earlier version left in the registry folder is read where it is
+// only while nothing but root can have written it or its log; otherwise root
+// starts a hive of its own in its folder and never reads the other.
+TEST_F(SettingsStoreStoreTest, AnEarlierRootHiveIsUsedOnlyWhileOnlyRootCanHaveWrittenIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, whose hive this is, and another account";
+    constexpr uid_t kOther = 65534;  // nobody
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& registry, const std::string& hive)> change;
+        bool used;
+    };
+    const auto owned = [](const char* suffix) {
+        return [suffix](const std::string&, const std::string& hive) {
+            ASSERT_EQ(::lchown((hive + suffix).c_str(), kOther, kOther), 0);
+        };
+    };
+    const Case cases[] = {
+        {"root's alone", [](const std::string&, const std::string&) {}, true},
+        {"the folder another account's",
+         [](const std::string& registry, const std::string&) {
+             ASSERT_EQ(::chown(registry.c_str(), kOther, kOther), 0);
+         },
+         false},
+        {"the folder writable by its group",
+         [](const std::string& registry, const std::string&) { ASSERT_EQ(::chmod(registry.c_str(), 0775), 0); }, false},
+        {"the hive another account's", owned(""), false},
+        {"its log another account's", owned("-wal"), false},
+        {"the hive a link to root's",
+         [](const std::string& registry, const std::string& hive) {
+             std::filesystem::rename(hive, registry + "/../elsewhere.db");
+             std::filesystem::create_symlink("../elsewhere.db", hive);
+         },
+         false},
+        {"the hive with a second name",
+         [](const std::string& registry, const std::string& hive) {
+             ASSERT_EQ(::link(hive.c_str(), (registry + "/second.db").c_str()), 0);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryInstallationRoot root;
+        const std::string registry = root.Path() + "/var/registry";
+        const std::string hive = registry + "/user-0.db";
+        std::filesystem::create_directories(registry);
+        ASSERT_EQ(::chmod((root.Path() + "/var").c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(registry.c_str(), 0755), 0);
+        {
+            SettingsHiveFile earlier(hive);
+            SettingsKeyId key;
+            bool created = false;
+            ASSERT_EQ(earlier.CreateKey(SettingsHiveFile::kRootKey, "Software\\Kept", "", key, created),
+                      SettingsResult::Success);
+            ASSERT_EQ(earlier.SetValue(key, "where", SettingsType::String, "earlier"), SettingsResult::Success);
+        }
+        { std::ofstream(hive + "-wal"); }  // a log, as a writer that never closed leaves it
+        ASSERT_EQ(::chmod((hive + "-wal").c_str(), 0600), 0);
+        c.change(registry, hive);
+
+        EXPECT_EQ(SettingsHiveFile::PathOf(SettingsHive::CurrentUser),
+                  c.used ? hive : root.Path() + "/etc/registry/user-0.db");
+        std::unique_ptr<SettingsKey> key;
+        SettingsValue value;
+        const std::uint32_t opened = SettingsKey::currentUser.Open("Software\\Kept", SettingsAccess::Read, key);
+        EXPECT_EQ(opened, c.used ? SettingsResult::Success : SettingsResult::NotFound);
+        if (opened == SettingsResult::Success) {
+            ASSERT_EQ(key->QueryValue("where", value), SettingsResult::Success);
+            EXPECT_EQ(value.data, "earlier");
+        }
+    }
+    // Once root's own hive exists, it is the one used.
+    TemporaryInstallationRoot root;
+    for (const char* folder : {"/var/registry", "/etc/registry"}) {
+        std::filesystem::create_directories(root.Path() + folder);
+        ASSERT_EQ(::chmod((root.Path() + folder).c_str(), 0700), 0);
+        ASSERT_EQ(::chmod((root.Path() + folder + "/..").c_str(), 0755), 0);
+        { std::ofstream(root.Path() + folder + "/user-0.db"); }
+    }
+    EXPECT_EQ(SettingsHiveFile::PathOf(SettingsHive::CurrentUser), root.Path() + "/etc/registry/user-0.db");
+}
+
+// Whoever owns the registry folder may put a link where a hive or its lock
+// belongs, pointing anywhere: the store follows none. The file it names keeps
+// its mode and bytes, and no file is created where the lock's link points.
+TEST_F(SettingsStoreStoreTest, AHiveOrLockThatIsALinkIsNeverFollowed) {
+    const std::string registry = root_.Path() + "/var/registry";
+    std::filesystem::create_directories(registry);
+    const std::string target = root_.Path() + "/someone-else's";
+    { std::ofstream(target) << "not settings"; }
+    ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+    std::filesystem::create_symlink(target, registry + "/machine.db");
+    const std::string lockTarget = root_.Path() + "/made-through-a-link";
+    std::filesystem::create_symlink(lockTarget, registry + "/machine.db.lock");
+
+    std::unique_ptr<SettingsKey> key;
+    EXPECT_NE(SettingsKey::localMachine.Create("Software", SettingsAccess::All, key), SettingsResult::Success);
+    EXPECT_FALSE(SettingsHiveLock(SettingsHive::LocalMachine).IsHeld());
+
+    struct stat status {};
+    ASSERT_EQ(::stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0644u);
+    std::ifstream text(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(text), {}), "not settings");
+    EXPECT_FALSE(std::filesystem::exists(lockTarget));
 }
 
 TEST_F(SettingsStoreStoreTest, UnusableHiveFileReportsAnErrorCode) {
