@@ -87,6 +87,7 @@ int DownloadManager::StartJob(std::uint64_t actionId, const std::string& subfold
         return 1;
     }
     auto job = std::make_unique<JobThread>(actionId, items, directory, source, retryEnabled);
+    job->SetSizeLimit(unhashedSizeLimit_);
     JobThread& started = *job;
     if (regular)
         jobs_.push_back(std::move(job));

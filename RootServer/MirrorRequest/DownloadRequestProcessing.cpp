@@ -1,5 +1,6 @@
 #include "RootServer/MirrorRequest/DownloadRequestProcessing.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -64,6 +65,12 @@ void WriteActionFailure(const FileLocation& actionDirectory, const std::string& 
     }
 }
 
+std::uint64_t UnhashedDownloadLimit() {
+    // A file no hash vouches for may be as large as the cache may grow, and
+    // never less than a mebibyte (a limit of 0 still keeps the newest file).
+    return std::max<std::uint64_t>(DownloadMirrorSettings::CacheLimitMB(), 1) << 20;
+}
+
 void ConfigureDownloadManager(DownloadManager& manager, const std::string& store) {
     SetChannelThreshold(DownloadMirrorSettings::ChannelThreshold());
     SetRetryLimit(DownloadMirrorSettings::RetryLimit());
@@ -77,6 +84,7 @@ void ConfigureDownloadManager(DownloadManager& manager, const std::string& store
                        static_cast<std::int32_t>(DownloadMirrorSettings::DynamicThrottleMin()),
                        static_cast<std::int32_t>(DownloadMirrorSettings::DynamicThrottlePercentage()));
     manager.SetDownloadDirectory(FileLocation(store));
+    manager.SetUnhashedSizeLimit(UnhashedDownloadLimit());
     SetUseUrlMoniker(EnableUrlMonikers(DownloadMirrorSettings::UseUrlMoniker()));
     SetUseDownloadService(DownloadMirrorSettings::UseDownloadService());
 }

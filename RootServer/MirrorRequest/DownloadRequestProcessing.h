@@ -26,8 +26,12 @@ struct DownloadProcessingContext {
 };
 
 // Hands the download settings to the engine: thresholds, retries, throttle,
-// time-out, the transports, the download folder.
+// time-out, the transports, the download folder, the size limit of a
+// download without a hash.
 void ConfigureDownloadManager(DownloadManager& manager, const std::string& store);
+// The size limit of a download without a hash: _VNTGather_Download_CacheLimitMB
+// in bytes, at least one MiB.
+std::uint64_t UnhashedDownloadLimit();
 
 void ProcessDownloadRequest(const FileLocation& requestFile, DownloadProcessingContext& context);
 void ProcessDownloadRestart(const FileLocation& restartFile, DownloadProcessingContext& context);

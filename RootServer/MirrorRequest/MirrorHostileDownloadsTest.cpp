@@ -1,0 +1,154 @@
+// The download mirror of the running VNTRootServer against a download host
+// under the test's control and against callers from other addresses: a
+// download without a hash stops at the download size limit, only a 200 with
+// a body fills it.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "RootServer/ClientRegister/ClientRegisterTestSupport.h"
+#include "RootServer/MirrorRequest/DownloadHostTestServer.h"
+#include "RootServer/MirrorRequest/MirrorTestSupport.h"
+#include "RootServer/Service/RunningRootServer.h"
+
+using namespace mirror_test;
+using namespace std::chrono_literals;
+using rootserver_program_test::RunningRootServer;
+
+namespace {
+
+const std::string kMirrorCommands = "/cgi-bin/vivazododuvo/VNTMirrorRequest.exe";
+// The download size limit of these tests (_VNTGather_Download_CacheLimitMB).
+constexpr std::uint64_t kLimit = 1 << 20;
+// What the endless answer sends at most: a download that is not bounded
+// stores all of it.
+constexpr std::uint64_t kEndlessCap = 64ULL << 20;
+
+std::uint64_t FolderBytes(const std::string& folder) {
+    std::uint64_t bytes = 0;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ignored))
+        if (entry.is_regular_file(ignored)) bytes += entry.file_size(ignored);
+    return bytes;
+}
+
+std::size_t FileCount(const std::string& folder) {
+    std::size_t count = 0;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) count += entry.is_regular_file();
+    return count;
+}
+
+class MirrorHostileDownloads : public ::testing::Test {
+protected:
+    void Start() {
+        SetAgentNumber("VNTGather", "Download", "CacheLimitMB", std::to_string(kLimit >> 20));
+        // A retryable error fails the action at once.
+        SetAgentNumber("VNTGather", "Download", "RetryLimit", "0");
+        server_ = std::make_unique<RunningRootServer>(folders_.Root());
+        ASSERT_TRUE(server_->IsRunning()) << server_->Child().Output();
+    }
+
+    // From this machine.
+    void Request(std::uint32_t id, const std::vector<std::pair<std::string, std::string>>& items,
+                 const char* operation = "+") {
+        const auto reply =
+            server_->Post(kMirrorCommands + "/-request?id=" + std::to_string(id), RequestText(id, items, operation));
+        ASSERT_EQ(reply.Header("x-vnt-download-mirror-status"), "3,0") << reply.head << reply.body;
+    }
+
+    // Waits until the action's state is no longer pending or in progress.
+    std::string SettledState(std::uint32_t id, std::chrono::seconds limit = 60s) {
+        std::string state;
+        http_test::WaitFor(
+            [&] {
+                state = server_->Get(kMirrorCommands + "/-state?id=" + std::to_string(id)).body;
+                return state.rfind("Success", 0) == 0 || state.rfind("Failed", 0) == 0;
+            },
+            limit);
+        return state;
+    }
+
+    // Waits until a "-" request for the action has been taken.
+    bool Removed(std::uint32_t id) {
+        return http_test::WaitFor(
+            [&] { return !Exists(folders_.InboxFile("dl_" + std::to_string(id))) && !Exists(folders_.Action(id)); },
+            30s);
+    }
+
+    http_test::ParsedResponse GetFrom(const char* source, const std::string& target) {
+        http_test::TestClient client(server_->Port(), 20s, source);
+        client.Send("GET " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        return client.ReceiveResponse();
+    }
+
+    MirrorFolders folders_;
+    DownloadHost host_;
+    std::unique_ptr<RunningRootServer> server_;
+};
+
+}  // namespace
+
+TEST_F(MirrorHostileDownloads, EndlessAnswerWithoutHashStopsAtTheSizeLimit) {
+    host_.SetEndless("/endless", kEndlessCap);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Request(91, {{host_.URL("/endless"), "sha1:null"}}));
+    const std::string state = SettledState(91);
+    EXPECT_EQ(state.rfind("Failed\r\nError log follows\r\n", 0), 0u) << state;
+    EXPECT_NE(state.find("larger than the download size limit of 1048576 bytes"), std::string::npos) << state;
+    // Nothing of the refused answer stays, in the action's folder or the cache.
+    EXPECT_FALSE(Exists(folders_.Action(91, "1")));
+    EXPECT_FALSE(Exists(folders_.Action(91, "1_tmp")));
+    EXPECT_FALSE(Exists(folders_.Action(91, "1_hash")));
+    EXPECT_EQ(FolderBytes(folders_.Store() + "/sha1"), 0u);
+    // The transfer stopped at the limit (what the sockets held aside).
+    EXPECT_LT(host_.BytesSent("/endless"), kLimit + (16 << 20)) << host_.BytesSent("/endless");
+    std::cout << "endless answer: " << host_.BytesSent("/endless") << " bytes sent, " << FolderBytes(folders_.Store())
+              << " bytes in the store\n";
+}
+
+TEST_F(MirrorHostileDownloads, LengthBeyondTheLimitIsRefusedAtTheHead) {
+    // Announced larger than the limit: refused before the body, however
+    // little of it comes.
+    host_.SetAnswer("/big", "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kLimit + 1) + "\r\n\r\nabc");
+    // Exactly the limit is taken.
+    const std::string whole = Pattern(kLimit, 3);
+    host_.SetFile("/whole", whole);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Request(96, {{host_.URL("/big"), "sha1:null"}}));
+    ASSERT_NO_FATAL_FAILURE(Request(97, {{host_.URL("/whole"), "sha1:null"}}));
+    EXPECT_NE(SettledState(96).find("larger than the download size limit of 1048576 bytes"), std::string::npos);
+    EXPECT_FALSE(Exists(folders_.Action(96, "1_tmp")));
+    EXPECT_EQ(SettledState(97).rfind("Success", 0), 0u);
+    EXPECT_TRUE(GetFrom("127.0.0.2", "/vnmirror/downloads/97/1").body == whole);
+}
+
+TEST_F(MirrorHostileDownloads, OnlyA200WithABodyIsASuccess) {
+    const std::string file = Pattern(5000, 7);
+    host_.SetFile("/file", file);
+    host_.SetFile("/empty", "");
+    host_.SetAnswer("/moved", "HTTP/1.1 302 Found\r\nLocation: /empty\r\nContent-Length: 0\r\n\r\n");
+    host_.SetAnswer("/moved-nowhere", "HTTP/1.1 302 Found\r\nContent-Length: 0\r\n\r\n");
+    host_.SetAnswer("/no-content", "HTTP/1.1 204 No Content\r\n\r\n");
+    host_.SetAnswer("/accepted", "HTTP/1.1 202 Accepted\r\nContent-Length: 4\r\n\r\nlater");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const std::vector<std::pair<std::uint32_t, std::string>> refused = {
+        {101, "/moved"}, {102, "/moved-nowhere"}, {103, "/empty"}, {104, "/no-content"}, {105, "/accepted"}};
+    for (const auto& [id, path] : refused) ASSERT_NO_FATAL_FAILURE(Request(id, {{host_.URL(path), "sha1:null"}}));
+    ASSERT_NO_FATAL_FAILURE(Request(106, {{host_.URL("/file"), "sha1:null"}}));
+    for (const auto& [id, path] : refused) {
+        const std::string state = SettledState(id);
+        EXPECT_EQ(state.rfind("Failed\r\n", 0), 0u) << path << ": " << state;
+        EXPECT_FALSE(Exists(folders_.Action(id, "1"))) << path;
+        EXPECT_EQ(GetFrom("127.0.0.2", "/vnmirror/downloads/" + std::to_string(id) + "/1").status, 404) << path;
+    }
+    EXPECT_EQ(SettledState(106).rfind("Success\r\n", 0), 0u);
+    EXPECT_TRUE(GetFrom("127.0.0.2", "/vnmirror/downloads/106/1").body == file);
+    // Only the real file went into the cache.
+    EXPECT_EQ(FileCount(folders_.Store() + "/sha1"), 1u);
+    EXPECT_TRUE(Exists(folders_.Cache(Sha1(file))));
+}
