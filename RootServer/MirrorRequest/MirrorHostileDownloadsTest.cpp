@@ -1,7 +1,9 @@
 // The download mirror of the running VNTRootServer against a download host
 // under the test's control and against callers from other addresses: a
 // download without a hash stops at the download size limit, only a 200 with
-// a body fills it.
+// a body fills it, a removed action takes the cached files no other action
+// names, and the request files, partial files and reports go only to this
+// machine, the allow list and (request files) the replication peers.
 
 #include <gtest/gtest.h>
 
@@ -151,4 +153,32 @@ TEST_F(MirrorHostileDownloads, OnlyA200WithABodyIsASuccess) {
     // Only the real file went into the cache.
     EXPECT_EQ(FileCount(folders_.Store() + "/sha1"), 1u);
     EXPECT_TRUE(Exists(folders_.Cache(Sha1(file))));
+}
+
+TEST_F(MirrorHostileDownloads, RemovedActionTakesTheCacheFilesNoOtherActionNames) {
+    const std::string shared = Pattern(30000, 11);
+    const std::string own = Pattern(40000, 13);
+    host_.SetFile("/shared", shared);
+    host_.SetFile("/own", own);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // 111 and 112 both hold the shared file (112 by its hash), 113 its own.
+    ASSERT_NO_FATAL_FAILURE(Request(111, {{host_.URL("/shared"), "sha1:null"}}));
+    ASSERT_EQ(SettledState(111).rfind("Success", 0), 0u);
+    ASSERT_NO_FATAL_FAILURE(Request(112, {{host_.URL("/shared"), "sha1:" + Sha1(shared)}}));
+    ASSERT_NO_FATAL_FAILURE(Request(113, {{host_.URL("/own"), "sha1:null"}}));
+    ASSERT_EQ(SettledState(112).rfind("Success", 0), 0u);
+    ASSERT_EQ(SettledState(113).rfind("Success", 0), 0u);
+    EXPECT_EQ(host_.Requests("/shared"), 1);  // 112 came from the cache
+
+    ASSERT_NO_FATAL_FAILURE(Request(111, {}, "-"));
+    ASSERT_TRUE(Removed(111));
+    EXPECT_TRUE(Exists(folders_.Cache(Sha1(shared))));  // 112 names it
+    EXPECT_TRUE(GetFrom("127.0.0.1", "/vnmirror/downloads/112/1").body == shared);
+    ASSERT_NO_FATAL_FAILURE(Request(113, {}, "-"));
+    ASSERT_TRUE(Removed(113));
+    EXPECT_FALSE(Exists(folders_.Cache(Sha1(own))));
+    ASSERT_NO_FATAL_FAILURE(Request(112, {}, "-"));
+    ASSERT_TRUE(Removed(112));
+    EXPECT_FALSE(Exists(folders_.Cache(Sha1(shared))));
+    EXPECT_EQ(FolderBytes(folders_.Store()), 0u);
 }
