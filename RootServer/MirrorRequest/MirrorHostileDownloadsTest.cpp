@@ -2,8 +2,7 @@
 // under the test's control and against callers from other addresses: a
 // download without a hash stops at the download size limit, only a 200 with
 // a body fills it, a removed action takes the cached files no other action
-// names, and the request files, partial files and reports go only to this
-// machine, the allow list and (request files) the replication peers.
+// names.
 
 #include <gtest/gtest.h>
 
@@ -82,6 +81,12 @@ protected:
             30s);
     }
 
+    // The finished job's file is filed into the cache when the job is
+    // collected, a turn after the action's "0".
+    bool CachedSoon(const std::string& hash) {
+        return http_test::WaitFor([&] { return Exists(folders_.Cache(hash)); }, 30s);
+    }
+
     http_test::ParsedResponse GetFrom(const char* source, const std::string& target) {
         http_test::TestClient client(server_->Port(), 20s, source);
         client.Send("GET " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
@@ -150,9 +155,9 @@ TEST_F(MirrorHostileDownloads, OnlyA200WithABodyIsASuccess) {
     }
     EXPECT_EQ(SettledState(106).rfind("Success\r\n", 0), 0u);
     EXPECT_TRUE(GetFrom("127.0.0.2", "/vnmirror/downloads/106/1").body == file);
-    // Only the real file went into the cache.
+    // Only the real file goes into the cache (once the finished job is collected).
+    EXPECT_TRUE(CachedSoon(Sha1(file)));
     EXPECT_EQ(FileCount(folders_.Store() + "/sha1"), 1u);
-    EXPECT_TRUE(Exists(folders_.Cache(Sha1(file))));
 }
 
 TEST_F(MirrorHostileDownloads, RemovedActionTakesTheCacheFilesNoOtherActionNames) {
@@ -164,10 +169,12 @@ TEST_F(MirrorHostileDownloads, RemovedActionTakesTheCacheFilesNoOtherActionNames
     // 111 and 112 both hold the shared file (112 by its hash), 113 its own.
     ASSERT_NO_FATAL_FAILURE(Request(111, {{host_.URL("/shared"), "sha1:null"}}));
     ASSERT_EQ(SettledState(111).rfind("Success", 0), 0u);
+    ASSERT_TRUE(CachedSoon(Sha1(shared)));
     ASSERT_NO_FATAL_FAILURE(Request(112, {{host_.URL("/shared"), "sha1:" + Sha1(shared)}}));
     ASSERT_NO_FATAL_FAILURE(Request(113, {{host_.URL("/own"), "sha1:null"}}));
     ASSERT_EQ(SettledState(112).rfind("Success", 0), 0u);
     ASSERT_EQ(SettledState(113).rfind("Success", 0), 0u);
+    ASSERT_TRUE(CachedSoon(Sha1(own)));
     EXPECT_EQ(host_.Requests("/shared"), 1);  // 112 came from the cache
 
     ASSERT_NO_FATAL_FAILURE(Request(111, {}, "-"));
