@@ -2,7 +2,9 @@
 // under the test's control and against callers from other addresses: a
 // download without a hash stops at the download size limit, only a 200 with
 // a body fills it, a removed action takes the cached files no other action
-// names.
+// names, and the request files, partial files, state and reports go only to
+// this machine (127.0.0.1), the allow list and (request files) the
+// replication peers; 127.0.0.2 stands for any other address.
 
 #include <gtest/gtest.h>
 
@@ -188,4 +190,77 @@ TEST_F(MirrorHostileDownloads, RemovedActionTakesTheCacheFilesNoOtherActionNames
     ASSERT_TRUE(Removed(112));
     EXPECT_FALSE(Exists(folders_.Cache(Sha1(shared))));
     EXPECT_EQ(FolderBytes(folders_.Store()), 0u);
+}
+
+TEST_F(MirrorHostileDownloads, RequestFilesPartialFilesAndReportsOnlyForTheMirrorsCallers) {
+    const std::string secret = "http://user:secret@127.0.0.1:9/tool.exe";
+    const std::string file = Pattern(5000, 17);
+    const std::string hash = Sha1(file);
+    // Action 121 is being mirrored, 122 is ready.
+    WriteAll(folders_.Action(121, "dl_121"), RequestText(121, {{secret, "sha1:null"}}));
+    WriteAll(folders_.Action(121, "pending"), std::string("\x10\0\0\0", 4));
+    WriteAll(folders_.Action(121, "1_tmp"), "the first bytes");
+    WriteAll(folders_.Action(121, "1_hash"), "hash1.0");
+    WriteAll(folders_.Action(121, "retry"), std::string(12, '\0'));
+    WriteAll(folders_.Action(122, "dl_122"), RequestText(122, {{secret, "sha1:" + hash}}));
+    WriteAll(folders_.Action(122, "0"), "A");
+    WriteAll(folders_.Action(122, "sha1_1_" + hash), "");
+    WriteAll(folders_.Cache(hash), file);
+    WriteAll(folders_.Store() + "/cacheerror_" + hash, "Failed CheckHash");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // 127.0.0.3 is a root server of the replication server list.
+    server_->Post("/cgi-bin/vivazododuvo/ClientRegister.exe?RequestType=TriggerReplicate",
+                  "<ReplicationServerList><ReplicationServer ServerID=\"2\" ServerURL=\"http://127.0.0.3:" +
+                      std::to_string(test_support::UnusedPort()) +
+                      "/\" LastUpdateServerID=\"2\" Connected=\"Yes\"/></ReplicationServerList>");
+
+    struct Case {
+        std::string path;
+        int stranger;  // from 127.0.0.2
+        int peer;      // from 127.0.0.3
+        int own;       // from 127.0.0.1
+    };
+    const std::string tree = "/vnmirror/downloads/";
+    const Case cases[] = {
+        {tree + "122/1", 200, 200, 200},
+        {tree + "122/0", 200, 200, 200},
+        {tree + "sha1/" + hash, 200, 200, 200},
+        {tree + "121/dl_121", 403, 200, 200},
+        {tree + "121/dl_121_5_", 403, 200, 200},
+        {tree + "122/dl_122", 403, 200, 200},
+        // Not the tree's spelling: no file by that name, for anyone.
+        {"/VNMIRROR/Downloads/121/DL_121", 403, 404, 404},
+        {tree + "121/1_tmp", 403, 403, 200},
+        {tree + "121/1_hash", 403, 403, 200},
+        {tree + "121/pending", 403, 403, 200},
+        {tree + "121/retry", 403, 403, 200},
+        {tree + "122/sha1_1_" + hash, 403, 403, 200},
+        {tree + "cacheerror_" + hash, 403, 403, 200},
+    };
+    for (const Case& c : cases) {
+        const http_test::ParsedResponse stranger = GetFrom("127.0.0.2", c.path);
+        EXPECT_EQ(stranger.status, c.stranger) << c.path << "\n" << stranger.head;
+        EXPECT_EQ(stranger.body.find("secret"), std::string::npos) << c.path;
+    }
+    EXPECT_TRUE(GetFrom("127.0.0.2", tree + "122/1").body == file);
+    // A refused request file asks the gather service for nothing.
+    EXPECT_FALSE(Exists(folders_.InboxFile("dl_121")));
+    for (const Case& c : cases) {
+        EXPECT_EQ(GetFrom("127.0.0.3", c.path).status, c.peer) << c.path;
+        EXPECT_EQ(GetFrom("127.0.0.1", c.path).status, c.own) << c.path;
+    }
+    EXPECT_NE(GetFrom("127.0.0.3", tree + "121/dl_121_5_").body.find(secret), std::string::npos);
+
+    for (const std::string command : {"", "/-report", "/-textreport", "/-compressedtextreport", "/-state?id=121"}) {
+        for (const char* other : {"127.0.0.2", "127.0.0.3"}) {
+            const http_test::ParsedResponse refused = GetFrom(other, kMirrorCommands + command);
+            EXPECT_EQ(refused.Header("x-vnt-download-mirror-status"), "13,0") << command << " " << other;
+            EXPECT_EQ(refused.body.find("secret"), std::string::npos) << command;
+        }
+        const http_test::ParsedResponse own = GetFrom("127.0.0.1", kMirrorCommands + command);
+        EXPECT_EQ(own.status, 200) << command;
+        if (command != "/-compressedtextreport") {
+            EXPECT_NE(own.body.find(secret), std::string::npos) << command;
+        }
+    }
 }
