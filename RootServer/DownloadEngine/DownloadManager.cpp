@@ -87,6 +87,7 @@ int DownloadManager::StartJob(std::uint64_t actionId, const std::string& subfold
         return 1;
     }
     auto job = std::make_unique<JobThread>(actionId, items, directory, source, retryEnabled);
+    job->SetSizeLimit(unhashedSizeLimit_);
     JobThread& started = *job;
     if (regular)
         jobs_.push_back(std::move(job));
@@ -178,34 +179,36 @@ void ServiceDownloadManager::FileIntoCache(const JobThread& job, const FileLocat
             }
             const FileLocation algorithmDirectory = Join(cacheDirectory_, algorithm);
             const FileLocation cached = Join(algorithmDirectory, hash);
+            const bool sha1 = algorithm == "sha1";
+            if (sha1) {
+                // The marker comes first: the relay serves the file from the
+                // job folder until the cache holds it, and from the cache
+                // after, with no moment in which neither has it.
+                try {
+                    FileWriter marker(Join(jobDirectory, "sha1_" + n + "_" + hash));
+                    marker.Close();
+                } catch (const FileIOError&) {
+                    // Without a marker the file is served from the job folder.
+                    LogIgnoredFailure("Could not mark " + file.GetSystemPath() + " as cached");
+                    continue;
+                }
+            }
             FileItem existing;
-            bool moved = false;
-            if (!existing.Find(cached)) {
-                if (ensuredAlgorithm != algorithm) {
-                    EnsureDirectoryExists(cacheDirectory_);
-                    EnsureDirectoryExists(algorithmDirectory);
-                    ensuredAlgorithm = algorithm;
-                }
-                // A SHA-1 file leaves the job folder for a marker, so it is
-                // moved (renamed on one file system) rather than copied.
-                if (algorithm == "sha1") {
-                    MoveFileReplacing(file, cached);
-                    moved = true;
-                } else {
-                    CopyFileReplacing(file, cached);
-                }
+            if (existing.Find(cached)) {
+                if (sha1) DeleteFileOrDirectoryIfPresent(file);
+                continue;
             }
-            if (algorithm != "sha1") continue;
-            try {
-                FileWriter marker(Join(jobDirectory, "sha1_" + n + "_" + hash));
-                marker.Close();
-                if (!moved) DeleteFileOrDirectoryIfPresent(file);
-            } catch (const FileIOError&) {
-                // Without a marker the file is served from the job folder.
-                LogIgnoredFailure("Could not mark " + file.GetSystemPath() + " as cached");
-                FileItem kept;
-                if (!kept.Find(file)) CopyFileReplacing(cached, file);
+            if (ensuredAlgorithm != algorithm) {
+                EnsureDirectoryExists(cacheDirectory_);
+                EnsureDirectoryExists(algorithmDirectory);
+                ensuredAlgorithm = algorithm;
             }
+            // A SHA-1 file leaves the job folder for its marker, so it is
+            // moved (renamed on one file system) rather than copied.
+            if (sha1)
+                MoveFileReplacing(file, cached);
+            else
+                CopyFileReplacing(file, cached);
         } catch (...) {
             continue;
         }

@@ -33,6 +33,9 @@ public:
     // The text a folder path must hold before CancelJob deletes it (empty:
     // any path).
     void SetDeletionGuard(const std::string& guard) { deletionGuard_ = guard; }
+    // The size limit of a download without a usable hash, for the jobs
+    // started from now on (0: none; JobDownloadHandler.h).
+    void SetUnhashedSizeLimit(std::uint64_t bytes) { unhashedSizeLimit_ = bytes; }
 
     std::uint32_t GetJobState(std::uint64_t actionId, const std::string& subfolder, std::uint32_t& retryDelay,
                               bool ignoreRetryDelay);
@@ -64,6 +67,7 @@ protected:
     bool unusable_ = true;
     FileLocation downloadDirectory_;
     std::string deletionGuard_;
+    std::uint64_t unhashedSizeLimit_ = 0;
 };
 
 // The gather service's manager: it also files each finished download into

@@ -11,6 +11,7 @@
 #include "RootServer/DownloadEngine/JobFiles.h"
 #include "RootServer/DownloadTransfer/DownloadSettings.h"
 #include "RootServer/DownloadTransfer/UpstreamTestServer.h"
+#include "RootServer/UrlFetch/UrlFetch.h"
 #include "Sharewell/OpenSSL/OpenSSLHash.h"
 #include "Sharewell/Settings/Configuration.h"
 #include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
@@ -309,4 +310,63 @@ TEST_F(DownloadManagerTest, CapacityExtraChannelAndCancel) {
     DownloadManager unusable;
     unusable.SetDownloadDirectory(FileLocation(root_.Path() + "/no/such/folder"));
     EXPECT_EQ(unusable.GetJobState(5, "", delay, false), 1u);
+}
+
+TEST_F(DownloadManagerTest, DownloadWithoutHashIsBoundedAndNeedsABody) {
+    const std::string small = Pattern(1500, 4);
+    const std::string large = Pattern(3000, 5);
+    struct Case {
+        std::string answer;
+        std::string hashLine;
+        std::string failure;  // empty: the download succeeds
+    };
+    const std::string tooLarge = "The download has no hash and is larger than the download size limit of 2000 bytes.";
+    const Case cases[] = {
+        {"HTTP/1.1 200 OK\r\nContent-Length: 1500\r\n\r\n" + small, "sha1:null", ""},
+        // The hash vouches for a file of any size.
+        {"HTTP/1.1 200 OK\r\nContent-Length: 3000\r\n\r\n" + large, "sha1:" + Sha1(large), ""},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 3000\r\n\r\n" + large, "sha1:null", tooLarge},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 3000\r\n\r\n" + large, "sha1:NULL", tooLarge},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 3000\r\n\r\n" + large, "", tooLarge},
+        {"HTTP/1.1 200 OK\r\n\r\n" + large, "sha1:null", tooLarge},  // no length: stopped in the body
+        {"HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-2999/3000\r\n\r\n" + large, "sha1:null", tooLarge},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", "sha1:null",
+         "The download has no hash and its answer (HTTP 200) had no body."},
+        {"HTTP/1.1 202 Accepted\r\nContent-Length: 5\r\n\r\nlater", "sha1:null", "*"},
+        {"HTTP/1.1 204 No Content\r\n\r\n", "sha1:null", "*"},
+    };
+    manager_.SetUnhashedSizeLimit(2000);
+    SetRetryLimit(0);
+    std::uint64_t id = 100;
+    for (const bool library : {false, true}) {
+        SetUseUrlMoniker(EnableUrlMonikers(library));
+        for (const Case& c : cases) {
+            ++id;
+            test_support::ScriptedHTTPPeer host({test_support::Reply(c.answer)});
+            DownloadItemList items;
+            items.Add(ConstData(host.URL("/f")), ConstData(""), ConstData(c.hashLine));
+            ASSERT_EQ(manager_.StartJob(id, "", items, Direct(), true), 4);
+            const std::uint64_t ended = Collect();
+            const std::string what = (library ? "library: " : "socket: ") + c.answer.substr(0, 40) + " " + c.hashLine;
+            if (c.failure.empty()) {
+                EXPECT_EQ(ended, id) << what << " " << ReadAll(Job(id, "failed"));
+                continue;
+            }
+            EXPECT_EQ(ended, kFailedJobId) << what;
+            EXPECT_FALSE(Exists(Job(id, "1"))) << what;
+            EXPECT_FALSE(Exists(Job(id, "0"))) << what;
+            if (c.failure == "*") {
+                // Refused for its status (by the library before the body):
+                // nothing of it was kept.
+                EXPECT_TRUE(Exists(Job(id, "failed"))) << what;
+                EXPECT_EQ(ReadAll(Job(id, "1_tmp")), "") << what;
+                continue;
+            }
+            EXPECT_EQ(ReadAll(Job(id, "failed")), c.failure) << what;
+            // Nothing of a refused answer stays to be resumed.
+            EXPECT_FALSE(Exists(Job(id, "1_tmp"))) << what;
+            EXPECT_FALSE(Exists(Job(id, "1_hash"))) << what;
+        }
+    }
+    SetUseUrlMoniker(EnableUrlMonikers(false));
 }

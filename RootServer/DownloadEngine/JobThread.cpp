@@ -10,6 +10,7 @@
 #include "RootServer/UrlFetch/UrlFetch.h"
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileItem.h"
+#include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/FileWriter.h"
 #include "Sharewell/Log/IgnoredFailure.h"
 
@@ -103,6 +104,7 @@ void JobThread::RunItems() {
             source_.ResetAttempts();
             while (source_.NextUrl(url, n, item, item.hashValue, item.hashAlgorithm)) {
                 handler_.Setup(item, url, jobDirectory_, n, CurrentThrottle());
+                handler_.SetBounds(item, sizeLimit_);
                 if (!handler_.PrepareTarget()) {
                     retryText.clear();
                     failureText.clear();
@@ -122,6 +124,7 @@ void JobThread::RunItems() {
                     throw;
                 } catch (...) {
                     handler_.CloseFiles();
+                    if (handler_.Refused()) DeleteRefusedAttempt(n);
                     ClassifyDownloadException(retryText, failureText);
                 }
             }
@@ -180,6 +183,17 @@ void JobThread::Run() {
         WriteFailedFile(jobDirectory_, name);
     }
     handler_.CloseFiles();
+}
+
+void JobThread::DeleteRefusedAttempt(int n) {
+    // Neither resumed nor served: a later source or retry starts afresh.
+    const std::string name = std::to_string(n);
+    try {
+        DeleteFileOrDirectoryIfPresent(FileLocation::FileLocationJoin(jobDirectory_, (name + "_tmp").c_str()));
+        DeleteFileOrDirectoryIfPresent(FileLocation::FileLocationJoin(jobDirectory_, (name + "_hash").c_str()));
+    } catch (const FileIOError&) {
+        LogIgnoredFailure("Could not delete the refused download " + name + " of " + jobDirectory_.GetSystemPath());
+    }
 }
 
 void JobThread::RecordRetry(const std::string& text) {

@@ -3,7 +3,9 @@
 // the sources in turn (parent by hash, parent by index, the item's own URL),
 // with the transfer chosen by the engine's settings, a retry recorded for a
 // retryable error, a failure written for good otherwise, and the success
-// file once every item is in place.
+// file once every item is in place. A download whose hash does not vouch for
+// it is bounded by the job's size limit and needs a 200 with a body
+// (JobDownloadHandler.h); what such a refused attempt received is deleted.
 
 #include <atomic>
 #include <cstdint>
@@ -12,8 +14,8 @@
 #include <thread>
 
 #include "RootServer/DownloadEngine/DownloadSourceConfiguration.h"
+#include "RootServer/DownloadEngine/JobDownloadHandler.h"
 #include "RootServer/DownloadTransfer/DownloadItems.h"
-#include "RootServer/DownloadTransfer/HttpRestartableHandler.h"
 #include "Sharewell/Files/FileLocation.h"
 
 class JobThread {
@@ -24,6 +26,9 @@ public:
     JobThread(const JobThread&) = delete;
     JobThread& operator=(const JobThread&) = delete;
 
+    // The size limit of the job's downloads without a usable hash (0: none);
+    // set before Start.
+    void SetSizeLimit(std::uint64_t bytes) { sizeLimit_ = bytes; }
     // Runs Run once on a new thread.
     void Start();
     // Waits for the thread (at once when it has finished).
@@ -47,6 +52,8 @@ public:
 private:
     void RunItems();
     void Transfer(GetPostConnectionSettings& settings);
+    // Deletes item n's partial and hash files.
+    void DeleteRefusedAttempt(int n);
 
     std::uint64_t actionId_;
     DownloadItemList items_;
@@ -54,8 +61,9 @@ private:
     DownloadSourceConfiguration source_;
     bool retryEnabled_;
     bool retryFileDeleted_ = false;
+    std::uint64_t sizeLimit_ = 0;
     std::atomic<bool> succeeded_{false};
     std::atomic<bool> finished_{false};
-    HttpRestartableHandler handler_;
+    JobDownloadHandler handler_;
     std::thread thread_;
 };

@@ -1,5 +1,6 @@
 #include "RootServer/MirrorRequest/DownloadRequestProcessing.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -44,6 +45,30 @@ DownloadSourceConfiguration JobSource(std::uint32_t actionID) {
     return source;
 }
 
+// The cache files a removed action's folder names, read before anything
+// deletes the folder; none when it cannot be read (the files then stay for
+// the cache's clean-up).
+std::vector<std::string> CacheFilesOfRemovedAction(const FileLocation& actionDirectory) {
+    try {
+        return MarkedCacheFiles(actionDirectory);
+    } catch (...) {
+        GatherLogCurrentException("Unable to read the cached files of " + actionDirectory.GetSystemPath());
+        return {};
+    }
+}
+
+void RemoveCacheFilesOf(std::uint32_t id, const std::vector<std::string>& hashes, DownloadProcessingContext& context) {
+    if (hashes.empty()) return;
+    try {
+        if (!context.cacheNames) context.cacheNames = CacheFileNames::Collect(context.store, context.inbox);
+    } catch (...) {
+        GatherLogCurrentException("Unable to read which actions name the cached files of action " + std::to_string(id) +
+                                  "; they stay");
+        return;
+    }
+    RemoveUnnamedCacheFiles(hashes, id, context.store, *context.cacheNames);
+}
+
 // Waits in steps of 100 ms; false when a stop was asked for.
 bool Pause(DownloadProcessingContext& context) {
     if (context.stopRequested && context.stopRequested()) return false;
@@ -64,6 +89,12 @@ void WriteActionFailure(const FileLocation& actionDirectory, const std::string& 
     }
 }
 
+std::uint64_t UnhashedDownloadLimit() {
+    // A file no hash vouches for may be as large as the cache may grow, and
+    // never less than a mebibyte (a limit of 0 still keeps the newest file).
+    return std::max<std::uint64_t>(DownloadMirrorSettings::CacheLimitMB(), 1) << 20;
+}
+
 void ConfigureDownloadManager(DownloadManager& manager, const std::string& store) {
     SetChannelThreshold(DownloadMirrorSettings::ChannelThreshold());
     SetRetryLimit(DownloadMirrorSettings::RetryLimit());
@@ -77,6 +108,7 @@ void ConfigureDownloadManager(DownloadManager& manager, const std::string& store
                        static_cast<std::int32_t>(DownloadMirrorSettings::DynamicThrottleMin()),
                        static_cast<std::int32_t>(DownloadMirrorSettings::DynamicThrottlePercentage()));
     manager.SetDownloadDirectory(FileLocation(store));
+    manager.SetUnhashedSizeLimit(UnhashedDownloadLimit());
     SetUseUrlMoniker(EnableUrlMonikers(DownloadMirrorSettings::UseUrlMoniker()));
     SetUseDownloadService(DownloadMirrorSettings::UseDownloadService());
 }
@@ -145,6 +177,13 @@ void ProcessDownloadRequest(const FileLocation& requestFile, DownloadProcessingC
     const std::string idText = std::to_string(id);
     GatherLogVerbose("Beginning download for action id: " + idText);
 
+    const FileLocation actionDirectory = ActionDirectory(context.store, id);
+    std::vector<std::string> removedCacheFiles;
+    if (request.add)
+        context.cacheNames.reset();
+    else
+        removedCacheFiles = CacheFilesOfRemovedAction(actionDirectory);
+
     ConfigureDownloadManager(context.manager, context.store);
     std::uint32_t delay = 0;
     bool mayStart = true;
@@ -155,12 +194,16 @@ void ProcessDownloadRequest(const FileLocation& requestFile, DownloadProcessingC
             DeleteQuietly(requestFile);
             return;
         case 4:
-        case 6: context.manager.CancelJob(id, ""); return;
+        case 6:
+            // The cancel removes the folder: its cache files go now.
+            context.manager.CancelJob(id, "");
+            if (!request.add) RemoveCacheFilesOf(id, removedCacheFiles, context);
+            return;
         default: break;
     }
-    const FileLocation actionDirectory = ActionDirectory(context.store, id);
     if (!CleanActionDirectory(actionDirectory)) return;
     if (!request.add) {
+        RemoveCacheFilesOf(id, removedCacheFiles, context);
         DeleteQuietly(requestFile);
         return;
     }

@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "RootServer/MirrorRequest/CachedFileRemoval.h"
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/Files/FilePaths.h"
 
@@ -23,12 +25,23 @@ struct DownloadProcessingContext {
     std::function<void(std::uint32_t actionID)> announce;
     // True when the work should stop (waits end early).
     std::function<bool()> stopRequested;
+    // Who names which cache file, collected at the first removal that needs
+    // it and kept while only removals follow (a removal of every action
+    // reads the store once, not once per action); dropped by an add
+    // request, which names files of its own.
+    std::optional<CacheFileNames> cacheNames;
 };
 
 // Hands the download settings to the engine: thresholds, retries, throttle,
-// time-out, the transports, the download folder.
+// time-out, the transports, the download folder, the size limit of a
+// download without a hash.
 void ConfigureDownloadManager(DownloadManager& manager, const std::string& store);
+// The size limit of a download without a hash: _VNTGather_Download_CacheLimitMB
+// in bytes, at least one MiB.
+std::uint64_t UnhashedDownloadLimit();
 
+// A "-" request also removes the cache files that only this action named
+// (CachedFileRemoval.h).
 void ProcessDownloadRequest(const FileLocation& requestFile, DownloadProcessingContext& context);
 void ProcessDownloadRestart(const FileLocation& restartFile, DownloadProcessingContext& context);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "RootServer/MirrorRequest/DownloadTreeAccess.h"
 #include "RootServer/MirrorRequest/MirrorRequestCommands.h"
 #include "RootServer/MirrorRequest/MirrorRequestCommandsInternal.h"
 #include "RootServer/MirrorRequest/MirrorStatusReport.h"
@@ -79,6 +80,78 @@ TEST_F(MirrorCommandsTest, RequestIsStoredOnlyFromAllowedPeers) {
     EXPECT_EQ(stored.Header("x-vnt-download-mirror-status"), "3,0");
     EXPECT_NE(stored.Body().find("VNTMirrorRequest request success"), std::string::npos);
     EXPECT_EQ(ReadAll(folders_.InboxFile("dl_7")), request);
+}
+
+TEST_F(MirrorCommandsTest, StateAndReportsOnlyForTheMirrorsCallers) {
+    WriteAll(folders_.Action(5, "dl_5"), RequestText(5, {{"http://user:secret@x/five", "sha1:null"}}));
+    WriteAll(folders_.Action(5, "0"), "A");
+    const std::uint32_t otherLoopback = 0x7F000002;  // 127.0.0.2: another local account's to bind
+    for (const std::string command : {"", "-report", "-textreport", "-compressedtextreport", "-state?id=5"}) {
+        for (const std::uint32_t address : {kOutside, otherLoopback}) {
+            const Reply refused = Send("/" + command, "GET", "", address);
+            EXPECT_EQ(refused.Header("x-vnt-download-mirror-status"), "13,0") << command;
+            EXPECT_EQ(refused.output.find("secret"), std::string::npos) << command;
+            const std::string word = command.empty() ? "-report" : command.substr(0, command.find('?'));
+            EXPECT_NE(refused.Body().find("VNTMirrorRequest does not answer " + word + " requests from "),
+                      std::string::npos)
+                << refused.Body();
+        }
+        // (The text reports' cache is the process's: StateRetryAndReports
+        // reads what it builds first.)
+        if (command.find("textreport") == std::string::npos) {
+            EXPECT_NE(Send("/" + command).output.find("http://user:secret@x/five"), std::string::npos) << command;
+        }
+    }
+    EXPECT_EQ(Send("/-request?id=7", "POST", RequestText(7, {}), otherLoopback).Header("x-vnt-download-mirror-status"),
+              "13,0");
+    // The allow list opens them all; -version and -retry stay open to anyone.
+    SetAgentNumber("VNTGather", "Download", "RequestAllowList", "10.0.0.1");
+    EXPECT_NE(Send("/-state?id=5", "GET", "", kOutside).Body().find("http://user:secret@x/five"), std::string::npos);
+    EXPECT_NE(Send("/-report", "GET", "", kOutside).Body().find("five"), std::string::npos);
+    EXPECT_EQ(Send("/-version", "GET", "", otherLoopback).Header("x-vnt-download-mirror-status"), "1,0");
+    EXPECT_EQ(Send("/-retry?id=5", "GET", "", otherLoopback).Header("x-vnt-download-mirror-status"), "1,0");
+}
+
+TEST(DownloadTreeAccess, FilesByKind) {
+    const std::string hash(40, 'a');
+    const std::pair<std::string, DownloadTreeFile> cases[] = {
+        {"12/1", DownloadTreeFile::Download},
+        {"/12/0", DownloadTreeFile::Download},
+        {"12\\3", DownloadTreeFile::Download},
+        {"sha1/" + hash, DownloadTreeFile::Download},
+        {"SHA1/" + std::string(40, 'F'), DownloadTreeFile::Download},
+        {"sha256/" + std::string(64, 'b'), DownloadTreeFile::Download},
+        {"12/dl_12", DownloadTreeFile::RequestFile},
+        {"12/DL_12_3_", DownloadTreeFile::RequestFile},
+        {"12/1_tmp", DownloadTreeFile::Private},
+        {"12/1_hash", DownloadTreeFile::Private},
+        {"12/pending", DownloadTreeFile::Private},
+        {"12/failed", DownloadTreeFile::Private},
+        {"12/retry", DownloadTreeFile::Private},
+        {"12/sha1_1_" + hash, DownloadTreeFile::Private},
+        {"12/1/x", DownloadTreeFile::Private},
+        {"abc/1", DownloadTreeFile::Private},
+        {"sha1/" + hash + "0", DownloadTreeFile::Private},
+        {"sha1/cacheerror_" + hash, DownloadTreeFile::Private},
+        {"cacheerror_" + hash, DownloadTreeFile::Private},
+        {"md5/" + std::string(32, 'a'), DownloadTreeFile::Private},
+        {"", DownloadTreeFile::Private},
+    };
+    for (const auto& [path, kind] : cases) EXPECT_EQ(ClassifyDownloadTreeFile(path), kind) << path;
+
+    MirrorFolders folders;
+    const std::string store = folders.Store();
+    EXPECT_TRUE(MayServeDownloadTreeFile(store + "/12/1", kOutside));
+    EXPECT_FALSE(MayServeDownloadTreeFile(store + "/12/dl_12", kOutside));
+    EXPECT_FALSE(MayServeDownloadTreeFile(store + "/12/1_tmp", kOutside));
+    EXPECT_TRUE(MayServeDownloadTreeFile(store + "/12/1_tmp", kLoopback));
+    EXPECT_TRUE(MayServeDownloadTreeFile(store + "/12/dl_12", kLoopback));
+    // The relay finds the tree with the letter case ignored; so does the refusal.
+    std::string upper = store;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_FALSE(MayServeDownloadTreeFile(upper + "/12/dl_12", kOutside));
+    EXPECT_TRUE(MayServeDownloadTreeFile(store + "x/12/dl_12", kOutside));  // not the tree
+    EXPECT_TRUE(MayServeDownloadTreeFile("/elsewhere/12/dl_12", kOutside));
 }
 
 TEST_F(MirrorCommandsTest, CommandTableAndErrors) {

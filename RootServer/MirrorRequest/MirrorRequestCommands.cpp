@@ -80,9 +80,17 @@ std::string ClientAddressText(std::uint32_t address) {
     return text;
 }
 
+// The state and the reports list the actions' URLs.
+void RequireMirrorCaller(const MirrorCommandRequest& request, const char* command) {
+    if (!IsMirrorCallerAllowed(request.clientAddress))
+        throw MirrorDownloadError(std::string("VNTMirrorRequest does not answer ") + command + " requests from " +
+                                      ClientAddressText(request.clientAddress) + ".",
+                                  kMirrorRequestRefused);
+}
+
 void HandleMirrorRequest(const MirrorCommandRequest& request) {
     RequireMethod(request.method, "post");
-    if (!IsMirrorRequestAllowed(request.clientAddress))
+    if (!IsMirrorCallerAllowed(request.clientAddress))
         throw MirrorDownloadError(
             "VNTMirrorRequest does not take download requests from " + ClientAddressText(request.clientAddress) + ".",
             kMirrorRequestRefused);
@@ -152,6 +160,7 @@ void HandleMirrorRetry(const MirrorCommandRequest& request) {
 
 void HandleMirrorState(const MirrorCommandRequest& request) {
     RequireMethod(request.method, "get");
+    RequireMirrorCaller(request, "-state");
     const std::uint32_t id = GetActionIdParameter(request.url);
     const std::string store = GetDownloadContentLocation();
     const std::string inbox = GetInboxLocation();
@@ -200,6 +209,7 @@ void WriteActionStatusHtml(const std::string& basePath, const ActionDownloadStat
 }
 
 void WriteStatusReportPage(const MirrorCommandRequest& request) {
+    RequireMirrorCaller(request, "-report");
     std::vector<ActionDownloadStatus> statuses =
         ListActionDownloadStatuses(GetDownloadContentLocation(), GetInboxLocation());
     std::sort(statuses.begin(), statuses.end(),
@@ -249,13 +259,19 @@ struct Command {
 const Command kCommands[] = {
     {"", &WriteStatusReportPage},
     {"-compressedtextreport",
-     [](const MirrorCommandRequest& r) { DownloadStatusReportCache::The().WriteCachedStatusReport(r.writer, true); }},
+     [](const MirrorCommandRequest& r) {
+         RequireMirrorCaller(r, "-compressedtextreport");
+         DownloadStatusReportCache::The().WriteCachedStatusReport(r.writer, true);
+     }},
     {"-report", &WriteStatusReportPage},
     {"-request", &HandleMirrorRequest},
     {"-retry", &HandleMirrorRetry},
     {"-state", &HandleMirrorState},
     {"-textreport",
-     [](const MirrorCommandRequest& r) { DownloadStatusReportCache::The().WriteCachedStatusReport(r.writer, false); }},
+     [](const MirrorCommandRequest& r) {
+         RequireMirrorCaller(r, "-textreport");
+         DownloadStatusReportCache::The().WriteCachedStatusReport(r.writer, false);
+     }},
     {"-version",
      [](const MirrorCommandRequest& r) {
          WriteMirrorRequestReply("VNTMirrorRequest version 7.0.9.110", 200, r.writer, 1);
@@ -314,8 +330,9 @@ std::uint32_t GetActionIdParameter(const std::string& url) {
     return static_cast<std::uint32_t>(id);
 }
 
-bool IsMirrorRequestAllowed(std::uint32_t clientAddress) {
-    if ((clientAddress >> 24) == 127) return true;
+bool IsMirrorCallerAllowed(std::uint32_t clientAddress) {
+    // This machine is 127.0.0.1, as for the other commands kept to it.
+    if (clientAddress == 0x7F000001u) return true;
     std::string list = DownloadMirrorSettings::RequestAllowList();
     std::replace_if(
         list.begin(), list.end(), [](char c) { return c == ',' || c == ';' || c == '\t'; }, ' ');

@@ -11,9 +11,11 @@
 //   "-version"                                the plug-in's version
 //
 // Replies carry HTTP status 200; the outcome is the first number of the
-// x-vnt-download-mirror-status header. -request is taken only from this
-// machine (loopback) and the hosts of _VNTGather_Download_RequestAllowList,
-// since the server then fetches and serves what the request names.
+// x-vnt-download-mirror-status header. -request, -state and the reports are
+// taken only from this machine (127.0.0.1) and the hosts of
+// _VNTGather_Download_RequestAllowList: a request makes the server fetch
+// and serve what it names, and the state and the reports list every URL of
+// the actions, credentials written into a URL included. Others get code 13.
 
 #include <cstdint>
 #include <string>
@@ -51,8 +53,9 @@ void MirrorRequestDispatch(const MirrorCommandRequest& request);
 // and "x-vnt-download-mirror-status: <code>,0", the message in a small page.
 void WriteMirrorRequestReply(const std::string& message, int httpStatus, ClientWriter& writer, int code);
 
-// Whether a peer may queue download requests.
-bool IsMirrorRequestAllowed(std::uint32_t clientAddress);
+// Whether a peer may queue download requests and read the state and the
+// reports: 127.0.0.1, or an address of a host of the allow list.
+bool IsMirrorCallerAllowed(std::uint32_t clientAddress);
 
 // The refusal's status code.
 inline constexpr int kMirrorRequestRefused = 13;

@@ -237,6 +237,39 @@ TEST_F(MirrorWorkTest, CacheChecksAndCleanUp) {
     EXPECT_TRUE(Exists(folders_.Action(50, "pending")));  // action folders are never touched
 }
 
+TEST_F(MirrorWorkTest, RemovalsOfOneTurnTakeTheCacheFilesOnlyTheyNamed) {
+    // 31 and 32 mark the same file, 31 one of its own; of 33's files one is
+    // also named by the request 34 is mirroring (its letters in the other
+    // case), one by the request 35 has queued.
+    const std::string shared = Sha1("shared"), own = Sha1("own"), named = Sha1("named"), queued = Sha1("queued");
+    std::string upper = named;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const std::string text : {"shared", "own", "named", "queued"}) WriteAll(folders_.Cache(Sha1(text)), text);
+    const auto mark = [&](std::uint32_t id, int n, const std::string& hash) {
+        WriteAll(folders_.Action(id, "sha1_" + std::to_string(n) + "_" + hash), "");
+        WriteAll(folders_.Action(id, "0"), "A");
+    };
+    mark(31, 1, shared);
+    mark(31, 2, own);
+    mark(32, 1, shared);
+    mark(33, 1, named);
+    mark(33, 2, queued);
+    WriteAll(folders_.Action(34, "dl_34"), RequestText(34, {{"http://x/n", "sha1:" + upper}}));
+    WriteAll(folders_.Action(34, "pending"), "");
+    // 35 waits in the inbox: a file it needs is missing and no job may start.
+    Queue(35, RequestText(35, {{"http://x/q", "sha1:" + queued}, {"http://x/m", "sha1:" + Sha1("missing")}}));
+    manager_.SetMaxJobs(0);
+    for (std::uint32_t id : {31, 32, 33}) Queue(id, RequestText(id, {}, "-"));
+    work_.RunTurn();
+    for (std::uint32_t id : {31, 32, 33}) EXPECT_FALSE(Exists(folders_.Action(id))) << id;
+    EXPECT_FALSE(Exists(folders_.Cache(shared)));
+    EXPECT_FALSE(Exists(folders_.Cache(own)));
+    EXPECT_TRUE(Exists(folders_.Cache(named)));
+    EXPECT_TRUE(Exists(folders_.Cache(queued)));
+    EXPECT_TRUE(Exists(folders_.Action(34, "dl_34")));
+    EXPECT_TRUE(Exists(folders_.InboxFile("dl_35")));
+}
+
 TEST(MirrorFiles, AFileThatWillNotGoIsNamedInTheGatherLog) {
     MirrorFolders folders;
     const std::string stuck = folders.InboxFile("dl_77");

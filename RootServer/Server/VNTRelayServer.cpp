@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "RootServer/MirrorRequest/DownloadTreeAccess.h"
 #include "RootServer/Server/ActionSiteEpoch.h"
 #include "RootServer/Server/DownloadRelay.h"
 #include "RootServer/Server/RootServerPlugInPaths.h"
@@ -76,6 +77,12 @@ void VNTRelayConnection::ServeFile(const StringPL& path) {
         return;
     }
     const std::string full = FileLocation::FileLocationJoin(FileLocation(GetServerRootPath()), path.c_str()).str();
+    // Request, partial and state files of the download tree list the actions'
+    // URLs: refused here, before the relay's own 404 would ask for anything.
+    if (!MayServeDownloadTreeFile(full, GetClientAddress())) {
+        HTTPConnection::SendError(403);
+        return;
+    }
     const DownloadPath download = ParseDownloadPath(full, false, nullptr);
     if (!download.dlPath.empty()) {
         HTTPConnection::ServeFile(StringPL(download.dlPath));

@@ -33,7 +33,9 @@ public:
     void HandleRequest() override;
     // Serves a dl_ file or a download from the SHA-1 store when the tree has
     // it; a published upload as a download (an upload still arriving, a "_"
-    // name, not at all); any other path as the stack does.
+    // name, not at all); any other path as the stack does. Files of the
+    // download tree other than finished downloads go only to the callers
+    // RootServer/MirrorRequest/DownloadTreeAccess.h names (403 otherwise).
     void ServeFile(const StringPL& path) override;
 
     bool IsEpochChanged() const { return epochChanged_; }

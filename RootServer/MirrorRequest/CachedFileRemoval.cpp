@@ -1,0 +1,144 @@
+#include "RootServer/MirrorRequest/CachedFileRemoval.h"
+
+#include <algorithm>
+
+#include "RootServer/DownloadTransfer/DownloadHash.h"
+#include "RootServer/MirrorRequest/DownloadRequestFile.h"
+#include "RootServer/MirrorRequest/GatherLog.h"
+#include "RootServer/MirrorRequest/MirrorFileHelpers.h"
+#include "Sharewell/Base/TextCompare.h"
+#include "Sharewell/Files/DirectoryIterator.h"
+#include "Sharewell/Files/FileErrors.h"
+#include "Sharewell/Files/FileOperations.h"
+
+namespace {
+
+using mirror_files::Join;
+
+std::string LowerCased(std::string text) {
+    for (char& c : text) c = AsciiLower(c);
+    return text;
+}
+
+// A store folder named by a decimal action id other than 0; 0 otherwise.
+std::uint32_t ActionFolderID(const std::string& name) {
+    if (name.empty() || name.size() > 10) return 0;
+    std::uint64_t value = 0;
+    for (char c : name) {
+        if (c < '0' || c > '9') return 0;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return value > 0xFFFFFFFFu ? 0 : static_cast<std::uint32_t>(value);
+}
+
+// The hash a marker sha1_<n>_<hash> names; empty for any other name.
+std::string MarkerHash(const std::string& name) {
+    if (name.rfind("sha1_", 0) != 0) return {};
+    const std::string hash = name.substr(name.rfind('_') + 1);
+    return IsWellFormedHashValue("sha1", hash) ? hash : std::string();
+}
+
+// The hash of a request's hash line "sha1:<hash>"; empty when it names none.
+std::string RequestLineHash(const std::string& line) {
+    if (line.size() < 5 || !EqualsIgnoringCase(ConstData(line.data(), 5), ConstData("sha1:"))) return {};
+    std::string hash = line.substr(5);
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!hash.empty() && blank(hash.back())) hash.pop_back();
+    hash.erase(hash.begin(), std::find_if_not(hash.begin(), hash.end(), blank));
+    return IsWellFormedHashValue("sha1", hash) ? hash : std::string();
+}
+
+}  // namespace
+
+std::vector<std::string> MarkedCacheFiles(const FileLocation& actionDirectory) {
+    std::vector<std::string> hashes;
+    if (!mirror_files::Exists(actionDirectory)) return hashes;
+    for (DirectoryIterator entry(actionDirectory, "sha1_*"); entry.IsValid(); entry.Next()) {
+        const std::string hash = MarkerHash(entry->GetName());
+        if (!hash.empty() && entry->IsFile()) hashes.push_back(hash);
+    }
+    return hashes;
+}
+
+CacheFileNames CacheFileNames::Collect(const std::string& store, const std::string& inbox) {
+    CacheFileNames names;
+    const FileLocation storeFolder(store);
+    if (mirror_files::Exists(storeFolder)) {
+        for (DirectoryIterator folder(storeFolder, "*"); folder.IsValid(); folder.Next()) {
+            const std::uint32_t id = ActionFolderID(folder->GetName());
+            if (id == 0 || !folder->IsDirectory() || folder->IsSymbolicLink()) continue;
+            for (DirectoryIterator entry(folder->GetLocation(), "*"); entry.IsValid(); entry.Next()) {
+                if (!entry->IsFile()) continue;
+                const std::string name = entry->GetName();
+                const std::string hash = MarkerHash(name);
+                if (!hash.empty())
+                    names.Add(hash, id);
+                else if (name.rfind("dl_", 0) == 0)
+                    names.AddRequest(entry->GetLocation());
+            }
+        }
+    }
+    const FileLocation inboxFolder(inbox);
+    if (mirror_files::Exists(inboxFolder)) {
+        for (const char* pattern : {"dl_*", "rdl_*"}) {
+            for (DirectoryIterator entry(inboxFolder, pattern); entry.IsValid(); entry.Next())
+                if (entry->IsFile()) names.AddRequest(entry->GetLocation());
+        }
+    }
+    return names;
+}
+
+void CacheFileNames::Add(const std::string& hash, std::uint32_t actionID) {
+    const std::string key = LowerCased(hash);
+    if (names_[key].insert(actionID).second) byAction_[actionID].push_back(key);
+}
+
+void CacheFileNames::AddRequest(const FileLocation& request) {
+    DownloadRequest read;
+    try {
+        read = ReadDownloadRequestFile(request);
+    } catch (...) {
+        return;  // a request that does not read is refused when it is processed
+    }
+    if (!read.add) return;
+    for (const DownloadRequestItem& item : read.items) {
+        const std::string hash = RequestLineHash(item.hashLine);
+        if (!hash.empty()) Add(hash, read.actionID);
+    }
+}
+
+bool CacheFileNames::NamedByAnotherAction(const std::string& hash, std::uint32_t actionID) const {
+    const auto found = names_.find(LowerCased(hash));
+    if (found == names_.end()) return false;
+    return std::any_of(found->second.begin(), found->second.end(),
+                       [actionID](std::uint32_t id) { return id != actionID; });
+}
+
+void CacheFileNames::ForgetAction(std::uint32_t actionID) {
+    const auto found = byAction_.find(actionID);
+    if (found == byAction_.end()) return;
+    for (const std::string& key : found->second) {
+        const auto name = names_.find(key);
+        if (name == names_.end()) continue;
+        name->second.erase(actionID);
+        if (name->second.empty()) names_.erase(name);
+    }
+    byAction_.erase(found);
+}
+
+void RemoveUnnamedCacheFiles(const std::vector<std::string>& hashes, std::uint32_t actionID, const std::string& store,
+                             CacheFileNames& names) {
+    const FileLocation cache = Join(FileLocation(store), "sha1");
+    for (const std::string& hash : hashes) {
+        if (names.NamedByAnotherAction(hash, actionID)) continue;
+        try {
+            DeleteFileOrDirectoryIfPresent(Join(cache, hash));
+            GatherLogVerbose("Removed the cached file " + hash + " of the removed action " + std::to_string(actionID) +
+                             ".");
+        } catch (const FileIOError&) {
+            GatherLogCurrentException("Unable to remove the cached file " + hash + " of the removed action " +
+                                      std::to_string(actionID));
+        }
+    }
+    names.ForgetAction(actionID);
+}
