@@ -1,16 +1,19 @@
 // New versions of the action site reaching an agent, with the real programs:
-// the VNTRootServer program publishes each propagated version through the
-// commit script SiteConfigGen writes, the script runs ClientNotifier, the
-// server gathers the version and announces it, and an agent (a UDP socket
-// of the test's own and gather requests) hears of it and is served it;
-// after a restart of the server as before it.
+// the administration tool's propagation client sends each version to the
+// VNTRootServer program, which publishes it through the commit script
+// SiteConfigGen writes; the script runs ClientNotifier, the server gathers
+// the version and announces it, and an agent (a UDP socket and gather
+// requests of the test's own) hears of it and is served it. The same goes
+// on after the server restarts.
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "AdminTool/PropagationClient/SitePropagator.h"
