@@ -311,10 +311,12 @@ class Installation:
         masthead = os.path.join(self.work, "ActionSite.apxm")
         self.run([self.program("VNTAdmin"), "masthead"] + self.site_key +
                  ["--port", str(ports["root"]), "--output", masthead])
-        self.run([self.program("SiteConfigGen"), self.root, os.path.join(self.root, "wwwrootvnt"),
-                  "127.0.0.1:%d" % ports["root"],
-                  "http://127.0.0.1:%d/cgi-bin/vivazododuvo/ClientRegister.exe" % ports["root"], "-",
-                  os.path.join(self.root, "PropServer")])
+        generated = self.run([self.program("SiteConfigGen"), self.root, os.path.join(self.root, "wwwrootvnt"),
+                              "127.0.0.1:%d" % ports["root"],
+                              "http://127.0.0.1:%d/cgi-bin/vivazododuvo/ClientRegister.exe" % ports["root"], "-",
+                              os.path.join(self.root, "PropServer")])
+        # No warning: the commit script runs the ClientNotifier the package installed.
+        assert generated.stderr == "", generated.stderr
         shutil.copy(masthead, os.path.join(self.root, "PropServer", "actionsite.apxm"))
         self.masthead = masthead
         self.run([self.program("vntreportingdbsetup")] + self.database_login(self.database + "reports") +

@@ -1,6 +1,7 @@
 #include "RootServer/ClientRegister/ClientNotifications.h"
 
 #include <ctime>
+#include <map>
 #include <set>
 
 #include "RootServer/ClientRegister/ClientNotificationsInternal.h"
@@ -75,10 +76,42 @@ std::string ExtendRelayPath(const std::string& path, std::uint64_t ownComputerID
 std::uint32_t QueueClientPing(std::uint32_t type, std::uint32_t argument, std::uint32_t argument2,
                               std::uint64_t computerID, std::uint32_t sequence) {
     if (sequence == 0) sequence = NewPingSequenceNumber(type);
+    // 0 is no computer's id: it stands for the agent of this machine when
+    // the machine has none, and for nobody in a NotifyClient.
+    if (computerID == 0) return sequence;
     PingQueue::The().Add(type, argument, argument2, computerID, sequence);
     CommandHistory::The().Record(computerID, type, argument, argument2, sequence);
     return sequence;
 }
+
+namespace {
+
+// The agents registered directly here that one NotifyAllClients reaches by
+// UDP, one per address: several registrations of one address (an agent that
+// registered again under a new id, machines behind one address) would
+// otherwise each send that address the same packet. The address's newest
+// registration gets the packet; the others only have the notification in
+// their command history, for their FetchCommands.
+struct AgentsByAddress {
+    std::map<std::uint32_t, ClientRegistrationListItem> sentTo;  // by address
+    std::vector<std::uint64_t> recordedOnly;
+
+    // The agent of this machine gets its own packet (QueueClientPing above).
+    void TakeOwn(const ClientRegistrationListItem& own) { sentTo[own.address] = own; }
+    void Add(const ClientRegistrationListItem& item, std::uint64_t ownComputerID) {
+        const auto [place, added] = sentTo.try_emplace(item.address, item);
+        if (added || item.computerID == place->second.computerID) return;
+        ClientRegistrationListItem& held = place->second;
+        if (held.computerID != ownComputerID && item.registrationTime > held.registrationTime) {
+            recordedOnly.push_back(held.computerID);
+            held = item;
+        } else {
+            recordedOnly.push_back(item.computerID);
+        }
+    }
+};
+
+}  // namespace
 
 void QueueClientPings(std::uint32_t type, std::uint32_t argument, std::uint32_t argument2,
                       const std::vector<std::uint64_t>& computers, std::uint32_t sequence) {
@@ -131,21 +164,35 @@ std::uint32_t HandleNotifyAllClients(const ClientRegisterConfiguration& configur
     const std::uint32_t now = static_cast<std::uint32_t>(std::time(nullptr));
     const std::uint64_t expiry = static_cast<std::uint64_t>(configuration.ClientRegistrationExpirationPeriod) * 60;
     std::set<std::uint32_t> relayAddresses;
-    std::vector<std::uint64_t> manyVersionAgents;
-    std::vector<std::uint64_t> plainAgents;
+    AgentsByAddress agents;
     const ReplicationServerList servers = list.CopyReplicationServerList();
-    for (const ClientRegistrationListItem& item : list.CopyAllItems()) {
-        if (static_cast<std::int64_t>(now) - static_cast<std::int64_t>(expiry) >=
-            static_cast<std::int64_t>(item.registrationTime)) {
+    const std::vector<ClientRegistrationListItem> items = list.CopyAllItems();
+    const auto isLive = [&](const ClientRegistrationListItem& item) {
+        return static_cast<std::int64_t>(now) - static_cast<std::int64_t>(expiry) <
+               static_cast<std::int64_t>(item.registrationTime);
+    };
+    for (const ClientRegistrationListItem& item : items) {
+        if (item.computerID == configuration.OwnComputerID && item.computerID != 0 && isLive(item) &&
+            item.originServer == thisServer && !item.throughRelay)
+            agents.TakeOwn(item);
+    }
+    for (const ClientRegistrationListItem& item : items) {
+        if (!isLive(item)) {
             CommandHistory::The().Forget(item.computerID);
         } else if (item.originServer == thisServer) {
             if (item.throughRelay)
                 relayAddresses.insert(item.address);
-            else if (item.canHandleMVPings && IsGatherActionOrHash(type))
-                manyVersionAgents.push_back(item.computerID);
             else
-                plainAgents.push_back(item.computerID);
+                agents.Add(item, configuration.OwnComputerID);
         }
+    }
+    std::vector<std::uint64_t> manyVersionAgents;
+    std::vector<std::uint64_t> plainAgents;
+    for (const auto& [address, item] : agents.sentTo) {
+        if (item.canHandleMVPings && IsGatherActionOrHash(type))
+            manyVersionAgents.push_back(item.computerID);
+        else
+            plainAgents.push_back(item.computerID);
     }
 
     if (forwardToServers) {
@@ -170,6 +217,8 @@ std::uint32_t HandleNotifyAllClients(const ClientRegisterConfiguration& configur
             QueueClientPings(ownType, ownArgument, arguments.argument2, manyVersionAgents, sequence);
             count += static_cast<std::uint32_t>(manyVersionAgents.size());
         }
+        for (std::uint64_t computer : agents.recordedOnly)
+            CommandHistory::The().Record(computer, type, arguments.argument, arguments.argument2, sequence);
     }
     return count;
 }

@@ -62,6 +62,8 @@ ClientRegisterConfiguration::ClientRegisterConfiguration()
       ThisServerSequence(static_cast<std::uint64_t>(
           ConfigurationNumber64(kAgentScope, kClientRegisterSection, kClientRegisterSubsection, "ThisServerSequence", 0)
               .GetValue())),
+      NewRegistrationsPerAddress(Number("NewRegistrationsPerAddress", 100)),
+      NewRegistrationPeriod(Number("NewRegistrationPeriod", 60)),
       AllowedServerPeers(Text(kAgentScope, "AllowedServerPeers", "")) {
     const ParentRelayConfiguration parent;
     ProxyUser = parent.ProxyUser.GetText();

@@ -65,6 +65,11 @@ public:
     std::uint32_t PingRepetitionCount;
     std::uint32_t PermanentExpirationPeriodDays;
     std::uint64_t ThisServerSequence;
+    // The bound on registrations that make a record, per address: at most
+    // NewRegistrationsPerAddress (0: no bound) in NewRegistrationPeriod
+    // seconds (NewRegistrationLimit.h).
+    std::uint32_t NewRegistrationsPerAddress;
+    std::uint32_t NewRegistrationPeriod;
 
     // Who may send the server-to-server and notification requests besides
     // loopback: addresses or host names separated by blanks, commas or

@@ -14,12 +14,15 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "RootServer/ClientRegister/ClientRegisterTestSupport.h"
 #include "RootServer/ClientRegister/NotificationPacket.h"
 #include "RootServer/ClientRegister/NotificationPacketInternal.h"
 #include "RootServer/ClientRegister/PingTypes.h"
+#include "RootServer/Server/RootServerTestSupport.h"
 #include "RootServer/Service/RunningRootServer.h"
+#include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/TestSupport/BuildPath.h"
 #include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
 
@@ -261,6 +264,103 @@ TEST_F(ClientRegisterServerTest, RegisteredAgentReceivesItsNotificationsByUDP) {
     ExpectReply(Get(fetch), "x-vnt-command-forcerefresh: " + std::to_string(sequence) + " 77\r\n", "");
     ExpectReply(Get(fetch), "", "");
     EXPECT_EQ(agent.Receive(300), "");
+}
+
+// Several registrations at one address (an agent registered again under a
+// new id, as a second run of simulated agents does): one notification sends
+// that address one packet, and every id still has the command for its
+// FetchCommands.
+TEST_F(ClientRegisterServerTest, OneAddressGetsOnePacketOfANotification) {
+    const std::uint32_t crowded = Address(127, 0, 3, 11);
+    const std::uint32_t alone = Address(127, 0, 3, 12);
+    UDPReceiver crowdedAgent(crowded);
+    UDPReceiver aloneAgent(alone, crowdedAgent.Port());
+    udpPort_ = crowdedAgent.Port();
+    StartServer();
+    std::vector<std::uint64_t> ids;
+    for (int registration = 0; registration < 4; ++registration) {
+        ids.push_back(RegisteredID(Get("?RequestType=RegisterMe&ClientVersion=9.5&SequenceNumber=1", crowded)));
+    }
+    ASSERT_NE(RegisteredID(Get("?RequestType=RegisterMe&ClientVersion=9.5&SequenceNumber=1", alone)), 0u);
+
+    // The agent of this machine (not registered) and one packet per address.
+    ExpectReply(Get("?RequestType=NotifyAllClients&Body=ForceRefresh&Argument=77"), "", "Success\r\n3\r\n");
+    const std::string packet = crowdedAgent.Receive();
+    ASSERT_EQ(packet.size(), 21u);
+    const std::uint32_t sequence = BigEndian32(packet, 5);
+    EXPECT_EQ(packet, BuildPingPacket(kPingForceRefresh, 77, 0, sequence));
+    EXPECT_EQ(aloneAgent.Receive(), packet);
+    EXPECT_EQ(crowdedAgent.Receive(500), "") << "a second packet of the same notification";
+    for (const std::uint64_t id : ids) {
+        ExpectReply(Get("?RequestType=FetchCommands&ComputerID=" + std::to_string(id)),
+                    "x-vnt-command-forcerefresh: " + std::to_string(sequence) + " 77\r\n", "");
+    }
+}
+
+// Registrations that make a record are bounded per address and period;
+// registering a listed id again is not one of them, and other addresses
+// have bounds of their own.
+TEST_F(ClientRegisterServerTest, NewRegistrationsOfOneAddressAreBounded) {
+    StartServer();
+    SetSetting("NewRegistrationsPerAddress", "3");
+    SetSetting("NewRegistrationPeriod", "3600");
+    const std::uint32_t flooding = Address(127, 0, 3, 21);
+    const std::string refused =
+        "\r\nError: Too many new registrations from 127.0.3.21: at most 3 in 3600 seconds; "
+        "try again later.\r\n";
+    std::vector<std::uint64_t> ids;
+    for (int registration = 0; registration < 3; ++registration) {
+        ids.push_back(RegisteredID(Get("?RequestType=RegisterMe&ClientVersion=9.5&SequenceNumber=1", flooding)));
+        ASSERT_NE(ids.back(), 0u);
+    }
+    ExpectReply(Get("?RequestType=RegisterMe&ClientVersion=9.5&SequenceNumber=1", flooding), "", refused);
+    // An id of its own choosing, or a new one for an invalidated id, is a
+    // new record too.
+    ExpectReply(Get("?RequestType=RegisterMe&ClientVersion=9.5&SequenceNumber=1&Body=77", flooding), "", refused);
+    ExpectReply(
+        Get("?RequestType=InvalidateAndReRegisterMe&ClientVersion=9.5&SequenceNumber=2&Body=" + std::to_string(ids[0]),
+            flooding),
+        "", refused);
+
+    // Its listed ids register again: the one that was invalidated all the
+    // same (the invalidation comes before the registration) keeps its id
+    // with no sequence number. Another address registers.
+    EXPECT_EQ(RegisteredID(Get("?RequestType=RegisterMe&Body=" + std::to_string(ids[0]), flooding)), ids[0]);
+    for (const std::uint64_t id : {ids[1], ids[2]}) {
+        EXPECT_EQ(
+            RegisteredID(
+                Get("?RequestType=RegisterMe&ClientVersion=9.5&SequenceNumber=5&Body=" + std::to_string(id), flooding)),
+            id);
+    }
+    EXPECT_NE(RegisteredID(Get("?RequestType=RegisterMe&ClientVersion=9.5&SequenceNumber=1", Address(127, 0, 3, 22))),
+              0u);
+    EXPECT_NE(RegisteredID(Get("?RequestType=RegisterMe&SequenceNumber=1&Body=78", kLocal)), 0u);
+}
+
+// Computer id 0 is nobody: not the agent of this machine when it has none,
+// not the target of a NotifyClient. No notification is queued for it, so the
+// queue never looks for its address (before, each notification of the
+// demo's site versions logged "Could not find the address of computer 0").
+// The server runs in this process so that its critical log can be read, and
+// the test runs its notification worker's pass; no agent is registered, so
+// no packet leaves.
+TEST(ClientRegisterInProcess, NoNotificationIsQueuedForComputerZero) {
+    rootserver_test::RelayBench bench;
+    // After the bench, whose own writer of the log it replaces.
+    LogCapture critical({"critical"});
+    const auto get = [&](const std::string& query) { return GetFrom(kLocal, bench.Port(), kPath + query); };
+
+    // This machine's agent (none: 0) is counted, as the protocol counts it.
+    EXPECT_EQ(get("?RequestType=NotifyAllClients&Body=GatherAction&Argument=4").body, "Success\r\n1\r\n");
+    EXPECT_EQ(get("?RequestType=NotifyClient&Body=Refresh&ComputerID=0").body, "Success\r\n1\r\n");
+    // A computer that is not listed is looked for, and its line is the
+    // first of its kind (one a minute gets through).
+    EXPECT_EQ(get("?RequestType=NotifyClient&Body=Refresh&ComputerID=77").body, "Success\r\n1\r\n");
+    // One pass of the server's notification worker (the bench starts none).
+    bench.Subsystems().clientRegistration->RunNotificationPass();
+    const std::string unknown = "Could not find the address of computer 77 to notify it";
+    EXPECT_TRUE(critical.HasLineStartingWith(unknown)) << ::testing::PrintToString(critical.Lines());
+    EXPECT_FALSE(critical.HasLineStartingWith("Could not find the address of computer 0 "));
 }
 
 TEST_F(ClientRegisterServerTest, ReportCommandsReachTheAgentInItsNextRegistration) {

@@ -253,7 +253,7 @@ std::uint64_t ClientRegistrationList::MakeNewComputerID(std::uint32_t thisServer
 
 RegistrationOutcome ClientRegistrationList::Register(std::uint64_t& computerID, std::uint64_t parentID, bool isRelay,
                                                      bool throughRelay, std::uint32_t address, std::uint32_t sequence,
-                                                     bool canHandleMVPings) {
+                                                     bool canHandleMVPings, const NewRegistrationBound& bound) {
     const std::uint32_t thisServerID = GetThisServerID();
     std::lock_guard<std::mutex> lock(recordLock_);
     const std::uint32_t now = NowSeconds();
@@ -262,6 +262,13 @@ RegistrationOutcome ClientRegistrationList::Register(std::uint64_t& computerID, 
     ClientRegistrationListItem stored;
     std::uint32_t storedSequence = sequence;
     const auto found = records_.find(computerID);
+    // A registration that makes a record is bounded per address, before
+    // anything changes.
+    const bool sameMachine = found != records_.end() && (disableCollisionDetection_ || sequence == 0 ||
+                                                         found->second.registrationSequence < sequence);
+    if (found == records_.end() || (!sameMachine && found->second.registrationSequence == kInvalidatedSequenceNumber)) {
+        newRegistrations_.Admit(address, now, bound);
+    }
     if (found != records_.end()) {
         ClientRegistrationListItem& existing = found->second;
         outcome.resendPending = existing.resendPending;

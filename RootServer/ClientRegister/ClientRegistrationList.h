@@ -28,6 +28,7 @@
 
 #include "RootServer/ClientRegister/ActivityIndex.h"
 #include "RootServer/ClientRegister/ClientRegisterConfiguration.h"
+#include "RootServer/ClientRegister/NewRegistrationLimit.h"
 #include "RootServer/ClientRegister/RegistrationRecord.h"
 #include "RootServer/ClientRegister/RelayTree.h"
 #include "RootServer/ClientRegister/ReplicationFormats.h"
@@ -99,9 +100,12 @@ public:
 
     // Stores a registration (see the registration handling); the id is 0 for
     // a new computer and holds the stored id afterwards.
-    // InvalidRegistrationSequenceNumber when another machine holds the id.
+    // InvalidRegistrationSequenceNumber when another machine holds the id;
+    // TooManyNewRegistrations when it would make a record past the bound of
+    // its address (NewRegistrationLimit.h). Neither stores anything.
     RegistrationOutcome Register(std::uint64_t& computerID, std::uint64_t parentID, bool isRelay, bool throughRelay,
-                                 std::uint32_t address, std::uint32_t sequence, bool canHandleMVPings);
+                                 std::uint32_t address, std::uint32_t sequence, bool canHandleMVPings,
+                                 const NewRegistrationBound& bound = {});
     // Marks a listed computer's record invalidated; nothing for others. The
     // address the record was registered from; 0 when none was listed (or
     // it was invalidated already).
@@ -172,6 +176,7 @@ private:
     ServerSequenceMap serverSequences_;
     bool replicationBusy_ = false;
     std::uint64_t changeCounter_ = 0;
-    std::mt19937 idGenerator_;  // new computer ids, under the record lock
+    std::mt19937 idGenerator_;               // new computer ids, under the record lock
+    NewRegistrationLimit newRegistrations_;  // under the record lock
     ReplicationServerList replicationServers_;
 };

@@ -29,6 +29,8 @@ struct QueuedPing {
 class PendingPings {
 public:
     PendingPings();
+    // Whether notifications of the type are queued (and sent) at all.
+    static bool IsQueuedType(std::uint32_t type);
     // Stores the notification in its place; false when its type is not queued.
     bool Add(const QueuedPing& ping);
     // The packets in sending order: the GatherAction, many-version
@@ -72,6 +74,8 @@ public:
     // The process-wide queue.
     static PingQueue& The();
 
+    // Queues the notification for the computer; a type that is not queued
+    // (see above) leaves the queue as it is.
     void Add(std::uint32_t type, std::uint32_t argument, std::uint32_t argument2, std::uint64_t computer,
              std::uint32_t sequence);
 

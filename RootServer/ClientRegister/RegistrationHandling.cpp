@@ -69,8 +69,9 @@ void HandleRegistration(ClientWriter& writer, const ClientRegisterConfiguration&
 
     RegistrationOutcome outcome;
     try {
-        outcome =
-            list.Register(id, parentID, request.isRelay, throughRelay, address, sequence, request.canHandleMVPings);
+        outcome = list.Register(
+            id, parentID, request.isRelay, throughRelay, address, sequence, request.canHandleMVPings,
+            NewRegistrationBound{configuration.NewRegistrationsPerAddress, configuration.NewRegistrationPeriod});
     } catch (const InvalidRegistrationSequenceNumber&) {
         ReplyPlainText(writer, "Invalid Sequence Number\r\n",
                        StatusAndVersion("Invalid Sequence Number") + MakeServerHeader(list, configuration) + "\r\n");

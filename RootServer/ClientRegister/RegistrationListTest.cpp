@@ -314,6 +314,69 @@ TEST_F(RegistrationListTest, ResendCommandKeepsTheLargestSecondArgument) {
     EXPECT_FALSE(list->GetItem(999, item));
 }
 
+// The windows of the bound on new registrations, at given times: a full
+// window refuses until its period has passed; each address has its own; no
+// limit bounds nothing; a clock set back opens a new window.
+TEST(NewRegistrationLimit, EachAddressHasItsWindowOfAPeriod) {
+    NewRegistrationLimit limit;
+    const NewRegistrationBound bound{2, 60};
+    const std::uint32_t a = Address(10, 0, 0, 1);
+    const std::uint32_t b = Address(10, 0, 0, 2);
+    struct Step {
+        std::uint32_t address;
+        std::uint32_t now;
+        bool admitted;
+    };
+    const Step steps[] = {
+        {a, 1000, true}, {a, 1001, true}, {a, 1059, false}, {b, 1059, true},
+        {a, 1060, true}, {a, 1061, true}, {a, 1062, false}, {a, 900, true},
+    };
+    for (const Step& step : steps) {
+        bool admitted = true;
+        try {
+            limit.Admit(step.address, step.now, bound);
+        } catch (const TooManyNewRegistrations& refusal) {
+            admitted = false;
+            EXPECT_STREQ(refusal.what(),
+                         "Too many new registrations from 10.0.0.1: at most 2 in 60 seconds; try again "
+                         "later.");
+        }
+        EXPECT_EQ(admitted, step.admitted) << step.now;
+    }
+    for (int i = 0; i < 1000; ++i) EXPECT_NO_THROW(limit.Admit(a, 2000, NewRegistrationBound{0, 60}));
+    // Ended windows go: only the addresses of the last period stay.
+    limit.Admit(b, 5000, bound);
+    EXPECT_EQ(limit.Size(), 1u);
+}
+
+// What counts against the bound: a record made (a new id, an id not listed,
+// a new id for an invalidated one), never a listed id registered again.
+TEST_F(RegistrationListTest, OnlyRegistrationsThatMakeARecordCountAgainstTheBound) {
+    auto list = MakeList();
+    const NewRegistrationBound bound{2, 3600};
+    const std::uint32_t address = Address(10, 0, 0, 7);
+    std::uint64_t first = 0;
+    list->Register(first, 0, false, false, address, 1, false, bound);
+    for (std::uint32_t sequence = 2; sequence < 10; ++sequence) {
+        std::uint64_t again = first;
+        list->Register(again, 0, false, false, address, sequence, false, bound);
+        EXPECT_EQ(again, first);
+    }
+    std::uint64_t chosen = 77;
+    list->Register(chosen, 0, false, false, address, 1, false, bound);
+    EXPECT_EQ(chosen, 77u);
+    list->Invalidate(first);
+    std::uint64_t renewed = first;
+    EXPECT_THROW(list->Register(renewed, 0, false, false, address, 20, false, bound), TooManyNewRegistrations);
+    std::uint64_t fresh = 0;
+    EXPECT_THROW(list->Register(fresh, 0, false, false, address, 1, false, bound), TooManyNewRegistrations);
+    EXPECT_EQ(fresh, 0u);
+    EXPECT_EQ(list->Size(), 2u);
+    std::uint64_t elsewhere = 0;
+    list->Register(elsewhere, 0, false, false, Address(10, 0, 0, 8), 1, false, bound);
+    EXPECT_EQ(list->Size(), 3u);
+}
+
 // ---- Relay tree and notification addresses ----
 
 TEST(RelayTree, CountsFollowAComputerThatChangesParents) {

@@ -22,6 +22,7 @@
 #include "Sharewell/Files/ReplacementFile.h"
 #include "Sharewell/Files/UniqueNames.h"
 #include "Sharewell/Log/IgnoredFailure.h"
+#include "Sharewell/Log/LogStream.h"
 #include "Sharewell/Pipeline/StringReceiver.h"
 #include "Sharewell/Time/Clock.h"
 #include "Sharewell/Time/TimeText.h"
@@ -29,6 +30,27 @@
 #include "Sharewell/URL/URLResolution.h"
 
 namespace {
+
+// A commit script that fails leaves a line in the critical log (the root
+// server's log): what it says of itself, on one line. The script runs on
+// after the reply, so nobody else hears of it.
+CommitScriptEndHandler CommitScriptFailureLogger(const std::string& script, const std::string& site,
+                                                 std::uint32_t version) {
+    return [script, site, version](const CommitScriptEnd& end) {
+        if (end.Succeeded()) return;
+        std::string said;
+        for (const char c : end.output) {
+            if (c != '\n' && c != '\r') {
+                said += c;
+            } else if (!said.empty() && said.back() != ' ') {
+                said += "; ";
+            }
+        }
+        while (!said.empty() && (said.back() == ' ' || said.back() == ';')) said.pop_back();
+        LogStream("critical") << "The commit script " << script << " of version " << version << " of " << site
+                              << " ended with " << end.DescribeStatus() << (said.empty() ? "" : ": ") << said;
+    };
+}
 
 constexpr std::size_t kDiffListLimit = 256;
 
@@ -260,7 +282,9 @@ void PropagationServer::HandleCommitToServer(const PropagationMessage& message, 
             {"VNPROPSERVER_MAXARCHIVESITES", FormatUnsignedDecimal(message.archiveLimit)},
         };
         WriteDebugLine("Full path of commit script: " + message.commitScriptPath.str() + ".");
-        if (!RunCommitScript(message.commitScriptPath, environment)) {
+        if (!RunCommitScript(
+                message.commitScriptPath, environment,
+                CommitScriptFailureLogger(message.commitScriptPath.GetSystemPath(), message.siteFolderName, number))) {
             throw AbortTransactionException("Unable to launch commit script.");
         }
     } else {

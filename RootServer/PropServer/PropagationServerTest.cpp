@@ -11,7 +11,10 @@
 #include "RootServer/FileSets/ApplyFileSets.h"
 #include "RootServer/FileSets/SiteFilesTestSupport.h"
 #include "RootServer/PropServer/PropagationTestSupport.h"
+#include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/OpenSSL/CRLStore.h"
+#include "Sharewell/TestSupport/BuildPath.h"
+#include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
 #include "Sharewell/Time/Clock.h"
 #include "Sharewell/Trust/STDFileList.h"
 #include "Tools/SiteConfigGen/SiteConfigGenInternal.h"
@@ -370,36 +373,43 @@ TEST(Propagation, MessagesOverTheLimitAreRefusedUnread) {
 }
 
 // The configuration and commit script SiteConfigGen writes, run by the
-// propagation server: the version is published under the web root, recorded
-// and announced.
+// propagation server with the real ClientNotifier program: the version is
+// published under the web root and recorded; a notification that fails
+// leaves the script's own words in the critical log. (Each version reaching
+// an agent: CommitToAgentsTest.cpp.)
 TEST(Propagation, TheGeneratedCommitScriptPublishesEachVersion) {
+    LogCapture critical({"critical"});
     PropagationBench bench(false);
     const std::string install = bench.Config() + "/install";
     const std::string www = bench.Config() + "/www";
     std::filesystem::create_directories(install);
-    WriteText(install + "/ClientNotifier", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$(dirname \"$0\")/notified\"\n");
-    std::filesystem::permissions(install + "/ClientNotifier", std::filesystem::perms(0755));
-    const SiteConfigGenArguments arguments{install, www, "server:52311", "http://server:52311/clientregister", ""};
+    const std::string closed = "http://127.0.0.1:" + std::to_string(test_support::UnusedPort());
+    const SiteConfigGenArguments arguments{
+        install, www, "server:52311", closed + "/cgi-bin/vivazododuvo/ClientRegister.exe", "", VNT_CLIENTNOTIFIER_PATH};
     WriteText(bench.Config() + "/actionsite.config", MakeActionSiteConfiguration("server:52311"));
     WriteText(bench.Config() + "/actionsitecommit.sh", MakeCommitScript(arguments));
     std::filesystem::permissions(bench.Config() + "/actionsitecommit.sh", std::filesystem::perms(0755));
 
-    // Each version's script finishes (its record names it) before the next
-    // propagation, as the scripts of one site would otherwise race.
-    const std::string record = install + "/vantrelserver/vnconfig/actionsite.vng";
+    // Each version's script finishes (its log line names it) before the next
+    // propagation.
+    const std::string script = bench.Config() + "/actionsitecommit.sh";
     for (std::uint32_t version = 1; version <= 2; ++version) {
         const Propagation run = Propagate(bench, version == 1 ? kVersion1 : kVersion2, bench.PKI().Site());
         EXPECT_EQ(run.committed, "New version committed\n" + std::to_string(version));
-        for (int attempt = 0; attempt < 600; ++attempt) {
-            if (ReadText(record).rfind(std::to_string(version) + "\n", 0) == 0) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        const std::string logged =
+            "The commit script " + script + " of version " + std::to_string(version) +
+            " of actionsite ended with status 1: ClientNotifier: could not ask the server " + closed +
+            "/cgi-bin/vivazododuvo/ClientRegister.exe to notify its agents: Client "
+            "Notification Request failed: unable to initiate GET operation (-8: the "
+            "connection to the server failed); actionsitecommit.sh: could not ask the root "
+            "server to gather version " +
+            std::to_string(version) + " of actionsite: " + VNT_CLIENTNOTIFIER_PATH + " ended with status 1";
+        http_test::WaitFor([&] { return critical.HasLineStartingWith(logged); }, std::chrono::seconds(60));
+        EXPECT_TRUE(critical.HasLineStartingWith(logged)) << ::testing::PrintToString(critical.Lines());
     }
     EXPECT_EQ(ReadText(install + "/vantrelserver/vnconfig/actionsite.vng"), "2\n" + www + "/vnsites/actionsite_2/\n");
     ExpectFilesMatchListing(www + "/vnsites/actionsite_2", ListingOf(www + "/vnsites/actionsite_2"));
     EXPECT_TRUE(std::filesystem::exists(www + "/vnsites/actionsite_2/__diffsite1"));
-    EXPECT_NE(bench.WaitForFile(install + "/notified").find("GatherHASite\n1\n0\n" + std::string(kGatherURL)),
-              std::string::npos);
 }
 
 // A custom site of the masthead's signers: its own folder and URL, the

@@ -1,10 +1,13 @@
 #include "Tools/SiteConfigGen/SiteConfigGenInternal.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 
+#include "Sharewell/CommandLine/CommandLine.h"
 #include "Sharewell/CommandLine/ToolRun.h"
 
 namespace {
@@ -46,13 +49,20 @@ WriteResult WriteWholeFile(const std::string& path, const std::string& content, 
 
 std::string SiteConfigGenUsage() {
     return "SiteConfigGen\n\nusage:\n  siteconfiggen <installdir> <wwwrootdir> <server domain> <registrationURL> "
-           "[<output directory>]\n\nexample:\n"
+           "[<output directory>]\n"
+           "                [--client-notifier <program>]\n\nexample:\n"
            "  siteconfiggen \"/opt/vantrel\" \"/opt/vantrel/wwwrootvnt\" \"server.example.com:52311\"\n"
            "                      \"http://server.example.com:52311/cgi-bin/vivazododuvo/clientregister.exe\"\n"
            "\n\noutput:\n  SiteConfigGen writes out two files, actionsite.config and\n"
            "  actionsitecommit.sh in the directory specified (or to the current\n"
            "  directory if none is specified on the command line).  If unable to write\n"
-           "  to these files, SiteConfigGen will return a non-zero value, otherwise\n  it will return 0.\n";
+           "  to these files, SiteConfigGen will return a non-zero value, otherwise\n  it will return 0.\n"
+           "\n  After each new version the script runs <installdir>/bin/ClientNotifier,\n"
+           "  or the program --client-notifier names, to have the agents gather it.\n";
+}
+
+std::string InstalledClientNotifier(const std::string& installDirectory) {
+    return installDirectory + "/bin/ClientNotifier";
 }
 
 std::string MakeActionSiteConfiguration(const std::string& serverDomain) {
@@ -74,6 +84,7 @@ std::string MakeCommitScript(const SiteConfigGenArguments& arguments) {
            "install_dir=" +
            ShellQuoted(arguments.installDirectory) + "\nwwwroot_dir=" + ShellQuoted(arguments.wwwRootDirectory) +
            "\nregistration_url=" + ShellQuoted(arguments.registrationURL) +
+           "\nclient_notifier=" + ShellQuoted(arguments.clientNotifier) +
            "\n"
            "tag=\"$VNPROPSERVER_SITE_TAG\"\n"
            "number=\"$VNPROPSERVER_NEWVERSION_NUMBER\"\n"
@@ -97,11 +108,12 @@ std::string MakeCommitScript(const SiteConfigGenArguments& arguments) {
            "    done\n"
            "}\n"
            "\n"
-           "# -- First, create the .vng file.\n"
+           "# -- First, create the .vng file. Temporary names carry the process id: the\n"
+           "# -- next commit's script may run beside this one.\n"
            "mkdir -p \"$install_dir/SiteArchive/$tag\"\n"
            "vng=\"$install_dir/SiteArchive/$tag/$tag.vng\"\n"
-           "printf '%s\\n%s\\n' \"$number\" \"$version_folder/\" > \"$vng.tmp\"\n"
-           "mv -f \"$vng.tmp\" \"$vng\"\n"
+           "printf '%s\\n%s\\n' \"$number\" \"$version_folder/\" > \"$vng.$$.tmp\"\n"
+           "mv -f \"$vng.$$.tmp\" \"$vng\"\n"
            "\n"
            "# -- Create a directory under vnsites to copy the new version into; it gets\n"
            "# -- its name only once the copy is complete.\n"
@@ -115,29 +127,50 @@ std::string MakeCommitScript(const SiteConfigGenArguments& arguments) {
            "rm -rf \"$version_folder\"\n"
            "mv \"$partial\" \"$version_folder\"\n"
            "\n"
-           "# -- Copy over the .vng file, completing the commit.\n"
-           "mkdir -p \"$install_dir/vantrelserver/vnconfig\"\n"
-           "cp \"$vng\" \"$install_dir/vantrelserver/vnconfig/$tag.vng.tmp\"\n"
-           "mv -f \"$install_dir/vantrelserver/vnconfig/$tag.vng.tmp\" "
-           "\"$install_dir/vantrelserver/vnconfig/$tag.vng\"\n"
+           "# -- Copy over the .vng file, completing the commit (written again from this\n"
+           "# -- version's values: a later commit may have replaced the one above).\n"
+           "config=\"$install_dir/vantrelserver/vnconfig\"\n"
+           "mkdir -p \"$config\"\n"
+           "printf '%s\\n%s\\n' \"$number\" \"$version_folder/\" > \"$config/$tag.vng.$$.tmp\"\n"
+           "mv -f \"$config/$tag.vng.$$.tmp\" \"$config/$tag.vng\"\n"
            "\n"
-           "# -- Request a client notification ping to gather the site just propagated\n"
-           "if [ -x \"$install_dir/ClientNotifier\" ]; then\n"
-           "    \"$install_dir/ClientNotifier\" \"$registration_url\" GatherHASite \"$number\" 0 "
-           "\"$VNPROPSERVER_SITE_URL\" || true\n"
+           "# -- Request a client notification ping to gather the site just propagated.\n"
+           "# -- A failure is told on standard error, and by the script's exit status\n"
+           "# -- once the old versions are cleaned up.\n"
+           "notified=0\n"
+           "\"$client_notifier\" \"$registration_url\" GatherHASite \"$number\" 0 "
+           "\"$VNPROPSERVER_SITE_URL\" || notified=$?\n"
+           "if [ \"$notified\" -ne 0 ]; then\n"
+           "    echo \"${0##*/}: could not ask the root server to gather version $number of $tag:\" \\\n"
+           "        \"$client_notifier ended with status $notified\" >&2\n"
            "fi\n"
            "\n"
            "# -- Clean up any old versions of the site lying around\n"
            "purgeoldsitearchives byMaxSiteArchives \"$sites\" \"$tag\" \"$number\" "
-           "\"$VNPROPSERVER_MAXARCHIVESITES\"\n";
+           "\"$VNPROPSERVER_MAXARCHIVESITES\"\n"
+           "exit \"$notified\"\n";
 }
 
 namespace {
 
-int GenerateSiteConfiguration(const std::vector<std::string>& arguments) {
+// The program the script runs, as an absolute path: the script runs in the
+// propagation server's configuration folder.
+std::string ClientNotifierPath(const CommandLine& line, const std::string& installDirectory) {
+    const std::string given = line.Get("--client-notifier").value_or(InstalledClientNotifier(installDirectory));
+    if (given.empty()) throw UsageError("--client-notifier needs a program");
+    return std::filesystem::absolute(given).lexically_normal().string();
+}
+
+int GenerateSiteConfiguration(const std::vector<std::string>& given) {
+    const CommandLine line(given, {.values = {"--client-notifier"}});
+    const std::vector<std::string>& arguments = line.Operands();
     if (arguments.size() != 5 && arguments.size() != 6) throw UsageError("four or five arguments are needed");
-    SiteConfigGenArguments parsed{arguments[0], arguments[1], arguments[2], arguments[3],
-                                  arguments.size() == 6 ? arguments[5] : std::string()};
+    SiteConfigGenArguments parsed{arguments[0],
+                                  arguments[1],
+                                  arguments[2],
+                                  arguments[3],
+                                  arguments.size() == 6 ? arguments[5] : std::string(),
+                                  ClientNotifierPath(line, arguments[0])};
     const std::string configPath = OutputPath(parsed.outputDirectory, kActionSiteConfigName);
     switch (WriteWholeFile(configPath, MakeActionSiteConfiguration(parsed.serverDomain), 0644)) {
         case WriteResult::CreateFailed:
@@ -157,6 +190,13 @@ int GenerateSiteConfiguration(const std::vector<std::string>& arguments) {
             ShowMessage("Error closing file", "Error: unable to close commit output file " + scriptPath + ".\n");
             return 1;
         case WriteResult::Written: break;
+    }
+    if (::access(parsed.clientNotifier.c_str(), X_OK) != 0) {
+        // Written all the same (the program may be installed later); every
+        // commit then reports the announcement it could not make.
+        std::cerr << "SiteConfigGen: warning: " << parsed.clientNotifier
+                  << " is no program this account may run, so the commit script cannot have the agents gather "
+                     "new versions (give --client-notifier)\n";
     }
     return 0;
 }

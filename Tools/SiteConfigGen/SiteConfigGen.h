@@ -12,10 +12,15 @@ struct SiteConfigGenArguments {
     std::string serverDomain;     // host, or host:port, that agents reach
     std::string registrationURL;  // the client-register URL ClientNotifier calls
     std::string outputDirectory;  // "" for the current directory
+    std::string clientNotifier;   // the ClientNotifier program the script runs
 };
 
 inline constexpr char kActionSiteConfigName[] = "actionsite.config";
 inline constexpr char kCommitScriptName[] = "actionsitecommit.sh";
+
+// The ClientNotifier program of an installation: "<installdir>/bin/ClientNotifier",
+// where the installation puts its programs.
+std::string InstalledClientNotifier(const std::string& installDirectory);
 
 // The usage text (shown for a wrong argument count).
 std::string SiteConfigGenUsage();

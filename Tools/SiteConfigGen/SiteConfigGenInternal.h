@@ -14,6 +14,8 @@ std::string MakeActionSiteConfiguration(const std::string& serverDomain);
 // "<wwwroot>/vnsites/<tag>_<number>" (under a temporary name, renamed when
 // complete), completes the commit by copying the record into
 // "<install>/vantrelserver/vnconfig/<tag>.vng", asks the agents to gather
-// the version through "<install>/ClientNotifier" when that program exists,
-// and removes the versions beyond the archive limit from "<wwwroot>/vnsites".
+// the version through the ClientNotifier program the arguments name, and
+// removes the versions beyond the archive limit from "<wwwroot>/vnsites".
+// When the notification fails the script says so on standard error and
+// ends with ClientNotifier's exit status (127: no such program).
 std::string MakeCommitScript(const SiteConfigGenArguments& arguments);

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "Sharewell/TestSupport/BuildPath.h"
+#include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Tools/SiteConfigGen/SiteConfigGenInternal.h"
 
@@ -33,8 +35,9 @@ protected:
 
 TEST_F(SiteConfigGenProgram, WritesTheConfigurationAndTheScript) {
     std::filesystem::create_directories(Path("out"));
+    const std::string install = Path("install");
     const ProgramRun run =
-        Run({"/opt/vantrel", "/opt/vantrel/www", "server.example.com:52311",
+        Run({install, install + "/www", "server.example.com:52311",
              "http://server.example.com:52311/cgi-bin/vivazododuvo/clientregister.exe", "unused", Path("out")});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(Read(Path("out/actionsite.config")),
@@ -50,7 +53,27 @@ TEST_F(SiteConfigGenProgram, WritesTheConfigurationAndTheScript) {
               "MaxArchiveSites=6\n");
     const auto permissions = std::filesystem::status(Path("out/actionsitecommit.sh")).permissions();
     EXPECT_NE(permissions & std::filesystem::perms::owner_exec, std::filesystem::perms::none);
-    EXPECT_EQ(Read(Path("out/actionsitecommit.sh")).rfind("#!/bin/sh\n", 0), 0u);
+    const std::string script = Read(Path("out/actionsitecommit.sh"));
+    EXPECT_EQ(script.rfind("#!/bin/sh\n", 0), 0u);
+
+    // The installation's own program, where the installation puts it; its
+    // absence is told, and the files are written all the same.
+    EXPECT_NE(script.find("\nclient_notifier='" + install + "/bin/ClientNotifier'\n"), std::string::npos) << script;
+    EXPECT_EQ(run.err, "SiteConfigGen: warning: " + install +
+                           "/bin/ClientNotifier is no program this account may run, so the commit script cannot "
+                           "have the agents gather new versions (give --client-notifier)\n");
+
+    // Another one named (a relative name as an absolute path: the script
+    // runs in the propagation server's folder).
+    const ProgramRun named =
+        RunProgram({"/bin/sh", "-c", "cd \"$1\" && exec \"$2\" i w d r e out --client-notifier ./notifier", "sh",
+                    Path(""), VNT_SITECONFIGGEN_PATH});
+    EXPECT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_NE(Read(Path("out/actionsitecommit.sh")).find("\nclient_notifier='" + Path("notifier") + "'\n"),
+              std::string::npos);
+    const ProgramRun real = Run({"i", "w", "d", "r", "e", Path("out"), "--client-notifier", VNT_CLIENTNOTIFIER_PATH});
+    EXPECT_EQ(real.exitCode, 0);
+    EXPECT_EQ(real.err, "");
 }
 
 TEST_F(SiteConfigGenProgram, ArgumentCountsAndOutputFolders) {
@@ -62,6 +85,9 @@ TEST_F(SiteConfigGenProgram, ArgumentCountsAndOutputFolders) {
               0u)
         << usage.err;
     EXPECT_EQ(Run({"a", "b", "c", "d", "e", "f", "g"}).exitCode, 2);
+    const ProgramRun noProgram = Run({"a", "b", "c", "d", "e", "--client-notifier"});
+    EXPECT_EQ(noProgram.exitCode, 2);
+    EXPECT_EQ(noProgram.err.rfind("SiteConfigGen: --client-notifier needs a value\n", 0), 0u) << noProgram.err;
 
     // Five arguments (or an empty sixth): the current folder.
     std::filesystem::create_directories(Path("here"));
@@ -77,48 +103,74 @@ TEST_F(SiteConfigGenProgram, ArgumentCountsAndOutputFolders) {
               "Error writing file: Error: unable to write to file " + Path("no/such/folder") + "/actionsite.config.\n");
 }
 
-TEST_F(SiteConfigGenProgram, TheScriptPublishesRecordsNotifiesAndPurges) {
-    const std::string install = Path("install");
-    const std::string www = Path("www folder");
-    std::filesystem::create_directories(install);
-    std::filesystem::create_directories(www + "/vnsites");
-    for (int version = 1; version <= 9; ++version) {
-        std::filesystem::create_directories(www + "/vnsites/actionsite_" + std::to_string(version));
-    }
-    std::filesystem::create_directories(www + "/vnsites/actionsite_notes");
-    std::filesystem::create_directories(www + "/vnsites/opsite7_1");
-    // A notifier that records its arguments.
-    Write(install + "/ClientNotifier", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/notified\"\n");
-    std::filesystem::permissions(install + "/ClientNotifier", std::filesystem::perms(0755));
-    const std::string version = Path("archive/actionsite_10");
-    std::filesystem::create_directories(version);
-    Write(version + "/task.fxf", "task");
-    Write(version + "/__sdirlist", "listing");
+// The script run as the propagation server runs it, with the real
+// ClientNotifier program: the version published and recorded and the old
+// ones purged whether or not the agents could be told; a notification that
+// fails is told on standard error and by the exit status. (Its success
+// against a running root server: rootserver_propserver_program_test.)
+TEST_F(SiteConfigGenProgram, TheScriptPublishesRecordsAndTellsAFailedNotification) {
+    const std::string closed = "http://127.0.0.1:" + std::to_string(test_support::UnusedPort());
+    struct Case {
+        std::string program;
+        int status;
+        std::string complaint;  // what the notifier itself says
+    };
+    const Case cases[] = {
+        {VNT_CLIENTNOTIFIER_PATH, 1,
+         "ClientNotifier: could not ask the server " + closed +
+             "/cgi-bin/x/clientregister.exe to notify its agents: Client Notification Request failed: unable to "
+             "initiate GET operation (-8: the connection to the server failed)\n"},
+        {Path("no such program"), 127, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string install = Path("install");
+        const std::string www = Path("www folder");
+        std::filesystem::remove_all(install);
+        std::filesystem::remove_all(www);
+        std::filesystem::create_directories(install);
+        std::filesystem::create_directories(www + "/vnsites");
+        for (int version = 1; version <= 9; ++version) {
+            std::filesystem::create_directories(www + "/vnsites/actionsite_" + std::to_string(version));
+        }
+        std::filesystem::create_directories(www + "/vnsites/actionsite_notes");
+        std::filesystem::create_directories(www + "/vnsites/opsite7_1");
+        const std::string version = Path("archive/actionsite_10");
+        std::filesystem::create_directories(version);
+        Write(version + "/task.fxf", "task");
+        Write(version + "/__sdirlist", "listing");
 
-    SiteConfigGenArguments arguments{install, www, "server:52311", "http://server:52311/cgi-bin/x/clientregister.exe",
-                                     ""};
-    Write(Path("commit.sh"), MakeCommitScript(arguments));
-    const ProgramRun run =
-        RunProgram({"/usr/bin/env", "VNPROPSERVER_SITE_TAG=actionsite", "VNPROPSERVER_NEWVERSION_NUMBER=10",
-                    "VNPROPSERVER_NEWVERSION_DIR=" + version, "VNPROPSERVER_ARCHIVE_DIR=" + Path("archive"),
-                    "VNPROPSERVER_SITE_URL=http://server:52311/cgi-bin/vngather.exe/actionsite",
-                    "VNPROPSERVER_MAXARCHIVESITES=6", "/bin/sh", Path("commit.sh")});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+        SiteConfigGenArguments arguments{install, www,      "server:52311", closed + "/cgi-bin/x/clientregister.exe",
+                                         "",      c.program};
+        Write(Path("commit.sh"), MakeCommitScript(arguments));
+        const ProgramRun run =
+            RunProgram({"/usr/bin/env", "VNPROPSERVER_SITE_TAG=actionsite", "VNPROPSERVER_NEWVERSION_NUMBER=10",
+                        "VNPROPSERVER_NEWVERSION_DIR=" + version, "VNPROPSERVER_ARCHIVE_DIR=" + Path("archive"),
+                        "VNPROPSERVER_SITE_URL=http://server:52311/cgi-bin/vngather.exe/actionsite",
+                        "VNPROPSERVER_MAXARCHIVESITES=6", "/bin/sh", Path("commit.sh")});
+        EXPECT_EQ(run.exitCode, c.status) << run.err;
+        const std::string told =
+            "commit.sh: could not ask the root server to gather version 10 of actionsite: " + c.program +
+            " ended with status " + std::to_string(c.status) + "\n";
+        EXPECT_EQ(run.err.substr(run.err.size() - std::min(run.err.size(), told.size())), told) << run.err;
+        if (!c.complaint.empty()) {
+            EXPECT_EQ(run.err, c.complaint + told);
+        }
 
-    const std::string record = "10\n" + www + "/vnsites/actionsite_10/\n";
-    EXPECT_EQ(Read(install + "/SiteArchive/actionsite/actionsite.vng"), record);
-    EXPECT_EQ(Read(install + "/vantrelserver/vnconfig/actionsite.vng"), record);
-    EXPECT_EQ(Read(www + "/vnsites/actionsite_10/task.fxf"), "task");
-    EXPECT_EQ(Read(www + "/vnsites/actionsite_10/__sdirlist"), "listing");
-    EXPECT_EQ(Read(install + "/notified"),
-              "http://server:52311/cgi-bin/x/clientregister.exe\nGatherHASite\n10\n0\n"
-              "http://server:52311/cgi-bin/vngather.exe/actionsite\n");
-    // Six versions stay; other names and sites are left alone.
-    for (int number = 1; number <= 10; ++number) {
-        EXPECT_EQ(std::filesystem::exists(www + "/vnsites/actionsite_" + std::to_string(number)), number >= 5)
-            << number;
+        const std::string record = "10\n" + www + "/vnsites/actionsite_10/\n";
+        EXPECT_EQ(Read(install + "/SiteArchive/actionsite/actionsite.vng"), record);
+        EXPECT_EQ(Read(install + "/vantrelserver/vnconfig/actionsite.vng"), record);
+        EXPECT_EQ(Read(www + "/vnsites/actionsite_10/task.fxf"), "task");
+        EXPECT_EQ(Read(www + "/vnsites/actionsite_10/__sdirlist"), "listing");
+        // Six versions stay; other names and sites are left alone.
+        for (int number = 1; number <= 10; ++number) {
+            EXPECT_EQ(std::filesystem::exists(www + "/vnsites/actionsite_" + std::to_string(number)), number >= 5)
+                << number;
+        }
+        EXPECT_TRUE(std::filesystem::exists(www + "/vnsites/actionsite_notes"));
+        EXPECT_TRUE(std::filesystem::exists(www + "/vnsites/opsite7_1"));
+        EXPECT_FALSE(std::filesystem::exists(www + "/vnsites/.actionsite_10.partial"));
+        // No temporary file is left.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(install + "/vantrelserver/vnconfig"), {}), 1);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(install + "/SiteArchive/actionsite"), {}), 1);
     }
-    EXPECT_TRUE(std::filesystem::exists(www + "/vnsites/actionsite_notes"));
-    EXPECT_TRUE(std::filesystem::exists(www + "/vnsites/opsite7_1"));
-    EXPECT_FALSE(std::filesystem::exists(www + "/vnsites/.actionsite_10.partial"));
 }

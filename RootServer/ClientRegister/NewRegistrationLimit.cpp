@@ -1,0 +1,40 @@
+#include "RootServer/ClientRegister/NewRegistrationLimit.h"
+
+#include <string>
+
+#include "RootServer/ClientRegister/RegistrationRecord.h"
+#include "Sharewell/Base/Numerals.h"
+
+namespace {
+
+// Whether the window that began at start has ended by now (the clock set
+// back counts as ended too).
+bool NewRegistrationWindowEnded(std::uint32_t start, std::uint32_t now, std::uint32_t periodSeconds) {
+    return now < start || now - start >= periodSeconds;
+}
+
+}  // namespace
+
+TooManyNewRegistrations::TooManyNewRegistrations(std::uint32_t address, const NewRegistrationBound& bound)
+    : ExceptionPL("Too many new registrations from " + FormatIPv4Address(address) + ": at most " +
+                  FormatUnsignedDecimal(bound.limit) + " in " + FormatUnsignedDecimal(bound.periodSeconds) +
+                  " seconds; try again later.") {}
+
+void NewRegistrationLimit::Admit(std::uint32_t address, std::uint32_t now, const NewRegistrationBound& given) {
+    if (given.limit == 0) return;
+    const NewRegistrationBound bound{given.limit, given.periodSeconds == 0 ? 1 : given.periodSeconds};
+    DropEndedWindows(now, bound.periodSeconds);
+    Window& window = windows_[address];
+    if (window.count == 0 || NewRegistrationWindowEnded(window.start, now, bound.periodSeconds))
+        window = Window{now, 0};
+    if (window.count >= bound.limit) throw TooManyNewRegistrations(address, bound);
+    ++window.count;
+}
+
+void NewRegistrationLimit::DropEndedWindows(std::uint32_t now, std::uint32_t periodSeconds) {
+    if (!NewRegistrationWindowEnded(lastSweep_, now, periodSeconds)) return;
+    lastSweep_ = now;
+    std::erase_if(windows_, [&](const auto& entry) {
+        return NewRegistrationWindowEnded(entry.second.start, now, periodSeconds);
+    });
+}

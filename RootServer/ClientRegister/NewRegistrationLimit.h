@@ -1,0 +1,48 @@
+#pragma once
+// The bound on new registrations from one address: registrations that make a
+// record (a new computer id, an id not listed, a new id for an invalidated
+// one) count in windows of a period per address, at most a limit in each.
+// Without it one address could fill the registration list with ids, each of
+// which would also be sent every notification. Registrations of ids already
+// listed, take-overs among them, are not counted.
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "Sharewell/Base/Exceptions.h"
+
+// The settings of the bound: NewRegistrationsPerAddress (0: no bound) in
+// NewRegistrationPeriod seconds.
+struct NewRegistrationBound {
+    std::uint32_t limit = 0;
+    std::uint32_t periodSeconds = 60;
+};
+
+// A registration the bound refuses; nothing was stored.
+class TooManyNewRegistrations : public ExceptionPL {
+public:
+    TooManyNewRegistrations(std::uint32_t address, const NewRegistrationBound& bound);
+};
+
+// Not locked: the registration list calls it under its record lock.
+class NewRegistrationLimit {
+public:
+    // Counts one new registration of the address at the time (seconds);
+    // TooManyNewRegistrations, counting nothing, when the address's window
+    // holds the limit already.
+    void Admit(std::uint32_t address, std::uint32_t now, const NewRegistrationBound& bound);
+    // Addresses with a window still open (for tests).
+    std::size_t Size() const { return windows_.size(); }
+
+private:
+    struct Window {
+        std::uint32_t start = 0;
+        std::uint32_t count = 0;
+    };
+    // Windows past their period go at most once a period, so the map holds
+    // only the addresses of the last two periods.
+    void DropEndedWindows(std::uint32_t now, std::uint32_t periodSeconds);
+
+    std::unordered_map<std::uint32_t, Window> windows_;
+    std::uint32_t lastSweep_ = 0;
+};
