@@ -346,7 +346,6 @@ class WebReportsHostileTest(unittest.TestCase):
         status, headers, _ = post_form(self.port, login_fields("target", PASSWORD), source=home)
         self.assertTrue(logged_in(headers))
         browser.login("target")
-        browser_cookie = "VNTReportsLoginBrowser=" + {c.name: c.value for c in browser.cookies}["VNTReportsLoginBrowser"]
         # 160 wrong passwords from 160 new addresses, four at a time.
         outcomes = []
         lock = threading.Lock()
@@ -378,8 +377,10 @@ class WebReportsHostileTest(unittest.TestCase):
         post_form(self.port, {"Username": "target", "Password": "guess"}, source="127.1.200.2")
         status, headers, _ = post_form(self.port, login_fields("target", PASSWORD), source=home)
         self.assertTrue(logged_in(headers), status)
+        cookies = {cookie.name: cookie.value for cookie in browser.cookies}
+        self.assertIn("VNTReportsLoginBrowser", cookies)
         status, headers, _ = post_form(self.port, login_fields("target", PASSWORD), source="127.1.200.3",
-                                       cookie=browser_cookie)
+                                       cookie="VNTReportsLoginBrowser=" + cookies["VNTReportsLoginBrowser"])
         self.assertTrue(logged_in(headers), status)
 
     def test_large_forms_of_logged_in_users_are_refused_before_they_are_parsed(self):
