@@ -1,6 +1,7 @@
 #include "WebReports/Login/LoginAttemptLimits.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "Sharewell/Base/TextCompare.h"
 
@@ -38,14 +39,15 @@ const LoginAttemptLimits::Failures* LoginAttemptLimits::Find(const Table<Key>& t
 }
 
 template <typename Key>
-void LoginAttemptLimits::Count(Table<Key>& table, const Key& key, Clock::time_point now) {
+void LoginAttemptLimits::Count(Table<Key>& table, const Key& key, Clock::time_point now, unsigned keptFrom) {
     auto found = table.find(key);
     if (found == table.end()) {
         if (table.size() >= limits_.keysOfEachKind) {
             std::erase_if(table, [&](const auto& entry) { return now - entry.second.last >= limits_.memory; });
             if (table.size() >= limits_.keysOfEachKind) {
-                table.erase(std::min_element(table.begin(), table.end(), [](const auto& a, const auto& b) {
-                    return a.second.last < b.second.last;
+                table.erase(std::min_element(table.begin(), table.end(), [keptFrom](const auto& a, const auto& b) {
+                    return std::make_pair(a.second.count >= keptFrom, a.second.last) <
+                           std::make_pair(b.second.count >= keptFrom, b.second.last);
                 }));
             }
         }
@@ -110,7 +112,8 @@ LoginAttemptLimits::Admission LoginAttemptLimits::Admit(const Place& place, std:
     if (!knownPlace) {
         const Failures* byName = Find(names_, nameKey);
         if (byName != nullptr && InBackoff(*byName, limits_.freeChecksPerName, now)) return admission;
-        Count(names_, nameKey, now);
+        // A name in its backoff goes last, so that new names cannot push it out.
+        Count(names_, nameKey, now, limits_.freeChecksPerName);
         admission.countedForName = true;
     }
     admission.admitted = true;

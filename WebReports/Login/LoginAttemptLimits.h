@@ -28,11 +28,13 @@
 // An attempt during a backoff is refused without looking at the password.
 // A success clears the counts of its address and of its place with its
 // name. A count is forgotten a while after its last failure; the number of
-// keys of each kind is bounded, the stale and then the oldest going first.
+// keys of each kind is bounded, the stale and then the oldest going first
+// (a name in its backoff last).
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string>
@@ -106,8 +108,11 @@ private:
     bool InBackoff(const Failures& failures, unsigned freeFailures, Clock::time_point now) const;
     template <typename Key>
     static const Failures* Find(const Table<Key>& table, const Key& key);
+    // Counts a failure of the key. A full table loses a stale key, else its
+    // oldest, keys of keptFrom failures or more going last.
     template <typename Key>
-    void Count(Table<Key>& table, const Key& key, Clock::time_point now);
+    void Count(Table<Key>& table, const Key& key, Clock::time_point now,
+               unsigned keptFrom = std::numeric_limits<unsigned>::max());
     void GiveBackNameCheck(const std::string& nameKey);
     bool IsKnownAddress(std::uint32_t address, const std::string& nameKey, Clock::time_point now) const;
     void RememberAddress(std::uint32_t address, const std::string& nameKey, Clock::time_point now);

@@ -170,6 +170,13 @@ TEST(LoginAttemptLimitsTest, AnAddressTryingManyNamesIsThrottledAndKeysAreBounde
     for (int other = 0; other < 3; ++other)
         Attempt(limits, At(20 + other), "y" + std::to_string(other), start + 10ms + 1ms * other);
     EXPECT_TRUE(limits.Admit(At(8), "x", start + 20ms).admitted);
+    // A name in its backoff is not pushed out by new names.
+    LoginAttemptLimits::Limits few = SmallLimits();
+    few.freeChecksPerName = 2;
+    LoginAttemptLimits names(few);
+    for (std::uint32_t address = 40; address < 42; ++address) Attempt(names, At(address), "ann", start);
+    for (int other = 0; other < 5; ++other) Attempt(names, At(50 + other), "n" + std::to_string(other), start);
+    EXPECT_FALSE(names.Admit(At(60), "ann", start + 1ms).admitted);
     // A name keeps two known addresses, the latest.
     for (std::uint32_t address = 30; address < 33; ++address)
         Attempt(limits, At(address), "kim", start + 1ms * address, Password::Right);
