@@ -1,7 +1,9 @@
 // Filling URLParameters from query texts, posted forms and SOAP envelopes,
 // and visiting a body's parameters before it is parsed.
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Base/TextCompare.h"
@@ -82,6 +84,29 @@ bool DecodesTo(std::string_view raw, std::string_view text) {
     return same && matched == text.size();
 }
 
+// The positions of one byte in a text, found by memchr: a body of
+// megabytes is walked at the speed of the C library, in any build.
+class ByteFinder {
+public:
+    ByteFinder(std::string_view text, char byte) : text_(text), byte_(byte) {}
+    // The first position at or after from; the text's size when none.
+    std::size_t From(std::size_t from) {
+        if (found_ == kUnknown || found_ < from) {
+            const void* at =
+                from < text_.size() ? std::memchr(text_.data() + from, byte_, text_.size() - from) : nullptr;
+            found_ =
+                at == nullptr ? text_.size() : static_cast<std::size_t>(static_cast<const char*>(at) - text_.data());
+        }
+        return found_;
+    }
+
+private:
+    static constexpr std::size_t kUnknown = std::string_view::npos;
+    std::string_view text_;
+    char byte_;
+    std::size_t found_ = kUnknown;
+};
+
 // The part of a query text that is read: up to its first NUL byte.
 // TooManyURLParameters for one of more than kMostQueryPairs pairs, before
 // it is split.
@@ -89,7 +114,10 @@ std::string_view QueryTextToRead(std::string_view text) {
     const std::size_t nul = text.find('\0');
     if (nul != std::string_view::npos) text = text.substr(0, nul);
     std::size_t separators = 0;
-    for (const char c : text) separators += c == '&' || c == ';' ? 1 : 0;
+    for (const char separator : {'&', ';'}) {
+        ByteFinder find(text, separator);
+        for (std::size_t at = find.From(0); at < text.size(); at = find.From(at + 1)) ++separators;
+    }
     if (separators >= kMostQueryPairs) throw TooManyURLParameters();
     return text;
 }
@@ -101,20 +129,16 @@ std::string_view QueryTextToRead(std::string_view text) {
 // last pair is kept when its name or value is not empty.
 template <typename Visit>
 void ForEachQueryPair(std::string_view text, Visit visit) {
-    constexpr std::size_t kNone = std::string_view::npos;
-    std::size_t start = 0;
-    std::size_t equals = kNone;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-        const bool end = i == text.size();
-        if (!end && text[i] != '&' && text[i] != ';') {
-            if (text[i] == '=' && equals == kNone) equals = i;
-            continue;
-        }
-        const std::string_view name = text.substr(start, (equals == kNone ? i : equals) - start);
-        const std::string_view value = equals == kNone ? std::string_view() : text.substr(equals + 1, i - equals - 1);
-        if (end ? !name.empty() || !value.empty() : equals != kNone) visit(name, value);
-        start = i + 1;
-        equals = kNone;
+    ByteFinder ampersand(text, '&');
+    ByteFinder semicolon(text, ';');
+    ByteFinder equals(text, '=');
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(ampersand.From(start), semicolon.From(start));
+        const std::size_t equal = std::min(equals.From(start), end);
+        const std::string_view name = text.substr(start, equal - start);
+        const std::string_view value = equal < end ? text.substr(equal + 1, end - equal - 1) : std::string_view();
+        if (end == text.size() ? !name.empty() || !value.empty() : equal < end) visit(name, value);
+        start = end + 1;
     }
 }
 

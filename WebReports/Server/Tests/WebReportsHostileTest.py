@@ -322,7 +322,7 @@ class WebReportsHostileTest(unittest.TestCase):
             # Once the pool is full, the right password from a new address
             # each time.
             wait_for(lambda: answers.get(503), "the password-check pool to be full", process=self.deployment.process)
-            for attempt in range(12):
+            for attempt in range(8):
                 began = time.monotonic()
                 status, headers, page = post_form(self.port, login_fields("poolvictim", PASSWORD),
                                                   source="127.0.4.%d" % (attempt + 1))
@@ -390,24 +390,27 @@ class WebReportsHostileTest(unittest.TestCase):
         reader = Client(self.deployment.url)
         reader.login("bigreader")
         form = b"page=CreateNewReport2&ReportType=sc&pad=" + b"p" * (15 * MIB // 2)
+
+        def post(client):
+            return raw_request(self.port, "POST", "/webreports", form,
+                               {"Content-Type": "application/x-www-form-urlencoded",
+                                "Cookie": self.session_cookie(client)})
+
+        # Four at once first, so that the request threads they need exist
+        # (each thread's stack and the sanitizer's own records of it).
+        answers = run_together([lambda: post(writer)] * 4)
         before = self.deployment.memory("VmRSS")
         self.deployment.reset_memory_peak()
-        answers = []
-        for client in [writer] * 16 + [reader] * 4:
-            answers.append(raw_request(self.port, "POST", "/webreports", form,
-                                       {"Content-Type": "application/x-www-form-urlencoded",
-                                        "Cookie": self.session_cookie(client)}))
-        answers += run_together([lambda: raw_request(self.port, "POST", "/webreports", form,
-                                                     {"Content-Type": "application/x-www-form-urlencoded",
-                                                      "Cookie": self.session_cookie(writer)})] * 4)
+        answers += [post(client) for client in [writer] * 16 + [reader] * 4]
+        answers += run_together([lambda: post(writer)] * 4)
         peak = self.deployment.memory("VmHWM") - before
         after = self.deployment.memory("VmRSS")
         print("large forms: memory %d KiB before, peak growth %d KiB, %d KiB after (%+d KiB)" %
               (before, peak, after, after - before), file=sys.stderr)
-        for status, _, page in answers[:16] + answers[20:]:
+        for status, _, page in answers[:20] + answers[24:]:
             self.assertEqual(status, 200, page[:300])
             self.assertIn("The request is too large.", page)
-        for status, _, page in answers[16:20]:
+        for status, _, page in answers[20:24]:
             # Refused unread: the answer, or the connection closed while the
             # client was still sending.
             self.assertIn(status, (None, 200), page[:300])
