@@ -1,6 +1,7 @@
-#include "WebReports/Login/LoginAttemptLimitsInternal.h"
+#include "WebReports/Login/LoginAttemptLimits.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "Sharewell/Base/TextCompare.h"
 
@@ -37,28 +38,16 @@ const LoginAttemptLimits::Failures* LoginAttemptLimits::Find(const Table<Key>& t
     return found == table.end() ? nullptr : &found->second;
 }
 
-bool LoginAttemptLimits::MayAttempt(std::uint32_t address, std::string_view name, Clock::time_point now) {
-    const std::string nameKey = LoginNameKey(name);
-    std::lock_guard lock(mutex_);
-    const Failures* byAddress = Find(addresses_, address);
-    if (byAddress != nullptr && InBackoff(*byAddress, limits_.freeFailuresPerAddress, now)) return false;
-    const Failures* byPair = Find(addressNames_, AddressAndName(address, nameKey));
-    // An address that never failed for the name is checked whatever others did.
-    if (byPair == nullptr || now - byPair->last >= limits_.memory) return true;
-    if (InBackoff(*byPair, limits_.freeFailuresPerAddressAndName, now)) return false;
-    const Failures* byName = Find(names_, nameKey);
-    return byName == nullptr || !InBackoff(*byName, limits_.freeFailuresPerName, now);
-}
-
 template <typename Key>
-void LoginAttemptLimits::Count(Table<Key>& table, const Key& key, Clock::time_point now) {
+void LoginAttemptLimits::Count(Table<Key>& table, const Key& key, Clock::time_point now, unsigned keptFrom) {
     auto found = table.find(key);
     if (found == table.end()) {
         if (table.size() >= limits_.keysOfEachKind) {
             std::erase_if(table, [&](const auto& entry) { return now - entry.second.last >= limits_.memory; });
             if (table.size() >= limits_.keysOfEachKind) {
-                table.erase(std::min_element(table.begin(), table.end(), [](const auto& a, const auto& b) {
-                    return a.second.last < b.second.last;
+                table.erase(std::min_element(table.begin(), table.end(), [keptFrom](const auto& a, const auto& b) {
+                    return std::make_pair(a.second.count >= keptFrom, a.second.last) <
+                           std::make_pair(b.second.count >= keptFrom, b.second.last);
                 }));
             }
         }
@@ -70,27 +59,107 @@ void LoginAttemptLimits::Count(Table<Key>& table, const Key& key, Clock::time_po
     failures.last = now;
 }
 
-void LoginAttemptLimits::RecordFailure(std::uint32_t address, std::string_view name, Clock::time_point now) {
-    const std::string nameKey = LoginNameKey(name);
-    std::lock_guard lock(mutex_);
-    Count(addresses_, address, now);
-    Count(addressNames_, AddressAndName(address, nameKey), now);
-    Count(names_, nameKey, now);
+bool LoginAttemptLimits::IsKnownAddress(std::uint32_t address, const std::string& nameKey,
+                                        Clock::time_point now) const {
+    const auto found = knownAddresses_.find(NameAndAddress(nameKey, address));
+    return found != knownAddresses_.end() && now - found->second < limits_.knownAddressMemory;
 }
 
-void LoginAttemptLimits::RecordSuccess(std::uint32_t address, std::string_view name) {
+void LoginAttemptLimits::RememberAddress(std::uint32_t address, const std::string& nameKey, Clock::time_point now) {
+    const NameAndAddress key(nameKey, address);
+    if (const auto found = knownAddresses_.find(key); found != knownAddresses_.end()) {
+        found->second = now;
+        return;
+    }
+    const auto oldest = [](const auto& a, const auto& b) { return a.second < b.second; };
+    // The name's own addresses are bounded, so that one account cannot
+    // push the others' out.
+    const auto first = knownAddresses_.lower_bound(NameAndAddress(nameKey, 0));
+    auto end = first;
+    std::size_t ofName = 0;
+    while (end != knownAddresses_.end() && end->first.first == nameKey) {
+        ++end;
+        ++ofName;
+    }
+    if (ofName >= limits_.knownAddressesPerName) knownAddresses_.erase(std::min_element(first, end, oldest));
+    if (knownAddresses_.size() >= limits_.keysOfEachKind) {
+        std::erase_if(knownAddresses_,
+                      [&](const auto& entry) { return now - entry.second >= limits_.knownAddressMemory; });
+        if (knownAddresses_.size() >= limits_.keysOfEachKind)
+            knownAddresses_.erase(std::min_element(knownAddresses_.begin(), knownAddresses_.end(), oldest));
+    }
+    knownAddresses_.emplace(key, now);
+}
+
+void LoginAttemptLimits::GiveBackNameCheck(const std::string& nameKey) {
+    const auto found = names_.find(nameKey);
+    if (found != names_.end() && found->second.count > 0) --found->second.count;
+}
+
+LoginAttemptLimits::Admission LoginAttemptLimits::Admit(const Place& place, std::string_view name,
+                                                        Clock::time_point now) {
     const std::string nameKey = LoginNameKey(name);
     std::lock_guard lock(mutex_);
-    addresses_.erase(address);
-    const auto byPair = addressNames_.find(AddressAndName(address, nameKey));
-    if (byPair != addressNames_.end()) addressNames_.erase(byPair);
+    Admission admission;
+    const bool knownBrowser = !place.browser.empty();
+    const Failures* byAddress = Find(addresses_, place.address);
+    if (!knownBrowser && byAddress != nullptr && InBackoff(*byAddress, limits_.freeFailuresPerAddress, now))
+        return admission;
+    const Failures* byPlace = knownBrowser ? Find(browserNames_, BrowserAndName(place.browser, nameKey))
+                                           : Find(addressNames_, AddressAndName(place.address, nameKey));
+    if (byPlace != nullptr && InBackoff(*byPlace, limits_.freeFailuresPerPlaceAndName, now)) return admission;
+    const bool knownPlace = knownBrowser || IsKnownAddress(place.address, nameKey, now);
+    if (!knownPlace) {
+        const Failures* byName = Find(names_, nameKey);
+        if (byName != nullptr && InBackoff(*byName, limits_.freeChecksPerName, now)) return admission;
+        // A name in its backoff goes last, so that new names cannot push it out.
+        Count(names_, nameKey, now, limits_.freeChecksPerName);
+        admission.countedForName = true;
+    }
+    admission.admitted = true;
+    const bool addressFailing = byAddress != nullptr && byAddress->count > 0 && now - byAddress->last < limits_.memory;
+    admission.standing = knownPlace       ? Standing::KnownPlace
+                         : addressFailing ? Standing::FailingAddress
+                                          : Standing::AddressWithoutFailures;
+    return admission;
+}
+
+void LoginAttemptLimits::RecordFailure(const Place& place, std::string_view name, const Admission&,
+                                       Clock::time_point now) {
+    const std::string nameKey = LoginNameKey(name);
+    std::lock_guard lock(mutex_);
+    if (!place.browser.empty()) {
+        Count(browserNames_, BrowserAndName(place.browser, nameKey), now);
+        return;
+    }
+    Count(addresses_, place.address, now);
+    Count(addressNames_, AddressAndName(place.address, nameKey), now);
+}
+
+void LoginAttemptLimits::RecordSuccess(const Place& place, std::string_view name, const Admission& admission,
+                                       Clock::time_point now) {
+    const std::string nameKey = LoginNameKey(name);
+    std::lock_guard lock(mutex_);
+    addresses_.erase(place.address);
+    addressNames_.erase(AddressAndName(place.address, nameKey));
+    if (!place.browser.empty()) browserNames_.erase(BrowserAndName(place.browser, nameKey));
+    if (admission.countedForName) GiveBackNameCheck(nameKey);
+    RememberAddress(place.address, nameKey, now);
+}
+
+void LoginAttemptLimits::RecordBusy(const Place& place, std::string_view name, const Admission& admission,
+                                    Clock::time_point now) {
+    const std::string nameKey = LoginNameKey(name);
+    std::lock_guard lock(mutex_);
+    if (place.browser.empty()) Count(addresses_, place.address, now);
+    if (admission.countedForName) GiveBackNameCheck(nameKey);
 }
 
 bool LoginAttemptLimits::MayAttemptName(std::string_view name, Clock::time_point now) {
     const std::string nameKey = LoginNameKey(name);
     std::lock_guard lock(mutex_);
     const Failures* typed = Find(typedNames_, nameKey);
-    return typed == nullptr || !InBackoff(*typed, limits_.freeFailuresPerAddressAndName, now);
+    return typed == nullptr || !InBackoff(*typed, limits_.freeFailuresPerPlaceAndName, now);
 }
 
 void LoginAttemptLimits::RecordNameFailure(std::string_view name, Clock::time_point now) {

@@ -1,42 +1,77 @@
 #pragma once
-// Failed logins counted per client address, per user name and address, and
-// per user name, so that passwords cannot be guessed at the speed of the
-// server while a guesser cannot lock the user out either: a key may fail a
-// few times freely, then each further attempt must wait a backoff that
-// doubles with every failure up to its longest. An attempt made during the
-// backoff is refused without looking at the password (and without counting).
+// Failed logins counted per client address and per user name and place, and
+// the checks of each user's password counted by name, so that passwords
+// cannot be guessed at the speed of the server, not even from ever new
+// addresses, while a guesser cannot keep the user out from where the user
+// logged in before.
 //
-// An address fails freely a few times for each name and more often for all
-// names together; a name fails freely many times for all addresses
-// together, and beyond that every address that already failed for it waits
-// the name's backoff, while an address that has not failed for the name is
-// still checked: failures from other addresses never keep the user out of a
-// login from where the user's own password is typed right.
+// A place is where an attempt comes from: a browser that logged in as the
+// name (known by its cookie, LoginBrowserTokens.h), else the client
+// address. An address is known for a name once a login of the name
+// succeeded from it (remembered for 30 days, a few addresses per name).
 //
-// A success clears the counts of its address and of its address with its
-// name. A key is forgotten a while after its last failure; the number of
-// keys of each kind is bounded, the stale and then the oldest going first.
+// - An address fails freely a few times for all names together, then waits
+//   a backoff that doubles with every further failure up to its longest (a
+//   browser known for the name does not wait for its address).
+// - A place fails freely a few times for each name, then waits the backoff.
+// - From places not known for the name, its password is checked freely a
+//   few times in all, then once per backoff of the name, whatever the
+//   addresses. Each such check counts when it is let through, so that
+//   attempts at once cannot pass together; one that finds the right password
+//   or no free slot (PasswordCheckPool.h) is given back. A known place is
+//   never held back by these counts: other places' failures never keep the
+//   user out from where the user logged in before.
+// - A request that finds no place in the password-check pool counts as a
+//   failure of its address: a full queue is charged to the addresses that
+//   fill it.
+//
+// An attempt during a backoff is refused without looking at the password.
+// A success clears the counts of its address and of its place with its
+// name. A count is forgotten a while after its last failure; the number of
+// keys of each kind is bounded, the stale and then the oldest going first
+// (a name in its backoff last).
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
 
+// The key of a user name: lower case (names compare without regard to case),
+// at most 128 bytes (no longer name exists).
+std::string LoginNameKey(std::string_view name);
+
 class LoginAttemptLimits {
 public:
     using Clock = std::chrono::steady_clock;
     struct Limits {
         unsigned freeFailuresPerAddress = 20;
-        unsigned freeFailuresPerAddressAndName = 5;
-        unsigned freeFailuresPerName = 100;
+        unsigned freeFailuresPerPlaceAndName = 5;
+        unsigned freeChecksPerName = 10;  // from places not known for the name
         std::chrono::milliseconds firstBackoff{1000};
         std::chrono::milliseconds longestBackoff{60000};
         std::chrono::milliseconds memory{15 * 60 * 1000};  // forgotten this long after the last failure
+        std::chrono::hours knownAddressMemory{30 * 24};
+        std::size_t knownAddressesPerName = 16;
         std::size_t keysOfEachKind = 10000;
+    };
+    // Where an attempt comes from: the client address and, for a browser
+    // that logged in as the name before, the browser's identity ("" for
+    // any other).
+    struct Place {
+        std::uint32_t address = 0;
+        std::string browser;
+    };
+    // How an attempt stands, for the order of the password checks.
+    enum class Standing { KnownPlace, AddressWithoutFailures, FailingAddress };
+    struct Admission {
+        bool admitted = false;
+        Standing standing = Standing::FailingAddress;
+        bool countedForName = false;
     };
 
     LoginAttemptLimits() : LoginAttemptLimits(Limits{}) {}
@@ -44,13 +79,17 @@ public:
     // The server's limits.
     static LoginAttemptLimits& Instance();
 
-    // Whether an attempt of the name from the address may be checked now.
-    bool MayAttempt(std::uint32_t address, std::string_view name, Clock::time_point now);
-    void RecordFailure(std::uint32_t address, std::string_view name, Clock::time_point now);
-    void RecordSuccess(std::uint32_t address, std::string_view name);
+    // Whether an attempt of the name from the place may be checked now; a
+    // check from a place not known for the name is counted for the name.
+    Admission Admit(const Place& place, std::string_view name, Clock::time_point now);
+    // The outcome of an admitted attempt.
+    void RecordFailure(const Place& place, std::string_view name, const Admission& admission, Clock::time_point now);
+    void RecordSuccess(const Place& place, std::string_view name, const Admission& admission, Clock::time_point now);
+    void RecordBusy(const Place& place, std::string_view name, const Admission& admission, Clock::time_point now);
+
     // The same by the name alone, for a password typed into a page of a
     // login (the old password of a password change), with the free
-    // failures of an address and name.
+    // failures of a place and name.
     bool MayAttemptName(std::string_view name, Clock::time_point now);
     void RecordNameFailure(std::string_view name, Clock::time_point now);
     void RecordNameSuccess(std::string_view name);
@@ -63,17 +102,27 @@ private:
     template <typename Key>
     using Table = std::map<Key, Failures, std::less<>>;
     using AddressAndName = std::pair<std::uint32_t, std::string>;
+    using BrowserAndName = std::pair<std::string, std::string>;
+    using NameAndAddress = std::pair<std::string, std::uint32_t>;
 
     bool InBackoff(const Failures& failures, unsigned freeFailures, Clock::time_point now) const;
     template <typename Key>
     static const Failures* Find(const Table<Key>& table, const Key& key);
+    // Counts a failure of the key. A full table loses a stale key, else its
+    // oldest, keys of keptFrom failures or more going last.
     template <typename Key>
-    void Count(Table<Key>& table, const Key& key, Clock::time_point now);
+    void Count(Table<Key>& table, const Key& key, Clock::time_point now,
+               unsigned keptFrom = std::numeric_limits<unsigned>::max());
+    void GiveBackNameCheck(const std::string& nameKey);
+    bool IsKnownAddress(std::uint32_t address, const std::string& nameKey, Clock::time_point now) const;
+    void RememberAddress(std::uint32_t address, const std::string& nameKey, Clock::time_point now);
 
     const Limits limits_;
     std::mutex mutex_;
     Table<std::uint32_t> addresses_;
     Table<AddressAndName> addressNames_;
-    Table<std::string> names_;
-    Table<std::string> typedNames_;  // passwords typed into pages of a login
+    Table<BrowserAndName> browserNames_;
+    Table<std::string> names_;                                    // checks from places not known for the name
+    Table<std::string> typedNames_;                               // passwords typed into pages of a login
+    std::map<NameAndAddress, Clock::time_point> knownAddresses_;  // the last login of the name from there
 };

@@ -16,6 +16,7 @@
 #include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/Login/LoginAttemptLimits.h"
+#include "WebReports/Login/LoginBrowserTokens.h"
 #include "WebReports/Login/LoginPages.h"
 #include "WebReports/Login/PasswordCheckPool.h"
 #include "WebReports/Login/PasswordHashes.h"
@@ -167,25 +168,42 @@ StoredPasswordMatch CheckPasswordOf(const std::optional<StoredPassword>& stored,
 
 }  // namespace
 
+namespace {
+
+// The rank of an attempt in the password-check pool: a place that logged in
+// as the user first, then an address without failures.
+PasswordCheckPool::Claimant ClaimantOf(const LoginAttemptLimits::Place& place,
+                                       const LoginAttemptLimits::Admission& admission) {
+    return {place.address, static_cast<unsigned>(admission.standing)};
+}
+
+}  // namespace
+
 LoginResult LoginUser(URLParameters& parameters, CookieJar& cookies, WebReportsDataContext& context,
                       WebReportsUser& user, const std::string& name, const std::string& password,
                       std::uint32_t clientAddress) {
+    using Clock = LoginAttemptLimits::Clock;
     LoginAttemptLimits& limits = LoginAttemptLimits::Instance();
-    if (!limits.MayAttempt(clientAddress, name, LoginAttemptLimits::Clock::now())) return LoginResult::Throttled;
+    const std::string browserToken = cookies.GetCookie(kLoginBrowserCookie).GetValue();
+    const LoginAttemptLimits::Place place{clientAddress, LoginBrowserOf(browserToken, name)};
+    const LoginAttemptLimits::Admission admission = limits.Admit(place, name, Clock::now());
+    if (!admission.admitted) return LoginResult::Throttled;
     WebReportsODBCDatabase& database = context.GetReportingDatabase();
     PurgeExpiredSessions(context);
     const std::optional<StoredPassword> stored = database.GetStoredPassword(name);
     StoredPasswordMatch match = StoredPasswordMatch::None;
     try {
-        match = PasswordCheckPool::Instance().Run([&] { return CheckPasswordOf(stored, name, password); });
+        match = PasswordCheckPool::Instance().Run(ClaimantOf(place, admission),
+                                                  [&] { return CheckPasswordOf(stored, name, password); });
     } catch (const PasswordChecksBusy&) {
+        limits.RecordBusy(place, name, admission, Clock::now());
         return LoginResult::Busy;
     }
     if (match == StoredPasswordMatch::None) {
-        limits.RecordFailure(clientAddress, name, LoginAttemptLimits::Clock::now());
+        limits.RecordFailure(place, name, admission, Clock::now());
         return LoginResult::Refused;
     }
-    limits.RecordSuccess(clientAddress, name);
+    limits.RecordSuccess(place, name, admission, Clock::now());
 
     user.SetName(name);
     const std::string token = CreateLoginSession(context, name);
@@ -193,10 +211,15 @@ LoginResult LoginUser(URLParameters& parameters, CookieJar& cookies, WebReportsD
     context.SetUser(name, token);
     cookies.AddCookie(Cookie(kLoginUserCookie, name));
     cookies.AddCookie(Cookie(kLoginSessionCookie, token));
+    // The browser is known for the name at its next logins.
+    Cookie browser(kLoginBrowserCookie, MakeLoginBrowserToken(name, browserToken));
+    browser.SetMaxAge(kLoginBrowserSeconds);
+    cookies.AddCookie(browser);
     parameters.RemoveLoginParameters();
     if (match == StoredPasswordMatch::Outdated) {
         try {
-            const std::string hash = PasswordCheckPool::Instance().Run([&] { return HashPassword(password); });
+            const std::string hash = PasswordCheckPool::Instance().Run(PasswordCheckPool::Claimant{clientAddress, 0},
+                                                                       [&] { return HashPassword(password); });
             database.SetPasswordHash(name, hash);
         } catch (const PasswordChecksBusy&) {
             // Replaced at a later login.

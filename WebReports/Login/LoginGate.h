@@ -59,11 +59,14 @@ enum class LoginResult {
     Busy        // no password-check slot was free in time: not checked
 };
 // Checks the name and password, in a slot of the password-check pool and
-// within the attempt limits of the address and the name; a name that does not
-// exist is checked against a hash of the same cost, so that the time of an
-// answer does not tell whether a name exists. On success creates a session,
-// sets both cookies and the user's name and session key, removes "Username"
-// and "Password" from the parameters, and replaces an outdated stored hash.
+// within the attempt limits of the address, the place and the name
+// (LoginAttemptLimits.h; the place is the browser when its cookie
+// kLoginBrowserCookie says it logged in as the name, else the address); a
+// name that does not exist is checked against a hash of the same cost, so
+// that the time of an answer does not tell whether a name exists. On success
+// creates a session, sets both login cookies, the browser's cookie, and the
+// user's name and session key, removes "Username" and "Password" from the
+// parameters, and replaces an outdated stored hash.
 LoginResult LoginUser(URLParameters& parameters, CookieJar& cookies, WebReportsDataContext& context,
                       WebReportsUser& user, const std::string& name, const std::string& password,
                       std::uint32_t clientAddress);

@@ -52,7 +52,7 @@ const std::string* FindParameter(const std::vector<std::pair<std::string, std::s
 }
 
 // Fills the part's name, file name and content type from its header block.
-void ReadPartHeaders(std::string_view headers, std::string_view lineEnd, FormDataPart& part) {
+void ReadPartHeaders(std::string_view headers, std::string_view lineEnd, FormDataPartView& part) {
     std::size_t start = 0;
     while (start < headers.size()) {
         std::size_t end = headers.find(lineEnd, start);
@@ -108,7 +108,15 @@ std::string FindFormDataBoundary(std::string_view contentType) {
 
 std::vector<FormDataPart> ReadFormDataParts(std::string_view body, std::string_view boundary) {
     std::vector<FormDataPart> parts;
-    if (boundary.empty()) return parts;
+    VisitFormDataParts(body, boundary, [&parts](const FormDataPartView& part) {
+        parts.push_back({part.name, part.hasFileName, part.fileName, part.contentType, std::string(part.value)});
+    });
+    return parts;
+}
+
+void VisitFormDataParts(std::string_view body, std::string_view boundary,
+                        const std::function<void(const FormDataPartView& part)>& visit) {
+    if (boundary.empty()) return;
     const std::string delimiter = "--" + std::string(boundary);
 
     // The first delimiter starts the body or a line; what stands before it is
@@ -120,12 +128,12 @@ std::vector<FormDataPart> ReadFormDataParts(std::string_view body, std::string_v
         const std::size_t found = body.find("\n" + delimiter);
         if (found != std::string_view::npos) position = found + 1;
     }
-    if (position == std::string_view::npos) return parts;
+    if (position == std::string_view::npos) return;
 
     // The line end of the first delimiter line decides the body's line ends.
     std::size_t after = position + delimiter.size();
     const std::size_t firstLineEnd = body.find('\n', after);
-    if (firstLineEnd == std::string_view::npos) return parts;
+    if (firstLineEnd == std::string_view::npos) return;
     const std::string_view lineEnd = firstLineEnd > 0 && body[firstLineEnd - 1] == '\r' ? "\r\n" : "\n";
     const std::string nextDelimiter = std::string(lineEnd) + delimiter;
     const std::string headerEnd = std::string(lineEnd) + std::string(lineEnd);
@@ -138,7 +146,7 @@ std::vector<FormDataPart> ReadFormDataParts(std::string_view body, std::string_v
         if (body.substr(lineStart, lineEnd.size()) != lineEnd) break;  // not a delimiter line after all
         const std::size_t headersStart = lineStart + lineEnd.size();
 
-        FormDataPart part;
+        FormDataPartView part;
         std::size_t contentStart;
         if (body.substr(headersStart, lineEnd.size()) == lineEnd) {
             contentStart = headersStart + lineEnd.size();  // a part without headers
@@ -150,9 +158,8 @@ std::vector<FormDataPart> ReadFormDataParts(std::string_view body, std::string_v
         }
         const std::size_t contentEnd = FindDelimiterLine(body, contentStart, nextDelimiter, lineEnd);
         if (contentEnd == std::string_view::npos) break;  // cut off before its delimiter
-        part.value = std::string(body.substr(contentStart, contentEnd - contentStart));
-        parts.push_back(std::move(part));
+        part.value = body.substr(contentStart, contentEnd - contentStart);
+        visit(part);
         after = contentEnd + nextDelimiter.size();
     }
-    return parts;
 }

@@ -21,6 +21,7 @@
 #include "WebReports/ReportCore/ColumnSorting.h"
 #include "WebReports/ReportCore/ReportBase.h"
 #include "WebReports/Request/Cookies.h"
+#include "WebReports/Request/FormFields.h"
 #include "WebReports/Request/SOAPRequestParser.h"
 #include "WebReports/Router/CreateReportPage.h"
 #include "WebReports/Router/PageTable.h"
@@ -91,16 +92,16 @@ constexpr std::uint64_t kLargestDrainedBody = 2 * 1024 * 1024;
 
 }  // namespace
 
-std::string ReadFormData(ClientWriter& client, std::string_view method, std::string_view query,
-                         std::uint64_t bodyLength, const RequestBodyLimits& limits) {
-    if (method == "GET") return std::string(query);
+RequestBodyBuffer ReadFormData(ClientWriter& client, std::string_view method, std::string_view query,
+                               std::uint64_t bodyLength, const RequestBodyLimits& limits) {
+    if (method == "GET") return RequestBodyBuffer(std::string(query));
     if (method != "POST") throw ExceptionPL(LocalizeText("Unknown form method."));
     if (bodyLength > std::max(limits.form, limits.envelope)) RefuseBody(client, bodyLength);
     // The body's kind is known from its first bytes; its own limit is
-    // checked then, before the rest is read.
+    // checked then, before the rest is read and room is made for it.
     constexpr std::size_t kKindPrefix = 16;
     bool kindChecked = false;
-    std::string data;
+    RequestBodyBuffer data;
     std::uint64_t remaining = bodyLength;
     char buffer[2048];
     while (remaining > 0) {
@@ -108,13 +109,13 @@ std::string ReadFormData(ClientWriter& client, std::string_view method, std::str
         if (!client.Read(buffer, sizeof buffer, received) || received == 0)
             throw ExceptionPL(LocalizeText("Could not read from client."));
         if (received > remaining) received = static_cast<std::size_t>(remaining);
-        data.append(buffer, received);
+        data.Append(buffer, received);
         remaining -= received;
-        if (!kindChecked && (data.size() >= kKindPrefix || remaining == 0)) {
+        if (!kindChecked && (data.Size() >= kKindPrefix || remaining == 0)) {
             kindChecked = true;
-            if (bodyLength > (LooksLikeSOAPEnvelope(data) ? limits.envelope : limits.form))
+            if (bodyLength > (LooksLikeSOAPEnvelope(data.View()) ? limits.envelope : limits.form))
                 RefuseBody(client, remaining);
-            data.reserve(bodyLength);
+            data.Reserve(static_cast<std::size_t>(bodyLength));
         }
     }
     return data;
@@ -126,6 +127,12 @@ std::string_view LargeInputOfPage(std::string_view page) {
     return {};
 }
 
+namespace {
+
+[[noreturn]] void RefuseParameters() { throw RequestTooLarge(LocalizeText("The request is too large.")); }
+
+}  // namespace
+
 void CheckRequestParameterSizes(const URLParameters& parameters) {
     std::string_view largeInput;
     try {
@@ -136,11 +143,29 @@ void CheckRequestParameterSizes(const URLParameters& parameters) {
         if (!largeInput.empty() && name == largeInput) continue;
         for (const std::string& value : parameter.GetValues()) total += name.size() + value.size();
     }
-    if (total > kLargestRequestParameters) throw RequestTooLarge(LocalizeText("The request is too large."));
+    if (total > kLargestRequestParameters) RefuseParameters();
+}
+
+void CheckFormDataSizes(std::string_view formData, std::string_view contentType) {
+    // The page names the large input; no page name is longer than this.
+    constexpr std::size_t kLongestPageName = 64;
+    std::string page;
+    unsigned pages = 0;
+    VisitFormFields(formData, contentType, [&](const FormField& field) {
+        if (field.NameIs("page") && ++pages == 1 && field.ValueSize() <= kLongestPageName) page = field.Value();
+    });
+    const std::string_view largeInput = pages == 1 ? LargeInputOfPage(page) : std::string_view();
+    std::uint64_t total = 0;
+    VisitFormFields(formData, contentType, [&](const FormField& field) {
+        if (!largeInput.empty() && field.NameIs(largeInput)) return;
+        total += field.NameSize() + field.ValueSize();
+        if (total > kLargestRequestParameters) RefuseParameters();
+    });
 }
 
 void ParseRequestParameters(WebReportsDataContext& context, std::string_view formData, URLParameters& parameters,
                             std::string_view contentType, std::string_view host) {
+    CheckFormDataSizes(formData, contentType);
     parameters.ParseFormData(formData, contentType);
     parameters.SetHost(std::string(host));
     if (parameters.HasParameter("urlID")) {
@@ -247,10 +272,12 @@ void DispatchPage(WebReportsHTML& writer, WebReportsDataContext& context, URLPar
 namespace {
 
 void LoginAndDispatch(WebReportsHTML& writer, WebReportsDataContext& context, std::string_view contentType,
-                      std::string_view formData, CookieJar& cookies, WebReportsUser& user, const LoginRequest& request,
-                      std::string_view host) {
+                      RequestBodyBuffer& formData, CookieJar& cookies, WebReportsUser& user,
+                      const LoginRequest& request, std::string_view host) {
     URLParameters parameters;
-    ParseRequestParameters(context, formData, parameters, contentType, host);
+    ParseRequestParameters(context, formData.View(), parameters, contentType, host);
+    // The parameters hold their own copies: the body's memory goes now.
+    formData.Release();
     // The anti-forgery token is kept apart, so that no page repeats it.
     TakePostedFormToken(parameters, request.posted, context);
     if (!LoginGate(writer, parameters, cookies, context, user, request)) return;
@@ -310,9 +337,10 @@ private:
     std::uint64_t written_ = 0;
 };
 
-// After a large body the request's memory goes back to the system: the
-// allocator would keep it for the thread (each kept request thread has
-// an arena of its own).
+// After a large body the memory of its parameters and page goes back to the
+// system as far as the allocator lets it (the body itself went with its
+// mapping): the allocator would keep it for the thread (each kept request
+// thread has an arena of its own).
 constexpr std::uint64_t kBodyWorthTrimming = 1024 * 1024;
 
 void HandleRequestAndAnswer(ClientWriter& client, WebReportsGlobalState& globalState,
@@ -342,8 +370,14 @@ void HandleRequestAndAnswer(ClientWriter& client, WebReportsGlobalState& globalS
             request.sessionChecked = true;
             request.sessionVerified = CheckSessionCookies(cookies, *context, user);
             if (request.sessionVerified) limits.form = kLargestFormData;
+            // A read-only user's pages take no large input: a body longer
+            // than their parameters can be is refused from its length.
+            if (request.sessionVerified && bodyLength > kLargestFormDataOfReadOnlyUser) {
+                context->GetReportingDatabase().GetUserInfo(user);
+                if (user.IsReadOnly()) limits.form = kLargestFormDataOfReadOnlyUser;
+            }
         }
-        const std::string formData = ReadFormData(client, method, query, bodyLength, limits);
+        RequestBodyBuffer formData = ReadFormData(client, method, query, bodyLength, limits);
         LoginAndDispatch(writer, *context, contentType, formData, cookies, user, request, host);
     } catch (const HTMLWriterException&) {
         // The client went away: nothing more can be written.

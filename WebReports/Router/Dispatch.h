@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "Sharewell/Base/Exceptions.h"
+#include "WebReports/Request/RequestBodyBuffer.h"
 
 class ClientWriter;
 class CookieJar;
@@ -29,6 +30,10 @@ inline constexpr std::uint64_t kLargestRequestParameters = 64 * 1024;
 // The largest form body read before a login: a login form with the
 // parameters of the page it leads to.
 inline constexpr std::uint64_t kLargestFormDataBeforeLogin = 16 * 1024;
+// The largest form body read for a read-only user, whose pages store no
+// upload and take no large input: the parameters' bytes with room for their
+// encoding.
+inline constexpr std::uint64_t kLargestFormDataOfReadOnlyUser = 4 * kLargestRequestParameters;
 
 // The largest bodies read for a request: forms, and SOAP envelopes (a body
 // that starts like an XML document).
@@ -47,15 +52,15 @@ void HandleWebReportsRequest(ClientWriter& client, WebReportsGlobalState& global
                              std::uint64_t bodyLength, std::string_view host, std::string_view formSource = {});
 
 // The query text for GET, the body for POST (read in 2048-byte rounds up to
-// the declared length); ExceptionPL "Unknown form method." otherwise.
-// RequestTooLarge for a body over the limit of its kind, before that much is
-// read.
+// the declared length, a large one into a mapping of its own); ExceptionPL
+// "Unknown form method." otherwise. RequestTooLarge for a body over the
+// limit of its kind, before that much is read.
 class RequestTooLarge : public ExceptionPL {
 public:
     using ExceptionPL::ExceptionPL;
 };
-std::string ReadFormData(ClientWriter& client, std::string_view method, std::string_view query,
-                         std::uint64_t bodyLength, const RequestBodyLimits& limits = {});
+RequestBodyBuffer ReadFormData(ClientWriter& client, std::string_view method, std::string_view query,
+                               std::uint64_t bodyLength, const RequestBodyLimits& limits = {});
 
 // The name of the one parameter the page takes beyond
 // kLargestRequestParameters ("xmlReport" of the import page, "ReportData" of

@@ -259,9 +259,12 @@ TEST_F(RouterTest, ARequestAPageAnswersWithNothingGets400) {
 }
 
 // What a request's parameters may hold: 64 KiB together, but for the one
-// large input of the pages that take one.
+// large input of the pages that take one; the same in the parsed parameters
+// and in the body before it is parsed (decoded sizes, decoded names).
 TEST_F(RouterTest, RequestParametersAreBoundedButForTheLargeInputOfTheirPage) {
     const std::string big(kLargestRequestParameters, 'x');
+    std::string encoded;
+    for (int i = 0; i < 30000; ++i) encoded += "%41";
     struct Case {
         std::string query;
         bool refused;
@@ -273,15 +276,30 @@ TEST_F(RouterTest, RequestParametersAreBoundedButForTheLargeInputOfTheirPage) {
           Case{"page=ImportReport&xmlReport=" + big + big, false}, Case{"page=ImportReport&ReportData=" + big, true},
           Case{"page=EditStoredReport&ReportData=" + big + big, false},
           Case{"page=SaveReport&ReportData=" + big, false}, Case{"page=SaveReport&ReportData=x&pad=" + big, true},
-          Case{"page=Main&ReportData=" + big, true}, Case{"page=ImportReport&page=Main&xmlReport=" + big, true}}) {
+          Case{"page=Main&ReportData=" + big, true}, Case{"page=ImportReport&page=Main&xmlReport=" + big, true},
+          Case{"pa%67e=Import%52eport&xml%52eport%00x=" + big + big, false},
+          Case{"page=CreateNewReport&pad=" + encoded + encoded, false},
+          Case{"page=CreateNewReport&pad=" + encoded + encoded + encoded, true},
+          Case{"page=" + big + "&pad=x", true}}) {
         URLParameters parameters;
         parameters.ParseQueryString(c.query);
         const std::string label = c.query.substr(0, 40);
-        if (c.refused)
+        if (c.refused) {
             EXPECT_THROW(CheckRequestParameterSizes(parameters), RequestTooLarge) << label;
-        else
+            EXPECT_THROW(CheckFormDataSizes(c.query, "application/x-www-form-urlencoded"), RequestTooLarge) << label;
+        } else {
             EXPECT_NO_THROW(CheckRequestParameterSizes(parameters)) << label;
+            EXPECT_NO_THROW(CheckFormDataSizes(c.query, "")) << label;
+        }
     }
+    // An upload: the file is the large input of the import page only.
+    const auto upload = [&](const std::string& page) {
+        return "--B\r\nContent-Disposition: form-data; name=\"page\"\r\n\r\n" + page +
+               "\r\n--B\r\nContent-Disposition: form-data; name=\"xmlReport\"; filename=\"r.xml\"\r\n\r\n" + big + big +
+               "\r\n--B--\r\n";
+    };
+    EXPECT_NO_THROW(CheckFormDataSizes(upload("ImportReport"), "multipart/form-data; boundary=B"));
+    EXPECT_THROW(CheckFormDataSizes(upload("Main"), "multipart/form-data; boundary=B"), RequestTooLarge);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Fuzz target of the web-reports request readers: the first byte chooses
-// the reader (query string, form body, multipart body, cookie header, object
-// identifier); a content type or boundary comes first where the reader
-// takes one, up to a NUL byte.
+// the reader (query string, form body with its fields visited first,
+// multipart body, cookie header, object identifier); a content type or
+// boundary comes first where the reader takes one, up to a NUL byte.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 #include "Sharewell/FuzzSupport/FuzzInput.h"
 #include "WebReports/Request/Cookies.h"
+#include "WebReports/Request/FormFields.h"
 #include "WebReports/Request/MultipartFormData.h"
 #include "WebReports/Request/ObjectIdentifiers.h"
 #include "WebReports/Request/URLParameters.h"
@@ -43,9 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             case 1: {
                 const std::string contentType(input.TakeField());
+                const std::string body(input.TakeRest());
+                std::size_t sizes = 0;
+                VisitFormFields(body, contentType, [&sizes](const FormField& field) {
+                    sizes += field.NameSize() + field.ValueSize() + (field.NameIs("page") ? field.Value().size() : 0);
+                });
                 URLParameters parameters;
-                parameters.ParseFormData(input.TakeRest(), contentType);
+                parameters.ParseFormData(body, contentType);
                 LookAt(parameters);
+                static_cast<void>(sizes);
                 break;
             }
             case 2: {

@@ -13,6 +13,19 @@ reporting database (no browser needed):
   within a bound far below what unbounded work took, and a logged-in page
   request still answers;
 - an address that keeps failing is throttled (429);
+- a flood of wrong passwords under random names from many addresses, which
+  fills the password-check pool, leaves an address that has not failed its
+  check: the right password of another user from ever new addresses logs in
+  every time;
+- wrong passwords for one user from ever new addresses are checked a few
+  times, then once per backoff of the name (429 between); the user still
+  logs in from an address and from a browser that logged in as the user
+  before, after a typo of the own while a guesser keeps the name's backoff
+  going;
+- a logged-in user's large forms (7.5 MiB, under the 8 MiB of a logged-in
+  body) are refused before they are parsed, a read-only user's before they
+  are read, and the server's memory goes back to within a few MB of where it
+  was;
 - every page carries X-Frame-Options and a Content-Security-Policy; an
   expression's html answer is shown as text; credentials in an address are
   refused; a logout by GET is not one;
@@ -23,11 +36,14 @@ Usage: WebReportsHostileTest.py --build BUILD_DIR --source SOURCE_DIR"""
 
 import argparse
 import http.client
+import math
 import os
+import random
 import re
 import stat
 import sys
 import threading
+import time
 import unittest
 import urllib.parse
 
@@ -56,13 +72,31 @@ def raw_request(port, method, target, body=b"", headers=None, source="127.0.0.1"
         all_headers.update(headers or {})
         connection.request(method, target, body=body if method == "POST" else None, headers=all_headers)
         response = connection.getresponse()
-        return (response.status, {name.lower(): value for name, value in response.getheaders()},
-                response.read().decode("latin-1"))
+        # Headers that come several times (Set-Cookie) are joined, as
+        # http.client joins them in response.headers.
+        headers = {}
+        for name, value in response.getheaders():
+            headers[name.lower()] = headers[name.lower()] + ", " + value if name.lower() in headers else value
+        return response.status, headers, response.read().decode("latin-1")
     except (ConnectionError, http.client.HTTPException) as error:
         # The server may close a connection whose body it refused unread.
         return None, {}, str(error)
     finally:
         connection.close()
+
+
+def logged_in(headers):
+    """The answer carries a new login session."""
+    return "VNTReportsLoginSession=" in headers.get("set-cookie", "")
+
+
+def login_fields(name, password):
+    return {"page": "LoggingIn", "fwdpage": "CreateNewReport", "Username": name, "Password": password}
+
+
+def checked(page):
+    """The password was checked and found wrong (not refused unchecked)."""
+    return "Invalid username or password." in page
 
 
 def post_form(port, fields, source="127.0.0.1", cookie=None):
@@ -119,10 +153,20 @@ class WebReportsHostileTest(unittest.TestCase):
     def ensure_administrator(self):
         if self.users() == "0":
             Client(self.deployment.url).create_first_administrator(self.deployment.setup_code())
-        self.assertEqual(self.users(), "1")
+        self.assertEqual(self.deployment.sql("select Username from USERS where IsAdmin <> 0"), "admin")
 
     def session_cookie(self, client):
         return "; ".join("%s=%s" % (cookie.name, cookie.value) for cookie in client.cookies)
+
+    def add_user(self, name, read_only=False):
+        """A normal user with the suite's password, made by the administrator."""
+        admin = self.member()
+        _, _, page = admin.get("page=ChangePassword")
+        token = re.search(r'name="FormToken" value="([0-9a-f]{64})"', page).group(1)
+        admin.post({"page": "AdministerUsers", "newUserFormSubmit": "1", "NewUserUsername": name,
+                    "NewUserPassword": PASSWORD, "NewUserPassword2": PASSWORD, "UserClass": "normal",
+                    "ReadOnlyUser": "1" if read_only else "0", "FormToken": token})
+        self.assertEqual(self.deployment.sql("select count(*) from USERS where Username = '%s'" % name), "1")
 
     # ---- the first administrator ----
 
@@ -251,6 +295,135 @@ class WebReportsHostileTest(unittest.TestCase):
         self.assertNotIn("VNTReportsLoginSession=", headers.get("set-cookie", ""))
         # Another address is not held back.
         self.member()
+
+    def test_a_flood_of_wrong_passwords_leaves_an_address_without_failures_its_check(self):
+        self.ensure_administrator()
+        self.add_user("poolvictim")
+        stop = threading.Event()
+        answers = {}
+        lock = threading.Lock()
+
+        # 64 connections from 32 addresses, each a wrong password under a
+        # name of its own, as fast as they are answered, for at most 2 minutes.
+        def flood(index):
+            source = "127.0.3.%d" % (index % 32 + 1)
+            deadline = time.monotonic() + 120
+            while not stop.is_set() and time.monotonic() < deadline:
+                status, _, _ = post_form(self.port, {"Username": "n%08x" % random.getrandbits(32),
+                                                     "Password": "wrong"}, source=source)
+                with lock:
+                    answers[status] = answers.get(status, 0) + 1
+
+        flooders = [threading.Thread(target=flood, args=(index,)) for index in range(64)]
+        for thread in flooders:
+            thread.start()
+        results = []
+        try:
+            # Once the pool is full, the right password from a new address
+            # each time.
+            wait_for(lambda: answers.get(503), "the password-check pool to be full", process=self.deployment.process)
+            for attempt in range(8):
+                began = time.monotonic()
+                status, headers, page = post_form(self.port, login_fields("poolvictim", PASSWORD),
+                                                  source="127.0.4.%d" % (attempt + 1))
+                results.append((status, logged_in(headers), time.monotonic() - began))
+        finally:
+            stop.set()
+            for thread in flooders:
+                thread.join(timeout=180)
+        print("flood answers %s; the right password from new addresses: %d of %d logged in, slowest %.2f s" %
+              (answers, sum(1 for result in results if result[1]), len(results), max(r[2] for r in results)),
+              file=sys.stderr)
+        self.assertEqual([result[:2] for result in results], [(200, True)] * len(results))
+        self.assertTrue(self.deployment.alive())
+
+    def test_guesses_of_one_users_password_are_bounded_whatever_the_addresses(self):
+        self.ensure_administrator()
+        self.add_user("target")
+        # The user logs in once from home, with a browser of the own.
+        home = "127.0.5.1"
+        browser = Client(self.deployment.url)
+        status, headers, _ = post_form(self.port, login_fields("target", PASSWORD), source=home)
+        self.assertTrue(logged_in(headers))
+        browser.login("target")
+        # 160 wrong passwords from 160 new addresses, four at a time.
+        outcomes = []
+        lock = threading.Lock()
+        addresses = iter(range(160))
+
+        def guess():
+            for number in addresses:
+                status, _, page = post_form(self.port, {"Username": "target", "Password": "guess-%d" % number},
+                                            source="127.1.%d.%d" % (number // 250, number % 250 + 1))
+                with lock:
+                    outcomes.append("checked" if checked(page) else status)
+
+        began = time.monotonic()
+        run_together([guess] * 4)
+        elapsed = time.monotonic() - began
+        checks = outcomes.count("checked")
+        # Ten free checks, then one at 1, 3, 7, 15 ... s.
+        bound = 10 + int(math.log2(elapsed + 1)) + 1
+        print("rotating addresses: %d wrong passwords in %.1f s, %d checked, %d answered 429 (bound %d)" %
+              (len(outcomes), elapsed, checks, outcomes.count(429), bound), file=sys.stderr)
+        self.assertEqual(len(outcomes), 160)
+        self.assertLessEqual(checks, bound)
+        self.assertEqual(outcomes.count(429), 160 - checks)
+        # From home, after a typo there, while a guesser keeps the name's
+        # backoff going, the user logs in; so does the user's browser from a
+        # new address.
+        status, _, page = post_form(self.port, login_fields("target", "typo"), source=home)
+        self.assertTrue(checked(page), page[-300:])
+        post_form(self.port, {"Username": "target", "Password": "guess"}, source="127.1.200.2")
+        status, headers, _ = post_form(self.port, login_fields("target", PASSWORD), source=home)
+        self.assertTrue(logged_in(headers), status)
+        cookies = {cookie.name: cookie.value for cookie in browser.cookies}
+        self.assertIn("VNTReportsLoginBrowser", cookies)
+        status, headers, _ = post_form(self.port, login_fields("target", PASSWORD), source="127.1.200.3",
+                                       cookie="VNTReportsLoginBrowser=" + cookies["VNTReportsLoginBrowser"])
+        self.assertTrue(logged_in(headers), status)
+
+    def test_large_forms_of_logged_in_users_are_refused_before_they_are_parsed(self):
+        self.ensure_administrator()
+        self.add_user("bigreader", read_only=True)
+        writer = self.member()
+        reader = Client(self.deployment.url)
+        reader.login("bigreader")
+        form = b"page=CreateNewReport2&ReportType=sc&pad=" + b"p" * (15 * MIB // 2)
+
+        def post(client):
+            return raw_request(self.port, "POST", "/webreports", form,
+                               {"Content-Type": "application/x-www-form-urlencoded",
+                                "Cookie": self.session_cookie(client)})
+
+        # Four at once first, so that the request threads they need exist
+        # (each thread's stack and the sanitizer's own records of it).
+        answers = run_together([lambda: post(writer)] * 4)
+        before = self.deployment.memory("VmRSS")
+        self.deployment.reset_memory_peak()
+        answers += [post(client) for client in [writer] * 16 + [reader] * 4]
+        answers += run_together([lambda: post(writer)] * 4)
+        peak = self.deployment.memory("VmHWM") - before
+        after = self.deployment.memory("VmRSS")
+        print("large forms: memory %d KiB before, peak growth %d KiB, %d KiB after (%+d KiB)" %
+              (before, peak, after, after - before), file=sys.stderr)
+        for status, _, page in answers[:20] + answers[24:]:
+            self.assertEqual(status, 200, page[:300])
+            self.assertIn("The request is too large.", page)
+        for status, _, page in answers[20:24]:
+            # Refused unread: the answer, or the connection closed while the
+            # client was still sending.
+            self.assertIn(status, (None, 200), page[:300])
+            if status == 200:
+                self.assertIn("The request is too large.", page)
+        self.assertIn("createForm", writer.get("page=CreateNewReport")[2])
+        self.assertIn("wr_logout", reader.get("page=CreateNewReport2&ReportType=sc")[2])
+        # Parsed, each took the server up by 14.5 MB and kept it. Each body
+        # now lies in a mapping of its own, unmapped when the request ends,
+        # outside the address sanitizer's allocator as outside the system's.
+        self.assertLess(after - before, 24 * 1024)
+        self.assertLess(peak, 96 * 1024)
+        self.assertTrue(self.deployment.alive())
 
     # ---- pages ----
 

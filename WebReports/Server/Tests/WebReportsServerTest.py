@@ -428,7 +428,10 @@ class WebReportsServerTest(BrowserTestCase):
         self.open("webreports?page=CreateNewReport")
         self.login_in_browser("admin", PASSWORD + "x")
         self.wait_for(lambda: "Invalid username or password." in self.page(), what="the refusal")
-        self.assertEqual(self.driver.get_cookies(), [])
+        # No login cookie; the browser may keep the cookie by which an
+        # earlier login of it is known (VNTReportsLoginBrowser).
+        self.assertEqual([cookie["name"] for cookie in self.driver.get_cookies()
+                          if cookie["name"] != "VNTReportsLoginBrowser"], [])
 
         # The refusal shows the form again; the next login fills that one.
         self.login_in_browser("ADMIN", PASSWORD)  # names compare without regard to case
