@@ -612,7 +612,17 @@ class CrossUserTest(BrowserTestCase):
                                     for_host(ARCHIVED_REPORT, self.collector.url))
         self.mallory.post_change(activity_form("MalloryArchived", ScheduleType="Stored Report",
                                                ScheduleParam=number))
-        self.wait_for(lambda: self.archived_runs("MalloryArchived"), 120, "the archived run")
+        # The administrator's activity archives her report too: rendered for
+        # him, her HTML goes into his archive in its sandboxed frame.
+        self.admin.post_change(activity_form("AdminOfMallory", ScheduleType="Stored Report", ScheduleParam=number))
+        self.wait_for(lambda: self.archived_runs("MalloryArchived") and self.archived_runs("AdminOfMallory"), 120,
+                      "the archived runs")
+        for folder, framed in (("MalloryArchived", False), ("AdminOfMallory", True)):
+            with open(os.path.join(self.archive, folder, self.archived_runs(folder)[0], "archive.html"),
+                      encoding="latin-1") as archived:
+                content = archived.read()
+            self.assertEqual('<iframe id="wr_customReportFrame"' in content, framed, folder)
+            self.assertEqual("<script>top.location" in content, not framed, folder)
         run = self.archived_runs("MalloryArchived")[0]
         address = self.deployment.url + "webreports?" + urllib.parse.urlencode(
             {"page": "ArchiveFile", "ArchiveSubDir": "MalloryArchived\\" + run, "ArchiveFile": "archive.html"})
