@@ -181,9 +181,11 @@ ARCHIVED_REPORT = """<p id="wrMarker">archived</p><img src="HOST/archived-image"
 <script>top.location = "HOST/login";</script>"""
 
 # Version 2 of a content site's Patchel: its message holds the script of
-# HOSTILE_REPORT, a picture from another host, and two links: to a file of
-# the server and to another host.
-PATCHEL_MESSAGE = HOSTILE_REPORT + """<img src="HOST/description-image?d=NAMES">
+# HOSTILE_REPORT (its requests to the address of the document it runs in,
+# whatever base address the description has), a picture from another host,
+# and two links: to a file of the server and to another host.
+PATCHEL_MESSAGE = HOSTILE_REPORT.replace('"/webreports', 'location.protocol + "//" + location.host + "/webreports') + \
+    """<img src="HOST/description-image?d=NAMES">
 <a id="wrServerLink" href="/JavaScript/ToggleDisplay.js">the server's file</a>
 <a id="wrElsewhereLink" href="HOST/elsewhere">elsewhere</a>"""
 
