@@ -14,7 +14,10 @@
 // base address only here; the page around it (the pages' policy, default-src
 // 'self') lets the frame itself be navigated only to this server. The policy
 // a document gives itself only narrows the one it inherits from the page, and
-// nothing the document holds can widen it.
+// nothing the document holds can widen it. Its limit: no policy says where a
+// window may go, so a click in the frame can still open a window, or take the
+// whole window, to another host (without a click the browser's pop-up
+// blocker and the sandbox stop both).
 
 #include <string>
 #include <string_view>
