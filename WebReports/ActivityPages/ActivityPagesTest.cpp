@@ -22,6 +22,8 @@
 #include "WebReports/Db/VNTReporting/ReportingDatabaseTestSupport.h"
 #include "WebReports/Db/VNTReporting/ScheduledActivityStore.h"
 #include "WebReports/Html/MemoryClientWriter.h"
+#include "WebReports/Html/SandboxedFrame.h"
+#include "WebReports/Html/SandboxedFrameTestSupport.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/Login/FormTokensInternal.h"
 #include "WebReports/PDFMaker/PDFMakerTokens.h"
@@ -446,10 +448,18 @@ TEST_F(ActivityPagesTest, ArchivedReportsAreServedToWhoMayViewThem) {
     std::filesystem::create_directory_symlink(temporary_.Path() + "/outside", archive_ + "/Weekly/linked");
 
     std::string page = Page("page=ArchiveFile&ArchiveSubDir=Weekly%5C1200000000&ArchiveFile=archive.html");
-    EXPECT_TRUE(Contains(page, "<p>See http://127.0.0.1:80/webreports")) << page;
-    // Rendered for its creator, shown to whoever opens it: in a sandbox of
-    // its own origin, with scripts but without the viewer's login or forms.
-    EXPECT_TRUE(Contains(page.substr(0, page.find("\r\n\r\n")), "; sandbox allow-scripts allow-popups\r\n")) << page;
+    // Rendered for its creator, shown to whoever opens it: in a sandboxed
+    // frame of this page, with scripts but without the viewer's login or
+    // forms, unable to navigate the page, loading from this server only.
+    EXPECT_TRUE(HoldsSandboxedFrame(page)) << page;
+    EXPECT_FALSE(Contains(page, "<p>See http://127.0.0.1:80/webreports")) << "no markup of the page";
+    const std::string document = SandboxedFrameDocument(page);
+    EXPECT_TRUE(Contains(document, std::string("content=\"") + kSandboxedDocumentPolicy +
+                                       "\">\n</head><body>\n"
+                                       "<p>See http://127.0.0.1:80/webreports?page=Main</p>\n"))
+        << document;
+    EXPECT_TRUE(Contains(page, "<title>Archived Report - Web Reports</title>")) << page;
+    EXPECT_FALSE(Contains(page.substr(0, page.find("\r\n\r\n")), "sandbox")) << "the page itself is this server's";
     URLParameters hosted;
     hosted.ParseQueryString("page=ArchiveFile&ArchiveSubDir=Weekly%5C1200000000&ArchiveFile=archive.html");
     hosted.SetHost("reports.example.net:8080");
@@ -499,7 +509,11 @@ TEST_F(ActivityPagesTest, ThePDFMakersRequestNeedsItsToken) {
     const std::string token = IssuePDFMakerToken("__pdf", "vantrelpage");
     URLParameters withToken = parameters;
     withToken.AddValue(kPDFMakerTokenParameter, token);
-    EXPECT_TRUE(Contains(serve(withToken), "<p>printed</p>"));
+    // The maker prints the document itself, in a sandbox of its own origin.
+    const std::string printed = serve(withToken);
+    EXPECT_TRUE(Contains(printed, "\r\n\r\n<p>printed</p>")) << printed;
+    EXPECT_TRUE(Contains(printed.substr(0, printed.find("\r\n\r\n")), "; sandbox allow-scripts allow-popups\r\n"));
+    EXPECT_FALSE(HoldsSandboxedFrame(printed));
     EXPECT_TRUE(Contains(serve(withToken), "403 Forbidden"));  // once only
 }
 

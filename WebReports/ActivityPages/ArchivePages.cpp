@@ -18,6 +18,7 @@
 #include "WebReports/Html/JavaScriptIncludeList.h"
 #include "WebReports/Html/PagingControls.h"
 #include "WebReports/Html/ResultPager.h"
+#include "WebReports/Html/SandboxedFrame.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/Login/FormTokens.h"
 #include "WebReports/PDFMaker/PDFMakerTokens.h"
@@ -303,7 +304,14 @@ void SingleScheduledActivityPage(PageContext& page) {
     writer.EndReportPage();
 }
 
-void ArchiveFilePage(PageContext& page) {
+namespace {
+
+// How an archived report's HTML is answered: in a sandboxed frame of a page of
+// this server (to a user's browser), or as the document itself (to the PDF
+// maker, which prints the page and is no user's session).
+enum class ArchiveAnswer { kFramed, kDocument };
+
+void ServeArchiveFile(PageContext& page, ArchiveAnswer answer) {
     WebReportsHTML& writer = page.writer;
     const std::string fileName = page.parameters.GetValueOrEmpty("ArchiveFile");
     const std::string subFolder = page.parameters.GetValueOrEmpty("ArchiveSubDir");
@@ -338,8 +346,12 @@ void ArchiveFilePage(PageContext& page) {
     }
     // The report was rendered for the activity's creator and may hold what
     // that user wrote (a custom report's scripts): whoever opens it gets it
-    // in a sandbox of its own origin, never with the viewer's login.
-    writer.SandboxDocument();
+    // in a sandbox of its own origin, never with the viewer's login. A
+    // browser gets it inside a frame of this page, where it can navigate
+    // neither the page nor the window without a click, and loads nothing
+    // from another host; the PDF maker the document itself, sandboxed.
+    const bool framed = answer == ArchiveAnswer::kFramed && !writer.IsCSV();
+    if (!framed) writer.SandboxDocument();
     writer.WriteHTMLResponseHead();
     const std::string host = page.parameters.GetHost();
     if (!host.empty()) {
@@ -349,8 +361,20 @@ void ArchiveFilePage(PageContext& page) {
         const std::size_t found = content.find(base);
         if (found != std::string::npos) content.replace(found, base.size(), base.substr(0, colon) + "://" + host);
     }
-    writer.WriteDocument(content);
+    if (!framed) {
+        writer.WriteDocument(content);
+        return;
+    }
+    // The archived page keeps its own head: base address and style sheets.
+    JavaScriptIncludeList scripts;
+    WritePageHead(writer, scripts, "", "style=\"margin:0\"", "", title, nullptr, "");
+    WriteSandboxedFrame(writer, title, MakeSandboxedDocument(writer, "", {}, "", content));
+    WritePageEnd(writer);
 }
+
+}  // namespace
+
+void ArchiveFilePage(PageContext& page) { ServeArchiveFile(page, ArchiveAnswer::kFramed); }
 
 void ExistingArchiveFoldersPage(PageContext& page) {
     WebReportsHTML& writer = page.writer;
@@ -393,5 +417,5 @@ void ServeArchiveFileForPDFMaker(WebReportsHTML& writer, URLParameters& paramete
     WebReportsUser administrator;
     administrator.SetAdmin(true);
     PageContext page{writer, parameters, context, 0, administrator, cookies, ""};
-    ArchiveFilePage(page);
+    ServeArchiveFile(page, ArchiveAnswer::kDocument);
 }

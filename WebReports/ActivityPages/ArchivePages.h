@@ -1,7 +1,8 @@
 #pragma once
 // The pages that show what scheduled activities produce: "SingleScheduledActivity"
 // (one activity described, with its run folders and their deletion),
-// "ArchiveFile" (one archived report file sent to the browser),
+// "ArchiveFile" (one archived report file sent to the browser, an HTML one
+// in a sandboxed frame of the page),
 // "ExistingArchiveFolders" (the folders below the archive root), and the
 // archived page the PDF maker fetches with its one-time token.
 
@@ -31,7 +32,8 @@ Instant GetFileCreationTime(const FileLocation& location);
 bool MayViewArchiveFolder(WebReportsDataContext& context, const WebReportsUser& user, const FileLocation& runFolder);
 
 // The PDF maker's request: served (as for an administrator) only with the
-// one-time token issued for exactly this file; anything else is refused.
+// one-time token issued for exactly this file, the HTML as a sandboxed
+// document of its own; anything else is refused.
 void ServeArchiveFileForPDFMaker(WebReportsHTML& writer, URLParameters& parameters, WebReportsDataContext& context);
 
 // Whether the user may see or change the activity: an administrator, or its

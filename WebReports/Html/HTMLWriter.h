@@ -189,9 +189,11 @@ public:
     // The page is shown inside a frame of a page of this server (the framed
     // half of a double-buffered page); every other page refuses every frame.
     void AllowFramingBySameOrigin() { framedBySameOrigin_ = true; }
-    // The answer is a document that someone other than the viewer wrote (an
-    // archived report): its policy puts it in a sandbox of its own origin,
-    // where its scripts run but reach neither the viewer's session nor forms.
+    // The answer is a document that someone other than the viewer wrote,
+    // answered as it is (an archived report to the PDF maker; a browser gets
+    // such content in a sandboxed frame of a page, SandboxedFrame.h): its
+    // policy puts it in a sandbox of its own origin, where its scripts run but
+    // reach neither the viewer's session nor forms.
     void SandboxDocument() { sandboxed_ = true; }
     // The security headers of every answer: no framing (but by this server
     // when allowed), scripts and styles of this server and inline ones only,

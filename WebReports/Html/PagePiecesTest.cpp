@@ -1,7 +1,8 @@
 // The pieces of the page writer that the report pages share: every value of
 // a request, a user or a database escaped for the place it goes, the
 // invisible link forms, tables, links, choice lists, text helpers, toggled
-// headings and the script list.
+// headings, the script list and the sandboxed frame of what someone else
+// wrote.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@
 #include "WebReports/Html/JavaScriptIncludeList.h"
 #include "WebReports/Html/MemoryClientWriter.h"
 #include "WebReports/Html/ReportLinksInternal.h"
+#include "WebReports/Html/SandboxedFrame.h"
+#include "WebReports/Html/SandboxedFrameTestSupport.h"
 #include "WebReports/Html/SavedFilterLinks.h"
 #include "WebReports/Html/SelectListsInternal.h"
 #include "WebReports/Html/TextUtilitiesInternal.h"
@@ -620,6 +623,51 @@ TEST_F(PagePiecesTest, ScriptList) {
     writer_.SetOutputMode(kOutputCSV);
     scripts.Write(writer_);
     EXPECT_EQ(Take(), "");
+}
+
+// What someone else wrote stays inside its frame: the frame's attribute
+// holds the whole document (no quote of the content ends it), the sandbox
+// gives neither the page's origin nor forms, and the document's policy comes
+// before anything of the content, its base address, style sheet and scripts
+// escaped in their attributes.
+TEST_F(PagePiecesTest, ASandboxedFrameHoldsItsDocumentAndPolicy) {
+    const std::string content = "<p title=\"a &quot;b&quot;\">x</p><script>top.location='/'</script>\"><b>out</b>";
+    const std::string document =
+        MakeSandboxedDocument(writer_, "http://h/R\"eport/", {"/s.js", "/t\".js"}, "/c\".css", content);
+    EXPECT_EQ(document.rfind("<!DOCTYPE html>\n<html><head>\n<meta http-equiv=\"Content-Security-Policy\" content=\"" +
+                                 std::string(kSandboxedDocumentPolicy) +
+                                 "\">\n<base href=\"http://h/R&quot;eport/\">\n"
+                                 "<link rel=\"stylesheet\" href=\"/c&quot;.css\" type=\"text/css\">\n"
+                                 "<script src=\"/s.js\" type=\"text/javascript\"></script>\n"
+                                 "<script src=\"/t&quot;.js\" type=\"text/javascript\"></script>\n</head><body>\n" +
+                                 content + "\n<script>(function(){function tell(){parent.postMessage(",
+                             0),
+              0u)
+        << document;
+    // Loads from this server and data: only, no connections, forms and the
+    // base address only here.
+    for (const char* directive :
+         {"default-src 'none'", "img-src 'self' data:", "style-src 'self' 'unsafe-inline' data:",
+          "script-src 'self' 'unsafe-inline' data:", "font-src 'self' data:", "connect-src 'none'",
+          "form-action 'self'", "base-uri 'self'"})
+        EXPECT_NE(std::string(kSandboxedDocumentPolicy).find(directive), std::string::npos) << directive;
+    EXPECT_EQ(MakeSandboxedDocument(writer_, "", {}, "", "<p>whole</p>")
+                  .rfind("<!DOCTYPE html>\n<html><head>\n<meta http-equiv=\"Content-Security-Policy\" content=\"" +
+                             std::string(kSandboxedDocumentPolicy) + "\">\n</head><body>\n<p>whole</p>\n",
+                         0),
+              0u);
+
+    WriteSandboxedFrame(writer_, "A \"title\"", document);
+    const std::string page = Take();
+    const std::string tag = SandboxedFrameTag(page);
+    EXPECT_EQ(tag, "<iframe id=\"wr_customReportFrame\" title=\"A &quot;title&quot;\" sandbox=\"" +
+                       std::string(kSandboxedFrameSandbox) + "\" style=\"width:100%;height:600px;border:0;\" ");
+    for (const char* flag : {"allow-same-origin", "allow-forms", "allow-top-navigation "})
+        EXPECT_EQ(tag.find(flag), std::string::npos) << flag;
+    EXPECT_EQ(SandboxedFrameDocument(page), document);
+    EXPECT_EQ(page.find("<script>top."), std::string::npos);
+    EXPECT_EQ(page.find("<b>out</b>"), std::string::npos);
+    EXPECT_NE(page.find("</iframe>\n<script>window.addEventListener('message'"), std::string::npos) << page;
 }
 
 }  // namespace

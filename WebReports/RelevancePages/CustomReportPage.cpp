@@ -13,9 +13,9 @@
 #include "WebReports/Frame/PageBoxes.h"
 #include "WebReports/Frame/PageFrame.h"
 #include "WebReports/Html/JavaScriptIncludeList.h"
+#include "WebReports/Html/SandboxedFrame.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/RelevancePages/RelevancePages.h"
-#include "WebReports/RelevancePages/SandboxedReportFrame.h"
 #include "WebReports/ReportCore/PageContext.h"
 #include "WebReports/ReportLookup/ReportIdentifiers.h"
 #include "WebReports/Request/URLParameters.h"
@@ -59,15 +59,15 @@ std::string RefusalOf(PageContext& context, const WebReportID& id, const WebRepo
 }
 
 // Whether the report's HTML may run inside this page, with the viewer's
-// login: only for the user who wrote it (the report's creator and last
-// editor), logged in by the browser's own session. A site's report, another
-// user's, one an administrator changed, or any report opened through a
-// mailed link's code is shown in a sandboxed frame instead.
+// login: only for the user whose HTML it is (who wrote it, or whose it became
+// by an edit of their own), logged in by the browser's own session. A site's
+// report, another user's HTML (a copy stored by the viewer, another user's
+// edit), an import, a report stored before authors were kept, or any report
+// opened through a mailed link's code is shown in a sandboxed frame instead.
 bool RunsAsPartOfPage(const PageContext& context, const WebReportID& id, const WebReport& report) {
     if (IsSessionReport(id) || context.user.IsLoginBySavedReportCode()) return false;
     const std::string& viewer = context.user.GetName();
-    return !viewer.empty() && SameUserName(report.username, viewer) &&
-           (report.lastEditedBy.empty() || SameUserName(report.lastEditedBy, viewer));
+    return !viewer.empty() && !report.htmlAuthor.empty() && SameUserName(report.htmlAuthor, viewer);
 }
 
 }  // namespace
@@ -87,7 +87,10 @@ void ServeCustomReport(PageContext& context) {
                                                                              : parameters.GetValueOrEmpty("ReportID");
     const WebReportID id = ResolveReportIdentifier(context.dataContext, context.user, identifier);
     const std::int32_t navigationIndex = parameters.TakeIntOrDefault("navHistoryIndex", -1);
+    // The frame's report actions (configure, store, CSV, printable, e-mail)
+    // post these parameters back with their own added: they name this page.
     parameters.Remove("page");
+    parameters.AddValue("page", "CustomReport");
 
     WebReportsHTML& writer = context.writer;
     writer.WriteHTMLResponseHead();
@@ -124,15 +127,14 @@ void ServeCustomReport(PageContext& context) {
     // The body is the operator's HTML, shown as written; only its relevance
     // instructions are replaced, by their answers for this user.
     std::string body = ExpandRelevanceInstructions(context.dataContext, report.data);
-    // A CSV export is a download, and a page rendered into a file (a mail's
-    // body, an archived run) never reaches a browser as this server's page:
-    // the archived-report page serves it in a sandbox of its own.
-    if (writer.IsCSV() || writer.GetOmitHTTPHead() || RunsAsPartOfPage(context, id, report)) {
+    // A CSV export is a download of the text. A page rendered into a file (a
+    // mail's body, an archived run, its PDF) follows the same rule as the page
+    // for the user it is rendered for: raw only when the HTML is that user's.
+    if (writer.IsCSV() || RunsAsPartOfPage(context, id, report)) {
         writer.WriteDocument(body);
     } else {
         const std::string stylesheet = WebReportsConfiguration::Instance().GetStylesURL() + "reports.css";
-        WriteSandboxedReportFrame(writer, report.name,
-                                  MakeSandboxedReportDocument(writer, base, reportScripts, stylesheet, body));
+        WriteSandboxedFrame(writer, report.name, MakeSandboxedDocument(writer, base, reportScripts, stylesheet, body));
     }
     writer.EndReportPage();
 }

@@ -10,6 +10,9 @@
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Data/StoreCursors.h"
+#include "WebReports/Frame/PageFrame.h"
+#include "WebReports/Html/JavaScriptIncludeList.h"
+#include "WebReports/Html/SandboxedFrame.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/Inspection/PatchelDescriptionHTML.h"
 #include "WebReports/RelevancePages/RelevancePages.h"
@@ -89,7 +92,10 @@ void ServePatchelDescription(PageContext& context) {
 
     WebReportsHTML& writer = context.writer;
     writer.WriteHTMLResponseHead();
-    std::string page;
+    const WebReportsConfiguration& configuration = WebReportsConfiguration::Instance();
+    std::string name;
+    std::string base;
+    std::string description;
     {
         // The handle's hold keeps the record and its session valid while the
         // description is made.
@@ -101,21 +107,28 @@ void ServePatchelDescription(PageContext& context) {
         }
         const VNTPatchel& patchel = *found;
         WebReportsSession& session = found.GetSession();
-        const WebReportsConfiguration& configuration = WebReportsConfiguration::Instance();
         const bool actionSite = context.dataContext.IsActionSiteDisplayName(found.GetDatabaseID(), siteName);
-        const std::string base =
-            MakeSiteBaseAddress(configuration.GetHostURL(), actionSite, configuration.GetSitesWebPath(),
-                                actionSite ? std::string() : session.GetSiteURLPath(id.Site));
-
-        std::string description = MakePatchelDescriptionHTML(patchel, session.GetSiteFolder(id.Site));
+        // The site's files as the browser reached this server, so that the
+        // frame's policy (this server only) lets the description load them.
+        const std::string& host = context.parameters.GetHost();
+        const std::string hostURL =
+            host.empty() ? configuration.GetHostURL() : configuration.GetHostScheme() + "://" + host;
+        base = MakeSiteBaseAddress(hostURL, actionSite, configuration.GetSitesWebPath(),
+                                   actionSite ? std::string() : session.GetSiteURLPath(id.Site));
+        name = patchel.GetName();
+        description = MakePatchelDescriptionHTML(patchel, session.GetSiteFolder(id.Site));
         if (patchel.GetKind() == PatchelKind::Analysis) RemoveAnalysisActions(description);
         description = StripCidLinks(description);
-        // The base address comes from the database: escaped for its attribute.
-        page = "<HTML><HEAD><link rel=\"stylesheet\" type=\"text/css\" href=\"" + configuration.GetStylesURL() +
-               "patchel.css\"><BASE HREF=\"" + EscapeDescriptionHTML(base) +
-               "\"><TITLE>Web Reports</TITLE>\n<SCRIPT src=\"/EvaluateString.js\" language=\"JavaScript\" "
-               "type=\"text/javascript\"></SCRIPT></HEAD>" +
-               description + "</HTML>";
     }
-    writer.WriteDocument(ExpandRelevanceInstructions(context.dataContext, page));
+    // The site's content with the viewer's relevance answers, in its frame
+    // with the site's style sheet and the script its descriptions call.
+    JavaScriptIncludeList descriptionScripts;
+    descriptionScripts.Include(JavaScriptIncludeList::kEvaluateString);
+    const std::string document = MakeSandboxedDocument(writer, base, descriptionScripts.GetIncludePaths(),
+                                                       configuration.GetStylesURL() + "patchel.css",
+                                                       ExpandRelevanceInstructions(context.dataContext, description));
+    JavaScriptIncludeList pageScripts;
+    WritePageHead(writer, pageScripts, "", "style=\"margin:0\"", "", name, nullptr, "");
+    WriteSandboxedFrame(writer, name, document);
+    WritePageEnd(writer);
 }

@@ -4,7 +4,7 @@
 //
 // Only a stored report the database holds is changed: an identifier that
 // names none, or names a site's report, leads to an error page and nothing
-// is stored.
+// is stored. A change of a custom report's HTML makes the HTML the editor's.
 
 #include "Sharewell/Format/LocalizedTexts.h"
 #include "WebReports/Context/WebReportsDataContext.h"
@@ -50,6 +50,7 @@ void EditStoredReportPage(PageContext& page) {
         const WebReportID id = ResolveReportIdentifier(page.dataContext, page.user, identifier);
         found = !IsSessionReport(id) && FindWebReport(page.dataContext, id, report);
     }
+    const std::string storedHTML = report.data;
     const std::string name = parameters.TakeValueOrEmpty("SaveReportName");
     const bool isPublic = parameters.TakeBoolOrDefault("SaveReportPublic", report.isPublic);
     const std::string description = TrimmedText(parameters.TakeValueOrEmpty("ReportDescription"));
@@ -60,6 +61,8 @@ void EditStoredReportPage(PageContext& page) {
     if (!description.empty()) report.description = description;
     if (!category.empty()) report.category = category;
     if ((report.type == WebReport::kExternal || report.type == WebReport::kCustom) && !data.empty()) report.data = data;
+    // An edit of the HTML makes it the editor's; a rename leaves it its author's.
+    TakeHTMLAuthor(report, storedHTML, page.user);
 
     if (!MayModifyWebReport(page.user, report)) {
         WriteEditError(page, "Non-administrative users can only rename reports which belong to them.");

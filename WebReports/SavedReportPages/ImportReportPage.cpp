@@ -4,7 +4,9 @@
 // The upload is bounded (kLargestReportImport), a document with a document
 // type (where entities would be declared) is refused, the reader never
 // expands an entity, and a template report's page and parameters are checked
-// (ValidateWebReportForSave) before anything is stored.
+// (ValidateWebReportForSave) before anything is stored. An imported report's
+// HTML is nobody's own: it is shown in its sandbox to everyone, its importer
+// too, until someone changes it.
 
 #include <algorithm>
 #include <cctype>
@@ -89,6 +91,9 @@ void ImportReportPage(PageContext& page) {
         }
     }
     report.isPublic = isPublic;
+    // What is imported was written elsewhere (another user's export, a file
+    // of anyone's): its HTML is nobody's own, the importer's neither.
+    report.htmlAuthor.clear();
     if (adding && error.empty() && ValidateWebReportForSave(report, page.user, error)) {
         if (fileName.empty()) {
             error = LocalizeText("Choose a valid file.");

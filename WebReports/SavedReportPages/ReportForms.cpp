@@ -1,6 +1,7 @@
 // The save rules and the form pieces the save, rename and import pages share.
 
 #include <cctype>
+#include <string_view>
 
 #include "Sharewell/Format/LocalizedTexts.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
@@ -173,6 +174,34 @@ void WriteReportDataRow(WebReportsHTML& writer, const WebReport& report) {
     writer.EndCell();
     writer.EndRow();
     writer.WriteSpacerRow();
+}
+
+namespace {
+
+// The HTML as a text area's text compares: line breaks as LF, no blanks at
+// either end.
+std::string ComparableHTML(std::string_view html) {
+    std::string text;
+    text.reserve(html.size());
+    for (std::size_t i = 0; i < html.size(); ++i) {
+        if (html[i] == '\r') {
+            text += '\n';
+            if (i + 1 < html.size() && html[i + 1] == '\n') ++i;
+        } else {
+            text += html[i];
+        }
+    }
+    const char* blanks = " \t\n\v\f";
+    const std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+}  // namespace
+
+void TakeHTMLAuthor(WebReport& report, const std::optional<std::string>& previousHTML, const WebReportsUser& user) {
+    if (!previousHTML || ComparableHTML(*previousHTML) != ComparableHTML(report.data))
+        report.htmlAuthor = user.GetName();
 }
 
 bool MayModifyWebReport(const WebReportsUser& user, const WebReport& report) {

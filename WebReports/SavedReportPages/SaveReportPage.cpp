@@ -1,6 +1,10 @@
 // "SaveReport" (and a new custom report, "CreateNewReport2"): the report
 // class ReportStoreReport turns the page the user looks at, an external link
-// or a custom HTML report into a saved report.
+// or a custom HTML report into a saved report. A stored copy of a custom
+// report is the user's, its HTML its author's until the user changes it.
+
+#include <optional>
+#include <string>
 
 #include "Sharewell/Format/LocalizedTexts.h"
 #include "WebReports/Context/WebReportsDataContext.h"
@@ -46,13 +50,17 @@ void ReportStoreReport::PrintReport() {
         return;
     }
     WebReport report;
-    // A report to copy: one the user may see.
+    // A report to copy: one the user may see. Its HTML stays its author's
+    // unless the user changes it here.
+    std::optional<std::string> copiedHTML;
     const std::string reportID = parameters.GetValueOrEmpty("ReportID");
     if (!reportID.empty()) {
         WebReport found;
         if (FindWebReport(dataContext, ResolveReportIdentifier(dataContext, user, reportID), found) &&
-            IsReportOpenToUser(found, user))
+            IsReportOpenToUser(found, user)) {
             report = found;
+            copiedHTML = found.data;
+        }
     }
     URLParameters form = requestParameters;
 
@@ -86,6 +94,7 @@ void ReportStoreReport::PrintReport() {
         report.category = ReportKindName(kind);
     }
     if (!data.empty()) report.data = data;
+    TakeHTMLAuthor(report, copiedHTML, user);
 
     std::string error;
     if (parameters.TakeBoolOrDefault("SaveReportSubmit", false)) {

@@ -9,8 +9,11 @@
 // Every change is taken only from a posted form carrying the login's form
 // token; a stored report is changed or deleted only by its creator or an
 // administrator, and a private one is open to its owner (and to
-// administrators) alone, whatever number a request names.
+// administrators) alone, whatever number a request names. A custom report's
+// HTML is its author's only where that user wrote it or changed it: a
+// stored copy keeps its source's author, an import has none.
 
+#include <optional>
 #include <string>
 
 #include "Database/Objects/WebReportRecord.h"
@@ -40,6 +43,13 @@ void WriteReportNameInputs(WebReportsHTML& writer, const WebReport& report, bool
 void WriteReportVisibilityInputs(WebReportsHTML& writer, const WebReportsUser& user, const WebReport& report);
 // The custom report's text area row.
 void WriteReportDataRow(WebReportsHTML& writer, const WebReport& report);
+// Whose HTML the report holds once the user stored or edited it: the user's
+// when the HTML differs from `previousHTML` (what the report held before;
+// none for a report the user wrote anew), else still its author's. A text
+// area gives its text back with CR LF line breaks and without a line break
+// at its start, so line breaks and the blanks at either end do not count as
+// a change.
+void TakeHTMLAuthor(WebReport& report, const std::optional<std::string>& previousHTML, const WebReportsUser& user);
 
 // The creator (ASCII case ignored) or an administrator.
 bool MayModifyWebReport(const WebReportsUser& user, const WebReport& report);

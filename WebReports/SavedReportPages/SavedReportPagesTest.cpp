@@ -391,7 +391,85 @@ TEST_F(SavedReportPagesTest, DeletingAndEditingReports) {
     EXPECT_EQ(MakeStoredReportKey(context_, StoredReportID(12)), "12");
 }
 
+// Whose HTML a custom report holds: a report typed in is its writer's; a
+// copy stored by another user is his report with its author's HTML, as long
+// as he does not change the HTML (a text area gives it back with CR LF line
+// breaks: no change); an import is nobody's, its importer's neither; an edit
+// of the HTML makes it the editor's, a rename does not.
+TEST_F(SavedReportPagesTest, WhoseHTMLAStoredReportHolds) {
+    InstallRouterPages();  // the Create Report page's blank custom report
+    const std::string html = "<p>one</p>\n<script>x()</script>\n";
+    const auto save = [&](const std::vector<std::pair<std::string, std::string>>& fields) {
+        URLParameters form;
+        for (const auto& [name, value] : fields) form.AddValue(name, value);
+        form.AddValue("SaveReportSubmit", "1");
+        form.AddValue("SaveReportPublic", "1");
+        return Page(form, Sent::WithToken);
+    };
+    const auto stored = [&](const std::string& name) {
+        std::vector<WebReport> shared, own;
+        Store().EnumerateReports(shared, own, WebReportsUser::ForNameAndAdmin("root", true));
+        for (const WebReport& report : shared)
+            if (report.name == name) return report;
+        ADD_FAILURE() << "no report " << name;
+        return WebReport();
+    };
+    const std::string typedPage =
+        save({{"page", "CreateNewReport2"}, {"ReportType", "av"}, {"SaveReportName", "Typed"}, {"ReportData", html}});
+    EXPECT_TRUE(Contains(typedPage, "Location:")) << typedPage;
+    const WebReport typed = stored("Typed");
+    EXPECT_EQ(typed.type, WebReport::kCustom);
+    EXPECT_EQ(typed.htmlAuthor, "ann");
+    const std::string number = std::to_string(StoredReportNumber(typed.id));
+
+    LogIn("root", true);
+    std::string crlf = "\r\n<p>one</p>\r\n<script>x()</script>\r\n";
+    for (const auto& [name, data] : std::vector<std::pair<std::string, std::string>>{
+             {"Copy as posted", crlf}, {"Copy without its text", ""}, {"Copy changed", "<p>root's</p>"}}) {
+        std::vector<std::pair<std::string, std::string>> fields = {
+            {"page", "SaveReport"}, {"oldPage", "CustomReport"}, {"ReportID", number}, {"SaveReportName", name}};
+        if (!data.empty()) fields.emplace_back("ReportData", data);
+        EXPECT_TRUE(Contains(save(fields), "Location:")) << name;
+    }
+    EXPECT_EQ(stored("Copy as posted").username, "root");
+    EXPECT_EQ(stored("Copy as posted").htmlAuthor, "ann");
+    EXPECT_EQ(stored("Copy without its text").htmlAuthor, "ann");
+    EXPECT_EQ(stored("Copy changed").htmlAuthor, "root");
+
+    // Imports: the report's exported document, and an HTML file.
+    URLParameters form =
+        Import(fixture_.QueryText("select ReportXML from WEBREPORTS where ID = " + number), "text/xml", "xml");
+    EXPECT_TRUE(Contains(Page(form, Sent::WithToken), "Location:"));
+    form = Import(html, "text/html", "html", "report.html");
+    form.AddValue("SaveReportName", "Imported HTML");
+    EXPECT_TRUE(Contains(Page(form, Sent::WithToken), "Location:"));
+    EXPECT_EQ(fixture_.QueryText("select count(*) from WEBREPORTS where Username = 'root' and HTMLAuthor is null and "
+                                 "ReportName in ('Typed', 'Imported HTML')"),
+              "2");
+
+    // Edits of ann's report: a rename by the administrator (its text posted
+    // back) keeps it hers, a change of its text makes it his, her own change
+    // hers again.
+    const auto edit = [&](const std::string& name, const std::string& data) {
+        URLParameters edited;
+        edited.AddValue("page", "EditStoredReport");
+        edited.AddValue("ReportID", number);
+        edited.AddValue("EditReportSubmit", "1");
+        edited.AddValue("SaveReportName", name);
+        edited.AddValue("SaveReportPublic", "1");
+        edited.AddValue("ReportData", data);
+        EXPECT_TRUE(Contains(Page(edited, Sent::WithToken), "Location:")) << name;
+        return Store().GetReport(StoredReportNumber(typed.id)).htmlAuthor;
+    };
+    EXPECT_EQ(edit("Renamed", crlf), "ann");
+    EXPECT_EQ(edit("Changed", "<p>root's change</p>"), "root");
+    LogIn("ann", false);
+    EXPECT_EQ(edit("Changed again", "<p>ann's again</p>"), "ann");
+}
+
 namespace {
+
+// The custom-report editor: "Configure Report" of a custom reportnamespace {
 
 // The custom-report editor: "Configure Report" of a custom report (its
 // parameters and "EditReport") opens the saved-report editor for the same

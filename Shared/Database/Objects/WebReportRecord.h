@@ -1,6 +1,6 @@
 #pragma once
 // A saved report's record: its identity, name, owner, visibility and
-// modification record, and the content its report XML carries (description,
+// modification record, the author of its HTML, and the content its report XML carries (description,
 // type, category, source, data, the query text of a template report). The
 // web-reports server saves and reads it (WebReports/SavedReports); the site
 // store reads the reports sites carry into it.
@@ -31,4 +31,9 @@ struct WebReport {
     bool isVisible = true;
     ZonedTime lastModified;
     std::string lastEditedBy;
+    // Whose HTML the custom report's body is: the user who wrote it, or
+    // whose it became by an edit of their own. Empty, nobody's, for a site's
+    // report, an imported one and one stored before authors were kept. It
+    // travels with the stored row, never in the report XML.
+    std::string htmlAuthor;
 };

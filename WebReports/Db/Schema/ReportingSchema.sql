@@ -4,6 +4,11 @@
 -- holding only "---"; each of them can run again on a current database, so
 -- the same text creates a database and refreshes one.
 --
+-- Version 16 adds WEBREPORTS.HTMLAuthor: whose HTML a custom report holds
+-- (the user who wrote it, or whose it became by an edit of their own); a
+-- report stored before it has none and is nobody's own. A version 15
+-- database is brought to 16 by the same text.
+--
 -- User and filter names compare without regard to case (citext), as the
 -- server's SQL always found them. ISSUED_NUMBERS hands out the numbers of
 -- stored reports and scheduled activities: a number is never given twice,
@@ -61,6 +66,8 @@ CREATE TABLE IF NOT EXISTS WEBREPORTS (
     LastModified timestamp(0),
     LastEditedBy varchar(128),
     ReportXML text NOT NULL)
+---
+ALTER TABLE WEBREPORTS ADD COLUMN IF NOT EXISTS HTMLAuthor citext
 ---
 CREATE TABLE IF NOT EXISTS WEBREPORTS_FILES (
     ReportID integer NOT NULL,
@@ -136,4 +143,4 @@ BEGIN
 END
 $$
 ---
-INSERT INTO DBINFO (Name, Value) VALUES ('Version', '15') ON CONFLICT (Name) DO NOTHING
+INSERT INTO DBINFO (Name, Value) VALUES ('Version', '16') ON CONFLICT (Name) DO UPDATE SET Value = EXCLUDED.Value

@@ -11,12 +11,13 @@ namespace {
 
 const std::string kApplication = "vntreportingdbsetup";
 
-const std::string kUsage = std::string("usage: vntreportingdbsetup ") + DatabaseOptions::kUsage +
-                           "\n"
-                           "                  " +
-                           kCreateDatabaseUsage +
-                           "\n"
-                           "Creates the reporting database's schema or refreshes a current one.\n";
+const std::string kUsage =
+    std::string("usage: vntreportingdbsetup ") + DatabaseOptions::kUsage +
+    "\n"
+    "                  " +
+    kCreateDatabaseUsage +
+    "\n"
+    "Creates the reporting database's schema, refreshes a current one or upgrades an older one.\n";
 
 }  // namespace
 
@@ -30,6 +31,9 @@ int RunReportingSetup(const std::vector<std::string>& arguments, std::ostream& o
         switch (result.outcome) {
             case ReportingSchemaOutcome::Created: out << "Reporting database created.\n"; return 0;
             case ReportingSchemaOutcome::Refreshed: out << "Reporting database is current.\n"; return 0;
+            case ReportingSchemaOutcome::Upgraded:
+                out << "Reporting database upgraded from version " << result.foundVersion << ".\n";
+                return 0;
             case ReportingSchemaOutcome::Refused: err << result.refusalMessage << '\n'; return 3;
         }
         return 1;

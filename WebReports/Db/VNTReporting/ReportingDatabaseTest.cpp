@@ -18,6 +18,7 @@
 #include "WebReports/Db/VNTReporting/ReportingDatabaseTestSupport.h"
 #include "WebReports/Db/VNTReporting/ReportingStatement.h"
 #include "WebReports/Db/VNTReporting/StoredReportStore.h"
+#include "WebReports/SavedReports/WebReport.h"
 #include "WebReports/Text/DateTimeTexts.h"
 #include "WebReports/Users/WebReportsUser.h"
 
@@ -34,11 +35,12 @@ int BackendOfLease(WebReportsODBCDatabase& database) {
 
 TEST_F(ReportingDatabaseTest, SchemaIsCreatedOnceAndRefreshed) {
     EXPECT_TRUE(database_.IsConnected());
-    EXPECT_EQ(fixture_.QueryText("select Value from DBINFO where Name = 'Version'"), "15");
+    EXPECT_EQ(kReportingDatabaseVersion, kReportingSchemaVersion);
+    EXPECT_EQ(fixture_.QueryText("select Value from DBINFO where Name = 'Version'"), "16");
     auto again = fixture_.GetRole().Connect();
     const ReportingSchemaResult refreshed = UpgradeReportingDatabase(*again);
     EXPECT_EQ(refreshed.outcome, ReportingSchemaOutcome::Refreshed);
-    EXPECT_EQ(refreshed.foundVersion, "15");
+    EXPECT_EQ(refreshed.foundVersion, "16");
     fixture_.Execute("update DBINFO set Value = '14' where Name = 'Version'");
     const ReportingSchemaResult refused = UpgradeReportingDatabase(*again);
     EXPECT_EQ(refused.outcome, ReportingSchemaOutcome::Refused);
@@ -50,8 +52,8 @@ TEST_F(ReportingDatabaseTest, VersionIsCheckedAtEveryConnect) {
         const char* version;
         bool accepted;
     };
-    const Case cases[] = {{"15", true},  {"015", true}, {"15.1", true}, {"  15", true},
-                          {"14", false}, {"16", false}, {"", false},    {"x15", false}};
+    const Case cases[] = {{"16", true},  {"016", true}, {"16.1", true}, {"  16", true},
+                          {"15", false}, {"17", false}, {"", false},    {"x16", false}};
     for (const Case& c : cases) {
         fixture_.Execute(std::string("update DBINFO set Value = '") + c.version + "' where Name = 'Version'");
         WebReportsODBCDatabase database;
@@ -85,9 +87,44 @@ TEST_F(ReportingDatabaseTest, RefusedVersionLeavesNoConnectionToRunOn) {
     WebReportsODBCDatabase database;
     EXPECT_THROW(database.Connect(fixture_.GetConnectionString()), WebReportsODBCDatabaseBadVersion);
     EXPECT_THROW(database.GetExistsUser("nobody"), DatabaseConnectionError);
-    fixture_.Execute("update DBINFO set Value = '15' where Name = 'Version'");
+    fixture_.Execute("update DBINFO set Value = '16' where Name = 'Version'");
     database.Connect(fixture_.GetConnectionString());
     EXPECT_FALSE(database.GetExistsUser("nobody"));
+}
+
+// A version 15 database, whose stored reports have no author of their HTML,
+// is upgraded in place: its reports stay, none of them anyone's HTML, and the
+// server takes the database then (and not before).
+TEST_F(ReportingDatabaseTest, AVersion15DatabaseIsUpgradedAndItsReportsAreNobodysHTML) {
+    fixture_.Execute("alter table WEBREPORTS drop column HTMLAuthor");
+    fixture_.Execute("update DBINFO set Value = '15' where Name = 'Version'");
+    WebReport old;
+    old.name = "Stored before";
+    old.type = WebReport::kCustom;
+    old.data = "<p>old</p>";
+    fixture_.Execute(
+        "insert into WEBREPORTS (ID, ReportName, Username, IsPublic, IsVisible, LastModified, "
+        "LastEditedBy, ReportXML) values (7, 'Stored before', 'ann', 1, 1, null, 'ann', '" +
+        WriteWebReportXML(old) + "')");
+    WebReportsODBCDatabase tooOld;
+    EXPECT_THROW(tooOld.Connect(fixture_.GetConnectionString()), WebReportsODBCDatabaseBadVersion);
+
+    auto connection = fixture_.GetRole().Connect();
+    const ReportingSchemaResult upgraded = UpgradeReportingDatabase(*connection);
+    EXPECT_EQ(upgraded.outcome, ReportingSchemaOutcome::Upgraded);
+    EXPECT_EQ(upgraded.foundVersion, "15");
+    EXPECT_EQ(fixture_.QueryText("select Value from DBINFO where Name = 'Version'"), "16");
+    EXPECT_EQ(fixture_.QueryText("select coalesce(HTMLAuthor, 'none') from WEBREPORTS where ID = 7"), "none");
+    EXPECT_EQ(UpgradeReportingDatabase(*connection).outcome, ReportingSchemaOutcome::Refreshed);
+
+    WebReportsODBCDatabase database;
+    database.Connect(fixture_.GetConnectionString());
+    TemporaryInstallationRoot root;
+    StoredReportStore store(database, FileLocation(root.Path() + "/ReportFiles"));
+    const WebReport loaded = store.GetReport(7);
+    EXPECT_EQ(loaded.data, "<p>old</p>");
+    EXPECT_EQ(loaded.username, "ann");
+    EXPECT_EQ(loaded.htmlAuthor, "");
 }
 
 TEST_F(ReportingDatabaseTest, ThreadsLeaseConnectionsOfTheirOwnSideBySide) {

@@ -27,6 +27,14 @@ void BindSite(ReportingStatement& s, const WebReportID& id) {
 }
 std::string SiteClause(const WebReportID& id) { return id.Site ? "SiteID = ?" : "SiteID IS NULL"; }
 
+// The author of the report's HTML; NULL for nobody.
+void BindAuthor(ReportingStatement& s, const WebReport& report) {
+    if (report.htmlAuthor.empty())
+        s.parameters.Text(std::nullopt);
+    else
+        s.parameters.Text(ToDatabaseText(report.htmlAuthor));
+}
+
 }  // namespace
 
 std::string ReportFileLeafName(std::string_view name) {
@@ -46,8 +54,8 @@ void StoredReportStore::Load(std::map<WebReportID, WebReport>& reports) {
     std::lock_guard lock(database_.GetLock());
     ReportingStatement s(
         database_,
-        "select ID, ReportName, Username, IsPublic, IsVisible, LastModified, LastEditedBy, ReportXML from "
-        "WEBREPORTS");
+        "select ID, ReportName, Username, IsPublic, IsVisible, LastModified, LastEditedBy, HTMLAuthor, ReportXML "
+        "from WEBREPORTS");
     s.Execute();
     ODBCColumnReader columns(s.statement);
     while (columns.Fetch()) {
@@ -58,6 +66,8 @@ void StoredReportStore::Load(std::map<WebReportID, WebReport>& reports) {
         const bool isVisible = columns.Integer() != 0;
         const std::optional<TIMESTAMP_STRUCT> modified = columns.OptionalTimestamp();
         const std::string editor = FromDatabaseText(columns.OptionalText().value_or(""));
+        // A report stored before authors were kept has none: nobody's own.
+        const std::string author = FromDatabaseText(columns.OptionalText().value_or(""));
         WebReport report = ParseWebReportXML(FromDatabaseText(columns.Text()));
         report.id = StoredReportID(id);
         report.name = name;
@@ -66,6 +76,7 @@ void StoredReportStore::Load(std::map<WebReportID, WebReport>& reports) {
         report.isVisible = isVisible;
         report.lastModified = modified ? ConvertFromSQLTimeStamp(*modified) : ZonedTime();
         report.lastEditedBy = editor;
+        report.htmlAuthor = author;
         reports[report.id] = std::move(report);
     }
 }
@@ -109,13 +120,14 @@ void StoredReportStore::InsertWebReport(const WebReport& report, const std::vect
         ReportingStatement s(
             database_,
             "insert into WEBREPORTS( ID, ReportName, Username, IsPublic, IsVisible, LastModified, LastEditedBy, "
-            "ReportXML ) values( ?, ?, ?, ?, 1, ?, ?, ? )");
+            "HTMLAuthor, ReportXML ) values( ?, ?, ?, ?, 1, ?, ?, ?, ? )");
         s.parameters.Integer(StoredReportNumber(report.id));
         s.parameters.Text(ToDatabaseText(report.name));
         s.parameters.Text(ToDatabaseText(report.username));
         s.parameters.Integer(report.isPublic ? 1 : 0);
         s.parameters.Timestamp(report.lastModified);
         s.parameters.Text(ToDatabaseText(report.lastEditedBy));
+        BindAuthor(s, report);
         s.parameters.LongText(ToDatabaseText(WriteWebReportXML(report)));
         s.Execute();
     }
@@ -133,12 +145,13 @@ void StoredReportStore::UpdateWebReport(const WebReport& report) {
     std::lock_guard lock(database_.GetLock());
     ReportingStatement s(
         database_,
-        "update WEBREPORTS set ReportName = ?, IsPublic = ?, LastModified = ?, LastEditedBy = ?, ReportXML = ? "
-        "where ID = ?");
+        "update WEBREPORTS set ReportName = ?, IsPublic = ?, LastModified = ?, LastEditedBy = ?, HTMLAuthor = ?, "
+        "ReportXML = ? where ID = ?");
     s.parameters.Text(ToDatabaseText(report.name));
     s.parameters.Integer(report.isPublic ? 1 : 0);
     s.parameters.Timestamp(report.lastModified);
     s.parameters.Text(ToDatabaseText(report.lastEditedBy));
+    BindAuthor(s, report);
     s.parameters.LongText(ToDatabaseText(WriteWebReportXML(report)));
     s.parameters.Integer(StoredReportNumber(report.id));
     s.Execute();

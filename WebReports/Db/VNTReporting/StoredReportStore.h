@@ -51,8 +51,11 @@ public:
     WebReport GetReport(std::int32_t number);
     // Gives the report a new number (its ID is set), makes the user its owner
     // and editor, copies the files of the report it was made from, and stores it.
+    // The author of its HTML is the one the report names (htmlAuthor): the
+    // page that stores it says whose the HTML is, the owner's or not.
     void AddReport(WebReport& report, const WebReportsUser& user, WebReportsDataContext& context);
-    // Stores a changed report; the user becomes its last editor.
+    // Stores a changed report; the user becomes its last editor (the author of
+    // its HTML, again, is the one the report names).
     void UpdateReport(WebReport& report, const WebReportsUser& user);
     void DeleteReport(const WebReportID& id);
     void DeleteReports(const std::vector<WebReportID>& ids);

@@ -79,6 +79,34 @@ TEST_F(StoredReportsTest, VisibilityAndOwners) {
     EXPECT_EQ(Store().GetReport(StoredReportNumber(mine.id)).username, "ann");
 }
 
+// Whose HTML a report holds travels with its row, never in its report XML
+// (which an export carries and an import reads); nobody's is NULL.
+TEST_F(StoredReportsTest, TheAuthorOfTheHTMLTravelsWithTheRow) {
+    StoredReportStore store = Store();
+    WebReport written = Report("written", true);
+    written.type = WebReport::kCustom;
+    written.data = "<p>written</p>";
+    written.htmlAuthor = "ann";
+    store.AddReport(written, bob_, context_);
+    WebReport imported = Report("imported", true);
+    store.AddReport(imported, bob_, context_);
+    const std::string number = std::to_string(StoredReportNumber(written.id));
+    EXPECT_EQ(fixture_.QueryText("select HTMLAuthor from WEBREPORTS where ID = " + number), "ann");
+    EXPECT_EQ(fixture_.QueryText("select count(*) from WEBREPORTS where HTMLAuthor is null"), "1");
+    EXPECT_EQ(fixture_.QueryText("select count(*) from WEBREPORTS where ReportXML like '%ann%'"), "0");
+    StoredReportStore reloaded = Store();
+    WebReport changed = reloaded.GetReport(StoredReportNumber(written.id));
+    EXPECT_EQ(changed.htmlAuthor, "ann");
+    EXPECT_EQ(changed.username, "bob");
+    EXPECT_EQ(reloaded.GetReport(StoredReportNumber(imported.id)).htmlAuthor, "");
+    changed.htmlAuthor = "bob";
+    reloaded.UpdateReport(changed, bob_);
+    EXPECT_EQ(Store().GetReport(StoredReportNumber(written.id)).htmlAuthor, "bob");
+    changed.htmlAuthor.clear();
+    reloaded.UpdateReport(changed, bob_);
+    EXPECT_EQ(fixture_.QueryText("select coalesce(HTMLAuthor, 'none') from WEBREPORTS where ID = " + number), "none");
+}
+
 TEST_F(StoredReportsTest, FavouritesOfStoredAndSiteReports) {
     StoredReportStore store = Store();
     store.AddFavoriteReport("ann", StoredReportID(3));

@@ -5,7 +5,7 @@
 // environment and a few connections (ReportingConnections.h): each statement
 // runs under a lease of one connection, which the calling thread keeps for
 // nested statements and transactions, so request threads do not wait for one
-// another's statements. It checks the schema version (DBINFO 'Version' = 15)
+// another's statements. It checks the schema version (DBINFO 'Version' = 16)
 // when it connects, and connects again after a request failed on the
 // database.
 //
@@ -43,8 +43,9 @@ public:
     using NonDumpableExceptionPL::NonDumpableExceptionPL;
 };
 
-// The schema version this server reads and writes.
-inline constexpr int kReportingDatabaseVersion = 15;
+// The schema version this server reads and writes (the schema script's,
+// kReportingSchemaVersion).
+inline constexpr int kReportingDatabaseVersion = 16;
 // How long a saved-report code (a link in a scheduled e-mail) stays valid.
 inline constexpr std::int64_t kMagicLoginLifetimeSeconds = 30 * 86400;
 // How many connections to the reporting database may be open at once.

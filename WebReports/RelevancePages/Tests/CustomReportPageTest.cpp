@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -21,6 +23,9 @@
 #include "WebReports/Db/VNTReporting/ReportingDatabaseTestSupport.h"
 #include "WebReports/Db/VNTReporting/StoredReportStore.h"
 #include "WebReports/Html/MemoryClientWriter.h"
+#include "WebReports/Html/PageLinksTestSupport.h"
+#include "WebReports/Html/SandboxedFrame.h"
+#include "WebReports/Html/SandboxedFrameTestSupport.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/Login/LoginGate.h"
 #include "WebReports/Relevance/EngineLoadingInternal.h"
@@ -109,14 +114,17 @@ protected:
         ASSERT_EQ(WebReportsConfiguration::Instance().GetAllowUserViewCustom(), allow);
     }
 
-    // Saves a report of the owner; its number.
+    // Saves a report of the owner, its HTML the author's (the owner's, as
+    // when the owner typed it in; "" for nobody's, as an import's); its number.
     std::int32_t Save(const std::string& name, const std::string& owner, const std::string& body,
-                      std::int32_t type = WebReport::kCustom, bool isPublic = true) {
+                      std::int32_t type = WebReport::kCustom, bool isPublic = true,
+                      std::optional<std::string> author = std::nullopt) {
         WebReport report;
         report.name = name;
         report.type = type;
         report.isPublic = isPublic;
         report.data = body;
+        report.htmlAuthor = author.value_or(owner);
         SessionDataContext data(*state_, &reporting_.GetDatabase());
         reporting_.GetDatabase().GetStoredReportStore().AddReport(report, WebReportsUser::ForName(owner), data);
         return StoredReportNumber(report.id);
@@ -154,23 +162,11 @@ protected:
     }
 
     // What the page shows of the report: the document of its sandboxed frame
-    // (the attribute's escapes undone) when it has one, else the content area.
+    // when it has one, else the content area.
     static std::string Shown(const std::string& page) {
-        const std::string marker = "srcdoc=\"";
-        const std::size_t start = page.find(marker);
-        if (start == std::string::npos) return Content(page);
-        const std::size_t end = page.find('"', start + marker.size());
-        std::string text = page.substr(start + marker.size(), end - start - marker.size());
-        for (const auto& [escaped, plain] :
-             {std::pair<std::string, std::string>{"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}}) {
-            for (std::size_t at = text.find(escaped); at != std::string::npos; at = text.find(escaped, at + 1))
-                text.replace(at, escaped.size(), plain);
-        }
-        return text;
+        return HoldsSandboxedFrame(page) ? SandboxedFrameDocument(page) : Content(page);
     }
-    static bool IsSandboxed(const std::string& page) {
-        return page.find("<iframe id=\"wr_customReportFrame\"") != std::string::npos;
-    }
+    static bool IsSandboxed(const std::string& page) { return HoldsSandboxedFrame(page); }
 
     inline static bool engineLoaded_ = false;
     ReportingDatabaseFixture reporting_;
@@ -201,6 +197,14 @@ TEST_F(CustomReportPageTest, ABodyWithoutInstructionsIsSentUnchangedInsideTheFra
     for (const char* script :
          {"/JavaScript/CreateRequest.js", "/JavaScript/EvaluateString.js", "/JavaScript/ToggleDisplay.js"})
         EXPECT_NE(page.find(script), std::string::npos) << script;
+    // The report's actions post back to this page: the editor's hand-off
+    // ("Configure Report") and the store of a copy name it.
+    std::map<std::string, std::string> actions;
+    for (const PostedLink& link : ReadPostedLinks(page)) actions[link.text] = link.Query();
+    const std::string report = "ReportID=" + std::to_string(number);
+    EXPECT_EQ(actions["Configure Report"], "EditReport=1&" + report + "&page=CustomReport");
+    EXPECT_EQ(actions["Store Report"], report + "&oldPage=CustomReport&page=SaveReport");
+    EXPECT_EQ(actions["Printable Version"], "PrintableVersion=1&" + report + "&page=CustomReport");
 }
 
 TEST_F(CustomReportPageTest, InstructionsAreEvaluatedForTheRequest) {
@@ -285,8 +289,7 @@ TEST_F(CustomReportPageTest, AnotherUsersReportRunsInASandboxedFrame) {
         // Nothing of the body is markup of the page itself.
         EXPECT_EQ(page.find("<script>parent."), std::string::npos) << c.viewer;
         EXPECT_EQ(page.find("<p id=\"x\">"), std::string::npos) << c.viewer;
-        const std::size_t frame = page.find("<iframe id=\"wr_customReportFrame\"");
-        const std::string tag = page.substr(frame, page.find("srcdoc=", frame) - frame);
+        const std::string tag = SandboxedFrameTag(page);
         EXPECT_NE(tag.find("sandbox=\"allow-scripts allow-popups allow-top-navigation-by-user-activation\""),
                   std::string::npos)
             << tag;
@@ -294,9 +297,13 @@ TEST_F(CustomReportPageTest, AnotherUsersReportRunsInASandboxedFrame) {
         EXPECT_EQ(tag.find("allow-forms"), std::string::npos);
         const std::string document = Shown(page);
         const WebReportsConfiguration& configuration = WebReportsConfiguration::Instance();
-        EXPECT_EQ(document.find("<!DOCTYPE html>\n<html><head>\n<base href=\"" + configuration.GetHostURL() + "/" +
-                                configuration.GetReportFilesPath().GetLeafName() + "/" + std::to_string(anns) + "/\">"),
-                  0u)
+        // The frame's own policy first: loads from this server only.
+        EXPECT_EQ(
+            document.find("<!DOCTYPE html>\n<html><head>\n<meta http-equiv=\"Content-Security-Policy\" "
+                          "content=\"" +
+                          std::string(kSandboxedDocumentPolicy) + "\">\n<base href=\"" + configuration.GetHostURL() +
+                          "/" + configuration.GetReportFilesPath().GetLeafName() + "/" + std::to_string(anns) + "/\">"),
+            0u)
             << document;
         for (const char* script :
              {"/JavaScript/CreateRequest.js", "/JavaScript/EvaluateString.js", "/JavaScript/ToggleDisplay.js"})
@@ -304,17 +311,52 @@ TEST_F(CustomReportPageTest, AnotherUsersReportRunsInASandboxedFrame) {
         EXPECT_NE(document.find("parent.postMessage({wrFrameHeight:"), std::string::npos);
     }
 
-    // Once an administrator changed ann's report, ann gets it in the sandbox too.
-    WebReportsODBCDatabase& database = reporting_.GetDatabase();
-    WebReport changed = database.GetStoredReportStore().GetReport(anns);
-    database.GetStoredReportStore().UpdateReport(changed, WebReportsUser::ForNameAndAdmin("root", true));
-    EXPECT_TRUE(IsSandboxed(ServeNumber(anns, "ann")));
-    // A CSV export is a download, never a page: the body as it is; so is a
-    // page rendered into a file (a mail, an archived run, which its page
-    // serves sandboxed).
+    // A CSV export is a download, never a page: the body as it is. A page
+    // rendered into a file (a mail, an archived run, its PDF) for a user
+    // follows the page's rule: raw only for the author.
     const std::string csv = Serve("ExportCSV=1&ReportID=" + std::to_string(anns), "bob");
     EXPECT_FALSE(IsSandboxed(csv));
-    EXPECT_FALSE(IsSandboxed(Serve("ReportID=" + std::to_string(anns), "bob", true)));
+    EXPECT_TRUE(IsSandboxed(Serve("ReportID=" + std::to_string(anns), "bob", true)));
+    EXPECT_TRUE(IsSandboxed(Serve("ReportID=" + std::to_string(anns), "root", true)));
+    EXPECT_FALSE(IsSandboxed(Serve("ReportID=" + std::to_string(anns), "ann", true)));
+    // A rename by an administrator leaves the HTML ann's; once he changed
+    // it (the editor makes the HTML his then), it is his: raw for him alone.
+    WebReportsODBCDatabase& database = reporting_.GetDatabase();
+    WebReport changed = database.GetStoredReportStore().GetReport(anns);
+    changed.name = "Ann's, renamed";
+    database.GetStoredReportStore().UpdateReport(changed, WebReportsUser::ForNameAndAdmin("root", true));
+    EXPECT_FALSE(IsSandboxed(ServeNumber(anns, "ann")));
+    EXPECT_TRUE(IsSandboxed(ServeNumber(anns, "root")));
+    changed.htmlAuthor = "root";
+    database.GetStoredReportStore().UpdateReport(changed, WebReportsUser::ForNameAndAdmin("root", true));
+    EXPECT_TRUE(IsSandboxed(ServeNumber(anns, "ann")));
+    EXPECT_FALSE(IsSandboxed(ServeNumber(anns, "root")));
+}
+
+// Whose HTML it is travels with the HTML, not with the report: a copy that
+// an administrator stored of ann's report is his report, its HTML still
+// ann's; an imported report and one stored before authors were kept are
+// nobody's, their owners' neither.
+TEST_F(CustomReportPageTest, OnlyTheAuthorOfTheHTMLGetsItInThePage) {
+    AllowUsersToViewCustomReports(true);
+    const std::string body = "<script>parent.document.forms[0].submit()</script>";
+    const std::int32_t copy = Save("Root's copy of ann's", "root", body, WebReport::kCustom, true, "ann");
+    const std::int32_t imported = Save("Imported", "root", body, WebReport::kCustom, true, "");
+    const std::int32_t legacy = Save("Stored before", "bob", body, WebReport::kCustom, true, "");
+    struct Case {
+        std::int32_t report;
+        const char* viewer;
+        bool sandboxed;
+    };
+    for (const Case& c :
+         {Case{copy, "root", true}, Case{copy, "ann", false}, Case{copy, "bob", true}, Case{imported, "root", true},
+          Case{imported, "ann", true}, Case{legacy, "bob", true}, Case{legacy, "root", true}}) {
+        const std::string page = ServeNumber(c.report, c.viewer);
+        EXPECT_EQ(IsSandboxed(page), c.sandboxed) << c.report << " for " << c.viewer << "\n" << page;
+        if (c.sandboxed) {
+            EXPECT_EQ(page.find("<script>parent."), std::string::npos);
+        }
+    }
 }
 
 // The link of a mail stands for its owner through a saved-report code, while

@@ -2,7 +2,8 @@
 // deployment: a plain description of the action site with relevance
 // instructions (evaluated by the engine for the request), MIME-part anchors
 // and include comments, a structured analysis without its actions section,
-// Patchels the request cannot see, and malformed identifiers.
+// Patchels the request cannot see, and malformed identifiers; the page holds
+// the description only in a sandboxed frame.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include "Store/Site/VNTSiteStore.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Html/MemoryClientWriter.h"
+#include "WebReports/Html/SandboxedFrame.h"
+#include "WebReports/Html/SandboxedFrameTestSupport.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/Relevance/EngineLoadingInternal.h"
 #include "WebReports/Relevance/Tests/LeakCheckPause.h"
@@ -80,7 +83,7 @@ protected:
     }
 
     // The page for a PatchelID value, for a login that sees every database.
-    std::string Serve(const std::string& identifier) {
+    std::string Serve(const std::string& identifier, const std::string& host = "") {
         SessionDataContext data(*state_, nullptr);
         data.SetUser("admin", "key-1");
         data.GetRestrictionFilter().GetDatabases().IncludeAll();
@@ -91,6 +94,7 @@ protected:
         URLParameters parameters;
         parameters.AddValue("page", "PatchelDescription");
         parameters.AddValue("PatchelID", identifier);
+        parameters.SetHost(host);
         WebReportsUser user;
         CookieJar cookies;
         PageContext context{writer, parameters, data, 2, user, cookies, ""};
@@ -104,24 +108,40 @@ protected:
     SiteID actionSite_ = 0;
 };
 
+// The description is the site's content: the page holds it only in a
+// sandboxed frame, whose document brings the site's base address, the style
+// sheet and script of descriptions, and the description with its relevance
+// answers.
 TEST_F(PatchelDescriptionPageTest, PlainDescriptionWithInstructionsAnchorsAndIncludes) {
     const std::string page = Serve(Identifier(60));
-    const std::size_t body = page.find("<HTML><HEAD>");
-    ASSERT_NE(body, std::string::npos) << page;
-    const std::string document = page.substr(body);
+    ASSERT_TRUE(HoldsSandboxedFrame(page)) << page;
+    EXPECT_NE(page.find("<title>Plain &lt;one&gt; &amp; more - Web Reports</title>"), std::string::npos) << page;
+    EXPECT_EQ(page.find("<p>Seven times six"), std::string::npos) << "nothing of the site is markup of the page";
     const WebReportsConfiguration& configuration = WebReportsConfiguration::Instance();
-    EXPECT_EQ(document,
-              "<HTML><HEAD><link rel=\"stylesheet\" type=\"text/css\" href=\"" + configuration.GetStylesURL() +
-                  "patchel.css\"><BASE HREF=\"" + configuration.GetHostURL() +
-                  "/\"><TITLE>Web Reports</TITLE>\n<SCRIPT src=\"/EvaluateString.js\" language=\"JavaScript\" "
-                  "type=\"text/javascript\"></SCRIPT></HEAD>"
+    EXPECT_EQ(SandboxedFrameDocument(page),
+              "<!DOCTYPE html>\n<html><head>\n<meta http-equiv=\"Content-Security-Policy\" content=\"" +
+                  std::string(kSandboxedDocumentPolicy) + "\">\n<base href=\"" + configuration.GetHostURL() +
+                  "/\">\n<link rel=\"stylesheet\" href=\"" + configuration.GetStylesURL() +
+                  "patchel.css\" type=\"text/css\">\n<script src=\"/JavaScript/EvaluateString.js\" "
+                  "type=\"text/javascript\"></script>\n</head><body>\n"
                   "<p>Seven times six: 42; <?php echo 1; ?></p>Run it</A><a href=\"http://example.net/\">kept</a>"
-                  "<i>included</i></HTML>")
+                  "<i>included</i>\n" +
+                  SandboxedFrameDocument(page).substr(SandboxedFrameDocument(page).find("<script>(function(){")))
         << "the action site's base is the host; a cid anchor loses its tag, an empty one disappears";
+    EXPECT_EQ(SandboxedFrameTag(page).find("allow-same-origin"), std::string::npos);
+    // The site's files as the browser reached the server (the frame loads
+    // from that server only), the host escaped.
+    const std::string hosted = SandboxedFrameDocument(Serve(Identifier(60), "reports.example.net:8080"));
+    EXPECT_NE(hosted.find("<base href=\"" + configuration.GetHostScheme() + "://reports.example.net:8080/\">"),
+              std::string::npos)
+        << hosted;
+    const std::string hostile = Serve(Identifier(60), "x\"><script>alert(1)</script>");
+    EXPECT_EQ(SandboxedFrameDocument(hostile).find("<script>alert(1)"), std::string::npos) << hostile;
+    EXPECT_EQ(hostile.find("<script>alert(1)"), std::string::npos);
 }
 
 TEST_F(PatchelDescriptionPageTest, AnAnalysisShowsNoActionsSection) {
-    const std::string page = Serve(Identifier(61));
+    const std::string page = SandboxedFrameDocument(Serve(Identifier(61)));
     EXPECT_NE(page.find("<b>what it reads</b>"), std::string::npos) << page;
     EXPECT_NE(page.find("An analysis"), std::string::npos);
     EXPECT_EQ(page.find("<div class=\"section\"></div>"), std::string::npos) << page;
@@ -133,7 +153,7 @@ TEST_F(PatchelDescriptionPageTest, UnknownOrMalformedIdentifiers) {
     const std::string missing = Serve(Identifier(999));
     EXPECT_NE(missing.find("Could not find the Patchel requested, description will not be printed."), std::string::npos)
         << missing;
-    EXPECT_EQ(missing.find("<HTML><HEAD>"), std::string::npos);
+    EXPECT_FALSE(HoldsSandboxedFrame(missing));
     // A site that no session has, and identifiers that are not one.
     EXPECT_THROW(Serve(MakeObjectIdentifier("<script>", 60)), NoSuchSite);
     EXPECT_ANY_THROW(Serve("ActionSite (Main)/x"));

@@ -1,4 +1,4 @@
-#include "WebReports/RelevancePages/SandboxedReportFrame.h"
+#include "WebReports/Html/SandboxedFrame.h"
 
 #include "WebReports/Html/WebReportsHTML.h"
 
@@ -25,27 +25,29 @@ std::string QuotedAttribute(const WebReportsHTML& writer, std::string_view value
 
 }  // namespace
 
-std::string MakeSandboxedReportDocument(const WebReportsHTML& writer, std::string_view baseAddress,
-                                        const std::vector<std::string>& scriptPaths, std::string_view stylesheetURL,
-                                        std::string_view body) {
-    std::string document = "<!DOCTYPE html>\n<html><head>\n";
+std::string MakeSandboxedDocument(const WebReportsHTML& writer, std::string_view baseAddress,
+                                  const std::vector<std::string>& scriptPaths, std::string_view stylesheetURL,
+                                  std::string_view content) {
+    // The policy comes first, before anything of the content is read.
+    std::string document = "<!DOCTYPE html>\n<html><head>\n<meta http-equiv=\"Content-Security-Policy\" content=" +
+                           QuotedAttribute(writer, kSandboxedDocumentPolicy) + ">\n";
     if (!baseAddress.empty()) document += "<base href=" + QuotedAttribute(writer, baseAddress) + ">\n";
     if (!stylesheetURL.empty())
         document += "<link rel=\"stylesheet\" href=" + QuotedAttribute(writer, stylesheetURL) + " type=\"text/css\">\n";
     for (const std::string& path : scriptPaths)
         document += "<script src=" + QuotedAttribute(writer, path) + " type=\"text/javascript\"></script>\n";
     document += "</head><body>\n";
-    document += body;
+    document += content;
     document += "\n";
     document += kHeightReporter;
     document += "</body></html>\n";
     return document;
 }
 
-void WriteSandboxedReportFrame(WebReportsHTML& writer, std::string_view title, const std::string& document) {
+void WriteSandboxedFrame(WebReportsHTML& writer, std::string_view title, const std::string& document) {
     writer.WriteText(Html::Literal("<iframe id=\"") + Html::Literal(kFrameID) + Html::Literal("\" title=\"") +
                      writer.EscapedAttribute(title) + Html::Literal("\" sandbox=\"") +
-                     Html::Literal(kCustomReportSandbox) +
+                     Html::Literal(kSandboxedFrameSandbox) +
                      Html::Literal("\" style=\"width:100%;height:600px;border:0;\" srcdoc=\"") +
                      writer.EscapedAttribute(document) + Html::Literal("\"></iframe>\n"));
     writer.WriteText(Html::Literal(kHeightListener));
