@@ -50,7 +50,7 @@ void WriteSubmitAndCancel(WebReportsHTML& writer, const std::string& formName) {
     writer.StartTable("");
     writer.StartRow("");
     writer.StartCell("valign=\"top\"");
-    writer.WriteButton(LocalizeText("Submit"), formName + ".submit();");
+    writer.WriteButton(LocalizeText("Submit"), AttributeScript::Identifier(formName) + ".submit();");
     writer.EndCell();
     writer.StartCell("valign=\"top\"");
     WriteButtonForm(writer, "POST", {{"page", "ScheduledActivity"}}, LocalizeText("Cancel"));
@@ -59,7 +59,7 @@ void WriteSubmitAndCancel(WebReportsHTML& writer, const std::string& formName) {
     writer.EndTable();
 }
 
-PageStart StartOf(PageContext& page, JavaScriptIncludeList& scripts, std::string title, std::string onload,
+PageStart StartOf(PageContext& page, JavaScriptIncludeList& scripts, std::string title, AttributeScript onload,
                   std::int32_t navigation) {
     PageStart start{page.writer,   &page.dataContext, page.pageFlag, &page.user,
                     &page.cookies, &page.parameters,  scripts};
@@ -162,8 +162,7 @@ void ActivityEditorPage(PageContext& page, const URLParameters& given) {
     scripts.AddInlineScript(MakeEvalRelevanceScript());
     std::string folderArray;
     scripts.AddInlineScript(MakeArchiveFolderArrayScript(folderArray));
-    std::string onload =
-        scripts.LoadSelectCall("ScheduleTypeID", "ScheduleParamID", writer.EscapeScriptInAttribute(scheduleParam));
+    AttributeScript onload = scripts.LoadSelectCall("ScheduleTypeID", "ScheduleParamID", scheduleParam);
     if (!editing) onload += "LoadDefaultFolder( 'ScheduleParamID', 'ArchiveFolderID' ); ";
     onload +=
         "ConditionalDisable( 'relevanceOnID' ); ConditionalDisable( 'runEveryID' ); EmailJS(); ArchiveJS(); "

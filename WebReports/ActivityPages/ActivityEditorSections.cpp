@@ -27,7 +27,7 @@ bool Flag(const URLParameters& parameters, std::string_view name, bool fallback)
 }
 
 void EditCheckbox(WebReportsHTML& writer, const std::string& label, const char* name, const char* id,
-                  const std::string& onClick) {
+                  const AttributeScript& onClick) {
     writer.WriteCheckboxWithOnClick(writer.Escaped(label), name, "1", id, false, onClick);
     writer.WriteLineBreak();
 }
@@ -40,7 +40,7 @@ void StartSectionBox(WebReportsHTML& writer, const char* title) {
 }
 
 void Radio(WebReportsHTML& writer, const char* name, const char* value, const std::string& label, const char* id,
-           const std::string& onClick, bool checked, bool lineBreak) {
+           const AttributeScript& onClick, bool checked, bool lineBreak) {
     writer.WriteRadioButton(name, value, writer.Escaped(label), id, onClick, checked, lineBreak);
 }
 
@@ -113,11 +113,10 @@ void WriteActivityTypeAndFormatSection(WebReportsHTML& writer, JavaScriptInclude
         writer.StartCell("valign=\"top\"");
         writer.WriteText(writer.Escaped(L("Type") + ": "));
         writer.WriteLineBreak();
-        writer.StartSelect(
-            "ScheduleType", 1, false, "ScheduleTypeID",
-            scripts.LoadSelectCall("ScheduleTypeID", "ScheduleParamID", writer.EscapeScriptInAttribute(scheduleParam)) +
-                " LoadDefaultFolder( 'ScheduleParamID', 'ArchiveFolderID' );",
-            "");
+        writer.StartSelect("ScheduleType", 1, false, "ScheduleTypeID",
+                           scripts.LoadSelectCall("ScheduleTypeID", "ScheduleParamID", scheduleParam) +
+                               " LoadDefaultFolder( 'ScheduleParamID', 'ArchiveFolderID' );",
+                           "");
         writer.WriteOption(L("Report"), "Stored Report", type == "Stored Report" || type.empty());
         writer.WriteOption(L("Overview"), "Overview", type == "Overview");
         writer.WriteOption(L("Alert"), "Alert", type == "Alert");
@@ -151,7 +150,7 @@ void WriteActivityTypeAndFormatSection(WebReportsHTML& writer, JavaScriptInclude
                                                                         : configuration.GetPDFDefaultHeader();
         const std::string footer = parameters.HasParameter("PDFFooter") ? parameters.GetValueOrEmpty("PDFFooter")
                                                                         : configuration.GetPDFDefaultFooter();
-        std::string attributes = "class=\"wr_tabbedDiv wr_sectionDiv\" id=\"HeaderAndFooterDiv\"";
+        HtmlAttributes attributes = "class=\"wr_tabbedDiv wr_sectionDiv\" id=\"HeaderAndFooterDiv\"";
         if (format != "PDF") attributes += " style=\"display: none\"";
         writer.StartDiv(attributes);
         writer.StartTable("");
@@ -229,7 +228,7 @@ void PrintActivityTriggerSection(WebReportsHTML& writer, const URLParameters& pa
     std::string unit = parameters.GetValueOrEmpty("ScheduleIntervalUnit");
     if (unit.empty()) unit = L("Days");
     const std::string runEvery = parameters.GetValueOrEmpty("runEvery");
-    const std::string toggleRunEvery = "ConditionalDisable( 'runEveryID' );";
+    const AttributeScript toggleRunEvery = "ConditionalDisable( 'runEveryID' );";
 
     writer.StartDiv("class=\"wr_sectionDiv\"");
     if (editSeveral)
@@ -346,7 +345,7 @@ void PrintActivityActionsSection(WebReportsHTML& writer, JavaScriptIncludeList& 
         writer.WriteLineBreak();
         writer.StartDiv("class=\"wr_tabbedDiv wr_sectionDiv\"");
         const std::string kind = parameters.GetValueOrEmpty("limitArchiveType");
-        const std::string limitClick =
+        const AttributeScript limitClick =
             "ConditionalDisable( 'limitArchiveTypeID0' );ConditionalDisable( 'limitArchiveTypeID1' );"
             "ConditionalDisable( 'limitArchiveTypeID2' );";
         Radio(writer, "limitArchiveType", "time", L("Only keep archives for "), "limitArchiveTypeID0", limitClick,

@@ -74,7 +74,8 @@ void WriteActionForm(WebReportsHTML& writer, PageContext& page, const URLParamet
                      const char* flag, const char* label) {
     writer.StartReportsForm(
         "POST", formName, "",
-        "onSubmit=\"return " + scripts.SubmitOptionFormCall("this.ActivityID", "ScheduledID") + ";\"");
+        HtmlAttributes::Event("onSubmit",
+                              "return " + scripts.SubmitOptionFormCall("this.ActivityID", "ScheduledID") + ";"));
     URLParameters hidden = remaining;
     hidden.Remove("page");
     hidden.AddValue("page", pageName);

@@ -192,10 +192,9 @@ void WriteChartLegend(WebReportsHTML& writer, const std::vector<ChartLegendEntry
     writer.StartTable("border=\"0\"");
     for (const ChartLegendEntry& entry : legend) {
         char colour[32];
-        std::snprintf(colour, sizeof colour, "bgcolor=#%02x%02x%02x", entry.color.red, entry.color.green,
-                      entry.color.blue);
+        std::snprintf(colour, sizeof colour, "#%02x%02x%02x", entry.color.red, entry.color.green, entry.color.blue);
         writer.StartRow("");
-        writer.StartCell(colour);
+        writer.StartCell(HtmlAttributes::Unquoted("bgcolor", colour));
         writer.WriteText(entry.swatch);
         writer.EndCell();
         writer.StartCell("");

@@ -71,7 +71,7 @@ void FlexChart::WriteContainer() {
     // page knew it would draw charts (a report written into a file); a page
     // that includes it in its head loads it once.
     if (writer_.IsFlashNoticePending()) writer_.WriteScriptInclude("/JavaScript/swfobject.js");
-    writer_.StartDiv("id=\"" + writer_.EscapeAttribute(id_) + "\"");
+    writer_.StartDiv(HtmlAttributes::Value("id", id_));
     if (writer_.IsFlashNoticePending()) {
         // The drawing script replaces the container's content; where scripts
         // do not run the notice stays.

@@ -31,7 +31,7 @@ void WriteSectionStart(WebReportsHTML& writer, const JavaScriptIncludeList& scri
                        const SectionIDs& section) {
     WriteToggleHeading3(writer, scripts, user, writer.Escaped(LocalizeText(section.title)), section.divID,
                         section.imageID);
-    writer.StartDiv(std::string("id=\"") + section.divID + "\"");
+    writer.StartDiv(HtmlAttributes::Value("id", section.divID));
 }
 
 std::string SingleComputerLinkQuery(const URLParameters& parameters) {

@@ -142,7 +142,7 @@ void AddressBookPage(PageContext& page) {
     ReportProgress progress = WriteProgressBar(writer, scripts);
     if (!error.empty()) writer.WriteErrorBox(writer.Escaped(error));
 
-    std::string sectionAttributes;
+    HtmlAttributes sectionAttributes;
     WriteToggleHeader(
         writer, scripts, page.user,
         writer.ApplyFontStyle(writer.Escaped(LocalizeText("Add New Contact")), kStyleBold | kStyleUnderline),

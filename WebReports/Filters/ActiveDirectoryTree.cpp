@@ -140,7 +140,7 @@ void PrintActiveDirectoryLevel(WebReportsHTML& writer, const JavaScriptIncludeLi
             }
         }
         usedIdentifiers.insert(section);
-        std::string attributes;
+        HtmlAttributes attributes;
         if (child->GetChildren().empty())
             writer.WriteText(label);
         else

@@ -47,20 +47,19 @@ std::vector<PropertyChoice> CollectPropertyChoices(WebReportsDataContext& contex
     return choices;
 }
 
-Html ClassLink(WebReportsHTML& writer, const Html& label, std::string_view classValue, std::string_view property) {
-    Html call = Html::Literal("FilterClassSubmit( filterValueForm, '") + writer.EscapedScriptInAttribute(classValue) +
-                Html::Literal("' );");
+Html ClassLink(const Html& label, std::string_view classValue, std::string_view property) {
+    AttributeScript call = "FilterClassSubmit( filterValueForm, " + AttributeScript::String(classValue) + " );";
     if (!property.empty())
-        call = Html::Literal("FilterClassSubmit2( filterValueForm, '") + writer.EscapedScriptInAttribute(classValue) +
-               Html::Literal("', '") + writer.EscapedScriptInAttribute(property) + Html::Literal("' );");
-    return Html::Literal("<a href=\"javascript:filterValueForm.submit();\" onclick=\"") + call + Html::Literal("\">") +
-           label + Html::Literal("</a>");
+        call = "FilterClassSubmit2( filterValueForm, " + AttributeScript::String(classValue) + ", " +
+               AttributeScript::String(property) + " );";
+    return HTMLWriter::MakeAnchor(
+        HtmlAttributes::ScriptLink("filterValueForm.submit();") + " " + HtmlAttributes::Event("onclick", call), label);
 }
 
 // A collapsed section heading and the opening of its division.
 void OpenSection(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, const WebReportsUser& user,
                  std::string_view heading, std::string_view image, std::string_view division) {
-    std::string attributes;
+    HtmlAttributes attributes;
     WriteToggleHeader(writer, scripts, user, writer.Escaped(LocalizeText(std::string(heading).c_str())), division,
                       image, false, attributes);
     writer.WriteLineBreak();
@@ -139,18 +138,18 @@ void ReportCreateFilter::PrintReport() {
 
     const Html name = writer.Escaped(LocalizeText("Name"));
     OpenSection(writer, scripts, user, "Saved Filter", "savedFilterImg", "savedFilterDiv");
-    writer.WriteTextLine(ClassLink(writer, name, "Saved Filter", ""));
+    writer.WriteTextLine(ClassLink(name, "Saved Filter", ""));
     writer.EndDiv();
     OpenSection(writer, scripts, user, "Database", "databaseFilterImg", "databaseFilterDiv");
-    writer.WriteTextLine(ClassLink(writer, name, "Database", ""));
+    writer.WriteTextLine(ClassLink(name, "Database", ""));
     writer.EndDiv();
     OpenSection(writer, scripts, user, "Site", "siteFilterImg", "siteFilterDiv");
-    writer.WriteTextLine(ClassLink(writer, name, "Site", ""));
+    writer.WriteTextLine(ClassLink(name, "Site", ""));
     writer.EndDiv();
     OpenSection(writer, scripts, user, "Computer", "computerFilterImg", "computerFilterDiv");
-    writer.WriteTextLine(ClassLink(writer, LocalizeHtml("Active Directory"), "Computer Active Directory", ""));
-    writer.WriteTextLine(ClassLink(writer, LocalizeHtml("Computer Group"), "Computer Group", ""));
-    writer.WriteTextLine(ClassLink(writer, LocalizeHtml("Last Report Time"), "Computer Report Time", ""));
+    writer.WriteTextLine(ClassLink(LocalizeHtml("Active Directory"), "Computer Active Directory", ""));
+    writer.WriteTextLine(ClassLink(LocalizeHtml("Computer Group"), "Computer Group", ""));
+    writer.WriteTextLine(ClassLink(LocalizeHtml("Last Report Time"), "Computer Report Time", ""));
     OpenSection(writer, scripts, user, "Retrieved Property", "propertyFilterImg", "propertyFilterDiv");
     const std::vector<PropertyChoice> properties = CollectPropertyChoices(dataContext);
     for (const bool global : {true, false}) {
@@ -162,7 +161,7 @@ void ReportCreateFilter::PrintReport() {
                         "analysisPropertyFilterDiv");
         for (const PropertyChoice& property : properties) {
             if (property.global != global) continue;
-            writer.WriteTextLine(ClassLink(writer, writer.Escaped(property.name), "Computer Property", property.key));
+            writer.WriteTextLine(ClassLink(writer.Escaped(property.name), "Computer Property", property.key));
         }
         writer.EndDiv();
     }
@@ -174,7 +173,7 @@ void ReportCreateFilter::PrintReport() {
         {"Source", "Source"}, {"Severity", "Severity"}, {"CVE", "CVE"},
         {"SANS", "SANS"},     {"Comment", "Comment"},   {"Source release date", "SourceReleaseDate"}};
     for (const auto& [label, property] : patchelLinks)
-        writer.WriteTextLine(ClassLink(writer, LocalizeHtml(label), "Patchel", property));
+        writer.WriteTextLine(ClassLink(LocalizeHtml(label), "Patchel", property));
     writer.EndDiv();
     writer.EndReportPage();
 }

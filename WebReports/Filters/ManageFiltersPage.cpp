@@ -205,7 +205,7 @@ void ReportManageFilter::PrintReport() {
         if (!CanUseSavedFilter(filter.GetOwner(), user)) continue;
         const std::string section = FilterSectionID(filter);
         const WebReportsFilterID id = filter.GetID();
-        std::string attributes;
+        HtmlAttributes attributes;
         WriteToggleHeader(writer, scripts, user,
                           writer.ApplyFontStyle(writer.Escaped(filter.GetName()), kStyleBold | 4), section,
                           section + "img", showAll, attributes);

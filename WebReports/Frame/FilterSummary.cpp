@@ -27,7 +27,7 @@ struct Summary {
     Html Line(const Html& text) const { return writer.Spaces(6) + text + writer.GetLineBreakText(); }
     // heading + line break + the block's division around its lines.
     Html Block(const Html& heading, std::string_view divID, std::string_view imageID, const Html& lines) const {
-        std::string attributes;
+        HtmlAttributes attributes;
         const bool expanded = user.GetSetting("MinimizeFilter") != "1";
         const Html toggle = MakeToggleHeader(writer, scripts, user, writer.ApplyFontStyle(heading, kStyleBold), divID,
                                              imageID, expanded, attributes);
@@ -246,14 +246,15 @@ void WritePercentageBar(WebReportsHTML& writer, double fraction, const Html& tra
     const double p = fraction * 100;
     writer.StartTable("width=\"100%\" border=\"0\"");
     writer.StartRow("");
-    writer.StartCell("width=\"" + std::to_string(widthPercent) + "%\"");
+    writer.StartCell(HtmlAttributes::Value("width", std::to_string(widthPercent) + "%"));
     writer.StartTable("width=\"100%\" border=\"0\" bgcolor=#d0d0d0");
     writer.StartRow("");
-    std::string bar;
+    HtmlAttributes bar;
     if (p > 0) {
         char width[32];
         std::snprintf(width, sizeof width, "%.16g", p < 1 ? 1.0 : p);
-        bar = "width=\"" + std::string(width) + "%\" bgcolor=" + std::string(colour);
+        bar = HtmlAttributes::Value("width", std::string(width) + "%") + " " +
+              HtmlAttributes::Unquoted("bgcolor", colour);
     }
     const int threshold = widthPercent > 0 ? (100 / widthPercent) * 7 : 7;
     const Html label = Html::Fixed(p, 2) + Html::Literal("%");

@@ -44,10 +44,11 @@ void SetValue(URLParameters& parameters, const std::string& name, std::string va
 
 void WriteBoxTitle(WebReportsHTML& writer, std::string_view titleID, std::string_view bodyID, const char* title,
                    bool blankAfter) {
-    writer.StartDiv("class=\"wr_boxtitle\" id=\"" + std::string(titleID) +
-                    "\" onmouseover=\"QuickButtonOn( this );\" onmouseout=\"QuickButtonOff( this );\" "
-                    "onclick=\"ToggleMenuBox( this, '" +
-                    std::string(bodyID) + "' );\"" + (blankAfter ? " " : ""));
+    writer.StartDiv(
+        "class=\"wr_boxtitle\" " + HtmlAttributes::Value("id", titleID) +
+        " onmouseover=\"QuickButtonOn( this );\" onmouseout=\"QuickButtonOff( this );\" " +
+        HtmlAttributes::Event("onclick", "ToggleMenuBox( this, " + AttributeScript::String(bodyID) + " );") +
+        (blankAfter ? HtmlAttributes(" ") : HtmlAttributes()));
     writer.WriteText(Html::Literal("<b>&nbsp;&nbsp;") + writer.Escaped(LocalizeText(title)) + Html::Literal("</b>"));
     writer.EndDiv();
 }
@@ -94,7 +95,8 @@ void WriteFilterMenu(WebReportsHTML& writer, const URLParameters& parameters, We
         return CompareSortValues(a.GetName(), b.GetName()) < 0;
     });
     writer.StartSelect("FilterName", 1, false, "FilterNameID",
-                       "SubmitFilterForm( " + applyForm + ", createfilterform, " + manageForm + " );",
+                       "SubmitFilterForm( " + AttributeScript::Identifier(applyForm) + ", createfilterform, " +
+                           AttributeScript::Identifier(manageForm) + " );",
                        "wr_filterselect");
     writer.WriteOption(LocalizeText("<no filter>"), "", false, "class=\"wr_linkColor\"");
     WriteSavedFilterOptions(writer, user, filters, old);
@@ -289,7 +291,7 @@ void WriteSearchBox(WebReportsHTML& writer, const URLParameters& parameters, std
 void WritePatchelSelectionPrompts(WebReportsHTML& writer, const JavaScriptIncludeList& scripts,
                                   const std::vector<std::string>& siteNames, std::string_view siteSelectName,
                                   std::string_view siteSelectID, std::string_view patchelSelectName,
-                                  std::string_view patchelSelectID, std::string_view onChange, bool multiple) {
+                                  std::string_view patchelSelectID, const AttributeScript& onChange, bool multiple) {
     writer.StartParagraph("");
     writer.WriteEscapedTextLine(LocalizeText("Select the Patchel sites to include") + ": ");
     WriteChangeSelect(writer, scripts, siteNames, siteSelectName, siteSelectID, patchelSelectID, onChange);

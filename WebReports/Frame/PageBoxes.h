@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "WebReports/Html/Html.h"
+#include "WebReports/Html/HtmlAttributes.h"
 
 class JavaScriptIncludeList;
 class URLParameters;
@@ -60,4 +61,4 @@ void WriteSearchBox(WebReportsHTML& writer, const URLParameters& parameters, std
 void WritePatchelSelectionPrompts(WebReportsHTML& writer, const JavaScriptIncludeList& scripts,
                                   const std::vector<std::string>& siteNames, std::string_view siteSelectName,
                                   std::string_view siteSelectID, std::string_view patchelSelectName,
-                                  std::string_view patchelSelectID, std::string_view onChange, bool multiple);
+                                  std::string_view patchelSelectID, const AttributeScript& onChange, bool multiple);

@@ -159,8 +159,8 @@ void WriteDocumentHead(WebReportsHTML& writer, const JavaScriptIncludeList& scri
 
 }  // namespace
 
-void WritePageHead(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, std::string_view onload,
-                   std::string_view bodyAttributes, std::string_view stylesheetURL, std::string_view title,
+void WritePageHead(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, const AttributeScript& onload,
+                   const HtmlAttributes& bodyAttributes, std::string_view stylesheetURL, std::string_view title,
                    const CookieJar* cookies, std::string_view baseURL) {
     WriteDocumentHead(writer, scripts, stylesheetURL, title, cookies, baseURL);
     writer.StartBody(onload, bodyAttributes);
@@ -295,7 +295,7 @@ void WriteTopMenuItem(WebReportsHTML& writer, std::string_view iconFile, std::st
     writer.WriteListItem(image + Html::Literal(" ") + link + (isLast ? Html() : Html::Literal(" | ")));
 }
 
-void WriteSimplePageStart(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, std::string_view onload,
+void WriteSimplePageStart(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, const AttributeScript& onload,
                           std::string_view title) {
     WritePageHead(writer, scripts, onload, "", Configuration().GetStylesURL() + Configuration().GetStylesheetName(),
                   title, nullptr, "");
@@ -303,7 +303,7 @@ void WriteSimplePageStart(WebReportsHTML& writer, const JavaScriptIncludeList& s
 
 void WriteSimplePageEnd(WebReportsHTML& writer) { writer.EndDocument(); }
 
-void WriteLoginPageStart(WebReportsHTML& writer, JavaScriptIncludeList& scripts, std::string_view onload) {
+void WriteLoginPageStart(WebReportsHTML& writer, JavaScriptIncludeList& scripts, const AttributeScript& onload) {
     WritePageHead(writer, scripts, onload, "", Configuration().GetStylesURL() + Configuration().GetStylesheetName(),
                   "Login", nullptr, "");
     writer.StartDiv("id=\"wr_header\"");

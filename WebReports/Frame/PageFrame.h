@@ -28,6 +28,7 @@
 #include <string_view>
 
 #include "WebReports/Html/Html.h"
+#include "WebReports/Html/HtmlAttributes.h"
 
 class CookieJar;
 class JavaScriptIncludeList;
@@ -57,7 +58,7 @@ struct PageStart {
     const CookieJar* cookies;
     const URLParameters* parameters;
     JavaScriptIncludeList& scripts;  // the frame adds its own scripts
-    std::string onload;              // the frame appends its own
+    AttributeScript onload;          // the frame appends its own
     std::string title;               // plain text, escaped here
     std::int32_t helpTopic = 0;      // 0 for no help link
     std::int32_t navigationHistoryIndex = -1;
@@ -74,8 +75,8 @@ void WritePageStart(const PageStart& start);
 // The document head (title from the plain title, style sheets, the layout
 // rules when cookies are given, the page's scripts; nothing of it when a head
 // was written already) and the body start.
-void WritePageHead(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, std::string_view onload,
-                   std::string_view bodyAttributes, std::string_view stylesheetURL, std::string_view title,
+void WritePageHead(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, const AttributeScript& onload,
+                   const HtmlAttributes& bodyAttributes, std::string_view stylesheetURL, std::string_view title,
                    const CookieJar* cookies, std::string_view baseURL);
 // The document head alone (no body, no layout rules), for a page that writes
 // text before the page proper (a scheduled run's report); a page started
@@ -96,12 +97,12 @@ void WriteTopMenuItem(WebReportsHTML& writer, std::string_view iconFile, std::st
 
 // The start (head with the scripts, body) and the end of a page without the
 // report frame (an empty title gives "Web Reports").
-void WriteSimplePageStart(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, std::string_view onload,
+void WriteSimplePageStart(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, const AttributeScript& onload,
                           std::string_view title);
 void WriteSimplePageEnd(WebReportsHTML& writer);
 
 // The reduced frame of the login and first-user pages.
-void WriteLoginPageStart(WebReportsHTML& writer, JavaScriptIncludeList& scripts, std::string_view onload);
+void WriteLoginPageStart(WebReportsHTML& writer, JavaScriptIncludeList& scripts, const AttributeScript& onload);
 void WriteLoginPageEnd(WebReportsHTML& writer);
 // The minimal frame of an error page (navigation of a read-only user); the
 // caller writes the error box and closes three divisions and the document.

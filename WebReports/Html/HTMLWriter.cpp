@@ -39,42 +39,34 @@ std::string EscapeTextForMode(HTMLOutputMode mode, std::string_view text, bool p
 
 namespace {
 
-std::string EscapeAttributeValue(std::string_view text) {
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&': escaped += "&amp;"; break;
-            case '"': escaped += "&quot;"; break;
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            default: escaped += c; break;
-        }
-    }
-    return escaped;
+std::string EscapeAttributeValue(std::string_view text) { return HtmlAttributes::EscapeValue(text); }
+
+// " " + the attributes, or nothing for none.
+std::string SpaceAndAttributes(const HtmlAttributes& attributes) {
+    return attributes.IsEmpty() ? std::string() : " " + attributes.Markup();
 }
 
 }  // namespace
 
-Html HTMLAttributes::ToString() const {
-    std::string text;
-    if (!id.empty()) text += " id=\"" + EscapeAttributeValue(id) + "\"";
-    if (!cssClass.empty()) text += " class=\"" + EscapeAttributeValue(cssClass) + "\"";
-    if (!style.empty()) text += " style=\"" + EscapeAttributeValue(style) + "\"";
-    return Html(std::move(text));
+HtmlAttributes HTMLAttributes::ToString() const {
+    HtmlAttributes text;
+    if (!id.empty()) text += " " + HtmlAttributes::Value("id", id);
+    if (!cssClass.empty()) text += " " + HtmlAttributes::Value("class", cssClass);
+    if (!style.empty()) text += " " + HtmlAttributes::Value("style", style);
+    return text;
 }
 
 Html HTMLRadioButton::ToHTML() const {
     std::string radio = "<input type=\"radio\"";
     if (checked) radio += " checked";
     radio += " name=\"" + EscapeAttributeValue(name) + "\" value=\"" + EscapeAttributeValue(value) + "\"";
-    radio += ToString().Markup() + MakeOnClickAttribute(onClick);
+    radio += ToString().Markup() + MakeOnClickAttribute(onClick).Markup();
     return Html(radio + " /><label for=\"" + EscapeAttributeValue(id) + "\">" + label.Markup() + "</label>");
 }
 
-std::string MakeOnClickAttribute(std::string_view script) {
-    if (script.empty()) return std::string();
-    return " onclick=\"" + std::string(script) + "\"";
+HtmlAttributes MakeOnClickAttribute(const AttributeScript& script) {
+    if (script.IsEmpty()) return HtmlAttributes();
+    return " " + HtmlAttributes::Event("onclick", script);
 }
 
 bool IsSafeLinkTarget(std::string_view url) {
@@ -149,9 +141,9 @@ Html HTMLWriter::Spaces(int count) const {
     return Html(std::move(spaces));
 }
 
-Html HTMLWriter::GetStartDivText(std::string_view attributes) const {
+Html HTMLWriter::GetStartDivText(const HtmlAttributes& attributes) const {
     if (IsCSV()) return Html();
-    return Html("<div " + std::string(attributes) + ">");
+    return Html("<div " + attributes.Markup() + ">");
 }
 
 // ---- Escaping ----
@@ -160,19 +152,7 @@ std::string HTMLWriter::EscapeAttribute(std::string_view text) const { return Es
 
 std::string HTMLWriter::EscapeScriptInAttribute(std::string_view text) const {
     if (IsCSV()) return std::string(text);
-    std::string escaped;
-    for (char c : text) {
-        switch (c) {
-            case '\\': escaped += "\\\\"; break;
-            case '"': escaped += "&quot;"; break;
-            case '\'': escaped += "\\'"; break;
-            case '&': escaped += "&amp;"; break;
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            default: escaped += c; break;
-        }
-    }
-    return escaped;
+    return AttributeScript::StringContent(text).Code();
 }
 
 std::string HTMLWriter::EscapeScriptString(std::string_view text) {
@@ -214,12 +194,9 @@ std::string HTMLWriter::EncodeIdentifier(std::string_view text) {
 
 // ---- Elements ----
 
-void HTMLWriter::OpenTag(std::string_view name, std::string_view attributes) {
+void HTMLWriter::OpenTag(std::string_view name, const HtmlAttributes& attributes) {
     tagStack_.emplace_back(name);
-    std::string tag = "<" + std::string(name);
-    if (!attributes.empty()) tag += " " + std::string(attributes);
-    tag += ">";
-    WriteMarkup(tag);
+    WriteMarkup("<" + std::string(name) + SpaceAndAttributes(attributes) + ">");
 }
 
 void HTMLWriter::CloseTag(std::string_view name) {
@@ -228,7 +205,7 @@ void HTMLWriter::CloseTag(std::string_view name) {
     WriteMarkup("</" + std::string(name) + ">");
 }
 
-void HTMLWriter::StartDiv(std::string_view attributes) {
+void HTMLWriter::StartDiv(const HtmlAttributes& attributes) {
     if (!IsCSV()) OpenTag("div", attributes);
 }
 
@@ -236,7 +213,7 @@ void HTMLWriter::EndDiv() {
     if (!IsCSV()) CloseTag("div");
 }
 
-void HTMLWriter::StartParagraph(std::string_view attributes) {
+void HTMLWriter::StartParagraph(const HtmlAttributes& attributes) {
     if (!IsCSV()) OpenTag("p", attributes);
 }
 
@@ -244,7 +221,7 @@ void HTMLWriter::EndParagraph() {
     if (!IsCSV()) CloseTag("p");
 }
 
-void HTMLWriter::StartList(std::string_view attributes) {
+void HTMLWriter::StartList(const HtmlAttributes& attributes) {
     if (!IsCSV()) OpenTag("ul", attributes);
 }
 
@@ -266,7 +243,7 @@ void HTMLWriter::WriteHeading2(const Html& text) {
     WriteMarkup("<h2>" + text.Markup() + "</h2>\n");
 }
 
-void HTMLWriter::WriteHeading3(const Html& text, std::string_view attributes) {
+void HTMLWriter::WriteHeading3(const Html& text, const HtmlAttributes& attributes) {
     if (IsCSV()) {
         WriteLineBreak();
         WriteText(text);
@@ -276,7 +253,7 @@ void HTMLWriter::WriteHeading3(const Html& text, std::string_view attributes) {
     if (IsPrintable() || omitHTTPHead_)
         WriteMarkup("<h3>" + text.Markup() + "</h3>\n");
     else
-        WriteMarkup("<h3 " + std::string(attributes) + ">" + text.Markup() + "</h3>\n");
+        WriteMarkup("<h3 " + attributes.Markup() + ">" + text.Markup() + "</h3>\n");
 }
 
 void HTMLWriter::WriteHeading4(const Html& text) {
@@ -291,7 +268,7 @@ void HTMLWriter::WriteHeading4(const Html& text) {
 
 // ---- Tables ----
 
-void HTMLWriter::StartTable(std::string_view attributes) {
+void HTMLWriter::StartTable(const HtmlAttributes& attributes) {
     if (tableState_ != kOutsideTable) {
         tableStateStack_.push_back(tableState_);
         tableState_ = kOutsideTable;
@@ -319,7 +296,7 @@ void HTMLWriter::EndTable() {
     }
 }
 
-void HTMLWriter::StartRow(std::string_view attributes) {
+void HTMLWriter::StartRow(const HtmlAttributes& attributes) {
     switch (tableState_) {
         case kOutsideTable: StartTable(""); [[fallthrough]];
         case kInTable:
@@ -348,7 +325,7 @@ void HTMLWriter::EndRow() {
     tableState_ = kInTable;
 }
 
-void HTMLWriter::StartCell(std::string_view attributes) {
+void HTMLWriter::StartCell(const HtmlAttributes& attributes) {
     switch (tableState_) {
         case kOutsideTable:
             StartTable("");
@@ -378,17 +355,17 @@ void HTMLWriter::EndCell() {
     tableState_ = kInRow;
 }
 
-void HTMLWriter::WriteCell(const Html& text, std::string_view attributes) {
+void HTMLWriter::WriteCell(const Html& text, const HtmlAttributes& attributes) {
     StartCell(attributes);
     WriteText(text);
     EndCell();
 }
 
-void HTMLWriter::WriteNumberCell(std::int32_t number, std::string_view attributes) {
+void HTMLWriter::WriteNumberCell(std::int32_t number, const HtmlAttributes& attributes) {
     WriteCell(Html::Number(number), attributes);
 }
 
-void HTMLWriter::StartHeaderCell(std::string_view attributes) {
+void HTMLWriter::StartHeaderCell(const HtmlAttributes& attributes) {
     if (!IsCSV()) OpenTag("th", attributes);
 }
 
@@ -396,7 +373,7 @@ void HTMLWriter::EndHeaderCell() {
     if (!IsCSV()) CloseTag("th");
 }
 
-void HTMLWriter::WriteHeaderCell(const Html& text, std::string_view attributes) {
+void HTMLWriter::WriteHeaderCell(const Html& text, const HtmlAttributes& attributes) {
     if (IsCSV()) {
         WriteRaw(text);
         return;
@@ -452,10 +429,10 @@ void HTMLWriter::WriteBase(std::string_view url) {
     WriteMarkup("<BASE href=\"" + EscapeAttribute(url) + "\" >\n");
 }
 
-void HTMLWriter::StartBody(std::string_view onload, std::string_view attributes) {
+void HTMLWriter::StartBody(const AttributeScript& onload, const HtmlAttributes& attributes) {
     if (IsCSV() || phase_ > kInHead) return;
-    std::string body;
-    if (!onload.empty()) body = "onload=\"" + std::string(onload) + "\" " + std::string(attributes);
+    HtmlAttributes body;
+    if (!onload.IsEmpty()) body = HtmlAttributes::Event("onload", onload) + " " + attributes;
     OpenTag("body", body);
     phase_ = kInBody;
 }
@@ -474,9 +451,9 @@ void HTMLWriter::EndPageHeader() {
 
 // ---- Scripts ----
 
-void HTMLWriter::StartScript(std::string_view attributes) {
+void HTMLWriter::StartScript(const HtmlAttributes& attributes) {
     if (IsCSV()) return;
-    OpenTag("SCRIPT", "language=\"JavaScript\" type=\"text/javascript\" " + std::string(attributes));
+    OpenTag("SCRIPT", "language=\"JavaScript\" type=\"text/javascript\" " + attributes);
     WriteMarkup("<!--\n");
 }
 
@@ -531,12 +508,12 @@ void HTMLWriter::WriteRedirect(std::string_view url) {
 // ---- Forms and inputs ----
 
 void HTMLWriter::StartForm(std::string_view action, std::string_view method, std::string_view name,
-                           std::string_view target, std::string_view attributes) {
+                           std::string_view target, const HtmlAttributes& attributes) {
     if (IsCSV()) return;
-    std::string form = "method=\"" + std::string(method.empty() ? "POST" : method) + "\" action=\"" +
-                       EscapeAttribute(action) + "\" " + std::string(attributes);
-    if (!name.empty()) form += " name=\"" + EscapeAttribute(name) + "\"";
-    if (!target.empty()) form += " target=\"" + EscapeAttribute(target) + "\"";
+    HtmlAttributes form = HtmlAttributes::Value("method", method.empty() ? "POST" : method) + " " +
+                          HtmlAttributes::Value("action", action) + " " + attributes;
+    if (!name.empty()) form += " " + HtmlAttributes::Value("name", name);
+    if (!target.empty()) form += " " + HtmlAttributes::Value("target", target);
     OpenTag("form", form);
     WriteMarkup("\n");
 }
@@ -566,10 +543,9 @@ void HTMLWriter::WriteSubmitButton(std::string_view label) {
     WriteMarkup(button + ">");
 }
 
-void HTMLWriter::WriteButton(std::string_view label, std::string_view onclick) {
+void HTMLWriter::WriteButton(std::string_view label, const AttributeScript& onclick) {
     if (IsCSV()) return;
-    WriteMarkup("<input type=\"button\" value=\"" + EscapeAttribute(label) + "\" onclick=\"" + std::string(onclick) +
-                "\">");
+    WriteMarkup("<input type=\"button\" value=\"" + EscapeAttribute(label) + "\" onclick=\"" + onclick.Code() + "\">");
 }
 
 void HTMLWriter::StartAutoSubmitBody(std::string_view formName) {
@@ -584,34 +560,34 @@ void HTMLWriter::WriteRadioButton(std::string_view name, std::string_view value,
 }
 
 void HTMLWriter::WriteRadioButton(std::string_view name, std::string_view value, const Html& label, std::string_view id,
-                                  std::string_view onClick, bool checked, bool lineBreak) {
+                                  const AttributeScript& onClick, bool checked, bool lineBreak) {
     std::string radio = "<input type=\"radio\"";
     if (checked) radio += " checked";
     radio += " name=\"" + EscapeAttribute(name) + "\" value=\"" + EscapeAttribute(value) + "\" id=\"" +
              EscapeAttribute(id) + "\"";
-    if (!onClick.empty()) radio += " onClick=\"" + std::string(onClick) + "\"";
+    if (!onClick.IsEmpty()) radio += " " + HtmlAttributes::Event("onClick", onClick).Markup();
     radio += " /><label for=\"" + EscapeAttribute(id) + "\">" + label.Markup() + "</label>";
     WriteMarkup(radio);
     if (lineBreak) WriteLineBreak();
 }
 
 Html HTMLWriter::MakeCheckbox(const Html& label, std::string_view name, std::string_view value, std::string_view id,
-                              bool checked, std::string_view onClick) const {
+                              bool checked, const AttributeScript& onClick) const {
     std::string box = "<input type=checkbox";
     if (checked) box += " checked";
     if (!id.empty()) box += " id=\"" + EscapeAttribute(id) + "\"";
-    if (!onClick.empty()) box += " onClick=\"" + std::string(onClick) + "\"";
+    if (!onClick.IsEmpty()) box += " " + HtmlAttributes::Event("onClick", onClick).Markup();
     box += " name=\"" + EscapeAttribute(name) + "\" value=\"" + EscapeAttribute(value) + "\">";
     return Html(box + label.Markup() + "\n");
 }
 
 void HTMLWriter::WriteCheckbox(std::string_view label, std::string_view name, std::string_view value,
                                std::string_view id, bool checked) {
-    WriteRaw(MakeCheckbox(Escaped(label), name, value, id, checked, ""));
+    WriteRaw(MakeCheckbox(Escaped(label), name, value, id, checked, {}));
 }
 
 void HTMLWriter::WriteCheckboxWithOnClick(const Html& label, std::string_view name, std::string_view value,
-                                          std::string_view id, bool checked, std::string_view onClick) {
+                                          std::string_view id, bool checked, const AttributeScript& onClick) {
     WriteRaw(MakeCheckbox(label, name, value, id, checked, onClick));
 }
 
@@ -631,17 +607,17 @@ void HTMLWriter::WriteTextInput(std::string_view name, int size, std::int32_t nu
 }
 
 void HTMLWriter::WriteTextInput(std::string_view name, int size, std::string_view value, std::string_view id,
-                                std::string_view onChange) {
+                                const AttributeScript& onChange) {
     WriteMarkup("<input type=text name=\"" + EscapeAttribute(name) + "\" size=\"" + std::to_string(size) +
-                "\" value=\"" + EscapeAttribute(value) + "\" onchange=\"" + std::string(onChange) + "\" id=\"" +
+                "\" value=\"" + EscapeAttribute(value) + "\" onchange=\"" + onChange.Code() + "\" id=\"" +
                 EscapeAttribute(id) + "\">");
 }
 
-void HTMLWriter::WriteTextInputWithKeyHandler(std::string_view name, std::string_view handler, int size,
+void HTMLWriter::WriteTextInputWithKeyHandler(std::string_view name, const AttributeScript& handler, int size,
                                               std::string_view value, bool enabled) {
     std::string input = "<input type=text name=\"" + EscapeAttribute(name) + "\" size=\"" + std::to_string(size) +
-                        "\" value=\"" + EscapeAttribute(value) + "\" onkeyup=\"" + std::string(handler) +
-                        "\" onblur=\"" + std::string(handler) + "\" id=\"" + EscapeAttribute(name) + "\"";
+                        "\" value=\"" + EscapeAttribute(value) + "\" onkeyup=\"" + handler.Code() + "\" onblur=\"" +
+                        handler.Code() + "\" id=\"" + EscapeAttribute(name) + "\"";
     if (!enabled) input += " disabled=\"true\"";
     WriteMarkup(input + ">");
 }
@@ -658,27 +634,26 @@ void HTMLWriter::WriteFileInput(std::string_view name, int size, std::string_vie
 }
 
 void HTMLWriter::WriteTextArea(std::string_view name, int rows, int cols, std::string_view text,
-                               std::string_view attributes, bool enabled) {
+                               const HtmlAttributes& attributes, bool enabled) {
     if (IsCSV()) return;
     std::string open = "<textarea name=\"" + EscapeAttribute(name) + "\" rows=\"" + std::to_string(rows) +
                        "\" cols=\"" + std::to_string(cols) + "\"";
     if (!enabled) open += " disabled=\"true\"";
-    if (!attributes.empty()) open += " " + std::string(attributes);
-    WriteMarkup(open + ">");
+    WriteMarkup(open + SpaceAndAttributes(attributes) + ">");
     // The content of a text area is text: "</textarea>" inside it must not end it.
     WriteMarkup(EscapeText(text, false, true));
     WriteMarkup("</textarea>");
 }
 
 void HTMLWriter::StartSelect(std::string_view name, int size, bool multiple, std::string_view id,
-                             std::string_view onChange, std::string_view cssClass) {
+                             const AttributeScript& onChange, std::string_view cssClass) {
     if (!IsNormal()) return;
-    std::string select = "name=\"" + EscapeAttribute(name) + "\"";
+    HtmlAttributes select = HtmlAttributes::Value("name", name);
     if (multiple) select += " MULTIPLE";
-    select += " SIZE=" + std::to_string(size);
-    if (!id.empty()) select += " ID=\"" + EscapeAttribute(id) + "\"";
-    if (!onChange.empty()) select += " onchange=\"" + std::string(onChange) + "\"";
-    if (!cssClass.empty()) select += " class=\"" + EscapeAttribute(cssClass) + "\"";
+    select += " " + HtmlAttributes::Number("SIZE", size);
+    if (!id.empty()) select += " " + HtmlAttributes::Value("ID", id);
+    if (!onChange.IsEmpty()) select += " " + HtmlAttributes::Event("onchange", onChange);
+    if (!cssClass.empty()) select += " " + HtmlAttributes::Value("class", cssClass);
     OpenTag("SELECT", select);
 }
 
@@ -687,10 +662,9 @@ void HTMLWriter::EndSelect() {
 }
 
 void HTMLWriter::WriteOption(std::string_view text, std::string_view value, bool selected,
-                             std::string_view attributes) {
+                             const HtmlAttributes& attributes) {
     if (!IsNormal()) return;
-    std::string option = "<option value=\"" + EscapeAttribute(value) + "\"";
-    if (!attributes.empty()) option += " " + std::string(attributes);
+    std::string option = "<option value=\"" + EscapeAttribute(value) + "\"" + SpaceAndAttributes(attributes);
     if (selected) option += " selected ";
     WriteMarkup(option + ">" + EscapeText(text, true, true) + "</option>\n");
 }
@@ -698,7 +672,7 @@ void HTMLWriter::WriteOption(std::string_view text, std::string_view value, bool
 // ---- Images and links ----
 
 Html HTMLWriter::MakeImage(std::string_view file, std::string_view folder, int height, int width, std::string_view alt,
-                           std::string_view attributes) const {
+                           const HtmlAttributes& attributes) const {
     if (IsCSV()) return Html();
     std::string path(folder);
     if (!path.empty() && path.back() != '/') path += '/';
@@ -707,22 +681,22 @@ Html HTMLWriter::MakeImage(std::string_view file, std::string_view folder, int h
     if (height != -1) image += " height=\"" + std::to_string(height) + "\"";
     if (width != -1) image += " width=\"" + std::to_string(width) + "\"";
     if (!alt.empty()) image += " alt=\"" + EscapeAttribute(alt) + "\"";
-    if (!attributes.empty()) image += " " + std::string(attributes);
-    return Html(image + ">");
+    return Html(image + SpaceAndAttributes(attributes) + ">");
 }
 
 Html HTMLWriter::MakeLink(HTMLOutputMode mode, std::string_view url, std::string_view text,
-                          std::string_view attributes) {
+                          const HtmlAttributes& attributes) {
     Html shown(EscapeTextForMode(mode, text, true, true));
     if (mode == kOutputCSV || mode == kOutputPrintable || !IsSafeLinkTarget(url)) return shown;
     return MakeLink(mode, url, shown, attributes);
 }
 
-Html HTMLWriter::MakeLink(HTMLOutputMode mode, std::string_view url, const Html& text, std::string_view attributes) {
+Html HTMLWriter::MakeLink(HTMLOutputMode mode, std::string_view url, const Html& text,
+                          const HtmlAttributes& attributes) {
     // Outside the page read in a browser the text stands alone, escaped for
     // that output (markup too shows as its text there).
     if (mode == kOutputCSV || mode == kOutputPrintable) return Html(EscapeTextForMode(mode, text.Markup(), true, true));
     if (!IsSafeLinkTarget(url)) return text;
-    return Html("<a href=\"" + EscapeTextForMode(mode, url, true, false) + "\" " + std::string(attributes) + ">" +
+    return Html("<a href=\"" + EscapeTextForMode(mode, url, true, false) + "\" " + attributes.Markup() + ">" +
                 text.Markup() + "</a>");
 }

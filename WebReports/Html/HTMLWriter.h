@@ -21,6 +21,7 @@
 #include "Sharewell/Base/DataInterfaces.h"
 #include "Sharewell/Base/Exceptions.h"
 #include "WebReports/Html/Html.h"
+#include "WebReports/Html/HtmlAttributes.h"
 
 // The client connection failed while the page was written.
 class HTMLWriterException : public NonDumpableExceptionPL {
@@ -108,8 +109,8 @@ public:
     // count non-breaking spaces (blanks in CSV output).
     Html Spaces(int count) const;
     // "<div " + attributes + ">" and "</div>" as markup (nothing in CSV
-    // output); the attributes are the page's own markup.
-    Html GetStartDivText(std::string_view attributes) const;
+    // output).
+    Html GetStartDivText(const HtmlAttributes& attributes) const;
     Html GetEndDivText() const { return IsCSV() ? Html() : Html("</div>"); }
 
     // ---- Escaping ----
@@ -131,32 +132,32 @@ public:
     static std::string EncodeIdentifier(std::string_view text);
 
     // ---- Elements ----
-    void OpenTag(std::string_view name, std::string_view attributes);
+    void OpenTag(std::string_view name, const HtmlAttributes& attributes);
     // EmptyStackPLException when nothing is open.
     void CloseTag(std::string_view name);
-    void StartDiv(std::string_view attributes);
+    void StartDiv(const HtmlAttributes& attributes);
     void EndDiv();
-    void StartParagraph(std::string_view attributes);
+    void StartParagraph(const HtmlAttributes& attributes);
     void EndParagraph();
-    void StartList(std::string_view attributes);
+    void StartList(const HtmlAttributes& attributes);
     void EndList();
     void WriteListItem(const Html& text);
     void WriteHeading2(const Html& text);
-    void WriteHeading3(const Html& text, std::string_view attributes);
+    void WriteHeading3(const Html& text, const HtmlAttributes& attributes);
     void WriteHeading4(const Html& text);
 
     // ---- Tables (repairing missing structure; CSV lines and fields) ----
-    void StartTable(std::string_view attributes);
+    void StartTable(const HtmlAttributes& attributes);
     void EndTable();
-    void StartRow(std::string_view attributes);
+    void StartRow(const HtmlAttributes& attributes);
     void EndRow();
-    void StartCell(std::string_view attributes);
+    void StartCell(const HtmlAttributes& attributes);
     void EndCell();
-    void WriteCell(const Html& text, std::string_view attributes);
-    void WriteNumberCell(std::int32_t number, std::string_view attributes);
-    void StartHeaderCell(std::string_view attributes);
+    void WriteCell(const Html& text, const HtmlAttributes& attributes);
+    void WriteNumberCell(std::int32_t number, const HtmlAttributes& attributes);
+    void StartHeaderCell(const HtmlAttributes& attributes);
     void EndHeaderCell();
-    void WriteHeaderCell(const Html& text, std::string_view attributes);
+    void WriteHeaderCell(const Html& text, const HtmlAttributes& attributes);
 
     // ---- Document skeleton (each written once, in order; nothing in CSV) ----
     void WriteDoctype();
@@ -168,13 +169,13 @@ public:
     void WriteStylesheetLink(std::string_view url);
     // The head's base element (while the head is open); the address escaped.
     void WriteBase(std::string_view url);
-    void StartBody(std::string_view onload, std::string_view attributes);
+    void StartBody(const AttributeScript& onload, const HtmlAttributes& attributes);
     void EndBody();
     void BeginPageHeader();
     void EndPageHeader();
 
     // ---- Scripts ----
-    void StartScript(std::string_view attributes);
+    void StartScript(const HtmlAttributes& attributes);
     void EndScript();
     void WriteScriptInclude(std::string_view url);
 
@@ -202,51 +203,49 @@ public:
 
     // ---- Forms and inputs (names and values are escaped as attributes) ----
     void StartForm(std::string_view action, std::string_view method, std::string_view name, std::string_view target,
-                   std::string_view attributes);
+                   const HtmlAttributes& attributes);
     void EndForm();
     Html MakeHiddenInput(std::string_view name, std::string_view value) const;
     void WriteHiddenInput(std::string_view name, std::string_view value);
     void WriteHiddenInput(std::string_view name, std::int32_t number);
     void WriteSubmitButton(std::string_view label);
-    void WriteButton(std::string_view label, std::string_view onclick);
+    void WriteButton(std::string_view label, const AttributeScript& onclick);
     void StartAutoSubmitBody(std::string_view formName);
     void EndAutoSubmitBody();
-    // onClick is script.
     void WriteRadioButton(std::string_view name, std::string_view value, const Html& label, std::string_view id,
                           bool checked, bool lineBreak);
     void WriteRadioButton(std::string_view name, std::string_view value, const Html& label, std::string_view id,
-                          std::string_view onClick, bool checked, bool lineBreak);
+                          const AttributeScript& onClick, bool checked, bool lineBreak);
     // The label is markup (an escaped text, or nothing).
     Html MakeCheckbox(const Html& label, std::string_view name, std::string_view value, std::string_view id,
-                      bool checked, std::string_view onClick) const;
+                      bool checked, const AttributeScript& onClick) const;
     void WriteCheckbox(std::string_view label, std::string_view name, std::string_view value, std::string_view id,
                        bool checked);
     void WriteCheckboxWithOnClick(const Html& label, std::string_view name, std::string_view value, std::string_view id,
-                                  bool checked, std::string_view onClick);
+                                  bool checked, const AttributeScript& onClick);
     // The input's markup; in CSV output the value alone.
     Html MakeTextInput(std::string_view name, int size, std::string_view value, std::string_view id) const;
     void WriteTextInput(std::string_view name, int size, std::string_view value, std::string_view id);
     void WriteTextInput(std::string_view name, int size, std::int32_t number, std::string_view id);
     // With a change script (the same markup in every mode).
     void WriteTextInput(std::string_view name, int size, std::string_view value, std::string_view id,
-                        std::string_view onChange);
+                        const AttributeScript& onChange);
     // The handler runs on every key and when the field loses the focus; the
     // name is also the id.
-    void WriteTextInputWithKeyHandler(std::string_view name, std::string_view handler, int size, std::string_view value,
-                                      bool enabled);
+    void WriteTextInputWithKeyHandler(std::string_view name, const AttributeScript& handler, int size,
+                                      std::string_view value, bool enabled);
     void WritePasswordInput(std::string_view name, int size, std::string_view value);
     void WriteFileInput(std::string_view name, int size, std::string_view value = {});
-    void WriteTextArea(std::string_view name, int rows, int cols, std::string_view text, std::string_view attributes,
-                       bool enabled);
+    void WriteTextArea(std::string_view name, int rows, int cols, std::string_view text,
+                       const HtmlAttributes& attributes, bool enabled);
     // Selects and options write only in the normal framed output.
-    void StartSelect(std::string_view name, int size, bool multiple, std::string_view id, std::string_view onChange,
-                     std::string_view cssClass);
+    void StartSelect(std::string_view name, int size, bool multiple, std::string_view id,
+                     const AttributeScript& onChange, std::string_view cssClass);
     void StartSelect(std::string_view name, int size, bool multiple, std::string_view id, std::string_view cssClass) {
         StartSelect(name, size, multiple, id, {}, cssClass);
     }
     void EndSelect();
-    // attributes is markup of the writer's caller (a class).
-    void WriteOption(std::string_view text, std::string_view value, bool selected, std::string_view attributes);
+    void WriteOption(std::string_view text, std::string_view value, bool selected, const HtmlAttributes& attributes);
     void WriteOption(std::string_view text, std::string_view value, bool selected) {
         WriteOption(text, value, selected, {});
     }
@@ -254,24 +253,26 @@ public:
 
     // ---- Images and links ----
     Html MakeImage(std::string_view file, std::string_view folder, int height, int width, std::string_view alt,
-                   std::string_view attributes) const;
+                   const HtmlAttributes& attributes) const;
     // In CSV and printable output only the escaped text. A target that could
     // run script (a "javascript:" or other non-web scheme) gives no link
     // either: only http, https, mailto and addresses within the server link.
     // The text is escaped; a text that is markup already is given as Html
     // (in CSV and printable output it too is escaped and stands alone).
-    static Html MakeLink(HTMLOutputMode mode, std::string_view url, std::string_view text, std::string_view attributes);
-    static Html MakeLink(HTMLOutputMode mode, std::string_view url, const Html& text, std::string_view attributes);
-    Html MakeLink(std::string_view url, std::string_view text, std::string_view attributes = {}) const {
+    static Html MakeLink(HTMLOutputMode mode, std::string_view url, std::string_view text,
+                         const HtmlAttributes& attributes);
+    static Html MakeLink(HTMLOutputMode mode, std::string_view url, const Html& text, const HtmlAttributes& attributes);
+    Html MakeLink(std::string_view url, std::string_view text, const HtmlAttributes& attributes = {}) const {
         return MakeLink(outputMode_, url, text, attributes);
     }
-    Html MakeLink(std::string_view url, const Html& text, std::string_view attributes = {}) const {
+    Html MakeLink(std::string_view url, const Html& text, const HtmlAttributes& attributes = {}) const {
         return MakeLink(outputMode_, url, text, attributes);
     }
-    // An anchor without a target around the markup, for a heading the page's
-    // own script handlers (in the attributes, as they are) act on.
-    static Html MakeAnchor(std::string_view attributes, const Html& content) {
-        return Html("<a " + std::string(attributes) + ">" + content.markup_ + "</a>");
+    // "<a " + attributes + ">" around the markup: an anchor whose target (a
+    // "javascript:" link, HtmlAttributes::ScriptLink, or an address of the
+    // page's own) or handlers the attributes give.
+    static Html MakeAnchor(const HtmlAttributes& attributes, const Html& content) {
+        return Html("<a " + attributes.Markup() + ">" + content.markup_ + "</a>");
     }
 
 protected:
@@ -301,7 +302,7 @@ struct HTMLAttributes {
     std::string cssClass;
     std::string style;
 
-    Html ToString() const;
+    HtmlAttributes ToString() const;
 };
 
 // A radio button described by its fields; the label is markup, onClick script.
@@ -310,7 +311,7 @@ struct HTMLRadioButton : HTMLAttributes {
     std::string value;
     bool checked = false;
     Html label;
-    std::string onClick;
+    AttributeScript onClick;
 
     Html ToHTML() const;
 };

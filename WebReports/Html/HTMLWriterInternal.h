@@ -8,5 +8,5 @@
 // the schemes http, https and mailto (ASCII case ignored).
 bool IsSafeLinkTarget(std::string_view url);
 
-// " onclick=\"" + script + "\"" for a script, "" for none.
-std::string MakeOnClickAttribute(std::string_view script);
+// " onclick=\"" + script + "\"" for a script, nothing for none.
+HtmlAttributes MakeOnClickAttribute(const AttributeScript& script);

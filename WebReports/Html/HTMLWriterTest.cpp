@@ -6,6 +6,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "WebReports/Html/JavaScriptIncludeList.h"
 #include "WebReports/Html/MemoryClientWriter.h"
 
 namespace {
@@ -36,6 +37,11 @@ TEST_F(HTMLWriterTest, HtmlEscaping) {
 static_assert(!std::is_constructible_v<Html, std::string>);
 static_assert(!std::is_constructible_v<Html, std::string_view>);
 static_assert(!std::is_convertible_v<const char*, Html>);
+template <typename T>
+constexpr bool kLiteralTakes = requires(T& markup) {
+    Html::Literal(markup);
+};
+static_assert(kLiteralTakes<const char[4]> && !kLiteralTakes<char[4]>);
 // The writer takes raw markup only as Html.
 template <typename T>
 constexpr bool kWritesRaw = requires(HTMLWriter& writer, const T& value) {
@@ -197,6 +203,41 @@ TEST_F(HTMLWriterTest, LinksRefuseScriptTargets) {
     EXPECT_EQ(HTMLWriter::MakeLink(kOutputPrintable, "/x", Html::Literal("<u>a</u>"), "").Markup(),
               "&lt;u&gt;a&lt;/u&gt;");
     EXPECT_EQ(writer_.MakeLink("javascript:x", Html::Literal("<u>a</u>")).Markup(), "<u>a</u>");
+}
+
+// The writer's calls take no string where attributes or a script go.
+template <typename T>
+constexpr bool kCellTakes = requires(HTMLWriter& writer, const T& attributes) {
+    writer.StartCell(attributes);
+};
+template <typename T>
+constexpr bool kAnchorTakes = requires(const T& attributes) {
+    HTMLWriter::MakeAnchor(attributes, Html());
+};
+template <typename T>
+constexpr bool kButtonTakes = requires(HTMLWriter& writer, const T& script) {
+    writer.WriteButton("label", script);
+};
+static_assert(kCellTakes<HtmlAttributes> && kCellTakes<char[12]>);
+static_assert(!kCellTakes<std::string> && !kCellTakes<std::string_view> && !kCellTakes<const char*>);
+static_assert(kAnchorTakes<HtmlAttributes> && !kAnchorTakes<std::string> && !kAnchorTakes<std::string_view>);
+static_assert(kButtonTakes<AttributeScript> && !kButtonTakes<std::string> && !kButtonTakes<std::string_view>);
+
+TEST_F(HTMLWriterTest, AttributesAndScriptsGoIntoTagsAsTheyWereEscaped) {
+    const std::string hostile = "x\" onmouseover=\"alert(1)\" a=\"<&>";
+    writer_.StartCell("class=\"c\" " + HtmlAttributes::Value("id", hostile) + " " +
+                      HtmlAttributes::Event("onclick", "f(" + AttributeScript::String(hostile) + ");"));
+    EXPECT_EQ(Take(),
+              "<table>\n<tr><td class=\"c\" id=\"x&quot; onmouseover=&quot;alert(1)&quot; a=&quot;&lt;&amp;&gt;\" "
+              "onclick=\"f('x&quot; onmouseover=&quot;alert(1)&quot; a=&quot;&lt;&amp;&gt;');\">");
+    EXPECT_EQ(writer_.EscapeScriptInAttribute("a'\n"), "a\\'\\n");
+    // A "javascript:" link's call takes its arguments as script strings.
+    EXPECT_EQ(OpenNewWindowCall("page=X&a='", "w", 1, 2, "").Code(),
+              "OpenNewWindow( 'page=X&amp;a=\\'', 'w', '1', '2', '' )");
+    EXPECT_EQ(HTMLWriter::MakeAnchor(HtmlAttributes::ScriptLink(OpenNewWindowCall("RemoteDB=x')%3B('", "w", 1, 2, "")),
+                                     Html::Literal("V"))
+                  .Markup(),
+              "<a href=\"javascript:OpenNewWindow( 'RemoteDB=x\\')%253B(\\'', 'w', '1', '2', '' )\">V</a>");
 }
 
 TEST_F(HTMLWriterTest, RefusedOutputRaises) {

@@ -19,11 +19,14 @@ class Html {
 public:
     Html() = default;
 
-    // Markup written in the code.
+    // Markup written in the code: a string literal, never a buffer filled
+    // at run time.
     template <std::size_t N>
     static Html Literal(const char (&markup)[N]) {
         return Html(std::string(markup, N - 1));
     }
+    template <std::size_t N>
+    static Html Literal(char (&buffer)[N]) = delete;
 
     // A number in decimal digits.
     static Html Number(long long number) { return Html(std::to_string(number)); }

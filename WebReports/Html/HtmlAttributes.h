@@ -21,9 +21,12 @@
 class AttributeScript {
 public:
     AttributeScript() = default;
-    // Script code written in the code ("this.form.submit();").
+    // Script code written in the code ("this.form.submit();"): a string
+    // literal, never a buffer filled at run time.
     template <std::size_t N>
     AttributeScript(const char (&code)[N]) : code_(code, N - 1) {}
+    template <std::size_t N>
+    AttributeScript(char (&buffer)[N]) = delete;
 
     // The text as a single-quoted script string: "'" + StringContent + "'".
     static AttributeScript String(std::string_view text);
@@ -62,9 +65,12 @@ private:
 class HtmlAttributes {
 public:
     HtmlAttributes() = default;
-    // Attribute markup written in the code ("class=\"wr_box\" colspan=2").
+    // Attribute markup written in the code ("class=\"wr_box\" colspan=2"): a
+    // string literal, never a buffer filled at run time.
     template <std::size_t N>
     HtmlAttributes(const char (&markup)[N]) : markup_(markup, N - 1) {}
+    template <std::size_t N>
+    HtmlAttributes(char (&buffer)[N]) = delete;
 
     // name="value", the value escaped for a double-quoted attribute.
     template <std::size_t N>

@@ -19,6 +19,9 @@ static_assert(!std::is_constructible_v<AttributeScript, const char*>);
 static_assert(!std::is_constructible_v<HtmlAttributes, AttributeScript>);
 static_assert(std::is_convertible_v<const char (&)[4], HtmlAttributes>);
 static_assert(std::is_convertible_v<const char (&)[4], AttributeScript>);
+// A buffer filled at run time is no literal.
+static_assert(!std::is_constructible_v<HtmlAttributes, char (&)[4]>);
+static_assert(!std::is_constructible_v<AttributeScript, char (&)[4]>);
 
 TEST(HtmlAttributesTest, ValuesAreEscapedByTheirKind) {
     const std::string hostile = "x\" onmouseover=\"alert(1)\" a=\"<&>";

@@ -140,61 +140,65 @@ void JavaScriptIncludeList::DeclareChoiceArrays(const ChoiceSites& sites) {
     }
 }
 
-std::string JavaScriptIncludeList::ToggleDisplayCall(const WebReportsUser& user, std::string_view elementID,
-                                                     std::string_view imageID) const {
+AttributeScript JavaScriptIncludeList::ToggleDisplayCall(const WebReportsUser& user, std::string_view elementID,
+                                                         std::string_view imageID) const {
     return ToggleDisplayCall(user.GetImagesURL(), elementID, imageID);
 }
 
-std::string JavaScriptIncludeList::ToggleDisplayCall(std::string_view imagesURL, std::string_view elementID,
-                                                     std::string_view imageID) const {
+AttributeScript JavaScriptIncludeList::ToggleDisplayCall(std::string_view imagesURL, std::string_view elementID,
+                                                         std::string_view imageID) const {
     if (!IsIncluded(kToggleDisplay)) LogMissing("ToggleDisplay has not been defined.");
-    return "ToggleDisplay( '" + std::string(elementID) + "', '" + std::string(imageID) + "', '" +
-           std::string(imagesURL) + "' );";
+    return "ToggleDisplay( " + AttributeScript::String(elementID) + ", " + AttributeScript::String(imageID) + ", " +
+           AttributeScript::String(imagesURL) + " );";
 }
 
-std::string JavaScriptIncludeList::ChangeSelectCall(std::string_view sourceID, std::string_view targetID,
-                                                    std::string_view noneSwitch) const {
+AttributeScript JavaScriptIncludeList::ChangeSelectCall(std::string_view sourceID, std::string_view targetID,
+                                                        std::string_view noneSwitch) const {
     if (!IsIncluded(kHTMLSelect) || !choiceArraysDeclared_) LogMissing("ChangeSelect has not been defined.");
     const std::string none = noneSwitch == "0" ? std::string() : LocalizeText("[None]");
-    return "ChangeSelect( '" + std::string(sourceID) + "', '" + std::string(targetID) +
-           "', keyValueMap, completeList, '" + none + "');";
+    return "ChangeSelect( " + AttributeScript::String(sourceID) + ", " + AttributeScript::String(targetID) +
+           ", keyValueMap, completeList, " + AttributeScript::String(none) + ");";
 }
 
-std::string JavaScriptIncludeList::PreselectByNameCall(std::string_view listID, std::string_view arrayName) const {
+AttributeScript JavaScriptIncludeList::PreselectByNameCall(std::string_view listID, std::string_view arrayName) const {
     if (!IsIncluded(kHTMLSelect)) LogMissing("PreselectByName has not been defined.");
-    return "PreselectByName( '" + std::string(listID) + "', " + std::string(arrayName) + " );";
+    return "PreselectByName( " + AttributeScript::String(listID) + ", " + AttributeScript::Identifier(arrayName) +
+           " );";
 }
 
-std::string JavaScriptIncludeList::MakeSelectedListCall(std::string_view sourceID, std::string_view targetID) const {
+AttributeScript JavaScriptIncludeList::MakeSelectedListCall(std::string_view sourceID,
+                                                            std::string_view targetID) const {
     if (!IsIncluded(kHTMLSelect)) LogMissing("MakeSelectedList has not been defined.");
-    return "MakeSelectedList( '" + std::string(sourceID) + "', '" + std::string(targetID) + "', '" +
-           LocalizeText("None selected.") + "' );";
+    return "MakeSelectedList( " + AttributeScript::String(sourceID) + ", " + AttributeScript::String(targetID) + ", " +
+           AttributeScript::String(LocalizeText("None selected.")) + " );";
 }
 
-std::string JavaScriptIncludeList::FindOutValueCall(std::string_view expression) const {
+AttributeScript JavaScriptIncludeList::FindOutValueCall(const AttributeScript& expression) const {
     if (!IsIncluded(kHTMLInput)) LogMissing("FindOutValue has not been defined.");
-    return "FindOutValue( " + std::string(expression) + " )";
+    return "FindOutValue( " + expression + " )";
 }
 
-std::string JavaScriptIncludeList::SubmitOptionFormCall(std::string_view first, std::string_view second) const {
+AttributeScript JavaScriptIncludeList::SubmitOptionFormCall(const AttributeScript& expression,
+                                                            std::string_view text) const {
     if (!IsIncluded(kHTMLInput)) LogMissing("SubmitOptionForm has not been defined.");
-    return "submitOptionForm( " + std::string(first) + ", '" + std::string(second) + "' )";
+    return "submitOptionForm( " + expression + ", " + AttributeScript::String(text) + " )";
 }
 
-std::string JavaScriptIncludeList::LoadSelectCall(std::string_view first, std::string_view second,
-                                                  std::string_view third) const {
+AttributeScript JavaScriptIncludeList::LoadSelectCall(std::string_view first, std::string_view second,
+                                                      std::string_view third) const {
     if (!IsIncluded(kScheduledActivity)) LogMissing("LoadSelect has not been defined.");
-    return "LoadSelect( '" + std::string(first) + "', '" + std::string(second) + "', '" + std::string(third) + "' );";
+    return "LoadSelect( " + AttributeScript::String(first) + ", " + AttributeScript::String(second) + ", " +
+           AttributeScript::String(third) + " );";
 }
 
-std::string JavaScriptIncludeList::SetAllCheckboxesCall(bool checked) const {
+AttributeScript JavaScriptIncludeList::SetAllCheckboxesCall(bool checked) const {
     if (!IsIncluded(kHTMLInput)) LogMissing("SetAllCheckboxes has not been defined");
-    return std::string("SetAllCheckboxes( ") + (checked ? "1" : "0") + " );";
+    return checked ? AttributeScript("SetAllCheckboxes( 1 );") : AttributeScript("SetAllCheckboxes( 0 );");
 }
 
-std::string JavaScriptIncludeList::UpdateProgressCall(std::int32_t index) const {
+AttributeScript JavaScriptIncludeList::UpdateProgressCall(std::int32_t index) const {
     if (!IsIncluded(kUpdateProgress)) LogMissing("UpdateProgress has not been defined.");
-    return "UpdateProgress(" + std::to_string(index) + ")";
+    return "UpdateProgress(" + AttributeScript::Number(index) + ")";
 }
 
 void JavaScriptIncludeList::Write(HTMLWriter& writer) const {
@@ -207,8 +211,9 @@ void JavaScriptIncludeList::Write(HTMLWriter& writer) const {
     writer.EndScript();
 }
 
-std::string OpenNewWindowCall(std::string_view addressArguments, std::string_view windowName, std::uint32_t width,
-                              std::uint32_t height, std::string_view features) {
-    return "OpenNewWindow( '" + std::string(addressArguments) + "', '" + std::string(windowName) + "', '" +
-           std::to_string(width) + "', '" + std::to_string(height) + "', '" + std::string(features) + "' )";
+AttributeScript OpenNewWindowCall(std::string_view addressArguments, std::string_view windowName, std::uint32_t width,
+                                  std::uint32_t height, std::string_view features) {
+    return "OpenNewWindow( " + AttributeScript::String(addressArguments) + ", " + AttributeScript::String(windowName) +
+           ", " + AttributeScript::String(std::to_string(width)) + ", " +
+           AttributeScript::String(std::to_string(height)) + ", " + AttributeScript::String(features) + " )";
 }

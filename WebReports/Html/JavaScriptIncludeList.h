@@ -5,10 +5,10 @@
 //
 // Each call emitter checks that the page includes the file that defines the
 // function it calls; when it does not, it writes a "debug" line naming the
-// function and returns the call all the same. The emitters insert their
-// arguments as they are: the ids and names are the page's own, and a caller
-// that passes a text of a user or a database escapes it first
-// (HTMLWriter::EscapeScriptInAttribute inside an event attribute).
+// function and returns the call all the same. The calls are AttributeScript,
+// code of an event attribute or a "javascript:" link: each text argument is
+// written as a script string escaped for a script inside an attribute, and
+// an argument that is script code (an expression, an array's name) is code.
 
 #include <array>
 #include <cstdint>
@@ -18,6 +18,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "WebReports/Html/HtmlAttributes.h"
 
 class HTMLWriter;
 class WebReportsUser;
@@ -86,21 +88,23 @@ public:
 
     // ---- Calls into the script files ----
     // "ToggleDisplay( '<element>', '<image>', '<the user's images URL>' );"
-    std::string ToggleDisplayCall(const WebReportsUser& user, std::string_view elementID,
-                                  std::string_view imageID) const;
-    std::string ToggleDisplayCall(std::string_view imagesURL, std::string_view elementID,
-                                  std::string_view imageID) const;
+    AttributeScript ToggleDisplayCall(const WebReportsUser& user, std::string_view elementID,
+                                      std::string_view imageID) const;
+    AttributeScript ToggleDisplayCall(std::string_view imagesURL, std::string_view elementID,
+                                      std::string_view imageID) const;
     // "ChangeSelect( '<source>', '<target>', keyValueMap, completeList, '<x>');"
     // with x empty when the switch is exactly "0", else the translated "[None]".
-    std::string ChangeSelectCall(std::string_view sourceID, std::string_view targetID,
-                                 std::string_view noneSwitch) const;
-    std::string PreselectByNameCall(std::string_view listID, std::string_view arrayName) const;
-    std::string MakeSelectedListCall(std::string_view sourceID, std::string_view targetID) const;
-    std::string FindOutValueCall(std::string_view expression) const;
-    std::string SubmitOptionFormCall(std::string_view first, std::string_view second) const;
-    std::string LoadSelectCall(std::string_view first, std::string_view second, std::string_view third) const;
-    std::string SetAllCheckboxesCall(bool checked) const;
-    std::string UpdateProgressCall(std::int32_t index) const;
+    AttributeScript ChangeSelectCall(std::string_view sourceID, std::string_view targetID,
+                                     std::string_view noneSwitch) const;
+    // "PreselectByName( '<list>', <array> );" (the array a name of the page's).
+    AttributeScript PreselectByNameCall(std::string_view listID, std::string_view arrayName) const;
+    AttributeScript MakeSelectedListCall(std::string_view sourceID, std::string_view targetID) const;
+    AttributeScript FindOutValueCall(const AttributeScript& expression) const;
+    // "submitOptionForm( <expression>, '<text>' )".
+    AttributeScript SubmitOptionFormCall(const AttributeScript& expression, std::string_view text) const;
+    AttributeScript LoadSelectCall(std::string_view first, std::string_view second, std::string_view third) const;
+    AttributeScript SetAllCheckboxesCall(bool checked) const;
+    AttributeScript UpdateProgressCall(std::int32_t index) const;
 
     // Writes a script element per included file, then one with the inline
     // functions and text (when there are any). Nothing in CSV output.
@@ -117,6 +121,7 @@ private:
     std::vector<std::string> paths_;
 };
 
-// "OpenNewWindow( '<args>', '<name>', '<width>', '<height>', '<features>' )"
-std::string OpenNewWindowCall(std::string_view addressArguments, std::string_view windowName, std::uint32_t width,
-                              std::uint32_t height, std::string_view features);
+// "OpenNewWindow( '<args>', '<name>', '<width>', '<height>', '<features>' )",
+// every argument a script string.
+AttributeScript OpenNewWindowCall(std::string_view addressArguments, std::string_view windowName, std::uint32_t width,
+                                  std::uint32_t height, std::string_view features);

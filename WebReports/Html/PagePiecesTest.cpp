@@ -264,8 +264,8 @@ TEST_F(PagePiecesTest, InputsAndForms) {
     radio.label = Html::Literal("L");
     EXPECT_EQ(radio.ToHTML().Markup(),
               "<input type=\"radio\" name=\"g\" value=\"v\" id=\"r1\" /><label for=\"r1\">L</label>");
-    EXPECT_EQ(MakeOnClickAttribute(""), "");
-    EXPECT_EQ(MakeOnClickAttribute("f()"), " onclick=\"f()\"");
+    EXPECT_EQ(MakeOnClickAttribute("").Markup(), "");
+    EXPECT_EQ(MakeOnClickAttribute("f()").Markup(), " onclick=\"f()\"");
     // Outside the normal page options and selects write nothing; in CSV a
     // text input is its value as a field, the other inputs nothing.
     writer_.SetOutputMode(kOutputPrintable);
@@ -559,10 +559,10 @@ TEST_F(PagePiecesTest, ToggleHeadingsAndLayoutStyles) {
     WebReportsUser user = WebReportsUser::ForName("ann");
     JavaScriptIncludeList scripts;
     scripts.Include(JavaScriptIncludeList::kToggleDisplay);
-    std::string attributes;
+    HtmlAttributes attributes;
     const std::string header =
         MakeToggleHeader(writer_, scripts, user, Html::Literal("<b>H</b>"), "div1", "img1", false, attributes).Markup();
-    EXPECT_EQ(attributes, "id=\"div1\" style=\"display: none\"");
+    EXPECT_EQ(attributes.Markup(), "id=\"div1\" style=\"display: none\"");
     EXPECT_NE(header.find("plus.bmp\" height=\"9\" width=\"9\" id=\"img1\""), std::string::npos) << header;
     EXPECT_NE(header.find("onclick=\"ToggleDisplay( 'div1', 'img1', '"), std::string::npos) << header;
     EXPECT_NE(header.find("> <b>H</b></a>"), std::string::npos) << header;
@@ -583,7 +583,7 @@ TEST_F(PagePiecesTest, ToggleHeadingsAndLayoutStyles) {
     writer_.SetOutputMode(kOutputCSV);
     attributes = "unchanged";
     EXPECT_EQ(MakeToggleHeader(writer_, scripts, user, Html::Literal("H"), "d", "i", true, attributes).Markup(), "H");
-    EXPECT_EQ(attributes, "unchanged");
+    EXPECT_EQ(attributes.Markup(), "unchanged");
 }
 
 TEST_F(PagePiecesTest, ScriptList) {

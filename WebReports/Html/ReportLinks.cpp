@@ -23,7 +23,8 @@ std::string ObjectAddress(std::string_view page, const char* parameterName, std:
     return PageAddress(page, {URLParameter::WithValue(parameterName, std::move(identifier))}, extra);
 }
 
-Html Link(HTMLOutputMode mode, const std::string& address, std::string_view text, std::string_view attributes = {}) {
+Html Link(HTMLOutputMode mode, const std::string& address, std::string_view text,
+          const HtmlAttributes& attributes = {}) {
     return HTMLWriter::MakeLink(mode, address, text, attributes);
 }
 
@@ -100,7 +101,7 @@ Html MakeBaselineLink(HTMLOutputMode mode, std::string_view extra, std::string_v
 }
 
 Html MakePatchelLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName, std::uint32_t id,
-                     std::string_view text, std::string_view attributes) {
+                     std::string_view text, const HtmlAttributes& attributes) {
     return Link(mode, MakePatchelURL(extra, siteName, id), text, attributes);
 }
 
@@ -185,7 +186,7 @@ Html MakeAnalysisValueLink(HTMLOutputMode mode, std::string_view text, const Ana
 // ---- Saved reports ----
 
 Html MakeReportLink(HTMLOutputMode mode, const WebReport& report, const URLParameter& idParameter,
-                    std::string_view attributes) {
+                    const HtmlAttributes& attributes) {
     const std::string address =
         report.type == WebReport::kExternal ? report.data : "/webreports?page=Report&" + idParameter.ToQueryPart();
     return HTMLWriter::MakeLink(mode, address, report.name, attributes);

@@ -40,7 +40,7 @@ Html MakeTaskLink(HTMLOutputMode mode, std::string_view extra, std::string_view 
 Html MakeBaselineLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName, std::uint32_t id,
                       std::string_view text);
 Html MakePatchelLink(HTMLOutputMode mode, std::string_view extra, std::string_view siteName, std::uint32_t id,
-                     std::string_view text, std::string_view attributes = {});
+                     std::string_view text, const HtmlAttributes& attributes = {});
 Html MakeOperatorLink(HTMLOutputMode mode, std::string_view extra, std::string_view databaseName,
                       std::string_view operatorName, std::string_view text);
 // The action number in decimal when the text is empty.
@@ -92,7 +92,7 @@ Html MakeAnalysisLink(HTMLOutputMode mode, std::string_view extra, const Analysi
 // "/webreports?page=Report&" + the identifying parameter. The text is the
 // report's name.
 Html MakeReportLink(HTMLOutputMode mode, const WebReport& report, const URLParameter& idParameter,
-                    std::string_view attributes);
+                    const HtmlAttributes& attributes);
 // A link to "/webreports?" + the query text; "<no value>" for an empty text.
 Html MakeReportsLink(HTMLOutputMode mode, std::string_view queryText, std::string_view text);
 

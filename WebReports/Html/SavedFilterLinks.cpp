@@ -35,9 +35,10 @@ Html MakeDeleteFilterLink(WebReportsHTML& writer, const URLParameters& parameter
     SetValue(copy, "FilterToDelete", "FilterName");
     SetValue(copy, "FilterCreator", "FilterCreator");
     const std::string form = writer.GetLinkForm(key, copy, "");
-    const std::string click = "onClick=\"DeleteFilterFormSubmit(" + form + ", '" +
-                              writer.EscapeScriptInAttribute(filter.GetName()) + "', '" +
-                              writer.EscapeScriptInAttribute(filter.GetUsername()) + "');\"";
+    const HtmlAttributes click =
+        HtmlAttributes::Event("onClick", "DeleteFilterFormSubmit(" + AttributeScript::Identifier(form) + ", " +
+                                             AttributeScript::String(filter.GetName()) + ", " +
+                                             AttributeScript::String(filter.GetUsername()) + ");");
     return writer.MakeFormSubmitLinkOrText(form, text, click, 0);
 }
 
@@ -50,9 +51,10 @@ Html MakeRenameFilterLink(WebReportsHTML& writer, const URLParameters& parameter
     SetValue(copy, "FilterCreator", "FilterCreator");
     SetValue(copy, "FilterName", "");
     const std::string form = writer.GetLinkForm(key, copy, "");
-    const std::string click = "onClick=\"RenameFilterFormSubmit(" + form + ", '" +
-                              writer.EscapeScriptInAttribute(filter.GetName()) + "', '" +
-                              writer.EscapeScriptInAttribute(filter.GetUsername()) + "');\"";
+    const HtmlAttributes click =
+        HtmlAttributes::Event("onClick", "RenameFilterFormSubmit(" + AttributeScript::Identifier(form) + ", " +
+                                             AttributeScript::String(filter.GetName()) + ", " +
+                                             AttributeScript::String(filter.GetUsername()) + ");");
     return writer.MakeFormSubmitLinkOrText(form, text, click, 0);
 }
 
@@ -62,7 +64,8 @@ Html MakeEditFilterLink(WebReportsHTML& writer, const URLParameters& parameters,
     SetValue(copy, "page", "CreateFilter");
     SetValue(copy, "FilterName", "FilterNamePlaceHolder");
     const std::string form = writer.GetLinkForm(key, copy, "");
-    const std::string click =
-        "onClick=\"EditFilterFormSubmit( " + form + ", '" + writer.EscapeScriptInAttribute(filter.ToText()) + "' );\"";
+    const HtmlAttributes click =
+        HtmlAttributes::Event("onClick", "EditFilterFormSubmit( " + AttributeScript::Identifier(form) + ", " +
+                                             AttributeScript::String(filter.ToText()) + " );");
     return writer.MakeFormSubmitLinkOrText(form, text, click, 0);
 }

@@ -85,8 +85,8 @@ void WriteSavedFilterOptions(WebReportsHTML& writer, const WebReportsUser& user,
 
 void WriteSavedFilterSelect(WebReportsHTML& writer, const WebReportsUser& user,
                             const std::vector<WebReportsFilter>& filters, std::string_view name,
-                            std::string_view onChange, int size) {
-    if (onChange.empty())
+                            const AttributeScript& onChange, int size) {
+    if (onChange.IsEmpty())
         writer.StartSelect(name, size, false, "", "");
     else
         writer.StartSelect(name, size, false, name, onChange, "");
@@ -96,8 +96,8 @@ void WriteSavedFilterSelect(WebReportsHTML& writer, const WebReportsUser& user,
 
 void WriteChangeSelect(WebReportsHTML& writer, const JavaScriptIncludeList& scripts,
                        const std::vector<std::string>& options, std::string_view name, std::string_view id,
-                       std::string_view targetID, std::string_view extraScript) {
-    const std::string script = scripts.ChangeSelectCall(id, targetID, "0") + std::string(extraScript);
+                       std::string_view targetID, const AttributeScript& extraScript) {
+    const AttributeScript script = scripts.ChangeSelectCall(id, targetID, "0") + extraScript;
     writer.StartSelect(name, std::min(static_cast<int>(options.size()), 7), true, id, script, "");
     for (const std::string& option : options) writer.WriteOption(option, option, false);
     writer.EndSelect();

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "WebReports/Html/HtmlAttributes.h"
+
 class JavaScriptIncludeList;
 class WebReportsFilter;
 class WebReportsHTML;
@@ -46,10 +48,10 @@ void WriteSavedFilterOptions(WebReportsHTML& writer, const WebReportsUser& user,
 // there is a change script).
 void WriteSavedFilterSelect(WebReportsHTML& writer, const WebReportsUser& user,
                             const std::vector<WebReportsFilter>& filters, std::string_view name,
-                            std::string_view onChange, int size);
+                            const AttributeScript& onChange, int size);
 
 // A multiple choice (at most 7 rows) whose change refills the target list
 // through the ChangeSelect script, then runs extraScript.
 void WriteChangeSelect(WebReportsHTML& writer, const JavaScriptIncludeList& scripts,
                        const std::vector<std::string>& options, std::string_view name, std::string_view id,
-                       std::string_view targetID, std::string_view extraScript);
+                       std::string_view targetID, const AttributeScript& extraScript);

@@ -6,36 +6,37 @@
 
 namespace {
 
-constexpr const char* kHover = "onmouseover=\"this.style.cursor='hand'\"";
+constexpr char kHover[] = "onmouseover=\"this.style.cursor='hand'\"";
 
 }  // namespace
 
 Html MakeToggleHeader(const WebReportsHTML& writer, const JavaScriptIncludeList& scripts, const WebReportsUser& user,
                       const Html& heading, std::string_view elementID, std::string_view imageID, bool expanded,
-                      std::string& elementAttributes) {
+                      HtmlAttributes& elementAttributes) {
     if (writer.IsCSV()) return heading;
     elementAttributes =
-        "id=\"" + std::string(elementID) + "\" " + (expanded ? "style=\"display: inline\"" : "style=\"display: none\"");
+        HtmlAttributes::Value("id", elementID) + " " +
+        (expanded ? HtmlAttributes("style=\"display: inline\"") : HtmlAttributes("style=\"display: none\""));
     const Html image = writer.MakeImage(expanded ? "minus.bmp" : "plus.bmp", user.GetImagesURL(), 9, 9, "",
-                                        "id=\"" + std::string(imageID) + "\" " + kHover);
+                                        HtmlAttributes::Value("id", imageID) + " " + kHover);
     return HTMLWriter::MakeAnchor(
-        std::string(kHover) + " onclick=\"" + scripts.ToggleDisplayCall(user, elementID, imageID) + "\"",
+        kHover + (" " + HtmlAttributes::Event("onclick", scripts.ToggleDisplayCall(user, elementID, imageID))),
         image + Html::Literal(" ") + heading);
 }
 
 void WriteToggleHeader(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, const WebReportsUser& user,
                        const Html& heading, std::string_view elementID, std::string_view imageID, bool expanded,
-                       std::string& elementAttributes) {
+                       HtmlAttributes& elementAttributes) {
     writer.WriteText(MakeToggleHeader(writer, scripts, user, heading, elementID, imageID, expanded, elementAttributes));
 }
 
 void WriteToggleHeading3(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, const WebReportsUser& user,
                          const Html& heading, std::string_view elementID, std::string_view imageID) {
-    const Html image =
-        writer.MakeImage("minus.bmp", user.GetImagesURL(), -1, -1, "", "id=\"" + std::string(imageID) + "\" " + kHover);
+    const Html image = writer.MakeImage("minus.bmp", user.GetImagesURL(), -1, -1, "",
+                                        HtmlAttributes::Value("id", imageID) + " " + kHover);
     writer.WriteHeading3(
         image + Html::Literal(" ") + heading,
-        std::string(kHover) + " onclick=\"" + scripts.ToggleDisplayCall(user, elementID, imageID) + "\"");
+        kHover + (" " + HtmlAttributes::Event("onclick", scripts.ToggleDisplayCall(user, elementID, imageID))));
 }
 
 void WriteLayoutStyles(WebReportsHTML& writer, bool leftBarShown, std::string_view height) {

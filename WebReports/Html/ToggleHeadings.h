@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "WebReports/Html/Html.h"
+#include "WebReports/Html/HtmlAttributes.h"
 
 class JavaScriptIncludeList;
 class WebReportsHTML;
@@ -19,10 +20,10 @@ class WebReportsUser;
 // unchanged.
 Html MakeToggleHeader(const WebReportsHTML& writer, const JavaScriptIncludeList& scripts, const WebReportsUser& user,
                       const Html& heading, std::string_view elementID, std::string_view imageID, bool expanded,
-                      std::string& elementAttributes);
+                      HtmlAttributes& elementAttributes);
 void WriteToggleHeader(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, const WebReportsUser& user,
                        const Html& heading, std::string_view elementID, std::string_view imageID, bool expanded,
-                       std::string& elementAttributes);
+                       HtmlAttributes& elementAttributes);
 // An h3 that toggles the element, always expanded at first.
 void WriteToggleHeading3(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, const WebReportsUser& user,
                          const Html& heading, std::string_view elementID, std::string_view imageID);

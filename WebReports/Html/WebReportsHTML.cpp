@@ -56,7 +56,7 @@ void WebReportsHTML::WriteResponseHead(const CookieJar& cookies, std::string_vie
 }
 
 void WebReportsHTML::StartReportsForm(std::string_view method, std::string_view name, std::string_view target,
-                                      std::string_view attributes) {
+                                      const HtmlAttributes& attributes) {
     StartForm("/webreports", method, name, target, attributes);
 }
 
@@ -127,7 +127,7 @@ void WebReportsHTML::WriteDateRange(const Html& startText, const Html& endText) 
     if (!message.IsEmpty()) WriteHeading4(message);
 }
 
-void WebReportsHTML::StartStripedTable(std::string_view attributes, std::string_view oddClass,
+void WebReportsHTML::StartStripedTable(const HtmlAttributes& attributes, std::string_view oddClass,
                                        std::string_view evenClass) {
     stripeRow_ = 0;
     oddRowClass_ = oddClass.empty() ? "wr_oddRowCell" : std::string(oddClass);
@@ -135,23 +135,23 @@ void WebReportsHTML::StartStripedTable(std::string_view attributes, std::string_
     StartTable(attributes);
 }
 
-void WebReportsHTML::StartStripedRow(std::string_view attributes) {
+void WebReportsHTML::StartStripedRow(const HtmlAttributes& attributes) {
     ++stripeRow_;
     StartRow(attributes);
 }
 
-void WebReportsHTML::StartStripedCell(std::string_view attributes) {
+void WebReportsHTML::StartStripedCell(const HtmlAttributes& attributes) {
     const std::string& cellClass = stripeRow_ % 2 == 1 ? oddRowClass_ : evenRowClass_;
-    StartCell(" class=\"" + cellClass + "\" " + std::string(attributes));
+    StartCell(" " + HtmlAttributes::Value("class", cellClass) + " " + attributes);
 }
 
-void WebReportsHTML::WriteStripedCell(const Html& markup, std::string_view attributes) {
+void WebReportsHTML::WriteStripedCell(const Html& markup, const HtmlAttributes& attributes) {
     StartStripedCell(attributes);
     WriteText(markup);
     EndCell();
 }
 
-void WebReportsHTML::WriteStripedNumberCell(std::uint32_t number, std::string_view attributes) {
+void WebReportsHTML::WriteStripedNumberCell(std::uint32_t number, const HtmlAttributes& attributes) {
     WriteStripedCell(Html::Number(number), attributes);
 }
 
@@ -214,15 +214,14 @@ void WebReportsHTML::WriteResultCount(const ResultPager& pager, std::string_view
 
 // ---- Links that post a form ----
 
-Html WebReportsHTML::MakeFormSubmitLink(std::string_view formName, std::string_view text, std::string_view attributes,
-                                        int style) const {
-    return WriterMarkup("<a href=\"javascript:document.forms." + std::string(formName) + ".submit()\" " +
-                        std::string(attributes) + ">") +
-           ApplyFontStyle(Escaped(text), style) + Html::Literal("</a>");
+Html WebReportsHTML::MakeFormSubmitLink(std::string_view formName, std::string_view text,
+                                        const HtmlAttributes& attributes, int style) const {
+    const AttributeScript submit = "document.forms." + AttributeScript::Identifier(formName) + ".submit()";
+    return MakeAnchor(HtmlAttributes::ScriptLink(submit) + " " + attributes, ApplyFontStyle(Escaped(text), style));
 }
 
 Html WebReportsHTML::MakeFormSubmitLinkOrText(std::string_view formName, std::string_view text,
-                                              std::string_view attributes, int style) const {
+                                              const HtmlAttributes& attributes, int style) const {
     if (text.empty()) {
         text = "<no value>";
         style = kStyleItalic;
@@ -246,7 +245,7 @@ std::string WebReportsHTML::GetLinkForm(std::string_view key, const URLParameter
 }
 
 Html WebReportsHTML::MakeHiddenFormLink(std::string_view key, std::string_view text, const URLParameters& parameters,
-                                        std::string_view attributes, int style) {
+                                        const HtmlAttributes& attributes, int style) {
     if (text.empty()) {
         text = "<no value>";
         style = kStyleItalic;
@@ -257,13 +256,13 @@ Html WebReportsHTML::MakeHiddenFormLink(std::string_view key, std::string_view t
 }
 
 Html WebReportsHTML::MakeQueryLink(std::string_view text, std::string_view queryText,
-                                   std::string_view attributes) const {
+                                   const HtmlAttributes& attributes) const {
     const std::string shown = text.empty() ? LocalizeText("<no value>") : std::string(text);
     return MakeLink("/webreports?" + std::string(queryText), shown, attributes);
 }
 
 Html WebReportsHTML::MakeParametersLink(std::string_view text, const URLParameters& parameters,
-                                        std::string_view attributes) const {
+                                        const HtmlAttributes& attributes) const {
     return MakeQueryLink(text, parameters.ToQueryString(), attributes);
 }
 

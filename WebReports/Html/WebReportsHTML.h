@@ -35,7 +35,7 @@ public:
 
     // A form that posts to "/webreports" (an empty method gives POST).
     void StartReportsForm(std::string_view method, std::string_view name, std::string_view target,
-                          std::string_view attributes);
+                          const HtmlAttributes& attributes);
     // One hidden input per value of every parameter except "Username" and
     // "Password".
     void WriteHiddenRequestParameters(const URLParameters& parameters);
@@ -57,11 +57,11 @@ public:
     // when both are empty.
     void WriteDateRange(const Html& startText, const Html& endText);
 
-    void StartStripedTable(std::string_view attributes, std::string_view oddClass, std::string_view evenClass);
-    void StartStripedRow(std::string_view attributes);
-    void StartStripedCell(std::string_view attributes);
-    void WriteStripedCell(const Html& markup, std::string_view attributes);
-    void WriteStripedNumberCell(std::uint32_t number, std::string_view attributes);
+    void StartStripedTable(const HtmlAttributes& attributes, std::string_view oddClass, std::string_view evenClass);
+    void StartStripedRow(const HtmlAttributes& attributes);
+    void StartStripedCell(const HtmlAttributes& attributes);
+    void WriteStripedCell(const Html& markup, const HtmlAttributes& attributes);
+    void WriteStripedNumberCell(std::uint32_t number, const HtmlAttributes& attributes);
     // "<col width=1%>", one wide column and columnCount - 1 columns of
     // 75 / columnCount percent, at most 15 (columnCount at least 1).
     void WriteColumnWidths(int columnCount);
@@ -82,12 +82,13 @@ public:
 
     // ---- Links that post a form ----
     // "<a href=\"javascript:document.forms.<form>.submit()\" attrs>" around
-    // the escaped, styled text (formName is a name this page gave its form).
-    Html MakeFormSubmitLink(std::string_view formName, std::string_view text, std::string_view attributes,
+    // the escaped, styled text (formName is a name this page gave its form,
+    // AttributeScript::Identifier).
+    Html MakeFormSubmitLink(std::string_view formName, std::string_view text, const HtmlAttributes& attributes,
                             int style) const;
     // The same; "<no value>" in italics for an empty text; only the escaped
     // text where the page is not read in a browser (CSV, printable, a file).
-    Html MakeFormSubmitLinkOrText(std::string_view formName, std::string_view text, std::string_view attributes,
+    Html MakeFormSubmitLinkOrText(std::string_view formName, std::string_view text, const HtmlAttributes& attributes,
                                   int style) const;
     // The name ("wrlink" + a number) of the invisible form kept for the key:
     // written here, with the parameters as hidden inputs, the first time the
@@ -98,7 +99,7 @@ public:
     // that they stay out of the address; the escaped text alone where the
     // page is not read in a browser.
     Html MakeHiddenFormLink(std::string_view key, std::string_view text, const URLParameters& parameters,
-                            std::string_view attributes, int style);
+                            const HtmlAttributes& attributes, int style);
     // Whether no link form was written for the key yet.
     bool IsNewLinkFormKey(std::string_view key) const { return linkForms_.count(std::string(key)) == 0; }
 
@@ -109,9 +110,9 @@ public:
 
     // A link to "/webreports?" + the query text, escaped; "<no value>" for an
     // empty text.
-    Html MakeQueryLink(std::string_view text, std::string_view queryText, std::string_view attributes = {}) const;
+    Html MakeQueryLink(std::string_view text, std::string_view queryText, const HtmlAttributes& attributes = {}) const;
     Html MakeParametersLink(std::string_view text, const URLParameters& parameters,
-                            std::string_view attributes = {}) const;
+                            const HtmlAttributes& attributes = {}) const;
 
     // The tail of a report page: in the printable and CSV outputs (and a
     // page written into a file) the generation time and the version, then

@@ -68,7 +68,9 @@ namespace {
 constexpr char kPropertyLevels[][32] = {"PrimaryRetrievedProperties", "SecondaryRetrievedProperties",
                                         "TertiaryRetrievedProperties"};
 
-std::string ColumnSpan(std::size_t count) { return "colspan=" + std::to_string(count); }
+HtmlAttributes ColumnSpan(std::size_t count) {
+    return HtmlAttributes::Number("colspan", static_cast<long long>(count));
+}
 
 // Replaces a parameter by one value.
 void SetParameter(URLParameters& parameters, const std::string& name, const std::string& value) {
@@ -107,7 +109,7 @@ Html PercentText(std::pair<std::int32_t, std::int32_t> counts) {
 }
 
 void WriteTotalAndPercentCells(WebReportsHTML& writer, std::pair<std::int32_t, std::int32_t> counts,
-                               std::string_view attributes) {
+                               const HtmlAttributes& attributes) {
     writer.WriteCell(TotalText(counts), attributes);
     writer.WriteCell(PercentText(counts), attributes);
 }
@@ -148,7 +150,7 @@ IssueTreeTable MakeIssueTreeTable(std::size_t levels) {
     };
     // A value's row has its value and counts in summary cells.
     const auto summary = [](const Cells&, const Row& row) {
-        return row.patchel ? std::string() : std::string("class=wr_retrievedPropertySummarizeCell");
+        return row.patchel ? HtmlAttributes() : HtmlAttributes("class=wr_retrievedPropertySummarizeCell");
     };
     std::vector<IssueTreeTable::Column> columns;
     columns.push_back({ColumnKind::kPatchelName,
@@ -170,7 +172,7 @@ IssueTreeTable MakeIssueTreeTable(std::size_t levels) {
                            {},
                            {},
                            [level, levels, summary](const Cells& c, const Row& row) {
-                               return level + 1 == levels ? summary(c, row) : std::string();
+                               return level + 1 == levels ? summary(c, row) : HtmlAttributes();
                            }});
     columns.push_back({ColumnKind::kAffected,
                        "Affected Count",
@@ -251,7 +253,7 @@ void ReportIssueAssessment::PrintEditForm() {
     PatchelChoiceMap choiceMap;
     if (!StartPatchelChoiceForm(
             {writer, scripts, dataContext, progress}, choiceMap, preselectedSites, preselectedPatchels,
-            [&](const std::string& onLoad) {
+            [&](const AttributeScript& onLoad) {
                 PrintHeader(LocalizeText("Create Issue Assessment"), onLoad, 13, kActionFilter, true);
             },
             writer.Escaped(LocalizeText("No relevant Patchels found."))))

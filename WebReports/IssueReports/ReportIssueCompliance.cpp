@@ -140,7 +140,7 @@ void ReportIssueCompliance::PrintEditForm() {
     PatchelChoiceMap choices;
     if (!StartPatchelChoiceForm(
             {writer, scripts, dataContext, progress}, choices, preselectedSites, preselectedPatchels,
-            [&](const std::string& onLoad) {
+            [&](const AttributeScript& onLoad) {
                 PrintHeader(LocalizeText("Create Issue Compliance"), onLoad, 0, kActionFilter, true);
             },
             Html::Literal("No Patchels found.")))
@@ -269,7 +269,7 @@ const CompliancePatchelTable& CompliancePatchelColumns() {
          {},
          {},
          {},
-         [](const Cells&, const Row&) { return std::string("align=\"right\""); }},
+         [](const Cells&, const Row&) { return HtmlAttributes("align=\"right\""); }},
     });
     return columns;
 }

@@ -83,7 +83,7 @@ void ReportPatchelHistory::PrintEditForm() {
     PatchelChoiceMap choices;
     if (!StartPatchelChoiceForm(
             {writer, scripts, dataContext, progress}, choices, preselectedSites, preselectedPatchels,
-            [&](const std::string& onLoad) {
+            [&](const AttributeScript& onLoad) {
                 PrintHeader(LocalizeText("Create Patchel History"), onLoad, 0, kActionFilter, true);
             },
             Html::Literal("No Patchels found.")))

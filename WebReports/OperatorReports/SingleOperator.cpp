@@ -41,7 +41,7 @@ bool SameOperator(const std::string& a, const std::string& b) {
 void StartOperatorSection(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, const WebReportsUser& user,
                           const char* title, const char* divID, const char* imageID) {
     WriteToggleHeading3(writer, scripts, user, writer.Escaped(LocalizeText(title)), divID, imageID);
-    writer.StartDiv(std::string("id=\"") + divID + "\"");
+    writer.StartDiv(HtmlAttributes::Value("id", divID));
 }
 
 }  // namespace

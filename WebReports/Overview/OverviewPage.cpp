@@ -54,7 +54,7 @@ Html HelpLink(const WebReportsHTML& writer, std::int32_t topic) { return MakeHel
 
 void WriteGraphSectionHeader(WebReportsHTML& writer, std::string_view title, const char* code, const Html& help,
                              std::uint32_t width) {
-    writer.StartTable("width=\"" + std::to_string(width) + "\"");
+    writer.StartTable(HtmlAttributes::Value("width", std::to_string(width)));
     writer.StartRow("");
     writer.StartCell("");
     writer.WriteHeading3(writer.Escaped(title) + Html::Literal(" ") + help, "");

@@ -30,21 +30,22 @@ bool CollectChoosablePatchels(WebReportsDataContext& context, ReportProgress& pr
 bool StartPatchelChoiceForm(const PatchelChoiceFormStart& page, PatchelChoiceMap& choices,
                             const std::set<std::string>& preselectedSites,
                             const std::set<std::string>& preselectedPatchels,
-                            const std::function<void(const std::string& onLoad)>& writeTop, const Html& noneMarkup) {
+                            const std::function<void(const AttributeScript& onLoad)>& writeTop,
+                            const Html& noneMarkup) {
     const bool anyPatchel = CollectChoosablePatchels(page.dataContext, page.progress, choices);
     page.scripts.Include(JavaScriptIncludeList::kToggleDisplay);
     writeTop(anyPatchel
                  ? DeclarePatchelChoiceScripts(page.scripts, choices, preselectedSites, preselectedPatchels, false)
-                 : std::string());
+                 : AttributeScript());
     if (anyPatchel) return true;
     page.writer.WriteRaw(noneMarkup);
     page.writer.EndReportPage();
     return false;
 }
 
-std::string DeclarePatchelChoiceScripts(JavaScriptIncludeList& scripts, const PatchelChoiceMap& choices,
-                                        const std::set<std::string>& preselectedSites,
-                                        const std::set<std::string>& preselectedPatchels, bool selectedList) {
+AttributeScript DeclarePatchelChoiceScripts(JavaScriptIncludeList& scripts, const PatchelChoiceMap& choices,
+                                            const std::set<std::string>& preselectedSites,
+                                            const std::set<std::string>& preselectedPatchels, bool selectedList) {
     scripts.Include(JavaScriptIncludeList::kHTMLSelect);
     scripts.DeclareChoiceArrays(choices.GetGroups());
     // The carried choice is the request's: escaped for the script strings.
@@ -55,15 +56,15 @@ std::string DeclarePatchelChoiceScripts(JavaScriptIncludeList& scripts, const Pa
     };
     scripts.DeclareArray("preselectSites", escaped(preselectedSites));
     scripts.DeclareArray("preselectPatchels", escaped(preselectedPatchels));
-    std::string onLoad = scripts.PreselectByNameCall("PatchelSiteFilterID", "preselectSites") +
-                         scripts.ChangeSelectCall("PatchelSiteFilterID", "PatchelParamID", "0") +
-                         scripts.PreselectByNameCall("PatchelParamID", "preselectPatchels");
+    AttributeScript onLoad = scripts.PreselectByNameCall("PatchelSiteFilterID", "preselectSites") +
+                             scripts.ChangeSelectCall("PatchelSiteFilterID", "PatchelParamID", "0") +
+                             scripts.PreselectByNameCall("PatchelParamID", "preselectPatchels");
     if (selectedList) onLoad += scripts.MakeSelectedListCall("PatchelParamID", "selectedList");
     return onLoad;
 }
 
 void WritePatchelChoicePrompts(WebReportsHTML& writer, const JavaScriptIncludeList& scripts,
-                               const PatchelChoiceMap& choices, std::string_view onChange) {
+                               const PatchelChoiceMap& choices, const AttributeScript& onChange) {
     std::vector<std::string> sites;
     for (const auto& [site, patchels] : choices.GetGroups()) sites.push_back(site);
     WritePatchelSelectionPrompts(writer, scripts, sites, "PatchelSiteFilter", "PatchelSiteFilterID", "PatchelParam",

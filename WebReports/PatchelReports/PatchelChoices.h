@@ -15,6 +15,7 @@
 
 #include "Database/Objects/StoreIdentities.h"
 #include "WebReports/Html/Html.h"
+#include "WebReports/Html/HtmlAttributes.h"
 
 class JavaScriptIncludeList;
 class PatchelChoiceMap;
@@ -31,9 +32,9 @@ bool CollectChoosablePatchels(WebReportsDataContext& context, ReportProgress& pr
 // Declares the arrays (HTMLSelect.js included) and returns the body-load
 // script: preselect the sites, fill the Patchel list from them, preselect
 // the Patchels, and with selectedList also fill the "selectedList" bullets.
-std::string DeclarePatchelChoiceScripts(JavaScriptIncludeList& scripts, const PatchelChoiceMap& choices,
-                                        const std::set<std::string>& preselectedSites,
-                                        const std::set<std::string>& preselectedPatchels, bool selectedList);
+AttributeScript DeclarePatchelChoiceScripts(JavaScriptIncludeList& scripts, const PatchelChoiceMap& choices,
+                                            const std::set<std::string>& preselectedSites,
+                                            const std::set<std::string>& preselectedPatchels, bool selectedList);
 
 // The start of the issue and history forms: collects the choosable
 // Patchels, includes the toggle-display script, declares the choice scripts
@@ -49,7 +50,7 @@ struct PatchelChoiceFormStart {
 bool StartPatchelChoiceForm(const PatchelChoiceFormStart& page, PatchelChoiceMap& choices,
                             const std::set<std::string>& preselectedSites,
                             const std::set<std::string>& preselectedPatchels,
-                            const std::function<void(const std::string& onLoad)>& writeTop, const Html& noneMarkup);
+                            const std::function<void(const AttributeScript& onLoad)>& writeTop, const Html& noneMarkup);
 
 // Takes the sites ("PatchelSiteFilter") and Patchels ("PatchelParam") an
 // edited report carries back to its form out of the parameters, adding them
@@ -61,7 +62,7 @@ void TakePatchelChoicePreselection(URLParameters& parameters, std::set<std::stri
 // Patchel list "PatchelParam" ("PatchelParamID", multiple, 25 rows);
 // onChange runs when either changes.
 void WritePatchelChoicePrompts(WebReportsHTML& writer, const JavaScriptIncludeList& scripts,
-                               const PatchelChoiceMap& choices, std::string_view onChange);
+                               const PatchelChoiceMap& choices, const AttributeScript& onChange);
 
 // The Patchel an identifier ("<site display name>/<number>") names: the
 // identifier and numeral errors for a bad text, NoSuchSiteID for a site no

@@ -219,7 +219,7 @@ void ReportHiddenItem::PrintReport() {
         low += 100;
         WriteToggleHeading3(writer, scripts, user, writer.Escaped(LocalizeText(section.title)), section.division,
                             section.image);
-        writer.StartDiv(std::string("id=\"") + section.division + "\"");
+        writer.StartDiv(HtmlAttributes::Value("id", section.division));
         WritePatchelSection(writer, requestParameters, parameters, user, dataContext, section.patchels, section.order,
                             counts, false, section.listKind, section.page, section.prefix,
                             LocalizeText(section.singular), LocalizeText(section.plural), progress);

@@ -151,8 +151,8 @@ void ReportPatchelProgress::PrintEditForm() {
     }
     PatchelChoiceMap choices;
     GroupPatchelsBySite(visible, dataContext, choices);
-    const std::string onLoad =
-        visible.empty() ? std::string()
+    const AttributeScript onLoad =
+        visible.empty() ? AttributeScript()
                         : DeclarePatchelChoiceScripts(scripts, choices, preselectedSites, preselectedPatchels, true);
     scripts.Include(JavaScriptIncludeList::kToggleDisplay);
     PrintHeader(LocalizeText("Create Patchel Progress"), onLoad, 10, kActionFilter, true);
@@ -184,7 +184,7 @@ void ReportPatchelProgress::PrintEditForm() {
     for (const auto& count : counts) {
         writer.StartReportsForm("POST", count.form, "", "");
         writer.WriteHiddenRequestParameters(repost);
-        writer.WriteButton(LocalizeText("Select"), std::string(count.form) + ".submit();");
+        writer.WriteButton(LocalizeText("Select"), AttributeScript::Identifier(count.form) + ".submit();");
         writer.WriteEscapedText("  " + LocalizeText("last") + "  ");
         writer.WriteTextInput(count.input, 2, count.value, count.input);
         writer.WriteEscapedText("  " + LocalizeText(count.text));

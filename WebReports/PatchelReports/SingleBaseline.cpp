@@ -142,7 +142,7 @@ void ReportSingleBaseline::PrintReport() {
             groupTitle = FormatToText(format);
         }
         const std::string division = "ComponentDiv" + std::to_string(position);
-        std::string style;
+        HtmlAttributes style;
         WriteToggleHeader(writer, scripts, user, writer.Escaped(groupTitle), division, division + "img", true, style);
         writer.StartDiv(style + " class=\"wr_tabbedDiv\"");
         writer.WriteLineBreak();

@@ -59,7 +59,7 @@ void WritePatchelComputerAndActionSections(const PatchelSectionPage& page, Patch
     WebReportsHTML& writer = page.writer;
     const auto heading = [&](const char* title, const char* division, const char* image) {
         WriteToggleHeading3(writer, page.scripts, page.user, writer.Escaped(LocalizeText(title)), division, image);
-        writer.StartDiv(std::string("id=\"") + division + "\"");
+        writer.StartDiv(HtmlAttributes::Value("id", division));
     };
     const struct {
         const char* title;

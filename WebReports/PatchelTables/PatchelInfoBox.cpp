@@ -91,10 +91,9 @@ Html MakePatchelDescriptionLink(WebReportsHTML& writer, std::string_view siteNam
     URLParameters parameters;
     parameters.AddValue("page", "PatchelDescription");
     parameters.AddValue("PatchelID", identifier);
-    // URL encoding keeps apostrophes and parentheses, so the query is also
-    // escaped for the script string it stands in.
-    const std::string call = OpenNewWindowCall(WebReportsHTML::EscapeScriptString(parameters.ToQueryString()),
-                                               "patcheldescription", 800, 600, "scrollbars=yes");
-    return Html::Literal("<a href=\"") + writer.EscapedAttribute("javascript:" + call + ";") + Html::Literal("\">") +
-           writer.Escaped(linkText) + Html::Literal("</a>");
+    // URL encoding keeps apostrophes and parentheses: the call takes the
+    // query as a script string.
+    const AttributeScript call =
+        OpenNewWindowCall(parameters.ToQueryString(), "patcheldescription", 800, 600, "scrollbars=yes");
+    return HTMLWriter::MakeAnchor(HtmlAttributes::ScriptLink(call + ";"), writer.Escaped(linkText));
 }

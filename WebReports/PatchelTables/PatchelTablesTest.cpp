@@ -74,10 +74,12 @@ TEST_F(PatchelTablesTest, TheDescriptionLinkInEachOutputMode) {
     MemoryClientWriter client;
     WebReportsHTML writer(client);
     // A site name whose apostrophe and parenthesis would end the script's
-    // string: escaped for the script, then for the attribute.
+    // string: escaped for the script, its percent signs for the
+    // "javascript:" address (which a browser percent-decodes before it runs
+    // it), then for the attribute.
     const std::string link = MakePatchelDescriptionLink(writer, "It's (x)", 5, "View <Description>").Markup();
     EXPECT_NE(
-        link.find("<a href=\"javascript:OpenNewWindow( 'PatchelID=It\\'s%2520(x)%2f5&amp;page=PatchelDescription', "
+        link.find("<a href=\"javascript:OpenNewWindow( 'PatchelID=It\\'s%252520(x)%252f5&amp;page=PatchelDescription', "
                   "'patcheldescription', '800', '600', 'scrollbars=yes' );\">"),
         std::string::npos)
         << link;

@@ -67,15 +67,14 @@ void WritePropertySelect(HTMLWriter& writer, WebReportsDataContext& context, con
     }
     // Option groups exist only where the select is written (the normal page).
     const bool groups = useGroups && writer.IsNormal();
-    if (groups)
-        writer.OpenTag("optgroup", "label=\"" + writer.EscapeAttribute(LocalizeText("Global Properties")) + "\"");
+    if (groups) writer.OpenTag("optgroup", HtmlAttributes::Value("label", LocalizeText("Global Properties")));
     for (const RetrievedPropertySelector& selector : list) {
         WritePropertyOption(selector, context, writer, selected, preselect, true);
         preselect = false;
     }
     if (groups) {
         writer.CloseTag("optgroup");
-        writer.OpenTag("optgroup", "label=\"" + writer.EscapeAttribute(LocalizeText("Analysis Properties")) + "\"");
+        writer.OpenTag("optgroup", HtmlAttributes::Value("label", LocalizeText("Analysis Properties")));
         for (const RetrievedPropertySelector& selector : list)
             WritePropertyOption(selector, context, writer, selected, false, false);
         writer.CloseTag("optgroup");

@@ -21,10 +21,11 @@
 
 namespace {
 
-std::string Quoted(std::size_t number) { return "\"" + std::to_string(number) + "\""; }
+// colspan="<number>".
+HtmlAttributes ColumnSpan(std::size_t number) { return HtmlAttributes::Value("colspan", std::to_string(number)); }
 
-std::string CountAttributes(std::size_t span) {
-    return "class=\"wr_retrievedPropertySummarizeCell\" colspan=" + Quoted(span);
+HtmlAttributes CountAttributes(std::size_t span) {
+    return "class=\"wr_retrievedPropertySummarizeCell\" " + ColumnSpan(span);
 }
 
 }  // namespace
@@ -184,7 +185,7 @@ void ReportPropertyList::PrintResult() {
         AddPatchelFieldColumns(user, table.patchelColumns);
         writer.StartRow("");
         for (std::size_t i = 0; i < table.levels; ++i) writer.WriteCell(Html(), "");
-        writer.StartCell("colspan=" + std::to_string(table.summarised.size()));
+        writer.StartCell(HtmlAttributes::Number("colspan", static_cast<long long>(table.summarised.size())));
         writer.StartTable("width=\"100%\" class=\"wr_fixedTable\"");
         writer.WriteColumnWidths(static_cast<int>(table.patchelColumns.Count()));
         writer.StartRow("");
@@ -211,7 +212,7 @@ void ReportPropertyList::WriteSpanCell(std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) writer.WriteCell(writer.Spaces(1), "");
         return;
     }
-    writer.WriteCell(writer.Spaces(1), "colspan=" + Quoted(count));
+    writer.WriteCell(writer.Spaces(1), ColumnSpan(count));
 }
 
 void ReportPropertyList::WriteIndent(std::size_t count, const std::vector<Html>& groupTexts) {
@@ -225,7 +226,7 @@ void ReportPropertyList::WriteIndent(std::size_t count, const std::vector<Html>&
 
 void ReportPropertyList::WriteCountRows(std::size_t depth, std::int32_t count, std::int32_t firstIndex,
                                         std::int32_t endIndex, bool shortForm, const std::vector<Html>& groupTexts,
-                                        bool showIssues, const std::string& attributes, std::int32_t issueCount) {
+                                        bool showIssues, const HtmlAttributes& attributes, std::int32_t issueCount) {
     writer.StartRow("");
     WriteIndent(depth, groupTexts);
     writer.StartCell(attributes);
@@ -270,7 +271,7 @@ void ReportPropertyList::PrintPropertyTable(const Table& table, WebReportsProper
             if (node.GetName().empty())
                 writer.WriteCell(writer.ApplyFontStyle(display, kStyleItalic), "");
             else
-                writer.WriteCell(display, "colspan=" + Quoted(table.columns - depth + 1));
+                writer.WriteCell(display, ColumnSpan(table.columns - depth + 1));
             writer.EndRow();
         } else {
             groupTexts.push_back(display);
@@ -391,16 +392,16 @@ void ReportPropertyList::WriteValueCell(const Table& table, const ComputerProper
                                                             value, table.query);
         }
     }
-    writer.WriteCell(text, csv ? "" : "class=wr_retrievedPropertySummarizeCell");
+    writer.WriteCell(text, csv ? HtmlAttributes() : HtmlAttributes("class=wr_retrievedPropertySummarizeCell"));
 }
 
 void ReportPropertyList::PrintPatchelRows(const Table& table, const ComputerPropertyRow& row, std::size_t depth) {
     ResultPager& pager = *table.pager;
     const bool csv = writer.IsCSV();
     if (!(csv && table.hidePatchels)) writer.StartRow("");
-    if (depth > 0 && !csv) writer.WriteCell(writer.Spaces(1), "colspan=" + Quoted(depth));
+    if (depth > 0 && !csv) writer.WriteCell(writer.Spaces(1), ColumnSpan(depth));
     if (table.hidePatchels) {
-        writer.StartCell("class=\"wr_retrievedPropertyPatchelCell\" colspan=" + Quoted(table.columns - depth));
+        writer.StartCell("class=\"wr_retrievedPropertyPatchelCell\" " + ColumnSpan(table.columns - depth));
         if (csv)
             writer.WriteRaw(Html::Number(static_cast<long long>(row.patchels.size())));
         else

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "WebReports/Html/Html.h"
+#include "WebReports/Html/HtmlAttributes.h"
 #include "WebReports/PropertyReports/PropertyTree.h"
 #include "WebReports/ReportCore/ColumnSorting.h"
 #include "WebReports/ReportCore/ReportBase.h"
@@ -61,7 +62,7 @@ private:
     void PrintPatchelRows(const Table& table, const ComputerPropertyRow& row, std::size_t depth);
     void WriteCountRows(std::size_t depth, std::int32_t count, std::int32_t firstIndex, std::int32_t endIndex,
                         bool shortForm, const std::vector<Html>& groupTexts, bool showIssues,
-                        const std::string& attributes, std::int32_t issueCount);
+                        const HtmlAttributes& attributes, std::int32_t issueCount);
     void WriteIndent(std::size_t count, const std::vector<Html>& groupTexts);
     void WriteSpanCell(std::size_t count);
     void WriteValueCell(const Table& table, const ComputerPropertyRow& row, std::size_t column);

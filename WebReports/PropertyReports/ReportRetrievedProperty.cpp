@@ -110,7 +110,7 @@ void ReportRetrievedProperty::PrintEditForm() {
     writer.WriteTextInput("GraphLimit", 2, std::to_string(limit), "GraphLimit");
     writer.WriteLineBreak();
     writer.WriteLineBreak();
-    std::string divAttributes;
+    HtmlAttributes divAttributes;
     WriteToggleHeader(writer, scripts, user, writer.Escaped(LocalizeText("Customize colors")), "paletteDiv",
                       "paletteImg", false, divAttributes);
     writer.StartDiv(divAttributes);
@@ -122,9 +122,11 @@ void ReportRetrievedProperty::PrintEditForm() {
         writer.WriteCell(Html::Number(static_cast<long long>(i + 1)) + Html::Literal("."), "");
         writer.StartCell("");
         writer.WriteTextInput("color" + index, 8, colour, "color" + index + "ID",
-                              "UpdateCellColor( 'color" + index + "ID', 'cell" + index + "ID' );");
+                              "UpdateCellColor( " + AttributeScript::String("color" + index + "ID") + ", " +
+                                  AttributeScript::String("cell" + index + "ID") + " );");
         writer.EndCell();
-        writer.WriteCell(writer.Spaces(20), "id=\"cell" + index + "ID\" style=\"background-color:" + colour + "\"");
+        writer.WriteCell(writer.Spaces(20), HtmlAttributes::Value("id", "cell" + index + "ID") + " " +
+                                                HtmlAttributes::Value("style", "background-color:" + colour));
         writer.EndRow();
     }
     writer.WriteHiddenInput("paletteSize", static_cast<std::int32_t>(palette.Size()));
@@ -246,7 +248,7 @@ void ReportRetrievedProperty::PrintResult() {
     const std::string query = linkParameters.ToQueryString();
     writer.StartStripedTable("width=100%", "", "");
     writer.StartRow("");
-    const std::pair<std::string, const char*> headings[] = {
+    const std::pair<std::string, HtmlAttributes> headings[] = {
         {table.header[0], ""}, {LocalizeText("Count"), ""}, {LocalizeText("Percent"), "align=right"}};
     for (std::size_t i = 0; i < 3; ++i) {
         writer.StartHeaderCell(headings[i].second);

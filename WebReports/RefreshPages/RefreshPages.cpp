@@ -96,7 +96,8 @@ void WriteFramePage(PageContext& context) {
 
     writer.WriteHTMLResponseHead();
     WritePageBodyStart(PageStart{writer, &context.dataContext, context.pageFlag, &context.user, &context.cookies,
-                                 &context.parameters, scripts, done ? "" : "switchBuffer(); loadRefresh(3);", title});
+                                 &context.parameters, scripts,
+                                 done ? AttributeScript() : AttributeScript("switchBuffer(); loadRefresh(3);"), title});
     writer.WriteRaw(Html::Literal("<div id=\"wr_datapage\">"));
     const std::string images = WebReportsConfiguration::Instance().GetImagesURL();
     const Html lit =

@@ -19,6 +19,7 @@
 
 #include "Sharewell/Format/LocalizedTexts.h"
 #include "WebReports/Html/Html.h"
+#include "WebReports/Html/HtmlAttributes.h"
 #include "WebReports/ReportCore/ColumnSorting.h"
 #include "WebReports/ReportCore/ObjectList.h"
 
@@ -62,8 +63,8 @@ public:
     // property, told apart by their headings).
     using CellTextOfColumn = CellFunction<Html(const Context&, const Row&, const ReportColumn&)>;
     using CompareOfColumn = std::function<int(const Row&, const Row&, const RowSortContext&, const ReportColumn&)>;
-    // The attributes of every cell of a row ("" for plain cells).
-    using CellAttributes = std::function<std::string(const Context&, const Row&)>;
+    // The attributes of every cell of a row (none for plain cells).
+    using CellAttributes = std::function<HtmlAttributes(const Context&, const Row&)>;
     // The cells of a row that cannot show its columns (its object is gone:
     // one cell saying so, or none), instead of one per column; nullopt for
     // a row that shows them.
@@ -147,17 +148,17 @@ public:
         rows.SortBy(context, [this](const Row& a, const Row& b, const RowSortContext& sortContext,
                                     const ReportColumn& column) { return CompareRows(a, b, sortContext, column); });
     }
-    std::string Attributes(const Context& context, const Row& row) const {
-        return attributes_ ? attributes_(context, row) : std::string();
+    HtmlAttributes Attributes(const Context& context, const Row& row) const {
+        return attributes_ ? attributes_(context, row) : HtmlAttributes();
     }
     // The attributes of one cell: the row's, then the column's.
-    std::string AttributesOfCell(const Context& context, const Row& row, const std::string& rowAttributes,
-                                 const ReportColumn& column) const {
+    HtmlAttributes AttributesOfCell(const Context& context, const Row& row, const HtmlAttributes& rowAttributes,
+                                    const ReportColumn& column) const {
         const Column* found = Find(column.kind);
         if (found == nullptr || !found->attributes) return rowAttributes;
-        const std::string own = found->attributes(context, row);
-        if (own.empty()) return rowAttributes;
-        return rowAttributes.empty() ? own : rowAttributes + " " + own;
+        const HtmlAttributes own = found->attributes(context, row);
+        if (own.IsEmpty()) return rowAttributes;
+        return rowAttributes.IsEmpty() ? own : rowAttributes + " " + own;
     }
     std::optional<std::vector<Html>> LoneRowCells(const Context& context, const Row& row) const {
         return loneCells_ ? loneCells_(context, row) : std::nullopt;

@@ -30,7 +30,7 @@ ReportBase::ReportBase(WebReportsHTML& writerIn, WebReportsDataContext& dataCont
 
 ReportBase::~ReportBase() = default;
 
-void ReportBase::PrintHeader(std::string_view defaultName, std::string_view onLoad, std::int32_t helpTopic,
+void ReportBase::PrintHeader(std::string_view defaultName, const AttributeScript& onLoad, std::int32_t helpTopic,
                              std::int32_t actionMask, bool showFilterControls) {
     std::string name = parameters.TakeValueOrEmpty("ReportName");
     if (name.empty()) name = std::string(defaultName.substr(0, defaultName.find('\0')));
@@ -45,28 +45,28 @@ void ReportBase::PrintHeader(std::string_view defaultName, std::string_view onLo
     PrintFilterBox(showFilterControls);
 }
 
-void ReportBase::PrintPageStart(std::string_view onLoad, std::string_view title, std::int32_t helpTopic,
+void ReportBase::PrintPageStart(const AttributeScript& onLoad, std::string_view title, std::int32_t helpTopic,
                                 std::int32_t navigationHistoryIndex, std::int32_t actionMask, bool recordInHistory) {
-    WritePageBodyStart(PageStart{writer, &dataContext, pageFlag, &user, &cookies, &requestParameters, scripts,
-                                 std::string(onLoad), std::string(title), helpTopic, navigationHistoryIndex, actionMask,
-                                 recordInHistory});
+    WritePageBodyStart(PageStart{writer, &dataContext, pageFlag, &user, &cookies, &requestParameters, scripts, onLoad,
+                                 std::string(title), helpTopic, navigationHistoryIndex, actionMask, recordInHistory});
 }
 
 void ReportBase::PrintFilterBox(bool showFilterControls) {
     const WebReportsFilter& filter = dataContext.GetReportFilter();
     if (!filter.IsActive()) return;
-    std::string divAttributes;
+    HtmlAttributes divAttributes;
     if (!writer.IsCSV()) {
         const bool collapsed = user.IsSettingOn("MinimizeFilter");
         const Html title = writer.ApplyFontStyle(LocalizeHtml("Active Filter"), kStyleBold);
         scripts.Include(JavaScriptIncludeList::kToggleDisplay);
-        const std::string toggle = scripts.ToggleDisplayCall(user.GetImagesURL(), "filterDivID", "filterImgID");
-        writer.OpenTag("h3", "onclick=\"" + toggle + "\"");
+        const AttributeScript toggle = scripts.ToggleDisplayCall(user.GetImagesURL(), "filterDivID", "filterImgID");
+        writer.OpenTag("h3", HtmlAttributes::Event("onclick", toggle));
         writer.WriteText(writer.MakeImage(collapsed ? "plus.bmp" : "minus.bmp", user.GetImagesURL(), -1, -1, "",
                                           "id=\"filterImgID\"") +
                          Html::Literal(" ") + title);
         writer.CloseTag("h3");
-        divAttributes = std::string("id=\"filterDivID\" style=\"display: ") + (collapsed ? "none" : "inline") + "\"";
+        divAttributes = collapsed ? HtmlAttributes("id=\"filterDivID\" style=\"display: none\"")
+                                  : HtmlAttributes("id=\"filterDivID\" style=\"display: inline\"");
     }
     writer.StartDiv(divAttributes);
     writer.StartTable("width=\"75%\"");

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "WebReports/Html/HtmlAttributes.h"
 #include "WebReports/Html/JavaScriptIncludeList.h"
 #include "WebReports/ReportCore/PageContext.h"
 #include "WebReports/ReportCore/ProgressRegistry.h"
@@ -27,9 +28,9 @@ public:
 
     // The top of the page: the HTTP head, the frame with the title ("ReportName"
     // or the default name), the progress bar in the normal output, the filter box.
-    void PrintHeader(std::string_view defaultName, std::string_view onLoad, std::int32_t helpTopic,
+    void PrintHeader(std::string_view defaultName, const AttributeScript& onLoad, std::int32_t helpTopic,
                      std::int32_t actionMask, bool showFilterControls);
-    void PrintPageStart(std::string_view onLoad, std::string_view title, std::int32_t helpTopic,
+    void PrintPageStart(const AttributeScript& onLoad, std::string_view title, std::int32_t helpTopic,
                         std::int32_t navigationHistoryIndex, std::int32_t actionMask, bool recordInHistory);
     // The "Active Filter" box when the report filter is active.
     void PrintFilterBox(bool showFilterControls);

@@ -75,7 +75,7 @@ FruitTable MakeTable(FruitTable::UnknownKind unknown) {
             {kNoteKind, "Note", false, [](const FruitCells&, const Fruit&) { return Html::Literal("<i>n</i>"); }, {}},
         },
         unknown, [](const FruitCells& c, const Fruit& f) {
-            return f.name == c.highlighted ? std::string("style=\"x\"") : std::string();
+            return f.name == c.highlighted ? HtmlAttributes("style=\"x\"") : HtmlAttributes();
         });
 }
 

@@ -11,7 +11,7 @@ void WriteCountRow(WebReportsHTML& writer, const ReportColumnList& columns, cons
                    std::string_view singularItem, std::string_view pluralItem) {
     writer.StartStripedTable("width=\"100%\" border=\"0\"", "", "");
     writer.StartRow("");
-    writer.StartCell("colspan=" + std::to_string(columns.Count()));
+    writer.StartCell(HtmlAttributes::Number("colspan", static_cast<long long>(columns.Count())));
     writer.WriteResultCount(pager, singularItem, pluralItem);
     writer.EndCell();
     writer.EndRow();
@@ -60,7 +60,7 @@ void PrintHeadingsFirstTableHeader(WebReportsHTML& writer, const ResultTableOpti
     }
     writer.EndRow();
     writer.StartRow("");
-    writer.StartCell("colspan=" + std::to_string(columns.Count()));
+    writer.StartCell(HtmlAttributes::Number("colspan", static_cast<long long>(columns.Count())));
     writer.WriteResultCount(pager, options.singularItem, options.pluralItem);
     writer.EndCell();
     writer.EndRow();
@@ -68,7 +68,7 @@ void PrintHeadingsFirstTableHeader(WebReportsHTML& writer, const ResultTableOpti
 
 void WriteColumnHeadingRow(WebReportsHTML& writer, const URLParameters& parameters, const WebReportsUser& user,
                            const ReportColumnList& columns, std::string_view sortPrefix, int minimumWidth,
-                           std::string_view attributes) {
+                           const HtmlAttributes& attributes) {
     std::int32_t sortable = 0;
     for (std::size_t i = 0; i < columns.Count(); ++i) {
         const ReportColumn& column = columns.At(i);
@@ -85,7 +85,7 @@ void WriteColumnHeadingRow(WebReportsHTML& writer, const URLParameters& paramete
             writer.StartHeaderCell(
                 "align=\"left\" valign=\"top\" class=\"columnHeadingOut\" "
                 "onmouseover=\"this.className='columnHeadingOver'\" onmouseout=\"this.className='columnHeadingOut'\" " +
-                std::string(attributes));
+                attributes);
             WriteSortableHeading(writer, parameters, user, column.heading, sortable, sortPrefix);
             if (static_cast<int>(column.heading.size()) < minimumWidth)
                 writer.WriteText(writer.Spaces(minimumWidth - static_cast<int>(column.heading.size())));
@@ -145,7 +145,7 @@ void WriteSortableHeading(WebReportsHTML& writer, const URLParameters& parameter
 
 void WriteColumnHeadingCells(WebReportsHTML& writer, const URLParameters& parameters, const WebReportsUser& user,
                              const std::vector<std::string>& labels, std::string_view sortPrefix, int minimumWidth,
-                             std::string_view attributes) {
+                             const HtmlAttributes& attributes) {
     std::int32_t sortable = 0;
     for (const std::string& label : labels) {
         if (writer.IsCSV()) {
@@ -155,7 +155,7 @@ void WriteColumnHeadingCells(WebReportsHTML& writer, const URLParameters& parame
         } else if (label.empty()) {
             writer.WriteCell(Html(), "");
         } else {
-            writer.StartCell("align=\"left\" valign=\"top\" " + std::string(attributes));
+            writer.StartCell("align=\"left\" valign=\"top\" " + attributes);
             WriteSortableHeading(writer, parameters, user, label, sortable, sortPrefix);
             if (static_cast<int>(label.size()) < minimumWidth)
                 writer.WriteText(writer.Spaces(minimumWidth - static_cast<int>(label.size())));

@@ -57,7 +57,7 @@ struct ResultTableOptions {
     // archive list, the computers of one analysis); a column without a
     // heading has a space for its plain heading.
     bool headingsFirst = false;
-    std::string_view tableAttributes;
+    HtmlAttributes tableAttributes;
     // Rows and cells without stripes (the rows of a table nested in a
     // group's cell).
     bool plainRows = false;
@@ -79,11 +79,11 @@ void PrintHeadingsFirstTableHeader(WebReportsHTML& writer, const ResultTableOpti
 // direction arrow on the primary column), plain headings for the others.
 void WriteColumnHeadingRow(WebReportsHTML& writer, const URLParameters& parameters, const WebReportsUser& user,
                            const ReportColumnList& columns, std::string_view sortPrefix, int minimumWidth,
-                           std::string_view attributes);
+                           const HtmlAttributes& attributes);
 // The same as data cells over heading texts, every non-empty one sortable.
 void WriteColumnHeadingCells(WebReportsHTML& writer, const URLParameters& parameters, const WebReportsUser& user,
                              const std::vector<std::string>& labels, std::string_view sortPrefix, int minimumWidth,
-                             std::string_view attributes);
+                             const HtmlAttributes& attributes);
 // The sort link of one heading (posted through the heading's invisible
 // form): clicking makes the column primary, or reverses it when it is
 // primary already; the primary column shows its direction's arrow.
@@ -135,8 +135,8 @@ private:
 template <typename Row, typename Context>
 void WriteResultCells(WebReportsHTML& writer, const ColumnTable<Row, Context>& table, const ReportColumnList& columns,
                       const Context& context, const Row& row, bool plain = false) {
-    const std::string attributes = table.Attributes(context, row);
-    const auto start = [&writer, plain](const std::string& cellAttributes) {
+    const HtmlAttributes attributes = table.Attributes(context, row);
+    const auto start = [&writer, plain](const HtmlAttributes& cellAttributes) {
         if (plain)
             writer.StartCell(cellAttributes);
         else
@@ -153,7 +153,7 @@ void WriteResultCells(WebReportsHTML& writer, const ColumnTable<Row, Context>& t
     // A spanning cell has its span for its only attribute.
     const typename ColumnTable<Row, Context>::Span span = table.LeadingSpanOf(context, row);
     if (span.columns > 0) {
-        start("colspan=" + std::to_string(span.columns));
+        start(HtmlAttributes::Number("colspan", static_cast<long long>(span.columns)));
         writer.WriteText(span.markup);
         writer.EndCell();
     }

@@ -16,7 +16,7 @@ namespace {
 
 // One cell per column: the writer's text for each kind, written as markup.
 template <typename CellText>
-void WriteCells(const ReportTableContext& context, std::string_view attributes, CellText cellText) {
+void WriteCells(const ReportTableContext& context, const HtmlAttributes& attributes, CellText cellText) {
     for (std::size_t i = 0; i < context.columns.Count(); ++i) {
         context.writer.StartStripedCell(attributes);
         context.writer.WriteText(cellText(context.columns.At(i).kind));

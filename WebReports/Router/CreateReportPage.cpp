@@ -134,7 +134,7 @@ void PrintCreateReportPage(PageContext& context) {
     scripts.AddInlineScript(BuildReportDescriptionScript());
     writer.WriteHTMLResponseHead();
     const std::int32_t navigationIndex = copy.TakeIntOrDefault("navHistoryIndex", -1);
-    const std::string onload =
+    const AttributeScript onload =
         "GetDescription(" + scripts.FindOutValueCall("document.createForm.ReportType") + ", 'reportDetails');";
     WritePageBodyStart(PageStart{writer, &context.dataContext, context.pageFlag, &context.user, &context.cookies,
                                  &context.parameters, scripts, onload, LocalizeText("Create Report"), 0,
@@ -165,8 +165,8 @@ void PrintCreateReportPage(PageContext& context) {
         if (skippingGroup) continue;
         const std::string code = kind.code;
         if (restricted && (code == "fh" || code == "af")) continue;
-        const std::string click = code == "bl" ? "GetDescription( this.value, 'reportDetails' )"
-                                               : "GetDescription(this.value, 'reportDetails')";
+        const AttributeScript click = code == "bl" ? AttributeScript("GetDescription( this.value, 'reportDetails' )")
+                                                   : AttributeScript("GetDescription(this.value, 'reportDetails')");
         writer.WriteRadioButton("ReportType", kind.code, writer.Escaped(LocalizeText(kind.label)), kind.radioID, click,
                                 code == "cl", true);
     }

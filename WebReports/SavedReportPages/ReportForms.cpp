@@ -92,8 +92,8 @@ bool ValidateWebReportForSave(const WebReport& report, const WebReportsUser& use
 }
 
 void WriteReportNameInputs(WebReportsHTML& writer, const WebReport& report, bool shown) {
-    writer.StartDiv(shown ? "id=\"wr_nameAndDescriptionInput\""
-                          : "id=\"wr_nameAndDescriptionInput\" style=\"display:none;\"");
+    writer.StartDiv(shown ? HtmlAttributes("id=\"wr_nameAndDescriptionInput\"")
+                          : HtmlAttributes("id=\"wr_nameAndDescriptionInput\" style=\"display:none;\""));
     writer.StartTable("");
     const auto labelCell = [&writer](const char* label) {
         writer.WriteCell(Html::Literal("<b>") + writer.Escaped(LocalizeText(label)) + Html::Literal("</b>"), "");

@@ -42,7 +42,7 @@ void UnregisterAggregatedByLogged(WebReportsGlobalState& global, std::int32_t id
 std::string DatabaseLocalized(const char* text) { return LocalizeText(text); }
 
 void WriteDatabaseFrame(PageContext& page, JavaScriptIncludeList& scripts, const std::string& title,
-                        const std::string& onload) {
+                        const AttributeScript& onload) {
     page.writer.WriteHTMLResponseHead();
     PageStart start{page.writer,   &page.dataContext, page.pageFlag, &page.user,
                     &page.cookies, &page.parameters,  scripts};
@@ -52,7 +52,7 @@ void WriteDatabaseFrame(PageContext& page, JavaScriptIncludeList& scripts, const
     WritePageBodyStart(start);
 }
 
-void WriteDatabaseRow(WebReportsHTML& writer, const std::string& attributes, const Html& first, const Html& label,
+void WriteDatabaseRow(WebReportsHTML& writer, const HtmlAttributes& attributes, const Html& first, const Html& label,
                       const Html& inputMarkup) {
     writer.StartRow(attributes);
     writer.WriteCell(first, "");
@@ -66,7 +66,7 @@ Html TextInput(WebReportsHTML& writer, const char* name, int size, const std::st
 }
 
 // The label is a page text of the code.
-Html RadioButton(const char* name, const char* value, const char* id, const char* label, const char* onclick,
+Html RadioButton(const char* name, const char* value, const char* id, const char* label, const AttributeScript& onclick,
                  bool checked) {
     HTMLRadioButton radio;
     radio.name = name;
@@ -130,9 +130,10 @@ void PrintRemoteDatabaseForm(PageContext& page, bool editMode, const RemoteDatab
                          TextInput(writer, "AddDB", 20, entry.name, "AddDB"));
     }
     const bool dsn = entry.isDSN;
-    const std::string dsnHidden = dsn ? "" : " style=\"display: none;\"";
-    const std::string ipHidden = dsn ? " style=\"display: none;\"" : "";
-    const std::string loginHidden = entry.trustedConnection ? " style=\"display: none;\"" : "";
+    const HtmlAttributes hidden = " style=\"display: none;\"";
+    const HtmlAttributes dsnHidden = dsn ? HtmlAttributes() : hidden;
+    const HtmlAttributes ipHidden = dsn ? hidden : HtmlAttributes();
+    const HtmlAttributes loginHidden = entry.trustedConnection ? hidden : HtmlAttributes();
 
     writer.StartRow("");
     writer.WriteCell(LocalizeHtml("Connection Type") + Html::Literal(":"), "colspan=\"2\"");
@@ -393,7 +394,7 @@ void WriteSettingsCancelForm(WebReportsHTML& writer, const std::string& label) {
     WriteButtonForm(writer, "POST", {{"page", "Settings"}}, label);
 }
 
-void WriteSettingsFormButtons(WebReportsHTML& writer, const std::string& submitScript) {
+void WriteSettingsFormButtons(WebReportsHTML& writer, const AttributeScript& submitScript) {
     writer.StartTable("");
     writer.StartRow("");
     writer.StartCell("valign=\"top\"");

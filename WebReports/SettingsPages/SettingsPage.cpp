@@ -17,13 +17,22 @@ namespace {
 
 // A link to an address of the page's own, whose values are URL-encoded.
 Html PlainLink(const std::string& target, const Html& text) {
-    return HTMLWriter::MakeAnchor("href=\"" + target + "\"", text);
+    return HTMLWriter::MakeAnchor(HtmlAttributes::Address("href", target), text);
+}
+
+// A "javascript:" link that runs the call.
+Html ScriptLink(const AttributeScript& call, const Html& text) {
+    return HTMLWriter::MakeAnchor(HtmlAttributes::ScriptLink(call), text);
+}
+
+void WriteLinkRow(WebReportsHTML& writer, const Html& link) {
+    writer.StartRow("");
+    writer.WriteCell(link, "");
+    writer.EndRow();
 }
 
 void WriteLinkRow(WebReportsHTML& writer, const std::string& target, const char* text) {
-    writer.StartRow("");
-    writer.WriteCell(PlainLink(target, LocalizeHtml(text)), "");
-    writer.EndRow();
+    WriteLinkRow(writer, PlainLink(target, LocalizeHtml(text)));
 }
 
 void WriteSpaceRow(WebReportsHTML& writer) {
@@ -73,13 +82,13 @@ void PrintRemoteDatabaseList(WebReportsHTML& writer, JavaScriptIncludeList&,
                 : writer.ApplyFontStyle(writer.Escaped(database.name), kStyleBold),
             "");
         const Html spaces = writer.Escaped("    ");
-        const std::string validate =
-            "javascript:" + OpenNewWindowCall("page=CheckConnections&" + check,
-                                              "Check" + MakeJavaScriptIdentifier(database.name) + "Window", 450, 480,
-                                              "scrollbars=yes");
+        // The name stands in the call as script strings, whatever it holds.
+        const AttributeScript validate =
+            OpenNewWindowCall("page=CheckConnections&" + check,
+                              "Check" + MakeJavaScriptIdentifier(database.name) + "Window", 450, 480, "scrollbars=yes");
         writer.WriteCell(PlainLink("/webreports?page=EditRemoteDB&" + name, Html::Literal(" ") + LocalizeHtml("Edit")) +
                              spaces + PlainLink("/webreports?page=DeleteDB&" + name, LocalizeHtml("Delete")) + spaces +
-                             PlainLink(validate, LocalizeHtml("Validate")) + writer.Escaped("   "),
+                             ScriptLink(validate, LocalizeHtml("Validate")) + writer.Escaped("   "),
                          "");
         writer.EndRow();
     }
@@ -135,10 +144,9 @@ void PrintSettingsPage(PageContext& page) {
     PrintRemoteDatabaseList(writer, scripts, databases);
     WriteSpaceRow(writer);
     WriteLinkRow(writer, "/webreports?page=AddToDB", "Add New Database");
-    WriteLinkRow(
-        writer,
-        "javascript:" + OpenNewWindowCall("page=CheckConnections", "CheckConnectionWindow", 450, 480, "scrollbars=yes"),
-        "Validate All Database Connections");
+    WriteLinkRow(writer, ScriptLink(OpenNewWindowCall("page=CheckConnections", "CheckConnectionWindow", 450, 480,
+                                                      "scrollbars=yes"),
+                                    LocalizeHtml("Validate All Database Connections")));
     WriteLinkRow(writer, "/webreports?page=DatabaseOptions", "Database Options");
     writer.WriteSpacerRow();
     WriteLinkRow(writer, "/webreports?page=CacheSettings", "Cache Settings");

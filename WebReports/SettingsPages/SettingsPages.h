@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "WebReports/Context/RemoteDatabaseEntry.h"
+#include "WebReports/Html/HtmlAttributes.h"
 
 class JavaScriptIncludeList;
 class WebReportsDataContext;
@@ -33,7 +34,7 @@ void PrintLocalDatabaseSettings(WebReportsHTML& writer);
 void WriteSettingsCancelForm(WebReportsHTML& writer, const std::string& label);
 // The buttons under a settings form: "Submit" (running the script that
 // posts the form) and "Cancel" (back to the Settings page).
-void WriteSettingsFormButtons(WebReportsHTML& writer, const std::string& submitScript);
+void WriteSettingsFormButtons(WebReportsHTML& writer, const AttributeScript& submitScript);
 
 void PrintCacheSettingsPage(PageContext& page);
 void PrintCheckConnectionsPage(PageContext& page);

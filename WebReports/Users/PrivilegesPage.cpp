@@ -28,7 +28,7 @@ namespace {
 std::string Lower(std::string_view text) { return LowerCaseName(text); }
 
 void WriteRadioRow(WebReportsHTML& writer, std::string_view value, std::string_view id, std::string_view label,
-                   std::string_view onClick, bool checked) {
+                   const AttributeScript& onClick, bool checked) {
     writer.StartRow("");
     writer.StartCell("colspan=2");
     writer.WriteRadioButton("UserClass", value, writer.Escaped(label), id, onClick, checked, false);

@@ -63,8 +63,8 @@ const UserTable& UserColumns() {
              {}},
         },
         UserTable::UnknownKind::kRaise, [](const PageContext& page, const Row& row) {
-            return IsOwnAccount(page, row.GetName()) ? std::string("style=\"background-color: #EEBE33\"")
-                                                     : std::string();
+            return IsOwnAccount(page, row.GetName()) ? HtmlAttributes("style=\"background-color: #EEBE33\"")
+                                                     : HtmlAttributes();
         });
     return columns;
 }

@@ -11,12 +11,13 @@
 #include "WebReports/Users/UserPages.h"
 #include "WebReports/Users/WebReportsUser.h"
 
-void StartUserPage(PageContext& page, JavaScriptIncludeList& scripts, std::string_view title, std::string_view onload) {
+void StartUserPage(PageContext& page, JavaScriptIncludeList& scripts, std::string_view title,
+                   const AttributeScript& onload) {
     page.writer.WriteHTMLResponseHead();
     const std::int32_t navigation = page.parameters.GetIntOrDefault("navHistoryIndex", -1);
     WritePageBodyStart(PageStart{page.writer, &page.dataContext, page.pageFlag, &page.user, &page.cookies,
-                                 &page.parameters, scripts, std::string(onload), std::string(title), 0, navigation,
-                                 kActionNoBox, false});
+                                 &page.parameters, scripts, onload, std::string(title), 0, navigation, kActionNoBox,
+                                 false});
 }
 
 void WriteUserPageError(PageContext& page, std::string_view title, std::string_view message) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "WebReports/Html/ButtonForms.h"
+#include "WebReports/Html/HtmlAttributes.h"
 
 class JavaScriptIncludeList;
 class WebReportsHTML;
@@ -17,7 +18,7 @@ struct PageContext;
 // The HTTP head and the page frame with the title (the request's
 // "navHistoryIndex"), up to the content area.
 void StartUserPage(PageContext& page, JavaScriptIncludeList& scripts, std::string_view title,
-                   std::string_view onload = {});
+                   const AttributeScript& onload = {});
 // The error page of the user pages.
 void WriteUserPageError(PageContext& page, std::string_view title, std::string_view message);
 // The logged-in user is the named one (ASCII case ignored).
