@@ -12,15 +12,22 @@ through the filling service's passes:
   issue history with their charts drawn;
 
 each without a script error in the browser's console, with a screenshot
-under the build folder's WebReports/Server/Tests/screenshots.
+under the build folder's WebReports/Server/Tests/screenshots; and the
+"javascript:" links, whose calls take their texts as script strings: the
+settings page's Validate link of a database whose name would end its string
+and run the rest opens the check of that very name and runs nothing else,
+and a Patchel's View Description link opens that Patchel's description with
+its identifier as the page's own links carry it.
 
 Usage: WebReportsReportPagesTest.py --build BUILD_DIR --source SOURCE_DIR
 Exit status 77 (skipped) when no headless browser is installed."""
 
 import argparse
 import os
+import re
 import sys
 import unittest
+from urllib.parse import parse_qs, urlparse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser_support import BrowserTestCase, browser_available, make_driver  # noqa: E402
@@ -29,6 +36,9 @@ from vnttest.results import run_tests  # noqa: E402
 
 ARGUMENTS = None
 PASSWORD = "report-pages-7"
+# What a database's name would run in the Validate link's script: a mark
+# that outlives the document (the script's last value would replace it).
+HOSTILE_DATABASE_NAME = "x');sessionStorage.setItem('vntInjected','1');('"
 COMPUTERS = 12
 PATCHELS = 6
 
@@ -179,6 +189,59 @@ class ReportPagesBrowserTest(BrowserTestCase):
         self.assertIn("data point", self.page())
         self.assertEqual(self.script_errors(), [])
         self.screenshot("relevant-issue-history")
+
+    def test_script_links_take_their_texts_as_script_strings(self):
+        from selenium.webdriver.common.by import By
+        self.log_in()
+
+        # A database listed under a name whose quote and parentheses would
+        # end the script string of its Validate link and run the rest
+        # (switched off: the server never connects to it).
+        self.deployment.list_enterprise_database(HOSTILE_DATABASE_NAME, "wr_absent", enabled=False)
+        self.open_until(self.deployment.url + "webreports?page=Settings", lambda: "vntInjected" in self.page(),
+                        what="the settings page listing the database")
+        validate = [link for link in self.driver.find_elements(By.LINK_TEXT, "Validate")
+                    if "vntInjected" in (link.get_attribute("href") or "")]
+        self.assertEqual(len(validate), 1, self.page_start())
+        address = self.popup_address(validate[0], "page=CheckConnections")
+        self.assertEqual(parse_qs(urlparse(address).query)["RemoteDB"], [HOSTILE_DATABASE_NAME])
+        self.assertIsNone(self.driver.execute_script("return sessionStorage.getItem('vntInjected');"))
+        self.assertIn("Database Settings", self.driver.title)
+        # The check's page shows a failed connection with an image the
+        # server's files do not hold.
+        self.assertEqual([error for error in self.script_errors() if "/x.bmp " not in error], [])
+
+        # A Patchel's View Description link: the description of that
+        # Patchel, its identifier in the address as the page's own links
+        # carry it.
+        self.open("webreports?page=Main")
+        self.click(self.element(By.CSS_SELECTOR, "a[href*='page=SinglePatchelReport']"),
+                   lambda: "Patchel" in self.driver.title)
+        identifier = parse_qs(urlparse(self.driver.current_url).query)["PatchelID"]
+        name = re.search('"(.*)"', self.driver.title).group(1)
+        address = self.popup_address(self.element(By.LINK_TEXT, "View Description"), "page=PatchelDescription",
+                                     lambda: self.driver.title.startswith(name + " - "))
+        self.assertEqual(parse_qs(urlparse(address).query)["PatchelID"], identifier)
+        self.assertEqual(self.script_errors(), [])
+
+    def popup_address(self, link, part, shown=None):
+        """Clicks a link that opens a window, waits for the window's address
+        (the part in it) and its page (and the condition there), closes it
+        and comes back; the address."""
+        page = self.driver.current_window_handle
+        before = set(self.driver.window_handles)
+        link.click()
+        opened = self.wait_for(lambda: set(self.driver.window_handles) - before, what="the link's window")
+        self.driver.switch_to.window(opened.pop())
+        try:
+            self.wait_for(lambda: part in self.driver.current_url, what="the window's address")
+            self.wait_for_page()
+            if shown is not None:
+                self.wait_for(shown, what="the window's page")
+            return self.driver.current_url
+        finally:
+            self.driver.close()
+            self.driver.switch_to.window(page)
 
 
 def main():
