@@ -10,7 +10,9 @@
 // EscapeScriptString for texts inside script strings. Every value that comes
 // from a request, a user or a database goes through the one that fits the
 // place it goes; the input writers below escape the names and values they
-// put into attributes.
+// put into attributes. The attributes an element gets are HtmlAttributes and
+// the scripts of its event attributes AttributeScript (HtmlAttributes.h):
+// no string is taken where either goes.
 
 #include <cstdint>
 #include <string>

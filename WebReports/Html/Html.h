@@ -5,8 +5,8 @@
 // EscapedAttribute) and joins of such pieces make one; there is no way from
 // a std::string to an Html. A text of a request, a user or a database thus
 // reaches the writer's raw output only escaped: a missed escape does not
-// compile (WebReports/Html/README.md says what still takes markup as
-// strings).
+// compile. Attributes and their scripts have types of their own
+// (HtmlAttributes.h).
 
 #include <cstddef>
 #include <string>
