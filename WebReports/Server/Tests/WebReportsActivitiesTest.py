@@ -30,7 +30,10 @@ real scheduling thread:
   read-only user from the E-mail page, the listener hears nothing, the
   PDFs hold the report's text, and the maker's browser runs as the account
   nobody under its own sandbox (no --no-sandbox; its renderers under
-  seccomp), its private folder gone afterwards.
+  seccomp), its private folder gone afterwards;
+- the same report mailed as HTML, by her activity and from the E-mail page:
+  the report arrives as the attachment report.html, and the mail's own HTML
+  holds none of its markup.
 
 Usage: WebReportsActivitiesTest.py --build BUILD_DIR --source SOURCE_DIR
 Exit status 77 (skipped) when no headless browser is installed."""
@@ -46,7 +49,6 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 import unittest
 import urllib.parse
 
@@ -588,6 +590,32 @@ class ActivitiesTest(BrowserTestCase):
             self.assertIn("Beacon report body", text)
         self.assert_browsers_confined(browsers)
         self.assert_browsers_confined(page_browsers)
+
+    def assert_report_attached(self, mail):
+        """The report came as the attachment report.html; the mail's own
+        HTML holds none of its markup."""
+        body = mail["message"].get_body(("html",)).get_content()
+        print("mail body: %d bytes, <script> %s, <form %s; attachments %s" %
+              (len(body), "<script>" in body, "<form" in body,
+               [part.get_filename() for part in mail["message"].iter_attachments()]), file=sys.stderr)
+        for markup in ("<script", "<form", "<img", "<iframe", "Beacon report body"):
+            self.assertNotIn(markup, body)
+        [attached] = list(mail["message"].iter_attachments())
+        self.assertEqual(attached.get_filename(), "report.html")
+        self.assertEqual(attached.get_content_type(), "text/html")
+        self.assertEqual(attached.get_content_disposition(), "attachment")
+        report = attached.get_content()
+        self.assertIn("Beacon report body", report)
+        self.assertIn("<script>", report)
+
+    def test_a_users_custom_report_is_mailed_as_an_attachment(self):
+        number = self.beacon_report_number()
+        mail = self.schedule_beacon_report("BeaconHTML", "HTML", "Beacons as HTML")
+        self.assert_report_attached(mail)
+        # From the E-mail page, by name and through the saved report's page.
+        for fields in ({"emailPage": "CustomReport", "ReportID": number}, {"emailPage": "Report", "ReportID": number}):
+            self.assert_report_attached(self.mail_from_page(self.reader, fields))
+        self.assertEqual(self.listener.take(), [])
 
 
 def main():
