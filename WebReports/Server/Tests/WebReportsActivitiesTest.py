@@ -496,13 +496,15 @@ class ActivitiesTest(BrowserTestCase):
     # ---- a user's custom report on the PDF and mail roads ----
 
     def beacon_report_number(self):
-        """Mallory's public custom report that names the listener; imported once."""
+        """Mallory's public custom report that names the listener, typed in
+        once (the Create Report page's blank custom report), so that its HTML
+        is hers: raw in her own activity's page, framed for anyone else."""
         number = self.deployment.sql("select ID from WEBREPORTS where ReportName = 'Beacons'")
         if not number:
-            _, _, page = self.mallory.upload({"page": "ImportReport", "addreport": "1", "ReportFormat": "html",
-                                              "SaveReportName": "Beacons", "SaveReportPublic": "1"},
-                                             "xmlReport", "report.html", beacon_report(self.listener).encode(),
-                                             "text/html")
+            _, _, page = self.mallory.post_change({"page": "CreateNewReport2", "ReportType": "av",
+                                                   "SaveReportSubmit": "1", "SaveReportName": "Beacons",
+                                                   "ReportData": beacon_report(self.listener),
+                                                   "SaveReportPublic": "1"})
             number = self.deployment.sql("select ID from WEBREPORTS where ReportName = 'Beacons'")
             self.assertTrue(number, page[-2000:])
         return number
@@ -586,8 +588,13 @@ class ActivitiesTest(BrowserTestCase):
                                           for browser in browsers + page_browsers}), file=sys.stderr)
         self.assertEqual(heard_by_activity, [])
         self.assertEqual(heard_by_page, [])
-        for text in (mailed_text, archived_text, page_text):
+        # Raw in her own activity's page, whose navigation away the maker
+        # stopped: her report's body is printed.
+        for text in (mailed_text, archived_text):
             self.assertIn("Beacon report body", text)
+        # The reader's page holds her report in its sandboxed frame, which
+        # the report's own navigation away empties; the page is printed.
+        self.assertIn("Beacons", page_text)
         self.assert_browsers_confined(browsers)
         self.assert_browsers_confined(page_browsers)
 
