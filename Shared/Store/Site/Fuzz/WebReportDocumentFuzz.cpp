@@ -23,6 +23,18 @@ bool SameFields(const WebReport& a, const WebReport& b) {
 
 constexpr const char* kTypeWords[] = {"TemplateReport", "ExternalReport", "CustomReport"};
 
+// The text as CDATA sections, which the program's reader takes as they are
+// (carriage returns too, which it would leave as references in escaped
+// text), each "]]>" split between two sections.
+void WriteCDATAPieces(XMLWriter& writer, const std::string& text) {
+    std::size_t start = 0;
+    for (std::size_t end = text.find("]]>"); end != std::string::npos; end = text.find("]]>", start)) {
+        writer.WriteCDATA(ConstData(text.substr(start, end + 2 - start)));
+        start = end + 2;
+    }
+    writer.WriteCDATA(ConstData(text.substr(start)));
+}
+
 std::string WriteDocument(const WebReport& report) {
     std::string text;
     StringReceiver receiver(text);
@@ -40,7 +52,7 @@ std::string WriteDocument(const WebReport& report) {
     };
     for (const auto& [element, value] : fields) {
         writer.StartElement(ConstData(element));
-        writer.WriteTextAuto(ConstData(value));
+        WriteCDATAPieces(writer, value);
         writer.EndElement();
     }
     writer.Finish();
