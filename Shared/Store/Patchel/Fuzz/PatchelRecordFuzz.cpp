@@ -7,10 +7,11 @@
 // meaning (or a name up to a NUL), a byte for its number and the contents
 // up to a NUL, so that the settings, success criteria, baseline components,
 // analysis template, link texts and dates reach their readers as written.
-// A record built is read whole and copied; its settings and success
-// criteria written again read back as what was written, its release date
-// written again reads back the same, and the shared link text joined again
-// splits the same.
+// A record is refused only for the fields whose readers may refuse it; a
+// record built is read whole and copied; its settings and success criteria
+// written again read back as what was written, its release date written
+// again reads back the same, and the shared link text joined again splits
+// the same.
 
 #include <algorithm>
 #include <cctype>
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +78,11 @@ constexpr std::size_t kNameCount = sizeof kFieldNames / sizeof kFieldNames[0];
 
 constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                                    "July",    "August",   "September", "October", "November", "December"};
+
+std::string LowerCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
 
 std::vector<DatabaseField> TakeRows(FuzzInput& input) {
     std::vector<DatabaseField> rows;
@@ -161,13 +168,28 @@ void CheckDate(const Date& date) {
 
 void CheckLinkTexts(const std::vector<DatabaseField>& rows) {
     for (const DatabaseField& row : rows) {
-        std::string name = row.Name;
-        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (name != "actiondescription") continue;
+        if (LowerCase(row.Name) != "actiondescription") continue;
         const LinkText parts = SplitLinkText(ConstData(row.GetText()));
         const std::string joined = parts.beforeLink + "_" + parts.linkText + "_" + parts.afterLink;
         if (!(SplitLinkText(ConstData(joined)) == parts)) __builtin_trap();
     }
+}
+
+// Only these make a record fail: a kind, settings, criteria, components,
+// property set or analysis template its reader refuses, an issuing time or
+// signature row (the action site's, the issuing fields' readers), or a site
+// name whose decoration is no number. An unreadable date or download size
+// and every other field are no failure.
+bool MayRefuse(const DatabaseObject& object) {
+    if (object.Sitename == "Updates__x") return true;
+    for (const DatabaseField& field : object.Fields) {
+        const std::string name = LowerCase(field.Name);
+        for (const char* refusing :
+             {"patchel type", "baselinesettings", "actionsettings", "settings", "successcriteria", "componentsxml",
+              "propertyidset", "actionscript", "timeissued", "smime"})
+            if (name == refusing) return true;
+    }
+    return false;
 }
 
 void ReadRecord(const VNTPatchel& patchel) {
@@ -226,9 +248,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckStoredRows(object.Fields);
     }
     CheckLinkTexts(object.Fields);
+    std::optional<VNTPatchel> patchel;
     try {
-        const VNTPatchel patchel(object, kProperties);
-        ReadRecord(patchel);
-    } catch (const std::exception&) {}
+        patchel.emplace(object, kProperties);
+    } catch (const std::exception&) {
+        if (!MayRefuse(object)) __builtin_trap();
+        return 0;
+    }
+    ReadRecord(*patchel);
     return 0;
 }
