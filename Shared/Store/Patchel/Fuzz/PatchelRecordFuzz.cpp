@@ -176,9 +176,10 @@ void CheckLinkTexts(const std::vector<DatabaseField>& rows) {
 }
 
 // Only these make a record fail: a kind, settings, criteria, components,
-// property set or analysis template its reader refuses, an issuing time or
-// signature row (the action site's, the issuing fields' readers), or a site
-// name whose decoration is no number. An unreadable date or download size
+// property set or analysis template its reader refuses, an issuing time,
+// signature or group specification row (the action site's, which the
+// issuing and targeting fields read), or a site name whose decoration is no
+// number. An unreadable date or download size
 // and every other field are no failure.
 bool MayRefuse(const DatabaseObject& object) {
     if (object.Sitename == "Updates__x") return true;
@@ -186,7 +187,7 @@ bool MayRefuse(const DatabaseObject& object) {
         const std::string name = LowerCase(field.Name);
         for (const char* refusing :
              {"patchel type", "baselinesettings", "actionsettings", "settings", "successcriteria", "componentsxml",
-              "propertyidset", "actionscript", "timeissued", "smime"})
+              "propertyidset", "actionscript", "timeissued", "smime", "groupspecificationxml"})
             if (name == refusing) return true;
     }
     return false;
