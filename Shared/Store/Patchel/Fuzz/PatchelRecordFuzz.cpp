@@ -177,10 +177,10 @@ void CheckLinkTexts(const std::vector<DatabaseField>& rows) {
 
 // Only these make a record fail: a kind, settings, criteria, components,
 // property set or analysis template its reader refuses, an issuing time,
-// signature or group specification row (the action site's, which the
+// signature or "GroupSpecificationXML" row (the action site's, which the
 // issuing and targeting fields read), or a site name whose decoration is no
-// number. An unreadable date or download size
-// and every other field are no failure.
+// number. An unreadable date or download size and every other field are
+// no failure.
 bool MayRefuse(const DatabaseObject& object) {
     if (object.Sitename == "Updates__x") return true;
     for (const DatabaseField& field : object.Fields) {
