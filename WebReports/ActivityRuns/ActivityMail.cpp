@@ -30,3 +30,7 @@ void SendActivityMail(WebReportsDataContext& context, const ActivityMail& mail) 
             LocalizeText("E-mail cannot be sent: this server has no e-mail sender installed."));
     sender(context, mail);
 }
+
+bool IsAuthoredMarkupPage(const std::string& pageName) {
+    return pageName == "CustomReport" || pageName == "ArchiveFile" || pageName == "PatchelDescription";
+}

@@ -23,6 +23,9 @@ struct ActivityMail {
     FileLocation body;           // the HTML body file
     FileLocation csvAttachment;  // the report as CSV, or empty
     FileLocation pdfAttachment;  // the report as PDF, or empty
+    // The report as HTML when its page is markup someone wrote (a custom
+    // report), or empty: such a page goes with the mail, never in its body.
+    FileLocation htmlAttachment;
 };
 
 // The sender raises its own failures (a bad address list, the mail
@@ -37,3 +40,10 @@ public:
 
 // Hands the mail to the installed sender.
 void SendActivityMail(WebReportsDataContext& context, const ActivityMail& mail);
+
+// Whether a report page (by its "page" name) writes markup that someone
+// wrote, not this server: a custom report, an archived report (which may
+// be one), a content site's Patchel description. Such a page goes with a
+// mail as an attached file (or a PDF), never as the mail's own HTML, which
+// comes from the server's sender.
+bool IsAuthoredMarkupPage(const std::string& pageName);

@@ -141,7 +141,7 @@ std::string MakeActivityEmailLinks(WebReportsDataContext& context, const URLPara
 }
 
 void DeliverActivityOutputs(const WebReportsUser& user, const FileLocation& mailBody, WebReportsDataContext& context,
-                            const ScheduledActivity& activity, const FileLocation& outputFile) {
+                            const ScheduledActivity& activity, const FileLocation& outputFile, bool authoredMarkup) {
     const std::string format = activity.GetFormat();
     if (format == "PDF" && WebReportsConfiguration::Instance().GetPDFEnable())
         WebReports::Create(outputFile, outputFile, activity.GetPDFHeader(), activity.GetPDFFooter());
@@ -159,6 +159,7 @@ void DeliverActivityOutputs(const WebReportsUser& user, const FileLocation& mail
         const bool attach = (activity.GetEmailOptions() & 1) != 0;
         if (attach && format == "CSV") mail.csvAttachment = outputFile;
         if (attach && format == "PDF") mail.pdfAttachment = outputFile;
+        if (attach && format == "HTML" && authoredMarkup) mail.htmlAttachment = outputFile;
         SendActivityMail(context, mail);
     }
     if (activity.HasCustomOutput()) RunCustomProgram(user, context, activity, outputFile);

@@ -18,9 +18,12 @@ class WebReportsUser;
 // In this order: PDF ("Format" exactly "PDF" with PDFEnable: the output file
 // becomes the PDF), archive pruning (archive output), the mail (e-mail
 // output), the custom program (custom output; its non-zero exit is only
-// logged). The mail's and the conversion's failures leave.
+// logged). The mail's and the conversion's failures leave. With
+// `authoredMarkup` (the report's page is markup its creator wrote, a custom
+// report: IsAuthoredMarkupPage), an HTML output included in the mail is its
+// attachment, the mail body holding only the activity's text and links.
 void DeliverActivityOutputs(const WebReportsUser& user, const FileLocation& mailBody, WebReportsDataContext& context,
-                            const ScheduledActivity& activity, const FileLocation& outputFile);
+                            const ScheduledActivity& activity, const FileLocation& outputFile, bool authoredMarkup);
 
 // The mail's links: to the archived report (value 4 of "EmailOptions" with
 // archive output; through a saved-report code that shows it for the

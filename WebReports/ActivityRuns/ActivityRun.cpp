@@ -8,6 +8,7 @@
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/Format/LocalizedTexts.h"
+#include "WebReports/ActivityRuns/ActivityMail.h"
 #include "WebReports/ActivityRuns/ActivityOutputs.h"
 #include "WebReports/ActivityRuns/ActivityPlaceholders.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
@@ -213,8 +214,9 @@ void RenderActivityOutputs(const ScheduledActivity& activity, WebReportsDataCont
     FileWritingPath bodyPath(mailBody);
     FileClientWriter outputWriter(outputPath, 0, ActivityFileSizeLimit());
     FileClientWriter bodyWriter(bodyPath, 0, ActivityFileSizeLimit());
-    const bool inlineMail =
-        activity.HasEmailOutput() && (activity.GetEmailOptions() & 1) != 0 && activity.GetFormat() == "HTML";
+    // A custom report's page goes with the mail as its attachment instead.
+    const bool inlineMail = activity.HasEmailOutput() && (activity.GetEmailOptions() & 1) != 0 &&
+                            activity.GetFormat() == "HTML" && !IsAuthoredMarkupPage(parameters.GetValueOrEmpty("page"));
     FileClientWriterTee sink(&outputWriter, inlineMail ? &bodyWriter : nullptr);
     WriteActivityReport(bodyWriter, output, context, parameters, user, sink, activity, false, sizeLimitReached);
     outputWriter.Flush();
@@ -239,6 +241,7 @@ void RunScheduledActivity(WebReportsDataContext& context, const WebReportsUser& 
                                     : WebReportsArchiveFileLocation();
     const TemporaryFile mailBody;
     RenderActivityOutputs(activity, context, parameters, user, output, mailBody.GetLocation(), sizeLimitReached);
-    DeliverActivityOutputs(user, mailBody.GetLocation(), context, activity, output.GetTemporaryLocation());
+    DeliverActivityOutputs(user, mailBody.GetLocation(), context, activity, output.GetTemporaryLocation(),
+                           IsAuthoredMarkupPage(parameters.GetValueOrEmpty("page")));
     if (activity.HasArchiveOutput()) output.Save();
 }

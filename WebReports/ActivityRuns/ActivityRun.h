@@ -30,7 +30,9 @@ void SetActivityReportParameters(WebReportsDataContext& context, const WebReport
 // so that two runs over the same data give the same file.
 void RenderActivityToFile(WebReportsDataContext& context, const URLParameters& parameters, const WebReportsUser& user,
                           const FileLocation& file, const ScheduledActivity& activity, bool& sizeLimitReached);
-// The second pass: the output file and the mail body.
+// The second pass: the output file and the mail body (the whole HTML report
+// too when the mail includes it, but for a page of markup someone wrote, a
+// custom report's, which goes with the mail as its attachment).
 void RenderActivityOutputs(const ScheduledActivity& activity, WebReportsDataContext& context,
                            const URLParameters& parameters, const WebReportsUser& user,
                            const WebReportsArchiveFileLocation& output, const FileLocation& mailBody,

@@ -9,6 +9,7 @@
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/Format/LocalizedTexts.h"
+#include "WebReports/ActivityRuns/ActivityMail.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Email/EmailAddresses.h"
@@ -25,6 +26,7 @@
 #include "WebReports/ReportFiles/ReportFileRoutines.h"
 #include "WebReports/ReportFiles/ReportFileWriters.h"
 #include "WebReports/Request/URLParameters.h"
+#include "WebReports/Router/Dispatch.h"
 #include "WebReports/Users/WebReportsUser.h"
 
 namespace {
@@ -64,8 +66,18 @@ const char* const kServerNotConfigured =
 // The default-domain label around a neutral example domain.
 Html DefaultDomainLabel() { return LocalizeHtml("Default Domain ( e.g. 'example.com' ): "); }
 
-// Renders the report the form names, mails it (as HTML in the body, or as a
-// PDF attachment) and redirects back to the report: true. A failure on the
+// The page a mailed report is shown by: a saved report named through
+// "Report" is the page it stands for (a custom report's for a custom one).
+std::string MailedPageName(PageContext& page, const URLParameters& rendered) {
+    URLParameters stored;
+    WebReportsUser user = page.user;
+    if (ApplyStoredReportParameters(page.dataContext, rendered, user, stored)) return stored.GetValueOrEmpty("page");
+    return rendered.GetValueOrEmpty("page");
+}
+
+// Renders the report the form names, mails it (as HTML in the body, as an
+// HTML attachment when its page is markup someone wrote, or as a PDF
+// attachment) and redirects back to the report: true. A failure on the
 // way leaves its sentence in `error` and nothing written (false), so that
 // the form is shown again with it, in the page frame and its menu.
 bool SendReportByMail(PageContext& page, const URLParameters& form, const std::string& sender,
@@ -95,16 +107,20 @@ bool SendReportByMail(PageContext& page, const URLParameters& form, const std::s
         }
         page.dataContext.SetPostedFormToken(token);
         // The typed text goes out as text: the mail comes from the
-        // server, so nothing a user types becomes its markup.
+        // server, so nothing a user types becomes its markup, and neither
+        // does a page of markup someone wrote: that goes as its attachment.
         std::string bodyText = LineBreaksAsHTML(writer.EscapeText(text));
+        FileLocation attachedPage;
         if (asPDF && configuration.GetPDFEnable()) {
             WebReports::Create(report.GetLocation(), pdf.GetLocation(), configuration.GetPDFDefaultHeader(),
                                configuration.GetPDFDefaultFooter());
+        } else if (IsAuthoredMarkupPage(MailedPageName(page, rendered))) {
+            attachedPage = report.GetLocation();
         } else {
             bodyText += "<br />\n" + ReadWholeFile(report.GetLocation());
         }
         WriteBytesToFile(ConstData(bodyText), body.GetLocation());
-        SendEmail(sender, subject, recipients, body.GetLocation(), FileLocation(), pdf.GetLocation());
+        SendEmail(sender, subject, recipients, body.GetLocation(), FileLocation(), pdf.GetLocation(), attachedPage);
     } catch (const std::exception&) {
         error = LocalizeText("The report was not mailed: ") + DescribeCurrentException();
         return false;

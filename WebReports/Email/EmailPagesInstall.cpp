@@ -15,7 +15,8 @@ void InstallEmailPages() {
     table.SetPageHandler("AddressBook", AddressBookPage);
     // Every mail of a scheduled activity leaves through SendEmail.
     InstallActivityMailSender([](WebReportsDataContext&, const ActivityMail& mail) {
-        SendEmail(mail.sender, mail.subject, mail.recipients, mail.body, mail.csvAttachment, mail.pdfAttachment);
+        SendEmail(mail.sender, mail.subject, mail.recipients, mail.body, mail.csvAttachment, mail.pdfAttachment,
+                  mail.htmlAttachment);
     });
     InstallActivityEmailSeams(
         [](std::string& text, std::vector<std::string>& accepted) { return ParseEmailAddressList(text, accepted); },

@@ -29,6 +29,7 @@
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/Login/FormTokensInternal.h"
 #include "WebReports/ReportCore/ColumnSorting.h"
+#include "WebReports/ReportCore/PageContext.h"
 #include "WebReports/ReportCore/RowWriters.h"
 #include "WebReports/Request/Cookies.h"
 #include "WebReports/Request/URLParameters.h"
@@ -182,7 +183,9 @@ protected:
         std::ofstream script(path);
         script << "#!/bin/sh\n"
                << "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" << folder_ << "/args'\n"
-               << "case \"$1\" in --reply-to=*) shift;; esac\n"
+               << "for a in \"$@\"; do case \"$a\" in --attach-html=*) cp \"${a#--attach-html=}\" '" << folder_
+               << "/html';; esac; done\n"
+               << "while case \"$1\" in --reply-to=*|--attach-html=*) true;; *) false;; esac; do shift; done\n"
                << "cp \"$1\" '" << folder_ << "/body'\n"
                << "if [ -n \"$3\" ]; then cp \"$3\" '" << folder_ << "/pdf'; fi\n";
         if (exitCode != 0)
@@ -263,6 +266,14 @@ TEST_F(EmailPagesTest, SendEmailHandsTheFixedArgumentsToTheProgram) {
     EXPECT_THROW(SendEmail("r@x.com\nBcc: v@x.com", "s", "a@x.com", body.GetLocation(), FileLocation(), FileLocation()),
                  InvalidEmailHeader);
     EXPECT_FALSE(WasSent());
+    // A report whose page is someone's markup goes as the attachment.
+    const TemporaryFile page;
+    SendEmail("r@x.com", "s", "a@x.com", body.GetLocation(), FileLocation(), FileLocation(), page.GetLocation());
+    EXPECT_EQ(Arguments(),
+              (std::vector<std::string>{"--reply-to=r@x.com", "--attach-html=" + page.GetLocation().GetSystemPath(),
+                                        body.GetLocation().GetSystemPath(), "", "", "127.0.0.1:2525", "s",
+                                        "WebReportsSystem@example.com", "a@x.com"}));
+    Forget();
     // A failing program's reason reaches the caller.
     WebReportsConfiguration::Instance().SetReportsValue("EmailExe", MailProgram(3));
     try {
@@ -283,6 +294,9 @@ TEST_F(EmailPagesTest, SendEmailHandsTheFixedArgumentsToTheProgram) {
     EXPECT_EQ(Arguments(),
               (std::vector<std::string>{body.GetLocation().GetSystemPath(), "", "", "127.0.0.1:2525",
                                         "Activity 4 disabled", "WebReportsSystem@example.com", "ann@example.com"}));
+    mail.htmlAttachment = page.GetLocation();
+    SendActivityMail(context_, mail);
+    EXPECT_EQ(Arguments().at(0), "--attach-html=" + page.GetLocation().GetSystemPath());
     EXPECT_TRUE(HasEmailAddressListParser());
 }
 
@@ -389,6 +403,20 @@ TEST_F(EmailPagesTest, MailingAReport) {
     EXPECT_EQ(body.substr(0, 29), "&lt;b&gt;See&lt;/b&gt;<br />\n") << body.substr(0, 80);
     EXPECT_TRUE(Contains(body, "Email SMTP Server")) << body;
     EXPECT_TRUE(ReadFile("pdf").empty());
+
+    // A custom report's page, someone's markup, goes as the attachment: the
+    // mail's own HTML holds only the typed text.
+    PageTable::Instance().SetPageHandler("CustomReport", [](PageContext& report) {
+        report.writer.WriteHTMLResponseHead();
+        report.writer.WriteDocument("<p>Custom body</p><script>steal()</script>");
+        report.writer.EndReportPage();
+    });
+    Forget();
+    Page("page=EmailReport&emailSubmit=1&emailPage=CustomReport&ReportID=4&EmailText=bob&EmailDoc=Hi", Sent::WithToken);
+    PageTable::Instance().SetPageHandler("CustomReport", nullptr);
+    EXPECT_EQ(Arguments().at(0).rfind("--attach-html=", 0), 0u) << Arguments().at(0);
+    EXPECT_EQ(ReadFile("body"), "Hi");
+    EXPECT_TRUE(Contains(ReadFile("html"), "<p>Custom body</p><script>steal()</script>")) << ReadFile("html");
 
     // The mailed page is rendered without the form token: a page that would
     // change something refuses.

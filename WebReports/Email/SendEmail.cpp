@@ -38,7 +38,7 @@ std::string MailSenderAddress() {
 }
 
 void SendEmail(std::string_view sender, std::string_view subject, std::string_view recipients, const FileLocation& body,
-               const FileLocation& csvFile, const FileLocation& pdfFile) {
+               const FileLocation& csvFile, const FileLocation& pdfFile, const FileLocation& htmlFile) {
     std::string list(recipients);
     std::vector<std::string> addresses;
     if (!ParseEmailAddressList(list, addresses)) throw InvalidEmailAddress();
@@ -52,6 +52,7 @@ void SendEmail(std::string_view sender, std::string_view subject, std::string_vi
     if (replyTo.empty() || !ValidateEmailAddress(replyTo, error) || replyTo == from) replyTo.clear();
     std::vector<std::string> arguments;
     if (!replyTo.empty()) arguments.push_back("--reply-to=" + replyTo);
+    if (!htmlFile.IsEmpty()) arguments.push_back("--attach-html=" + htmlFile.GetSystemPath());
     for (std::string argument : {body.GetSystemPath(), csvFile.GetSystemPath(), pdfFile.GetSystemPath(),
                                  configuration.GetEmailServer(), std::string(subject), from})
         arguments.push_back(std::move(argument));

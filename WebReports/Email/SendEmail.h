@@ -2,7 +2,8 @@
 // The one way mail leaves the server: the e-mail program named by the
 // setting EmailExe, started through the process runner and waited for. It
 // is given, in this order, "--reply-to=" and the reply address (when there
-// is one), the body file (HTML), the CSV and the PDF attachment files (an
+// is one), "--attach-html=" and the HTML attachment file (when there is
+// one), the body file (HTML), the CSV and the PDF attachment files (an
 // empty text for none; an empty file means none too), the SMTP server
 // (EmailServer), the subject, the sender and every recipient.
 
@@ -35,8 +36,12 @@ public:
 // address. InvalidEmailHeader before anything runs for a subject or
 // sender with a line break. The process runner's failures pass on; a
 // non-zero exit code carries the reason the program left in EmailLastError.
+//
+// The HTML file, when given, is a report whose page is markup someone wrote
+// (a custom report): it goes as the attachment report.html, never into the
+// body, which is the mail's own HTML.
 void SendEmail(std::string_view sender, std::string_view subject, std::string_view recipients, const FileLocation& body,
-               const FileLocation& csvFile, const FileLocation& pdfFile);
+               const FileLocation& csvFile, const FileLocation& pdfFile, const FileLocation& htmlFile = FileLocation());
 
 // The server's sender: the setting EmailSender, else "WebReportsSystem",
 // each completed with the default domain when it has no "@".

@@ -183,6 +183,7 @@ void DeliverMail(const OutgoingMail& mail, const SMTPSettings& settings) {
     const std::string body = ConvertAnsiToUTF8(ReadFile(mail.bodyFile, "body"));
     const bool withCSV = HasContent(mail.csvFile, "CSV");
     const bool withPDF = HasContent(mail.pdfFile, "PDF");
+    const bool withHTML = HasContent(mail.htmlFile, "HTML");
 
     EasyHandle easy;
     if (easy.handle == nullptr) throw MailDeliveryFailure("The SMTP client could not be set up.");
@@ -230,6 +231,9 @@ void DeliverMail(const OutgoingMail& mail, const SMTPSettings& settings) {
     Check(curl_mime_encoder(html, "base64"), "The body could not be encoded");
     if (withCSV) AddAttachment(mime.mime, mail.csvFile, "text/csv; charset=windows-1252", "report.csv");
     if (withPDF) AddAttachment(mime.mime, mail.pdfFile, "application/pdf", "report.pdf");
+    // A report whose page is someone's markup goes as a file, never as the
+    // message's own HTML.
+    if (withHTML) AddAttachment(mime.mime, mail.htmlFile, "text/html; charset=windows-1252", "report.html");
     Check(curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime.mime), "The message could not be attached");
 
     char errorText[CURL_ERROR_SIZE] = {0};

@@ -1,6 +1,6 @@
 #pragma once
 // What the e-mail program sends and how: one message of an HTML body with an
-// optional CSV and PDF attachment, handed to an SMTP server through
+// optional CSV, PDF and HTML attachment, handed to an SMTP server through
 // libcurl's client (STARTTLS whenever the server offers it, required when a
 // login is set; an "smtps://" server is spoken to over TLS from the start).
 //
@@ -30,6 +30,7 @@ struct OutgoingMail {
     std::string bodyFile;  // HTML, page text
     std::string csvFile;   // "" or an empty file: none
     std::string pdfFile;   // "" or an empty file: none
+    std::string htmlFile;  // a report as a page of its own: "" or an empty file: none
     std::string subject;   // page text
     std::string sender;
     std::string replyTo;  // "" for none

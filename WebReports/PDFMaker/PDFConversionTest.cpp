@@ -21,6 +21,8 @@
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/PDFMaker/PDFMakerTokens.h"
 #include "WebReports/PDFMaker/PDFMakerTokensInternal.h"
+#include "WebReports/PDFMaker/Program/BrowserNetwork.h"
+#include "WebReports/PDFMaker/Program/DevToolsPipe.h"
 #include "WebReports/Request/URLParameters.h"
 #include "WebReports/Text/DateTimeTexts.h"
 
@@ -103,6 +105,98 @@ TEST_F(PDFConversionTest, TheMakerPrintsThePageItFetchesFromTheServer) {
     EXPECT_FALSE(ConsumePDFMakerToken(query.GetValueOrEmpty(kPDFMakerTokenParameter), "__pdf",
                                       query.GetValueOrEmpty("ArchiveFile")));
     EXPECT_TRUE(WorkFolderEntries().empty());
+}
+
+// A page names another host (here another loopback port) and dynamic pages
+// of its own server in the ways a page can: the maker's browser asks for
+// nothing but the page and the server's static files, and still prints the
+// page.
+TEST_F(PDFConversionTest, TheMakerLoadsOnlyThePageAndTheServersStaticFiles) {
+    test_support::ScriptedHTTPPeer elsewhere({test_support::StatusReply(200, "")});
+    const std::string other = "127.0.0.1:" + std::to_string(elsewhere.Port());
+    test_support::ScriptedHTTPPeer server(
+        {test_support::StatusReply(
+             200,
+             "<html><head><link rel=\"stylesheet\" href=\"/css/vntreports/ENU/reports.css\">"
+             "<link rel=\"stylesheet\" href=\"http://" +
+                 other +
+                 "/style.css\"></head><body><h1>Only this page</h1>"
+                 "<img src=\"http://" +
+                 other + "/gather/-update\"><img src=\"/webreports?page=DeleteUser\"><iframe src=\"http://" + other +
+                 "/frame\"></iframe><script>try { new WebSocket('ws://" + other +
+                 "/socket'); } catch (e) {}\nfetch('/webreports?page=Main');\nfetch('/css/..%2fwebreports');\n"
+                 "navigator.sendBeacon('http://" +
+                 other + "/beacon', 'x');</script></body></html>"),
+         test_support::StatusReply(200, "h1 { color: black; }")});
+    ASSERT_TRUE(WriteConfigurationString(2, "WebReports", "HTTPServer", "PortNumber",
+                                         ConstData(std::to_string(server.Port()))));
+    WebReportsConfiguration::Instance().Reload();
+    const std::string target = folder_ + "/confined.pdf";
+    WebReports::Create(FileLocation(source_), FileLocation(target), "", "");
+    const test_support::ProgramRun text = test_support::RunProgram({"/usr/bin/pdftotext", target, "-"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("Only this page"), std::string::npos) << text.out;
+    EXPECT_EQ(elsewhere.ConnectionCount(), 0) << elsewhere.Request(0);
+    const std::vector<std::string> requests = server.Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.front().rfind("GET /webreports?", 0), 0u) << requests.front();
+    for (std::size_t i = 1; i < requests.size(); ++i) {
+        const std::string line = requests[i].substr(0, requests[i].find('\r'));
+        EXPECT_TRUE(line == "GET /css/vntreports/ENU/reports.css HTTP/1.1" || line == "GET /favicon.ico HTTP/1.1")
+            << line;
+    }
+}
+
+// What the maker's browser may fetch, as the browser names its requests.
+TEST(BrowserNetworkTest, OnlyThePageAndTheStaticFilesOfItsOrigin) {
+    const BrowserNetwork network("http://Reports.Example.NET:80/webreports?page=ArchiveFile&ToPDF=1&PDFToken=ab");
+    const struct {
+        const char* method;
+        const char* address;
+        bool allowed;
+    } cases[] = {
+        {"GET", "http://reports.example.net/webreports?page=ArchiveFile&ToPDF=1&PDFToken=ab", true},
+        {"GET", "http://reports.example.net:80/webreports?page=ArchiveFile&ToPDF=1&PDFToken=ab", true},
+        {"POST", "http://reports.example.net/webreports?page=ArchiveFile&ToPDF=1&PDFToken=ab", false},
+        {"GET", "http://reports.example.net/webreports?page=ArchiveFile&ToPDF=1", false},
+        {"GET", "http://reports.example.net/webreports?page=DeleteUser", false},
+        {"GET", "http://reports.example.net/webreports", false},
+        {"GET", "http://reports.example.net/", false},
+        {"GET", "http://reports.example.net/cgi-bin/vntreports/VNTReports.exe", false},
+        {"GET", "http://reports.example.net/css/vntreports/ENU/reports.css", true},
+        {"GET", "http://reports.example.net/images/vntreports/ENU/logo.gif", true},
+        {"GET", "http://reports.example.net/JavaScript/headerjscript.js", true},
+        {"GET", "http://reports.example.net/charts/chart.umd.min.js", true},
+        {"GET", "http://reports.example.net/favicon.ico", true},
+        {"GET", "http://reports.example.net/css/", false},
+        {"GET", "http://reports.example.net/css/..%2fwebreports", false},
+        {"GET", "http://reports.example.net/css/%2e%2e/webreports", false},
+        {"GET", "http://reports.example.net/css/..\\webreports", false},
+        {"GET", "http://reports.example.net/css//x.css", false},
+        {"POST", "http://reports.example.net/css/vntreports/ENU/reports.css", false},
+        {"GET", "https://reports.example.net/css/vntreports/ENU/reports.css", false},
+        {"GET", "http://reports.example.net:52311/css/vntreports/ENU/reports.css", false},
+        {"GET", "http://127.0.0.1:52311/cgi-bin/vivazododuvo/VNTGatherMirrorNew.exe/-update", false},
+        {"GET", "http://attacker.example/css/vntreports/ENU/reports.css", false},
+        {"GET", "http://user@reports.example.net/css/vntreports/ENU/reports.css", false},
+        {"GET", "ws://reports.example.net/css/vntreports/ENU/reports.css", false},
+        {"GET", "data:text/css,p{}", false},
+        {"GET", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(network.Allows(c.method, c.address), c.allowed) << c.method << " " << c.address;
+    EXPECT_THROW(BrowserNetwork("file:///etc/passwd"), PDFMakerFailure);
+    EXPECT_THROW(BrowserNetwork("http://user@reports.example.net/webreports"), PDFMakerFailure);
+    // Every other road is closed on the browser's command line: a proxy
+    // that refuses every connection, which loopback addresses take too.
+    const std::vector<std::string> switches = network.BrowserSwitches();
+    ASSERT_EQ(switches.size(), 4u);
+    EXPECT_EQ(switches[0].rfind("--proxy-server=http://127.0.0.1:", 0), 0u) << switches[0];
+    EXPECT_EQ(switches[1], "--proxy-bypass-list=<-loopback>;reports.example.net:80");
+    EXPECT_EQ(switches[2], "--webrtc-ip-handling-policy=disable_non_proxied_udp");
+    EXPECT_EQ(switches[3], "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE reports.example.net");
+    EXPECT_EQ(BrowserNetwork("http://[::1]:8080/webreports").BrowserSwitches()[1],
+              "--proxy-bypass-list=<-loopback>;[::1]:8080");
 }
 
 TEST_F(PDFConversionTest, AMakerThatCannotFetchThePageLeavesItsReason) {

@@ -1,11 +1,16 @@
 #include "Store/Patchel/PatchelRefresh.h"
 
+#include <exception>
+#include <new>
+
 #include "Database/Interface/DatabaseConnection.h"
 #include "Database/Locks/SiteLockTransaction.h"
 #include "Database/Objects/SiteNames.h"
 #include "Database/Queries/Objects/SiteFiles.h"
 #include "Database/Queries/Objects/SiteObjectReads.h"
 #include "Database/Queries/Objects/VisibilityReads.h"
+#include "Sharewell/Base/DescribeCurrentException.h"
+#include "Sharewell/Log/LogStream.h"
 
 // Made here, with the tasks, so the store builds without the queries.
 std::unique_ptr<DatabaseBackgroundTask> PatchelStore::CreateRefreshTask(DatabaseConnection& connection) {
@@ -28,6 +33,27 @@ std::unique_ptr<DatabaseBackgroundTask> PatchelStore::CreateVisibilityRefreshTas
 
 namespace PatchelRefresh {
 
+namespace {
+
+// A record whose fields its readers refuse (settings, criteria, components
+// a site's author wrote) is left out with a line saying why: refusing the
+// whole refresh would keep every site's Patchels out of the reports for as
+// long as the one record stays.
+void AddReadablePatchel(PatchelMap& patchels, const VNTPatchelID& patchel, const DatabaseObject& object,
+                        const std::string& directory, const RetrievedPropertyIndex& propertyIndex) {
+    try {
+        patchels.emplace(patchel, VNTPatchel(object, propertyIndex));
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        LogStream("critical") << "Patchel " << object.ID << " of the site " << directory
+                              << " is left out of the reports: its record cannot be read: "
+                              << DescribeCurrentException();
+    }
+}
+
+}  // namespace
+
 void Task::RunOnDatabase(DatabaseConnection& connection, ForegroundTaskReceiver& receiver) {
     PatchelMap patchels(100);
     for (const auto& [id, site] : sites_) {
@@ -36,7 +62,7 @@ void Task::RunOnDatabase(DatabaseConnection& connection, ForegroundTaskReceiver&
         SiteLockTransaction lock(connection.GetODBCHandle(), directory);
         ReadSitePatchelObjects(connection.GetODBCHandle(), directory, [&](DatabaseObject&& object) {
             const VNTPatchelID patchel{object.GetSiteID(), static_cast<std::int32_t>(object.ID)};
-            if (patchels.count(patchel) == 0) patchels.emplace(patchel, VNTPatchel(object, propertyIndex_));
+            if (patchels.count(patchel) == 0) AddReadablePatchel(patchels, patchel, object, directory, propertyIndex_);
         });
         WriteOutSiteFiles(connection, sitesDirectory_, directory);
         lock.End();

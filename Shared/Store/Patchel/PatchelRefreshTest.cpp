@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCTransaction.h"
@@ -68,9 +70,11 @@ protected:
         QueryDatabaseTest::TearDown();
     }
 
-    void AddPatchel(std::uint32_t id, const std::string& name, const std::string& site = "Updates__2") {
+    void AddPatchel(std::uint32_t id, const std::string& name, const std::string& site = "Updates__2",
+                    const std::vector<std::pair<std::string, std::string>>& fields = {}) {
         DatabaseObject patchel(CPropertiesRow(site, id, true, ManyVersion(), 0, ZonedTime(), "", 0, name.c_str()));
         patchel.AddField("Relevance", 1, "true");
+        for (const auto& [field, contents] : fields) patchel.AddField(field.c_str(), 0, contents.c_str());
         WriteObject(*connection_, patchel);
     }
     void GatherFiles(const std::map<std::string, std::string>& files, const std::string& site = "Updates__2") {
@@ -128,6 +132,23 @@ TEST_F(PatchelRefreshTest, ReadsThePatchelsAndInstallsTheVerifiedFiles) {
     EXPECT_FALSE(std::filesystem::exists(folder_ / "data" / "Sites" / "Updates__2"));
     EXPECT_EQ(ReadWholeFile(folder_ / "data" / "Sites" / "Updates" / "fix.txt"), "fix 3");
     EXPECT_FALSE(std::filesystem::exists(folder_ / "data" / "Sites" / "Updates" / "tool.exe"));
+}
+
+// A site's record that its readers refuse is left out, with a line naming
+// it; the other Patchels of the site, and of every other site, still come.
+TEST_F(PatchelRefreshTest, ARecordThatCannotBeReadIsLeftOutAndTheRestCome) {
+    AddPatchel(40, "Fix one");
+    AddPatchel(41, "Bad kind", "Updates__2", {{"Patchel Type", "Marmalade"}});
+    AddPatchel(42, "Bad settings", "Updates__2", {{"ActionSettings", "<no settings"}});
+    AddPatchel(43, "Fix three");
+    RefreshSites();
+    ASSERT_TRUE(content_->sites.HasSite(5));
+    RefreshPatchels();
+    EXPECT_EQ(changes_, 1);
+    EXPECT_TRUE(content_->patchels.HasPatchel(VNTPatchelID{5, 40}));
+    EXPECT_TRUE(content_->patchels.HasPatchel(VNTPatchelID{5, 43}));
+    EXPECT_FALSE(content_->patchels.HasPatchel(VNTPatchelID{5, 41}));
+    EXPECT_EQ(content_->patchels.GetAllIDs().size(), 2U);
 }
 
 TEST_F(PatchelRefreshTest, VisibilityIsReadIncrementallyIncludingAWriterThatStayedOpen) {

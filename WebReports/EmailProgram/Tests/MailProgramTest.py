@@ -159,6 +159,36 @@ class MailProgramTest(unittest.TestCase):
         self.assertEqual(message['Subject'], '--help')  # sent, not taken as a request for the usage
         self.assertEqual(list(message.iter_attachments()), [])
 
+    def test_a_report_page_goes_as_the_attachment_report_html(self):
+        server = self.server()
+        page = b'<html><body><p>Caf\xe9 custom</p><script>steal()</script><form action="x"></form></body></html>'
+        attached = self.file('page.html', page)
+        body_file = self.file('body.html', b'<p>See the report.</p>')
+        for options in (['--attach-html=' + attached], ['--reply-to=ann@example.com', '--attach-html=' + attached],
+                        ['--attach-html=' + attached, '--reply-to=ann@example.com']):
+            with self.subTest(options):
+                self.sink.messages.clear()
+                result = subprocess.run([self.program, *options, body_file, '', '', server, 'Custom',
+                                         'reports@example.com', 'bob@example.com'],
+                                        env=self.environment, capture_output=True, timeout=60)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                message = self.sink.messages[0]['message']
+                self.assertEqual(message.get_body(preferencelist=('html',)).get_content(), '<p>See the report.</p>')
+                [part] = list(message.iter_attachments())
+                self.assertEqual(part.get_filename(), 'report.html')
+                self.assertEqual(part.get_content_type(), 'text/html')
+                self.assertEqual(part.get_content_disposition(), 'attachment')
+                self.assertEqual(part.get_payload(decode=True), page)
+                self.assertEqual(message['Reply-To'], 'ann@example.com' if len(options) == 2 else None)
+        # An empty file means none, as for the other attachments.
+        self.sink.messages.clear()
+        empty = self.file('empty.html', b'')
+        result = subprocess.run([self.program, '--attach-html=' + empty, body_file, '', '', server, 'None',
+                                 'reports@example.com', 'bob@example.com'],
+                                env=self.environment, capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(list(self.sink.messages[0]['message'].iter_attachments()), [])
+
     def test_starttls_and_login(self):
         server = self.server(tls_context=self.tls, require_starttls=True,
                              authenticator=Logins(self.sink, b'reporter', b'sesame'), auth_require_tls=True)

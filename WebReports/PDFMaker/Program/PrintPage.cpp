@@ -2,7 +2,8 @@
 
 #include <sodium.h>
 
-#include "Sharewell/Files/TemporaryFiles.h"
+#include "WebReports/PDFMaker/Program/BrowserAccount.h"
+#include "WebReports/PDFMaker/Program/BrowserNetwork.h"
 #include "WebReports/PDFMaker/Program/DevToolsPipe.h"
 
 namespace {
@@ -67,10 +68,18 @@ std::string MakePrintTemplate(const std::string& text) {
 
 std::string PrintPageToPDF(const std::string& address, const std::string& header, const std::string& footer,
                            const PrintLimits& limits) {
-    const TemporaryDirectory profile;
-    DevToolsPipe browser(FindBrowserProgram(), profile.GetLocation().GetSystemPath());
+    const BrowserNetwork network(address);
+    const std::optional<UserToken> account = BrowserAccountToSwitchTo();
+    const BrowserFolder folder(account);
+    DevToolsPipe browser({FindBrowserProgram(), folder.Path(), network.BrowserSwitches(), account});
     auto deadline = DevToolsPipe::Clock::now() + limits.load;
 
+    // Every request of every page, frame and worker of the browser waits
+    // for its answer here, before the page is even opened.
+    browser.SetRequestFilter([&network](const nlohmann::json& request, const std::string&) {
+        return network.Allows(request.value("method", ""), request.value("url", ""));
+    });
+    browser.Call("Fetch.enable", {{"patterns", nlohmann::json::array({{{"urlPattern", "*"}}})}}, "", deadline);
     const std::string target =
         browser.Call("Target.createTarget", {{"url", "about:blank"}}, "", deadline).value("targetId", "");
     const std::string session =
@@ -94,8 +103,20 @@ std::string PrintPageToPDF(const std::string& address, const std::string& header
         throw PDFMakerFailure("The report page answered with the HTTP status " + std::to_string(status) +
                               (why.empty() ? "." : ": " + why));
     }
-    browser.WaitForEvent([](const nlohmann::json& event) { return event.value("method", "") == "Page.loadEventFired"; },
-                         deadline);
+    // The page's load ends with its load event, or, for a page that sets out
+    // for another address before that (a navigation refused above), with
+    // the frame stopping to load without one. Only a stop after the page's
+    // answer counts.
+    const auto stopped = [&](const nlohmann::json& event) {
+        return event.value("method", "") == "Page.frameStoppedLoading" && event.contains("params") &&
+               event["params"].value("frameId", "") == frame;
+    };
+    browser.DropQueuedEvents(stopped);
+    browser.WaitForEvent(
+        [&](const nlohmann::json& event) {
+            return event.value("method", "") == "Page.loadEventFired" || stopped(event);
+        },
+        deadline);
 
     deadline = DevToolsPipe::Clock::now() + limits.print;
     const bool frameTexts = !header.empty() || !footer.empty();

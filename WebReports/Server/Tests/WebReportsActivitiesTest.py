@@ -21,7 +21,19 @@ real scheduling thread:
   (quotes, spaces, semicolons, a line break, shell syntax), and nothing runs
   through a shell;
 - archived-report addresses that leave the archive root, and the PDF maker's
-  page without its token, are refused.
+  page without its token, are refused;
+- a normal user's public custom report names the root server's loopback-only
+  gather control and an outside host (a listener of the test's own on
+  127.0.0.1 and 127.0.0.2) in every way a page can (pictures, style sheets,
+  scripts, frames, fetch, a beacon, WebSockets, a worker, WebRTC, a form,
+  a navigation): made into a PDF by her activity and mailed as a PDF by a
+  read-only user from the E-mail page, the listener hears nothing, the
+  PDFs hold the report's text, and the maker's browser runs as the account
+  nobody under its own sandbox (no --no-sandbox; its renderers under
+  seccomp), its private folder gone afterwards;
+- the same report mailed as HTML, by her activity and from the E-mail page:
+  the report arrives as the attachment report.html, and the mail's own HTML
+  holds none of its markup.
 
 Usage: WebReportsActivitiesTest.py --build BUILD_DIR --source SOURCE_DIR
 Exit status 77 (skipped) when no headless browser is installed."""
@@ -31,10 +43,12 @@ import email
 import email.policy
 import os
 import shutil
+import socket
 import stat
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 import urllib.parse
 
@@ -43,6 +57,7 @@ from browser_support import BrowserTestCase, browser_available, make_driver  # n
 from webreports_deployment import Deployment, unused_port  # noqa: E402
 from vnttest.results import run_tests  # noqa: E402
 from WebReportsServerTest import Client  # noqa: E402
+from WebReportsCrossUserTest import UserClient, activity_form  # noqa: E402
 
 ARGUMENTS = None
 PASSWORD = "correct-horse-7"
@@ -59,6 +74,171 @@ class Sink:
         self.messages.append({"to": sorted(envelope.rcpt_tos),
                               "message": email.message_from_bytes(envelope.content, policy=email.policy.default)})
         return "250 OK"
+
+
+class Listener:
+    """Stands for the root server's loopback-only gather control (on
+    127.0.0.1) and for an outside host (on 127.0.0.2): keeps the first line
+    of every connection, whatever speaks on it (a WebSocket's or a TURN
+    client's too), and every datagram of its UDP port (STUN)."""
+
+    def __init__(self):
+        self.heard = []
+        self.lock = threading.Lock()
+        self.sockets = []
+        self.ports = {}
+        for address in ("127.0.0.1", "127.0.0.2"):
+            server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            server.bind((address, 0))
+            server.listen(64)
+            self.sockets.append(server)
+            self.ports[address] = server.getsockname()[1]
+            threading.Thread(target=self.accept, args=(server, address), daemon=True).start()
+        datagrams = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        datagrams.bind(("127.0.0.1", 0))
+        self.sockets.append(datagrams)
+        self.udp_port = datagrams.getsockname()[1]
+        threading.Thread(target=self.receive, args=(datagrams,), daemon=True).start()
+
+    def note(self, what):
+        with self.lock:
+            self.heard.append(what)
+
+    def accept(self, server, address):
+        while True:
+            try:
+                connection, _ = server.accept()
+            except OSError:
+                return
+            threading.Thread(target=self.answer, args=(connection, address), daemon=True).start()
+
+    def answer(self, connection, address):
+        with connection:
+            connection.settimeout(5)
+            head = b""
+            try:
+                while b"\r\n" not in head and len(head) < 4096:
+                    chunk = connection.recv(4096)
+                    if not chunk:
+                        break
+                    head += chunk
+            except OSError:
+                pass
+            self.note("tcp %s: %r" % (address, head.split(b"\r\n")[0][:200]))
+            try:
+                connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 0\r\n"
+                                   b"Connection: close\r\n\r\n")
+            except OSError:
+                pass
+
+    def receive(self, datagrams):
+        while True:
+            try:
+                data, _ = datagrams.recvfrom(2048)
+            except OSError:
+                return
+            self.note("udp: %r" % data[:20])
+
+    def take(self):
+        with self.lock:
+            heard, self.heard = self.heard, []
+        return heard
+
+    def stop(self):
+        for server in self.sockets:
+            server.close()
+
+
+def beacon_report(listener):
+    """A custom report that names the listener in every way a page can,
+    the gather control's update address first."""
+    gather = "127.0.0.1:%d" % listener.ports["127.0.0.1"]
+    outside = "127.0.0.2:%d" % listener.ports["127.0.0.2"]
+    return """<p>Beacon report body</p>
+<img src="http://%(g)s/cgi-bin/vivazododuvo/VNTGatherMirrorNew.exe/-update">
+<img src="http://%(o)s/picture.gif">
+<link rel="stylesheet" href="http://%(o)s/style.css">
+<style>@import url(http://%(o)s/imported.css); p { background: url(http://%(g)s/background.png); }
+@font-face { font-family: beacon; src: url(http://%(o)s/font.woff); } p { font-family: beacon; }</style>
+<script src="http://%(o)s/script.js"></script>
+<iframe src="http://%(g)s/frame"></iframe>
+<iframe name="wrTarget"></iframe>
+<form id="wrForm" method="post" action="http://%(g)s/form" target="wrTarget"><input name="a" value="b"></form>
+<video src="http://%(o)s/video.webm"></video>
+<script>
+try { fetch("http://%(g)s/fetch", {mode: "no-cors"}); } catch (e) {}
+try { var request = new XMLHttpRequest(); request.open("GET", "http://%(o)s/xhr"); request.send(); } catch (e) {}
+try { navigator.sendBeacon("http://%(o)s/beacon", "x"); } catch (e) {}
+try { new EventSource("http://%(o)s/events"); } catch (e) {}
+try { new WebSocket("ws://%(g)s/websocket"); } catch (e) {}
+try { new Worker(URL.createObjectURL(new Blob(["new WebSocket('ws://%(o)s/worker-websocket');" +
+                                               "fetch('http://%(g)s/worker-fetch')"]))); } catch (e) {}
+try {
+  var peer = new RTCPeerConnection({iceServers: [{urls: "stun:127.0.0.1:%(u)d"},
+                                                 {urls: "turn:%(o)s?transport=tcp", username: "a", credential: "b"}]});
+  peer.createDataChannel("d");
+  peer.createOffer().then(function (offer) { return peer.setLocalDescription(offer); });
+} catch (e) {}
+try { document.getElementById("wrForm").submit(); } catch (e) {}
+setTimeout(function () { location.href = "http://%(g)s/navigation"; }, 0);
+</script>""" % {"g": gather, "o": outside, "u": listener.udp_port}
+
+
+class BrowserWatch:
+    """Samples, until stopped, the processes that descend from the server:
+    for each headless browser the PDF maker starts (and each of its helper
+    processes), its account, arguments and the strictest seccomp mode seen."""
+
+    def __init__(self, server_pid):
+        self.server_pid = server_pid
+        self.seen = {}
+        self.stopped = threading.Event()
+        self.thread = threading.Thread(target=self.sample, daemon=True)
+        self.thread.start()
+
+    @staticmethod
+    def status(pid):
+        with open("/proc/%d/status" % pid) as status:
+            return dict(line.rstrip("\n").split(":\t", 1) for line in status if ":\t" in line)
+
+    def descends(self, pid):
+        for _ in range(20):
+            if pid == self.server_pid:
+                return True
+            if pid <= 1:
+                return False
+            pid = int(self.status(pid)["PPid"])
+        return False
+
+    def sample(self):
+        while not self.stopped.is_set():
+            for name in os.listdir("/proc"):
+                if not name.isdigit():
+                    continue
+                pid = int(name)
+                try:
+                    if pid in self.seen:
+                        # A helper turns its seccomp filter on as it starts.
+                        seen = self.seen[pid]
+                        seen["seccomp"] = max(seen["seccomp"], int(self.status(pid)["Seccomp"]))
+                        continue
+                    # Chromium's helpers write their arguments over their
+                    # command line as one text.
+                    with open("/proc/%d/cmdline" % pid, "rb") as cmdline:
+                        arguments = b" ".join(cmdline.read().split(b"\0")).decode(errors="replace").split()
+                    if not any("chromium" in argument for argument in arguments[:1]) or not self.descends(pid):
+                        continue
+                    status = self.status(pid)
+                    self.seen[pid] = {"uid": int(status["Uid"].split()[1]), "seccomp": int(status["Seccomp"]),
+                                      "arguments": arguments}
+                except (OSError, KeyError, ValueError):
+                    pass
+            self.stopped.wait(0.02)
+
+    def stop(self):
+        self.stopped.set()
+        self.thread.join()
+        return list(self.seen.values())
 
 
 class ActivitiesTest(BrowserTestCase):
@@ -94,6 +274,15 @@ class ActivitiesTest(BrowserTestCase):
             cls.deployment.start()
             cls.client = Client(cls.deployment.url)
             cls.client.create_first_administrator(cls.deployment.setup_code(), "admin", PASSWORD)
+            # A normal user who writes custom reports, and a read-only user.
+            admin = UserClient(cls.deployment.url)
+            for name in ("mallory", "reader"):
+                admin.post_change({"page": "AdministerUsers", "newUserFormSubmit": "1", "NewUserUsername": name,
+                                   "NewUserPassword": PASSWORD, "NewUserPassword2": PASSWORD,
+                                   "UserClass": "normal", "ReadOnlyUser": "1" if name == "reader" else "0"})
+            cls.mallory = UserClient(cls.deployment.url, "mallory")
+            cls.reader = UserClient(cls.deployment.url, "reader")
+            cls.listener = Listener()
         except BaseException:
             cls.deployment.stop()
             cls.smtp.stop()
@@ -106,6 +295,7 @@ class ActivitiesTest(BrowserTestCase):
         try:
             cls.driver.quit()
         finally:
+            cls.listener.stop()
             cls.deployment.stop()
             cls.smtp.stop()
 
@@ -302,6 +492,137 @@ class ActivitiesTest(BrowserTestCase):
              "PDFToken": "0" * 64}))
         self.assertEqual(status, 403)
         self.assertNotIn("Report created", page)
+
+    # ---- a user's custom report on the PDF and mail roads ----
+
+    def beacon_report_number(self):
+        """Mallory's public custom report that names the listener, typed in
+        once (the Create Report page's blank custom report), so that its HTML
+        is hers: raw in her own activity's page, framed for anyone else."""
+        number = self.deployment.sql("select ID from WEBREPORTS where ReportName = 'Beacons'")
+        if not number:
+            _, _, page = self.mallory.post_change({"page": "CreateNewReport2", "ReportType": "av",
+                                                   "SaveReportSubmit": "1", "SaveReportName": "Beacons",
+                                                   "ReportData": beacon_report(self.listener),
+                                                   "SaveReportPublic": "1"})
+            number = self.deployment.sql("select ID from WEBREPORTS where ReportName = 'Beacons'")
+            self.assertTrue(number, page[-2000:])
+        return number
+
+    def schedule_beacon_report(self, folder, archive_format, subject):
+        """Mallory's activity that archives her report in the format and mails
+        it with its output; the mail it sends."""
+        self.sink.messages[:] = []
+        _, _, page = self.mallory.post_change(activity_form(
+            folder, ScheduleType="Stored Report", ScheduleParam=self.beacon_report_number(),
+            ArchiveFormat=archive_format, ScheduleEmail="1", EmailText="ops@example.org", EmailSubject=subject,
+            includeReportText="1"))
+        self.assertTrue(self.activity_number(folder), page[-2000:])
+        self.wait_for(lambda: self.sink.messages, 180, "the mail of " + folder)
+        [mail] = self.sink.messages
+        self.sink.messages[:] = []
+        self.assertEqual(mail["message"]["Subject"], subject)
+        return mail
+
+    def mail_from_page(self, client, fields):
+        self.sink.messages[:] = []
+        _, _, page = client.post_change(dict({"page": "EmailReport", "emailSubmit": "1",
+                                              "EmailText": "ops@example.org", "EmailSubject": "From the page"},
+                                             **fields))
+        self.assertTrue(self.sink.messages, page[-2000:])
+        [mail] = self.sink.messages
+        self.sink.messages[:] = []
+        return mail
+
+    def pdf_text(self, content):
+        self.assertTrue(content.startswith(b"%PDF-"), content[:200])
+        with tempfile.NamedTemporaryFile(suffix=".pdf") as file:
+            file.write(content)
+            file.flush()
+            return subprocess.run(["pdftotext", file.name, "-"], capture_output=True, text=True, check=True).stdout
+
+    def assert_browsers_confined(self, browsers):
+        """The maker's browser ran as nobody under its sandbox, and its
+        private folder is gone."""
+        self.assertTrue(browsers, "no browser of the PDF maker was seen")
+        for browser in browsers:
+            self.assertEqual(browser["uid"], 65534, browser)
+            self.assertNotIn("--no-sandbox", browser["arguments"], browser)
+        renderers = [browser for browser in browsers if "--type=renderer" in browser["arguments"]]
+        self.assertIn(2, [renderer["seccomp"] for renderer in renderers], renderers)
+        folders = {argument.split("=", 1)[1] for browser in browsers for argument in browser["arguments"]
+                   if argument.startswith("--user-data-dir=")}
+        self.assertTrue(folders, browsers)
+        for folder in folders:
+            self.wait_for(lambda: not os.path.exists(folder), 30, "the browser's folder to go")
+
+    def test_the_pdf_maker_loads_nothing_a_users_report_names(self):
+        number = self.beacon_report_number()
+        self.listener.take()
+        # Her activity archives and mails her report as a PDF.
+        watch = BrowserWatch(self.deployment.process.pid)
+        try:
+            mail = self.schedule_beacon_report("BeaconPDF", "PDF", "Beacons as PDF")
+        finally:
+            browsers = watch.stop()
+        heard_by_activity = self.listener.take()
+        [pdf] = list(mail["message"].iter_attachments())
+        self.assertEqual(pdf.get_content_type(), "application/pdf")
+        mailed_text = self.pdf_text(pdf.get_content())
+        [run] = self.runs("BeaconPDF")
+        with open(os.path.join(self.archive, "BeaconPDF", run, "archive.pdf"), "rb") as archived:
+            archived_text = self.pdf_text(archived.read())
+        # A read-only user mails her public report as a PDF from the E-mail page.
+        watch = BrowserWatch(self.deployment.process.pid)
+        try:
+            mail = self.mail_from_page(self.reader, {"emailPage": "CustomReport", "ReportID": number,
+                                                     "EmailPDF": "1"})
+        finally:
+            page_browsers = watch.stop()
+        heard_by_page = self.listener.take()
+        [pdf] = list(mail["message"].iter_attachments())
+        page_text = self.pdf_text(pdf.get_content())
+        print("\nthe listener heard, from the activity's PDF: %d %s\nfrom the E-mail page's PDF: %d %s" %
+              (len(heard_by_activity), heard_by_activity, len(heard_by_page), heard_by_page), file=sys.stderr)
+        print("the browsers: %s" % sorted({(browser["uid"], browser["seccomp"], "--no-sandbox" in browser["arguments"])
+                                          for browser in browsers + page_browsers}), file=sys.stderr)
+        self.assertEqual(heard_by_activity, [])
+        self.assertEqual(heard_by_page, [])
+        # Raw in her own activity's page, whose navigation away the maker
+        # stopped: her report's body is printed.
+        for text in (mailed_text, archived_text):
+            self.assertIn("Beacon report body", text)
+        # The reader's page holds her report in its sandboxed frame, which
+        # the report's own navigation away empties; the page is printed.
+        self.assertIn("Beacons", page_text)
+        self.assert_browsers_confined(browsers)
+        self.assert_browsers_confined(page_browsers)
+
+    def assert_report_attached(self, mail):
+        """The report came as the attachment report.html; the mail's own
+        HTML holds none of its markup."""
+        body = mail["message"].get_body(("html",)).get_content()
+        print("mail body: %d bytes, <script> %s, <form %s; attachments %s" %
+              (len(body), "<script>" in body, "<form" in body,
+               [part.get_filename() for part in mail["message"].iter_attachments()]), file=sys.stderr)
+        for markup in ("<script", "<form", "<img", "<iframe", "Beacon report body"):
+            self.assertNotIn(markup, body)
+        [attached] = list(mail["message"].iter_attachments())
+        self.assertEqual(attached.get_filename(), "report.html")
+        self.assertEqual(attached.get_content_type(), "text/html")
+        self.assertEqual(attached.get_content_disposition(), "attachment")
+        report = attached.get_content()
+        self.assertIn("Beacon report body", report)
+        self.assertIn("<script>", report)
+
+    def test_a_users_custom_report_is_mailed_as_an_attachment(self):
+        number = self.beacon_report_number()
+        mail = self.schedule_beacon_report("BeaconHTML", "HTML", "Beacons as HTML")
+        self.assert_report_attached(mail)
+        # From the E-mail page, by name and through the saved report's page.
+        for fields in ({"emailPage": "CustomReport", "ReportID": number}, {"emailPage": "Report", "ReportID": number}):
+            self.assert_report_attached(self.mail_from_page(self.reader, fields))
+        self.assertEqual(self.listener.take(), [])
 
 
 def main():
