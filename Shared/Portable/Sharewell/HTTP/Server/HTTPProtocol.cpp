@@ -1,5 +1,6 @@
 #include "Sharewell/HTTP/Server/HTTPProtocol.h"
 
+#include <arpa/inet.h>
 #include <errno.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -18,6 +19,8 @@ namespace {
 
 // Connections accepted in one pass before the others get their turn.
 constexpr int kAcceptsPerPass = 64;
+// How long a loop's look for its slowest request serves before the next.
+constexpr auto kSlowestLookLasts = std::chrono::milliseconds(100);
 
 }  // namespace
 
@@ -139,7 +142,11 @@ void HTTPProtocol::Close() {
     slotWaiterCount_ = 0;
     idleOldest_ = idleNewest_ = nullptr;
     PublishOldestIdle();
-    if (group_ == this) connectionCount_ = 0;
+    slowestRequestRate_ = std::numeric_limits<double>::infinity();
+    if (group_ == this) {
+        connectionCount_ = 0;
+        addressConnections_.Clear();
+    }
     {
         std::lock_guard<std::mutex> lock(wakeMutex_);
         woken_.clear();
@@ -166,8 +173,9 @@ std::uint64_t HTTPProtocol::GetSpooledBodyBytes() const { return bodySpool_ ? bo
 
 void HTTPProtocol::PrepareSelect(SelectPass& pass) {
     if (restEndAsked_.exchange(false) && listenerPaused_ && restingForRoom_) ResumeListener();
+    // At the limit the listener looks again once a loop can make room.
     if (listenerPaused_ && pass.now >= listenerPausedUntil_ &&
-        (group_->OpenConnections() < GetMaxConnections() || idleOldest_ != nullptr))
+        (group_->OpenConnections() < GetMaxConnections() || LoopWithOldestIdle() || LoopWithSlowestRequest()))
         ResumeListener();
     auto shorten = [&](Clock::time_point when) {
         const auto until = std::chrono::ceil<std::chrono::milliseconds>(when - pass.now);
@@ -222,6 +230,7 @@ void HTTPProtocol::ProcessSelect(SelectPass& pass) {
         for (std::size_t i = 0; i < count; ++i) {
             if (HTTPConnection* connection = GetConnection(i)) connection->CheckTimeouts(now);
         }
+        FindSlowestRequest(now);  // for the other loops, should the limit be reached
     }
 }
 
@@ -339,6 +348,80 @@ bool HTTPProtocol::CloseOldestIdle() {
     return true;
 }
 
+bool HTTPProtocol::CloseOldestIdleOf(std::uint32_t clientAddress) {
+    for (HTTPConnection* connection = idleOldest_; connection; connection = connection->idleNext_) {
+        if (connection->GetClientAddress() != clientAddress) continue;
+        connection->CloseNow(false);
+        return true;
+    }
+    return false;
+}
+
+HTTPConnection* HTTPProtocol::FindSlowestRequest(Clock::time_point now) {
+    HTTPConnection* slowest = nullptr;
+    double least = std::numeric_limits<double>::infinity();
+    const std::size_t count = GetConnectionCount();
+    for (std::size_t i = 0; i < count; ++i) {
+        HTTPConnection* connection = GetConnection(i);
+        double rate = 0;
+        if (connection && connection->RequestArrivalRate(now, rate) && rate < least) {
+            least = rate;
+            slowest = connection;
+        }
+    }
+    slowestRequestRate_ = least;
+    slowestLookedAt_ = now;
+    return slowest;
+}
+
+HTTPProtocol* HTTPProtocol::LoopToMakeRoom() {
+    if (HTTPProtocol* idle = LoopWithOldestIdle()) return idle;
+    // A look of a moment ago serves: a client refused at the limit (an
+    // address beyond its share) costs no look at every connection.
+    const Clock::time_point now = Clock::now();
+    if (now - slowestLookedAt_ >= kSlowestLookLasts) FindSlowestRequest(now);
+    return LoopWithSlowestRequest();
+}
+
+bool HTTPProtocol::MakeRoom() {
+    if (CloseOldestIdle()) return true;
+    HTTPConnection* slowest = FindSlowestRequest(Clock::now());
+    if (!slowest) return false;
+    slowest->CloseToMakeRoom();
+    slowestLookedAt_ = Clock::time_point();  // what it found has gone
+    return true;
+}
+
+bool HTTPProtocol::HoldsShare(std::uint32_t clientAddress) {
+    const std::size_t share =
+        static_cast<std::size_t>(std::uint64_t(GetMaxConnections()) * settings_.connectionSharePerAddress / 100);
+    return share > 0 && group_->addressConnections_.Count(clientAddress) >= share;
+}
+
+const char* HTTPProtocol::TakePlace(std::uint32_t clientAddress, bool reserved) {
+    constexpr const char* kBeyondShare = "a connection beyond the address's share at the connection limit";
+    const bool holdsShare = HoldsShare(clientAddress);
+    if (reserved) {
+        // Below the limit every address takes a place: many clients behind
+        // one address are no attack while there is room. The last place
+        // goes to an address at its share only in place of its own.
+        if (!holdsShare || group_->OpenConnections() < GetMaxConnections() || CloseOldestIdleOf(clientAddress))
+            return nullptr;
+        CountConnectionGone();
+        return kBeyondShare;
+    }
+    // At the limit: the room made here (another loop may take it first,
+    // once or twice in a race).
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!(holdsShare ? CloseOldestIdleOf(clientAddress) : MakeRoom())) break;
+        if (ReserveConnection()) {
+            KeepReservation();
+            return nullptr;
+        }
+    }
+    return holdsShare ? kBeyondShare : "no room at the connection limit";
+}
+
 void HTTPProtocol::MakeRoomAsked() {
     // Several loops may have asked for the same client, and another loop
     // may have made room meanwhile.
@@ -347,20 +430,22 @@ void HTTPProtocol::MakeRoomAsked() {
         return;
     }
     if (group_->OpenConnections() >= GetMaxConnections()) {
-        // The loop whose idle connection is oldest now makes the room: this
-        // one's may have begun a request since, or the request may be an
-        // older one, asked before another loop's connection fell idle.
-        HTTPProtocol* oldest = LoopWithOldestIdle();
-        if (oldest != this || !CloseOldestIdle()) {
-            if (oldest && oldest != this) {
-                oldest->closeIdleAsked_ = true;
-                oldest->WakeLoop();
+        // The loop whose idle connection is oldest (or whose request is
+        // slowest) now makes the room: this one's may have begun a request
+        // since, or the request may be an older one, asked before another
+        // loop's connection fell idle.
+        HTTPProtocol* room = LoopToMakeRoom();
+        if (room != this) {
+            if (room) {
+                room->closeIdleAsked_ = true;
+                room->WakeLoop();
             }
             return;
         }
     }
-    // Accepted here whether this loop's listener rests or not: the loops
-    // that asked rest until now.
+    // Accepted here whether this loop's listener rests or not (the room made
+    // once the client's address is known): the loops that asked rest until
+    // now.
     AcceptConnections();
     EndRestsForRoom();
 }
@@ -376,34 +461,38 @@ void HTTPProtocol::EndRestsForRoom() {
 void HTTPProtocol::AcceptConnections() {
     TCPConnectionManager* manager = GetManager();
     for (int accepted = 0; accepted < kAcceptsPerPass; ++accepted) {
-        if (!ReserveConnection()) {
+        const bool reserved = ReserveConnection();
+        if (!reserved) {
             // Below the limit but for accepts under way on other loops: the
             // listener reports the client again if they do not take it.
             if (group_->OpenConnections() < GetMaxConnections()) return;
             if (!ClientWaiting()) return;
-            HTTPProtocol* oldest = LoopWithOldestIdle();
-            if (oldest != this || !CloseOldestIdle() || !ReserveConnection()) {
-                // Another loop holds the connection idle longest: it closes
-                // it and takes the client, and this loop's listener rests
-                // until then (rested first, so that the end of the rest
-                // cannot come before it). Full and nobody idle: the next
-                // clients wait in the backlog until a connection closes. This
-                // loop's listener looks again soon.
-                const bool asking = oldest && oldest != this;
+            HTTPProtocol* room = LoopToMakeRoom();
+            if (room != this) {
+                // Another loop holds the connection idle longest (or the
+                // slowest request): it makes the room and takes the client,
+                // and this loop's listener rests until then (rested first,
+                // so that the end of the rest cannot come before it). Full
+                // and nothing to close: the next clients wait in the backlog
+                // until a connection closes or a request under way grows
+                // old enough to be closed. This loop's listener looks again
+                // soon.
+                const bool asking = room != nullptr;
                 PauseListener(listenerRest_, asking);
                 if (asking) {
-                    oldest->closeIdleAsked_ = true;
-                    oldest->WakeLoop();
+                    room->closeIdleAsked_ = true;
+                    room->WakeLoop();
                 }
                 return;
             }
+            // This loop makes the room, once it knows whose client it is.
         }
         sockaddr_in peer{};
         socklen_t peerLength = sizeof peer;
         const int descriptor = ::accept4(ListenDescriptor(), reinterpret_cast<sockaddr*>(&peer), &peerLength,
                                          SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (descriptor < 0) {
-            DropReservation();
+            if (reserved) DropReservation();
             const int error = errno;
             if (error == EINTR || error == ECONNABORTED || error == EPROTO) continue;
             if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
@@ -415,8 +504,18 @@ void HTTPProtocol::AcceptConnections() {
             return;
         }
         manager->ReportSocketProgress();
-        KeepReservation();
+        if (reserved) KeepReservation();
         DescriptorHandle socket(descriptor);
+        const std::uint32_t clientAddress = ntohl(peer.sin_addr.s_addr);
+        if (const char* refusal = TakePlace(clientAddress, reserved)) {
+            // Reset, so that the refused client costs the server no closing
+            // handshake.
+            const linger reset{1, 0};
+            ::setsockopt(socket.Get(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            GetRefusalLog().Refused(refusal, clientAddress);
+            continue;
+        }
+        group_->addressConnections_.Opened(clientAddress);
         HTTPConnection* connection = TakeIdleConnection();
         try {
             if (!connection) connection = CreateConnection();
@@ -426,6 +525,7 @@ void HTTPProtocol::AcceptConnections() {
         }
         if (!connection) {
             CountConnectionGone();
+            group_->addressConnections_.Closed(clientAddress);
             PauseListener(listenerRest_);
             return;  // the socket closes: no connection object to serve it
         }
@@ -435,6 +535,7 @@ void HTTPProtocol::AcceptConnections() {
             GetStatusUpdater().LogMessage("HTTPProtocol: unable to start a connection: " + DescribeCurrentException());
             if (connection->IsClosed()) {
                 CountConnectionGone();
+                group_->addressConnections_.Closed(clientAddress);
                 idle_.push_back(connection);
             }
         }
@@ -461,6 +562,19 @@ void HTTPProtocol::CountConnectionGone() {
     while ((now & 0xFFFFFFFFu) > (now >> 32) && !count.compare_exchange_weak(now, now - 1)) {}
 }
 
+HTTPProtocol* HTTPProtocol::LoopWithSlowestRequest() const {
+    HTTPProtocol* found = nullptr;
+    double least = std::numeric_limits<double>::infinity();
+    for (HTTPProtocol* member : GetLoopGroup()) {
+        const double rate = member->slowestRequestRate_;
+        if (rate < least || (rate == least && found && member == this)) {
+            least = rate;
+            found = member;
+        }
+    }
+    return found;
+}
+
 HTTPProtocol* HTTPProtocol::LoopWithOldestIdle() const {
     HTTPProtocol* found = nullptr;
     Clock::rep earliest = std::numeric_limits<Clock::rep>::max();
@@ -482,6 +596,7 @@ void HTTPProtocol::PublishOldestIdle() {
 
 void HTTPProtocol::ConnectionClosed(HTTPConnection& connection) {
     CountConnectionGone();
+    group_->addressConnections_.Closed(connection.GetClientAddress());
     idle_.push_back(&connection);
     if (listenerPaused_ && listenerPausedUntil_ <= Clock::now() && ListenDescriptor() >= 0) ResumeListener();
 }

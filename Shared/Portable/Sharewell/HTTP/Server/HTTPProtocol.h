@@ -10,23 +10,30 @@
 //
 // At the connection limit the oldest idle connection (one waiting for a
 // request it has not begun to send) is closed to make room for a new one;
-// with none idle, new clients wait in the backlog and the listener looks
-// again every 100 ms.
+// with none idle, the slowest request under way (the fewest bytes per second
+// since its head began, of those under way for a second or more: a TLS
+// handshake, a head, a body the server waits for); with neither, new clients
+// wait in the backlog and the listener looks again every 100 ms. An address
+// that holds its share of the places (connectionSharePerAddress) takes the
+// last one only in place of its own connection idle longest on the loop
+// that accepts it, or not at all: it is closed at once, so that it cannot
+// push the other addresses' connections out, and the place stays for them.
 //
 // Event loops: protocols of one class may serve side by side, each on a
 // connection manager (thread) of its own (HTTPServer's event loops). The
 // first of the group owns the listening socket, which every loop waits on
 // (one of the waiting loops is woken for each client), the plug-in slots,
 // the body spool, the refusal log and the count of open connections against
-// the limit; every loop accepts, reads, launches and answers its own
-// connections, with no hand-over between loops. At the limit the loop that
-// holds the connection idle longest closes it (asked by the loop that found
-// the limit, when that is another, whose listener rests meanwhile) and takes
-// the next client, whether its own listener rests or not; it then ends the
-// rest of the loops that waited for the room. A loop asked that no longer
-// holds the connection idle longest passes the request on to the loop that
-// does. The
-// TLS context is loaded once, by the first, and shared.
+// the limit and the connections of each address; every loop accepts, reads,
+// launches and answers its own connections, with no hand-over between loops.
+// At the limit the loop that holds the connection idle longest (or, with
+// none idle, the slowest request, as each loop found it at its last look)
+// closes it (asked by the loop that found the limit, when that is another,
+// whose listener rests meanwhile) and takes the next client, whether its own
+// listener rests or not; it then ends the rest of the loops that waited for
+// the room. A loop asked that no longer holds that connection passes the
+// request on to the loop that does. The TLS context is loaded once, by the
+// first, and shared.
 
 #include <atomic>
 #include <chrono>
@@ -40,6 +47,7 @@
 #include <vector>
 
 #include "Sharewell/HTTP/Server/ConnectionHost.h"
+#include "Sharewell/HTTP/Server/ConnectionsPerAddress.h"
 #include "Sharewell/HTTP/Server/HTTPConnection.h"
 #include "Sharewell/HTTP/Server/HTTPConnectionSettings.h"
 #include "Sharewell/HTTP/Server/ObjectPool.h"
@@ -91,8 +99,12 @@ public:
     // The hooks every connection consults (not owned; null: none). Set
     // before Initialize.
     void SetConnectionHooks(ConnectionHooks* hooks) { hooks_ = hooks; }
-    // Connections serving a socket now (readable from any thread).
+    // Connections serving a socket now (readable from any thread), in all
+    // and from one client address.
     std::size_t GetOpenConnectionCount() const { return group_->OpenConnections(); }
+    std::size_t GetOpenConnectionCount(std::uint32_t clientAddress) const {
+        return group_->addressConnections_.Count(clientAddress);
+    }
     // Plug-in requests launched and not yet finished, in all and from one
     // client address.
     std::size_t GetRunningPlugInCount() const;
@@ -166,6 +178,30 @@ private:
     bool ClientWaiting() const;
     // Closes the connection idle the longest; false when none is idle.
     bool CloseOldestIdle();
+    // Closes this loop's connection of the address idle the longest; false
+    // when it holds none idle.
+    bool CloseOldestIdleOf(std::uint32_t clientAddress);
+    // This loop's slowest request under way (HTTPConnection's
+    // RequestArrivalRate), null when none is; publishes its rate to the
+    // other loops.
+    HTTPConnection* FindSlowestRequest(Clock::time_point now);
+    // The loop that makes room at the limit: the one holding the connection
+    // idle longest, else the one with the slowest request (this loop's
+    // looked at afresh, the others' as they last found theirs); null when
+    // none can.
+    HTTPProtocol* LoopToMakeRoom();
+    // Closes this loop's connection idle longest, or else its slowest
+    // request; false when it has neither.
+    bool MakeRoom();
+    // Whether the address holds its share of the places
+    // (connectionSharePerAddress of the limit; never with a share of 0).
+    bool HoldsShare(std::uint32_t clientAddress);
+    // Gives the client just accepted its place: the one it reserved, or at
+    // the limit one made for it here (reserved false). An address holding
+    // its share takes the last place only in place of its own idle
+    // connection, and no other's. Null when it has its place; else the
+    // reason it is refused (the reserved place given back).
+    const char* TakePlace(std::uint32_t clientAddress, bool reserved);
     // Another loop found the limit with a client waiting and this one held
     // the connection idle longest: close it and take the client, or pass
     // the request on to the loop that now holds the oldest idle connection.
@@ -188,6 +224,9 @@ private:
     // The loop of the group whose oldest idle connection has been idle
     // longest; null when none holds one.
     HTTPProtocol* LoopWithOldestIdle() const;
+    // The loop of the group whose slowest request (at its last look) is the
+    // slowest; null when none had one.
+    HTTPProtocol* LoopWithSlowestRequest() const;
     // Publishes the age of this loop's oldest idle connection to the others.
     void PublishOldestIdle();
     int ListenDescriptor() const { return group_->listenSocket_.Get(); }
@@ -223,6 +262,11 @@ private:
     // the largest value when none is idle.
     std::atomic<Clock::rep> oldestIdleDeadline_{std::numeric_limits<Clock::rep>::max()};
     std::atomic<bool> closeIdleAsked_{false};  // another loop needs room
+    // The rate of this loop's slowest request under way when it last looked;
+    // infinite when none was.
+    std::atomic<double> slowestRequestRate_{std::numeric_limits<double>::infinity()};
+    Clock::time_point slowestLookedAt_;         // when this loop last looked
+    ConnectionsPerAddress addressConnections_;  // the first's counts the group's
 
     std::shared_ptr<PlugInSlots> plugInSlots_;
     std::shared_ptr<BodySpool> bodySpool_;
