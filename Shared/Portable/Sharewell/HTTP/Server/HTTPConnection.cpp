@@ -225,8 +225,7 @@ void HTTPConnection::CheckBodyArrival(Clock::time_point now) {
     }
 }
 
-bool HTTPConnection::RequestArrivalRate(Clock::time_point now, double& bytesPerSecond) {
-    std::uint64_t arrived = 0;
+bool HTTPConnection::RequestUnderWay(std::uint64_t& arrived) {
     switch (state_) {
         case kReadingRequest:
             if (handshakeDone_ && input_.empty()) return false;  // idle: no request under way
@@ -239,9 +238,6 @@ bool HTTPConnection::RequestArrivalRate(Clock::time_point now, double& bytesPerS
             break;
         default: return false;  // answered, being answered or closing
     }
-    const Clock::duration age = now - headBegan_;
-    if (age < kLeastAgeToMakeRoom) return false;
-    bytesPerSecond = static_cast<double>(arrived) / std::chrono::duration<double>(age).count();
     return true;
 }
 

@@ -76,6 +76,11 @@ public:
     // so that a head or a TLS handshake that takes a round trip or two is
     // never cut.
     static constexpr std::chrono::seconds kLeastAgeToMakeRoom{1};
+    // A connection waiting this long for a request it has not begun (idle)
+    // may be closed at the connection limit to make room; a younger one is
+    // left alone, as its request may be on its way (sent right after the
+    // connect, or after the last response).
+    static constexpr std::chrono::milliseconds kLeastIdleToMakeRoom{100};
 
     enum State : int {
         kReadingRequest = 0,
@@ -193,9 +198,9 @@ private:
     void UpdateIdle();
     // Whether a request of the client is under way and the server waits for
     // its bytes (a TLS handshake, a head begun, a body the server is ready
-    // to take) since kLeastAgeToMakeRoom or longer; if so, the bytes of its
-    // head so far (or of its body) per second since its head began.
-    bool RequestArrivalRate(Clock::time_point now, double& bytesPerSecond);
+    // to take); if so, the bytes of its head so far (or of its body). It
+    // began at headBegan_.
+    bool RequestUnderWay(std::uint64_t& arrived);
     // Closes the connection, slowest of those under way, to make room at
     // the connection limit (a plug-in taking its body reads a failed one).
     void CloseToMakeRoom();

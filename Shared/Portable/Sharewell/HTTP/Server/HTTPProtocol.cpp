@@ -19,8 +19,6 @@ namespace {
 
 // Connections accepted in one pass before the others get their turn.
 constexpr int kAcceptsPerPass = 64;
-// How long a loop's look for its slowest request serves before the next.
-constexpr auto kSlowestLookLasts = std::chrono::milliseconds(100);
 
 }  // namespace
 
@@ -143,6 +141,7 @@ void HTTPProtocol::Close() {
     idleOldest_ = idleNewest_ = nullptr;
     PublishOldestIdle();
     slowestRequestRate_ = std::numeric_limits<double>::infinity();
+    slowestDue_ = std::numeric_limits<Clock::rep>::max();
     if (group_ == this) {
         connectionCount_ = 0;
         addressConnections_.Clear();
@@ -173,16 +172,23 @@ std::uint64_t HTTPProtocol::GetSpooledBodyBytes() const { return bodySpool_ ? bo
 
 void HTTPProtocol::PrepareSelect(SelectPass& pass) {
     if (restEndAsked_.exchange(false) && listenerPaused_ && restingForRoom_) ResumeListener();
-    // At the limit the listener looks again once a loop can make room.
-    if (listenerPaused_ && pass.now >= listenerPausedUntil_ &&
-        (group_->OpenConnections() < GetMaxConnections() || LoopWithOldestIdle() || LoopWithSlowestRequest()))
+    // At the limit the listener looks again once a loop can make room (one
+    // holds an idle connection or a request under way that may be closed),
+    // and, rest or not, as soon as one may, unless another loop was asked
+    // for the room and ends the rest itself.
+    const bool full = group_->OpenConnections() >= GetMaxConnections();
+    const Clock::time_point due = restingForRoom_ || !full ? Clock::time_point::max() : GroupRoomDue();
+    if (listenerPaused_ &&
+        ((pass.now >= listenerPausedUntil_ && (!full || LoopWithOldestIdle(pass.now) || LoopWithSlowestRequest())) ||
+         pass.now >= due))
         ResumeListener();
     auto shorten = [&](Clock::time_point when) {
         const auto until = std::chrono::ceil<std::chrono::milliseconds>(when - pass.now);
         pass.wait = std::max(std::chrono::milliseconds(0), std::min(pass.wait, until));
     };
     if (!timers_.empty()) shorten(timers_.top().when);
-    if (listenerPaused_) shorten(listenerPausedUntil_);
+    if (listenerPaused_ && listenerPausedUntil_ > pass.now) shorten(listenerPausedUntil_);
+    if (listenerPaused_ && due != Clock::time_point::max()) shorten(due);
     std::lock_guard<std::mutex> lock(wakeMutex_);
     if (!woken_.empty() || slotFreed_) pass.wait = std::chrono::milliseconds(0);
 }
@@ -341,16 +347,48 @@ bool HTTPProtocol::ClientWaiting() const {
     return ::poll(&listener, 1, 0) > 0 && (listener.revents & POLLIN);
 }
 
-bool HTTPProtocol::CloseOldestIdle() {
+HTTPProtocol::Clock::time_point HTTPProtocol::IdleSince(const HTTPConnection& connection) const {
+    return connection.requestDeadline_ -
+           std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(settings_.readTimeOut));
+}
+
+HTTPProtocol::Clock::time_point HTTPProtocol::RoomDue() const {
+    Clock::time_point due{Clock::duration(slowestDue_.load())};
+    const Clock::rep deadline = oldestIdleDeadline_;
+    if (deadline != std::numeric_limits<Clock::rep>::max()) {
+        const Clock::time_point idleSince =
+            Clock::time_point(Clock::duration(deadline)) -
+            std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(settings_.readTimeOut));
+        due = std::min(due, idleSince + HTTPConnection::kLeastIdleToMakeRoom);
+    }
+    return due;
+}
+
+HTTPProtocol::Clock::time_point HTTPProtocol::GroupRoomDue() const {
+    Clock::time_point due = Clock::time_point::max();
+    for (HTTPProtocol* member : GetLoopGroup()) due = std::min(due, member->RoomDue());
+    return due;
+}
+
+HTTPProtocol* HTTPProtocol::LoopDueToMakeRoom(Clock::time_point now) const {
+    if (RoomDue() <= now) return const_cast<HTTPProtocol*>(this);
+    for (HTTPProtocol* member : GetLoopGroup())
+        if (member->RoomDue() <= now) return member;
+    return nullptr;
+}
+
+bool HTTPProtocol::CloseOldestIdle(Clock::time_point now) {
+    // The list goes by age: when its oldest is too young, so is the rest.
     HTTPConnection* oldest = idleOldest_;
-    if (!oldest) return false;
+    if (!oldest || now < IdleSince(*oldest) + HTTPConnection::kLeastIdleToMakeRoom) return false;
     oldest->CloseNow(false);
     return true;
 }
 
-bool HTTPProtocol::CloseOldestIdleOf(std::uint32_t clientAddress) {
+bool HTTPProtocol::CloseOldestIdleOf(std::uint32_t clientAddress, Clock::time_point now) {
     for (HTTPConnection* connection = idleOldest_; connection; connection = connection->idleNext_) {
         if (connection->GetClientAddress() != clientAddress) continue;
+        if (now < IdleSince(*connection) + HTTPConnection::kLeastIdleToMakeRoom) return false;
         connection->CloseNow(false);
         return true;
     }
@@ -360,35 +398,46 @@ bool HTTPProtocol::CloseOldestIdleOf(std::uint32_t clientAddress) {
 HTTPConnection* HTTPProtocol::FindSlowestRequest(Clock::time_point now) {
     HTTPConnection* slowest = nullptr;
     double least = std::numeric_limits<double>::infinity();
+    Clock::time_point due = Clock::time_point::max();
     const std::size_t count = GetConnectionCount();
     for (std::size_t i = 0; i < count; ++i) {
         HTTPConnection* connection = GetConnection(i);
-        double rate = 0;
-        if (connection && connection->RequestArrivalRate(now, rate) && rate < least) {
+        std::uint64_t arrived = 0;
+        if (!connection || !connection->RequestUnderWay(arrived)) continue;
+        const Clock::time_point old = connection->headBegan_ + HTTPConnection::kLeastAgeToMakeRoom;
+        if (now < old) {
+            due = std::min(due, old);  // too young to be closed yet
+            continue;
+        }
+        const double rate =
+            static_cast<double>(arrived) / std::chrono::duration<double>(now - connection->headBegan_).count();
+        if (rate < least) {
             least = rate;
             slowest = connection;
         }
     }
     slowestRequestRate_ = least;
-    slowestLookedAt_ = now;
+    slowestDue_ = due.time_since_epoch().count();
     return slowest;
 }
 
 HTTPProtocol* HTTPProtocol::LoopToMakeRoom() {
-    if (HTTPProtocol* idle = LoopWithOldestIdle()) return idle;
-    // A look of a moment ago serves: a client refused at the limit (an
-    // address beyond its share) costs no look at every connection.
     const Clock::time_point now = Clock::now();
-    if (now - slowestLookedAt_ >= kSlowestLookLasts) FindSlowestRequest(now);
-    return LoopWithSlowestRequest();
+    if (HTTPProtocol* idle = LoopWithOldestIdle(now)) return idle;
+    FindSlowestRequest(now);
+    if (HTTPProtocol* slowest = LoopWithSlowestRequest()) return slowest;
+    // Another loop's request may have grown old enough since its last look:
+    // it looks afresh when asked.
+    HTTPProtocol* due = LoopDueToMakeRoom(now);
+    return due != this ? due : nullptr;
 }
 
 bool HTTPProtocol::MakeRoom() {
-    if (CloseOldestIdle()) return true;
-    HTTPConnection* slowest = FindSlowestRequest(Clock::now());
+    const Clock::time_point now = Clock::now();
+    if (CloseOldestIdle(now)) return true;
+    HTTPConnection* slowest = FindSlowestRequest(now);
     if (!slowest) return false;
     slowest->CloseToMakeRoom();
-    slowestLookedAt_ = Clock::time_point();  // what it found has gone
     return true;
 }
 
@@ -405,7 +454,8 @@ const char* HTTPProtocol::TakePlace(std::uint32_t clientAddress, bool reserved) 
         // Below the limit every address takes a place: many clients behind
         // one address are no attack while there is room. The last place
         // goes to an address at its share only in place of its own.
-        if (!holdsShare || group_->OpenConnections() < GetMaxConnections() || CloseOldestIdleOf(clientAddress))
+        if (!holdsShare || group_->OpenConnections() < GetMaxConnections() ||
+            CloseOldestIdleOf(clientAddress, Clock::now()))
             return nullptr;
         CountConnectionGone();
         return kBeyondShare;
@@ -413,7 +463,7 @@ const char* HTTPProtocol::TakePlace(std::uint32_t clientAddress, bool reserved) 
     // At the limit: the room made here (another loop may take it first,
     // once or twice in a race).
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!(holdsShare ? CloseOldestIdleOf(clientAddress) : MakeRoom())) break;
+        if (!(holdsShare ? CloseOldestIdleOf(clientAddress, Clock::now()) : MakeRoom())) break;
         if (ReserveConnection()) {
             KeepReservation();
             return nullptr;
@@ -439,6 +489,8 @@ void HTTPProtocol::MakeRoomAsked() {
             if (room) {
                 room->closeIdleAsked_ = true;
                 room->WakeLoop();
+            } else {
+                EndRestsForRoom();  // nobody can yet: the loops that asked look again when one may
             }
             return;
         }
@@ -575,12 +627,20 @@ HTTPProtocol* HTTPProtocol::LoopWithSlowestRequest() const {
     return found;
 }
 
-HTTPProtocol* HTTPProtocol::LoopWithOldestIdle() const {
+HTTPProtocol* HTTPProtocol::LoopWithOldestIdle(Clock::time_point now) const {
     HTTPProtocol* found = nullptr;
     Clock::rep earliest = std::numeric_limits<Clock::rep>::max();
+    // The deadline of a connection idle long enough: the same read time-out
+    // runs for every connection of the group.
+    const Clock::rep latest =
+        (now - HTTPConnection::kLeastIdleToMakeRoom +
+         std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(settings_.readTimeOut)))
+            .time_since_epoch()
+            .count();
     for (HTTPProtocol* member : GetLoopGroup()) {
         const Clock::rep deadline = member->oldestIdleDeadline_;
         if (deadline == std::numeric_limits<Clock::rep>::max()) continue;  // none idle there
+        if (deadline > latest) continue;                                   // idle too short a while yet
         if (deadline < earliest || (deadline == earliest && member == this)) {
             earliest = deadline;
             found = member;

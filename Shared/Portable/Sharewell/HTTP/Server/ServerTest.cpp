@@ -629,8 +629,9 @@ TEST_P(SharewellHTTPServerLoopbackTest, ALoopThatCannotBeSetUpIsLeftOut) {
 
 // At the limit with nobody idle, the slowest request under way (a second
 // old or more) makes room: a head a byte long goes before a longer head and
-// a body begun, each from an address of its own. A connection idle goes
-// before any request under way, and the requests left alone finish.
+// a body begun, each from an address of its own. A connection idle (long
+// enough that its next request cannot be on its way) goes before any
+// request under way, and the requests left alone finish.
 TEST_P(SharewellHTTPServerLoopbackTest, AtTheLimitTheSlowestRequestUnderWayMakesRoom) {
     StartServer([](HTTPProtocol& protocol) { protocol.SetMaxConnections(4); });
     TestClient slowest(port_, 20s, "127.0.0.11");
@@ -652,7 +653,9 @@ TEST_P(SharewellHTTPServerLoopbackTest, AtTheLimitTheSlowestRequestUnderWayMakes
     EXPECT_TRUE(slowest.ServerClosed());
     EXPECT_TRUE(
         status_.HasLine(RefusalLog::LineFor("a slow request closed to make room at the connection limit", 0x7f00000b)));
-    // The newcomer, kept alive, is idle now: the next one takes its place.
+    // The newcomer, kept alive, is idle now: once it has waited long enough
+    // that no request of it can be on its way, the next one takes its place.
+    std::this_thread::sleep_for(HTTPConnection::kLeastIdleToMakeRoom + 100ms);
     TestClient next(port_, 20s, "127.0.0.22");
     next.Send("GET /index.html HTTP/1.1\r\n\r\n");
     EXPECT_EQ(next.ReceiveResponse().body, kIndexPage);
@@ -727,6 +730,7 @@ TEST_P(SharewellHTTPServerLoopbackTest, AnAddressAtItsShareTakesTheLastPlaceOnly
     // address takes its place (on one loop, which holds that connection).
     heads[0]->Send("\r\n");
     EXPECT_EQ(heads[0]->ReceiveResponse().body, kIndexPage);
+    std::this_thread::sleep_for(HTTPConnection::kLeastIdleToMakeRoom + 100ms);
     if (GetParam() == 1) {
         TestClient tenth(port_);
         tenth.Send("GET /index.html HTTP/1.1\r\n\r\n");
