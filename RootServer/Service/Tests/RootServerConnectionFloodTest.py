@@ -47,13 +47,14 @@ REPORT = b"an ordinary report"
 class RootServer:
     """The program in the console with an installation root of its own."""
 
-    def __init__(self, build):
+    def __init__(self, build, settings=None):
         self.build = build
         self.root = tempfile.mkdtemp(prefix="rootserver-flood-")
         self.environment = dict(os.environ, VNT_INSTALL_ROOT=self.root, NOTIFY_SOCKET="")
         self.log = os.path.join(self.root, "rootserver.log")
         os.makedirs(os.path.join(self.root, "wwwrootvnt"))
-        settings = dict(SETTINGS, LogFilePath=self.log, ServerRootPath=os.path.join(self.root, "wwwrootvnt"))
+        settings = dict(SETTINGS if settings is None else settings, LogFilePath=self.log,
+                        ServerRootPath=os.path.join(self.root, "wwwrootvnt"))
         for name, value in settings.items():
             subprocess.run([os.path.join(build, "Tools", "SettingsTool", "vntreg"), "set",
                             "%s\\_VNTRelay_HTTPServer_%s" % (CLIENT_KEY, name), "value", "REG_SZ", value],

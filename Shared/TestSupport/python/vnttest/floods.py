@@ -174,7 +174,13 @@ class ConnectionFlood:
         self.selector.register(sock, selectors.EVENT_WRITE, connection)
 
     def _finish_connect(self, connection):
-        if connection.socket.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR) != 0:
+        error = connection.socket.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR)
+        if error != 0:
+            if error == errno.ECONNRESET:
+                # Accepted and reset before this thread saw the connect: it
+                # reached the server all the same.
+                with self.lock:
+                    connection.ever_connected = True
             self._reopen(connection)
             return
         with self.lock:
