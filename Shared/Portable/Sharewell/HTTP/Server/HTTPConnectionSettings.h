@@ -27,9 +27,9 @@ struct HTTPConnectionSettings {
     // read time-out).
     std::int64_t requestHeadTimeOut = 20 * 1000000LL;
     // At the connection limit, an address that holds this share of the
-    // places (percent of the limit) takes the last one only in place of a
-    // connection of its own (HTTPProtocol); 0, or a share of less than one
-    // place: no bound.
+    // places (percent of the limit) gets one only in place of a connection
+    // of its own (HTTPProtocol); 0, or a share of less than one place: no
+    // bound.
     std::uint32_t connectionSharePerAddress = 25;
 
     // Limits of a request beyond the request line.

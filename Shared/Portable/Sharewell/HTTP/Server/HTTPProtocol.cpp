@@ -385,10 +385,11 @@ bool HTTPProtocol::CloseOldestIdle(Clock::time_point now) {
     return true;
 }
 
-bool HTTPProtocol::CloseOldestIdleOf(std::uint32_t clientAddress, Clock::time_point now) {
+bool HTTPProtocol::CloseOldestIdleOf(std::uint32_t clientAddress) {
+    // However short a while it has waited: a request of the address's own
+    // that may be on its way is its own to lose, not another address's.
     for (HTTPConnection* connection = idleOldest_; connection; connection = connection->idleNext_) {
         if (connection->GetClientAddress() != clientAddress) continue;
-        if (now < IdleSince(*connection) + HTTPConnection::kLeastIdleToMakeRoom) return false;
         connection->CloseNow(false);
         return true;
     }
@@ -447,29 +448,22 @@ bool HTTPProtocol::HoldsShare(std::uint32_t clientAddress) {
     return share > 0 && group_->addressConnections_.Count(clientAddress) >= share;
 }
 
-const char* HTTPProtocol::TakePlace(std::uint32_t clientAddress, bool reserved) {
-    constexpr const char* kBeyondShare = "a connection beyond the address's share at the connection limit";
+const char* HTTPProtocol::MakePlaceAtLimit(std::uint32_t clientAddress) {
+    // An address holding its share pushes no other address's connection
+    // out: it takes the place of its own, or none. (Below the limit every
+    // address takes a free place: many clients behind one address are no
+    // attack while there is room.) The room made here may be taken by
+    // another loop first, once or twice in a race.
     const bool holdsShare = HoldsShare(clientAddress);
-    if (reserved) {
-        // Below the limit every address takes a place: many clients behind
-        // one address are no attack while there is room. The last place
-        // goes to an address at its share only in place of its own.
-        if (!holdsShare || group_->OpenConnections() < GetMaxConnections() ||
-            CloseOldestIdleOf(clientAddress, Clock::now()))
-            return nullptr;
-        CountConnectionGone();
-        return kBeyondShare;
-    }
-    // At the limit: the room made here (another loop may take it first,
-    // once or twice in a race).
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!(holdsShare ? CloseOldestIdleOf(clientAddress, Clock::now()) : MakeRoom())) break;
+        if (!(holdsShare ? CloseOldestIdleOf(clientAddress) : MakeRoom())) break;
         if (ReserveConnection()) {
             KeepReservation();
             return nullptr;
         }
     }
-    return holdsShare ? kBeyondShare : "no room at the connection limit";
+    return holdsShare ? "a connection beyond the address's share at the connection limit"
+                      : "no room at the connection limit";
 }
 
 void HTTPProtocol::MakeRoomAsked() {
@@ -559,7 +553,7 @@ void HTTPProtocol::AcceptConnections() {
         if (reserved) KeepReservation();
         DescriptorHandle socket(descriptor);
         const std::uint32_t clientAddress = ntohl(peer.sin_addr.s_addr);
-        if (const char* refusal = TakePlace(clientAddress, reserved)) {
+        if (const char* refusal = reserved ? nullptr : MakePlaceAtLimit(clientAddress)) {
             // Reset, so that the refused client costs the server no closing
             // handshake.
             const linger reset{1, 0};

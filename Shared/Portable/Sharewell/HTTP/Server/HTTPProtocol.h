@@ -15,12 +15,12 @@
 // second or more: a TLS handshake, a head, a body the server waits for);
 // with neither, new clients wait in the backlog and the listener looks again
 // after 100 ms, or as soon as a connection of any loop has grown old enough
-// to be closed. The room is made once
-// the new client is accepted and its address known: an address that holds
-// its share of the places (connectionSharePerAddress) takes the last one, or
-// one at the limit, only in place of its own connection idle longest on the
-// loop that accepts it, or not at all (it is reset at once), so that it
-// cannot push the other addresses' connections out.
+// to be closed. The room is made once the new client is accepted and its
+// address known: an address that holds its share of the places
+// (connectionSharePerAddress) gets one at the limit only in place of its own
+// connection idle longest on the loop that accepts it, or not at all (it is
+// reset at once), so that it cannot push the other addresses' connections
+// out. Below the limit no address is bounded.
 //
 // Event loops: protocols of one class may serve side by side, each on a
 // connection manager (thread) of its own (HTTPServer's event loops). The
@@ -195,9 +195,9 @@ private:
     // Closes the connection idle the longest when it has waited long enough
     // to be closed; false when none has.
     bool CloseOldestIdle(Clock::time_point now);
-    // Closes this loop's connection of the address idle the longest, when it
-    // has waited long enough; false when none has.
-    bool CloseOldestIdleOf(std::uint32_t clientAddress, Clock::time_point now);
+    // Closes this loop's connection of the address idle the longest; false
+    // when it holds none idle.
+    bool CloseOldestIdleOf(std::uint32_t clientAddress);
     // This loop's slowest request under way of those old enough to be
     // closed (HTTPConnection::kLeastAgeToMakeRoom): the fewest bytes per
     // second since its head began; null when none is. Publishes its rate to
@@ -214,12 +214,12 @@ private:
     // Whether the address holds its share of the places
     // (connectionSharePerAddress of the limit; never with a share of 0).
     bool HoldsShare(std::uint32_t clientAddress);
-    // Gives the client just accepted its place: the one it reserved, or at
-    // the limit one made for it here (reserved false). An address holding
-    // its share takes the last place only in place of its own idle
-    // connection, and no other's. Null when it has its place; else the
-    // reason it is refused (the reserved place given back).
-    const char* TakePlace(std::uint32_t clientAddress, bool reserved);
+    // At the limit, makes the place of the client just accepted on this loop
+    // (its connection idle longest, else its slowest request under way); for
+    // an address holding its share, only in place of the address's own
+    // connection idle longest. Null when the client has its place; else the
+    // reason it is refused.
+    const char* MakePlaceAtLimit(std::uint32_t clientAddress);
     // Another loop found the limit with a client waiting and this one held
     // the connection idle longest: close it and take the client, or pass
     // the request on to the loop that now holds the oldest idle connection.

@@ -64,8 +64,8 @@ public:
     ConfigurationNumber RefusalLogInterval;          // 60
     // Seconds a request head may take from its first byte (0: only
     // ReadTimeOut bounds it); the percent of MaxConnections an address may
-    // hold before it takes the last place only in place of its own (0: no
-    // bound).
+    // hold before, at the limit, it gets a place only in place of its own
+    // (0: no bound).
     ConfigurationNumber RequestHeadTimeOut;         // 20
     ConfigurationNumber ConnectionSharePerAddress;  // 25
     // Event loops (threads) serving the connections side by side, in

@@ -698,44 +698,53 @@ TEST_P(SharewellHTTPServerLoopbackTest, ARequestHeadHasADeadlineOfItsOwn) {
 }
 
 // At the limit an address holding its share of the places (a quarter of
-// eight) takes the last one only in place of its own idle connection:
-// without one it is refused at once, and another address's connection keeps
-// its place. Below the limit one address takes as many as it likes.
-TEST_P(SharewellHTTPServerLoopbackTest, AnAddressAtItsShareTakesTheLastPlaceOnlyInPlaceOfItsOwn) {
+// eight) gets one only in place of its own idle connection: without one it
+// is refused at once, and another address's connection keeps its place;
+// another address's newcomer takes the place of its slowest request. Below
+// the limit one address takes every place.
+TEST_P(SharewellHTTPServerLoopbackTest, AtTheLimitAnAddressAtItsShareGetsAPlaceOnlyInPlaceOfItsOwn) {
     StartServer([](HTTPProtocol& protocol) { protocol.SetMaxConnections(8); });
     constexpr std::uint32_t kFirst = 0x7f000001;
     const std::string beyondShare =
         RefusalLog::LineFor("a connection beyond the address's share at the connection limit", kFirst);
     std::vector<std::unique_ptr<TestClient>> heads;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
         heads.push_back(std::make_unique<TestClient>(port_));
         heads.back()->Send("GET /index.html HTTP/1.1\r\n");
     }
-    ASSERT_TRUE(WaitFor([&] { return server_->Protocol().GetOpenConnectionCount(kFirst) == 7; }));
-    TestClient eighth(port_);
-    eighth.Send("GET /index.html HTTP/1.1\r\n\r\n");
-    EXPECT_TRUE(eighth.ServerClosed());
+    ASSERT_TRUE(WaitFor([&] { return server_->Protocol().GetOpenConnectionCount(kFirst) == 8; }));
+    // Old enough to be closed for another address, and seen so by every loop.
+    std::this_thread::sleep_for(HTTPConnection::kLeastAgeToMakeRoom + 1200ms);
+    TestClient ninth(port_);
+    ninth.Send("GET /index.html HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(ninth.ServerClosed());
     EXPECT_TRUE(WaitFor([&] { return status_.HasLine(beyondShare); }));
-    EXPECT_TRUE(WaitFor([&] { return server_->Protocol().GetOpenConnectionCount() == 7; }));
+    EXPECT_EQ(server_->Protocol().GetOpenConnectionCount(kFirst), 8u);
 
     TestClient other(port_, 20s, "127.0.0.2");
     other.Send("GET /index.html HTTP/1.1\r\n\r\n");
     EXPECT_EQ(other.ReceiveResponse().body, kIndexPage);
-    TestClient ninth(port_);
-    ninth.Send("GET /index.html HTTP/1.1\r\n\r\n");
-    EXPECT_TRUE(ninth.ServerClosed());
+    EXPECT_TRUE(WaitFor([&] { return server_->Protocol().GetOpenConnectionCount(kFirst) == 7; }));
+    std::this_thread::sleep_for(HTTPConnection::kLeastIdleToMakeRoom + 100ms);
+    TestClient tenth(port_);
+    tenth.Send("GET /index.html HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(tenth.ServerClosed());
     EXPECT_FALSE(other.ServerClosedNow());
 
     // One of its heads ends and its connection falls idle: the next of the
-    // address takes its place (on one loop, which holds that connection).
-    heads[0]->Send("\r\n");
-    EXPECT_EQ(heads[0]->ReceiveResponse().body, kIndexPage);
-    std::this_thread::sleep_for(HTTPConnection::kLeastIdleToMakeRoom + 100ms);
+    // address takes its place (on one loop, which holds that connection),
+    // and the other address's idle connection stays.
+    TestClient* finished = nullptr;
+    for (auto& head : heads)
+        if (!finished && !head->ServerClosedNow()) finished = head.get();
+    ASSERT_NE(finished, nullptr);
+    finished->Send("\r\n");
+    EXPECT_EQ(finished->ReceiveResponse().body, kIndexPage);
     if (GetParam() == 1) {
-        TestClient tenth(port_);
-        tenth.Send("GET /index.html HTTP/1.1\r\n\r\n");
-        EXPECT_EQ(tenth.ReceiveResponse().body, kIndexPage);
-        EXPECT_TRUE(heads[0]->ServerClosed());
+        TestClient eleventh(port_);
+        eleventh.Send("GET /index.html HTTP/1.1\r\n\r\n");
+        EXPECT_EQ(eleventh.ReceiveResponse().body, kIndexPage);
+        EXPECT_TRUE(finished->ServerClosed());
     }
     EXPECT_FALSE(other.ServerClosedNow());
     EXPECT_EQ(server_->Protocol().GetOpenConnectionCount(0x7f000002), 1u);
