@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "Sharewell/HTTP/Server/HTTPServerErrors.h"
 #include "Sharewell/HTTP/Server/ServerTestClasses.h"
@@ -70,9 +71,10 @@ protected:
     }
 
     // eventLoops: the loops to serve on. beforeLoop runs before each further
-    // loop is made.
+    // loop is made; adjust may change the protocol's settings.
     void StartServer(bool https, const std::string& certificate = {}, int securityLevel = -1,
-                     std::uint32_t eventLoops = 1, const std::function<void()>& beforeLoop = nullptr) {
+                     std::uint32_t eventLoops = 1, const std::function<void()>& beforeLoop = nullptr,
+                     const std::function<void(HTTPProtocol&)>& adjust = nullptr) {
         server_ = std::make_unique<TestServer>(status_);
         if (beforeLoop) {
             server_->makeLoopProtocol = [this, beforeLoop]() -> std::unique_ptr<HTTPProtocol> {
@@ -88,6 +90,7 @@ protected:
         protocol.GetSettings().useSSL = https;
         protocol.GetSettings().sslCertificateFilePath = certificate;
         protocol.GetSettings().sslSecurityLevel = securityLevel;
+        if (adjust) adjust(protocol);
         server_->Initialize();
         base_ = std::string(https ? "https" : "http") + "://127.0.0.1:" + std::to_string(protocol.GetPort());
         thread_ = std::make_unique<ServerThread>(*server_, status_);
@@ -170,6 +173,28 @@ TEST_F(SharewellHTTPServerClientToolsTest, HTTPSWithCurlAndOpenSSL) {
     plain.Send("GET /index.html HTTP/1.1\r\n\r\n");
     EXPECT_TRUE(plain.ServerClosed());
     EXPECT_EQ(Curl(base_ + "/index.html"), "<html>hello</html>");
+}
+
+// A TLS handshake is part of the first head: one that stalls is closed at
+// the head's deadline, and at the connection limit it makes room for a
+// client whose handshake goes through.
+TEST_F(SharewellHTTPServerClientToolsTest, StalledTLSHandshakesMakeRoomAndEndAtTheHeadDeadline) {
+    StartServer(true, MakeCertificate("server", 2048), -1, 1, nullptr, [](HTTPProtocol& protocol) {
+        protocol.SetMaxConnections(2);
+        protocol.GetSettings().requestHeadTimeOut = 3 * 1000 * 1000;
+    });
+    // A handshake record's header and the first byte of a ClientHello, then nothing.
+    const std::string begun("\x16\x03\x01\x02\x00\x01", 6);
+    TestClient first(server_->Protocol().GetPort());
+    TestClient second(server_->Protocol().GetPort());
+    first.Send(begun);
+    second.Send(begun);
+    ASSERT_TRUE(WaitFor([&] { return server_->Protocol().GetOpenConnectionCount() == 2; }));
+    std::this_thread::sleep_for(HTTPConnection::kLeastAgeToMakeRoom + std::chrono::milliseconds(200));
+    EXPECT_EQ(Curl(base_ + "/index.html"), "<html>hello</html>");
+    EXPECT_TRUE(WaitFor([&] { return first.ServerClosedNow() || second.ServerClosedNow(); }));
+    EXPECT_TRUE(first.ServerClosed());
+    EXPECT_TRUE(second.ServerClosed());
 }
 
 // The event loops share the one TLS context the first loop loaded: the

@@ -43,6 +43,8 @@ TEST(SharewellHTTPServerConfigurationTest, Defaults) {
     EXPECT_EQ(configuration.MaxSpooledBodySize, 64u << 20);
     EXPECT_EQ(configuration.BodySpoolLimit, 1u << 30);
     EXPECT_EQ(configuration.RefusalLogInterval, 60u);
+    EXPECT_EQ(configuration.RequestHeadTimeOut, 20u);
+    EXPECT_EQ(configuration.ConnectionSharePerAddress, 25u);
     EXPECT_EQ(configuration.EventLoops, 0u);
 }
 
@@ -80,6 +82,8 @@ TEST(SharewellHTTPServerConfigurationTest, StoredSettingsReachTheProtocol) {
         {"MaxSpooledBodySize", "1000000"},
         {"BodySpoolLimit", "5000000"},
         {"RefusalLogInterval", "5"},
+        {"RequestHeadTimeOut", "4"},
+        {"ConnectionSharePerAddress", "10"},
         {"EventLoops", "3"},
     };
     for (const auto& s : stored)
@@ -118,6 +122,8 @@ TEST(SharewellHTTPServerConfigurationTest, StoredSettingsReachTheProtocol) {
     EXPECT_EQ(settings.maxSpooledBodySize, 1000000u);
     EXPECT_EQ(settings.bodySpoolLimit, 5000000u);
     EXPECT_EQ(settings.refusalLogInterval, 5000000);
+    EXPECT_EQ(settings.requestHeadTimeOut, 4000000);
+    EXPECT_EQ(settings.connectionSharePerAddress, 10u);
     EXPECT_EQ(settings.eventLoops, 3u);
 
     // Without a stored security level the library's own applies; without a
@@ -129,6 +135,8 @@ TEST(SharewellHTTPServerConfigurationTest, StoredSettingsReachTheProtocol) {
     EXPECT_EQ(other.GetProtocol().GetSettings().sslSecurityLevel, -1);
     EXPECT_STREQ(other.GetProtocol().GetHostName(), "");
     EXPECT_EQ(other.GetProtocol().GetSettings().readTimeOut, 60000000);
+    EXPECT_EQ(other.GetProtocol().GetSettings().requestHeadTimeOut, 20000000);
+    EXPECT_EQ(other.GetProtocol().GetSettings().connectionSharePerAddress, 25u);
     EXPECT_EQ(other.GetProtocol().GetSettings().eventLoops, 0u);
 }
 

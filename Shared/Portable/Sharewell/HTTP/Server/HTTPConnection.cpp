@@ -115,6 +115,7 @@ void HTTPConnection::Start(DescriptorHandle socket, const sockaddr_in& peer, Con
     input_.clear();
     scanFrom_ = 0;
     requestDeadline_ = Clock::now() + Microseconds(settings_.readTimeOut);
+    headBegan_ = Clock::now();  // a TLS handshake is part of the first head
     ReleaseRequest();
     SetState(kReadingRequest);
     // The request is often there already: no need to wait a pass for it.
@@ -184,6 +185,10 @@ void HTTPConnection::CheckTimeouts(Clock::time_point now) {
                 // Waiting for the next request is no refusal; a head begun and not ended is.
                 if (!input_.empty()) LogRefusal("a request head not complete within the read time-out");
                 CloseNow(false);
+            } else if ((!handshakeDone_ || !input_.empty()) && expired(headBegan_, settings_.requestHeadTimeOut)) {
+                // However it trickles in, a head has a time of its own.
+                if (!input_.empty()) LogRefusal("a request head not complete within the head time-out");
+                CloseNow(false);
             }
             break;
         case kWritingResponse:
@@ -218,6 +223,28 @@ void HTTPConnection::CheckBodyArrival(Clock::time_point now) {
     if (receiveRate_->TooSlow(now, settings_.minReceiveRate)) {
         FailBody("a body arriving below the minimum rate");
     }
+}
+
+bool HTTPConnection::RequestUnderWay(std::uint64_t& arrived) {
+    switch (state_) {
+        case kReadingRequest:
+            if (handshakeDone_ && input_.empty()) return false;  // idle: no request under way
+            arrived = input_.size();
+            break;
+        case kPlugInRunning:
+            // A body the server is not reading now is not the client's delay.
+            if (bodyUnread_ == 0 || peerClosed_ || !plugIn_ || !active_ || plugIn_->BodyRoom() == 0) return false;
+            arrived = active_->request.contentLength - bodyUnread_;
+            break;
+        default: return false;  // answered, being answered or closing
+    }
+    return true;
+}
+
+void HTTPConnection::CloseToMakeRoom() {
+    LogRefusal("a slow request closed to make room at the connection limit");
+    if (plugIn_ && bodyUnread_ > 0) plugIn_->BodyFailed();
+    CloseNow(true);
 }
 
 void HTTPConnection::FailBody(const char* reason) {
@@ -261,6 +288,7 @@ void HTTPConnection::ReadSocket() {
         ConstData data(chunk, result.bytes);
         switch (state_) {
             case kReadingRequest:
+                if (input_.empty()) headBegan_ = Clock::now();
                 input_.append(data.begin, data.size());
                 UpdateIdle();
                 break;
@@ -450,8 +478,7 @@ bool HTTPConnection::ContinuePlugIn() {
         return true;
     }
     ReleaseRequest();
-    requestDeadline_ = Clock::now() + Microseconds(settings_.readTimeOut);
-    SetState(kReadingRequest);
+    AwaitNextRequest();
     return true;
 }
 
@@ -488,7 +515,13 @@ void HTTPConnection::FinishResponse() {
         BeginClose(clientDone);
         return;
     }
-    requestDeadline_ = Clock::now() + Microseconds(settings_.readTimeOut);
+    AwaitNextRequest();
+}
+
+void HTTPConnection::AwaitNextRequest() {
+    const Clock::time_point now = Clock::now();
+    requestDeadline_ = now + Microseconds(settings_.readTimeOut);
+    if (!input_.empty()) headBegan_ = now;  // pipelined: its head is under way from here
     SetState(kReadingRequest);
 }
 

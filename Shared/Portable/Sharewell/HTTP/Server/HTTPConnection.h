@@ -71,6 +71,16 @@ public:
     // Body bytes held in memory; a plug-in with a longer body that the
     // spool does not take is launched once this much has arrived.
     static constexpr std::size_t kBodyBeforeLaunch = 64 * 1024;
+    // A request under way this long may be closed at the connection limit
+    // to make room when it is the slowest one; a younger one is left alone,
+    // so that a head or a TLS handshake that takes a round trip or two is
+    // never cut.
+    static constexpr std::chrono::seconds kLeastAgeToMakeRoom{1};
+    // A connection waiting this long for a request it has not begun (idle)
+    // may be closed at the connection limit to make room; a younger one is
+    // left alone, as its request may be on its way (sent right after the
+    // connect, or after the last response).
+    static constexpr std::chrono::milliseconds kLeastIdleToMakeRoom{100};
 
     enum State : int {
         kReadingRequest = 0,
@@ -186,6 +196,14 @@ private:
     bool TryLaunchPlugIn(bool withinRequest);
     void CheckBodyArrival(Clock::time_point now);
     void UpdateIdle();
+    // Whether a request of the client is under way and the server waits for
+    // its bytes (a TLS handshake, a head begun, a body the server is ready
+    // to take); if so, the bytes of its head so far (or of its body). It
+    // began at headBegan_.
+    bool RequestUnderWay(std::uint64_t& arrived);
+    // Closes the connection, slowest of those under way, to make room at
+    // the connection limit (a plug-in taking its body reads a failed one).
+    void CloseToMakeRoom();
 
     void SetState(State state);
     void Pump();
@@ -210,6 +228,9 @@ private:
     void BeginClose(bool clientDone = false);
     void CloseNow(bool abortive);
     void ReleaseRequest();
+    // Waits for the next request: the read time-out runs from now, and the
+    // head of one already in the input began now.
+    void AwaitNextRequest();
     void LogRequest(bool completed);
     void UpdateInterest();
     std::size_t InputLimit() const;
@@ -231,6 +252,7 @@ private:
     std::string input_;
     std::size_t scanFrom_ = 0;
     Clock::time_point requestDeadline_;
+    Clock::time_point headBegan_;  // of the head under way (with TLS, the connect)
     Clock::time_point lastSendProgress_;
     Clock::time_point closeDeadline_;
 

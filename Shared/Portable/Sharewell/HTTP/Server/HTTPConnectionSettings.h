@@ -21,6 +21,17 @@ struct HTTPConnectionSettings {
     std::uint32_t dynamicThrottleMinKBPS = 0;
     double dynamicThrottlePercentage = 0;  // the configured percentage / 100
 
+    // A request head must be complete within this time of its first byte
+    // (with TLS, the handshake within this time of the connect), besides the
+    // read time-out of the wait it ends (microseconds; 0 or below: only the
+    // read time-out).
+    std::int64_t requestHeadTimeOut = 20 * 1000000LL;
+    // At the connection limit, an address that holds this share of the
+    // places (percent of the limit) gets one only in place of a connection
+    // of its own (HTTPProtocol); 0, or a share of less than one place: no
+    // bound.
+    std::uint32_t connectionSharePerAddress = 25;
+
     // Limits of a request beyond the request line.
     std::size_t maxHeaderBlockLength = 65536;
     std::size_t maxHeaderCount = 100;

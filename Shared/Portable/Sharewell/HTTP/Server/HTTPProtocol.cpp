@@ -1,5 +1,6 @@
 #include "Sharewell/HTTP/Server/HTTPProtocol.h"
 
+#include <arpa/inet.h>
 #include <errno.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -139,7 +140,12 @@ void HTTPProtocol::Close() {
     slotWaiterCount_ = 0;
     idleOldest_ = idleNewest_ = nullptr;
     PublishOldestIdle();
-    if (group_ == this) connectionCount_ = 0;
+    slowestRequestRate_ = std::numeric_limits<double>::infinity();
+    slowestDue_ = std::numeric_limits<Clock::rep>::max();
+    if (group_ == this) {
+        connectionCount_ = 0;
+        addressConnections_.Clear();
+    }
     {
         std::lock_guard<std::mutex> lock(wakeMutex_);
         woken_.clear();
@@ -166,15 +172,23 @@ std::uint64_t HTTPProtocol::GetSpooledBodyBytes() const { return bodySpool_ ? bo
 
 void HTTPProtocol::PrepareSelect(SelectPass& pass) {
     if (restEndAsked_.exchange(false) && listenerPaused_ && restingForRoom_) ResumeListener();
-    if (listenerPaused_ && pass.now >= listenerPausedUntil_ &&
-        (group_->OpenConnections() < GetMaxConnections() || idleOldest_ != nullptr))
+    // At the limit the listener looks again once a loop can make room (one
+    // holds an idle connection or a request under way that may be closed),
+    // and, rest or not, as soon as one may, unless another loop was asked
+    // for the room and ends the rest itself.
+    const bool full = group_->OpenConnections() >= GetMaxConnections();
+    const Clock::time_point due = restingForRoom_ || !full ? Clock::time_point::max() : GroupRoomDue();
+    if (listenerPaused_ &&
+        ((pass.now >= listenerPausedUntil_ && (!full || LoopWithOldestIdle(pass.now) || LoopWithSlowestRequest())) ||
+         pass.now >= due))
         ResumeListener();
     auto shorten = [&](Clock::time_point when) {
         const auto until = std::chrono::ceil<std::chrono::milliseconds>(when - pass.now);
         pass.wait = std::max(std::chrono::milliseconds(0), std::min(pass.wait, until));
     };
     if (!timers_.empty()) shorten(timers_.top().when);
-    if (listenerPaused_) shorten(listenerPausedUntil_);
+    if (listenerPaused_ && listenerPausedUntil_ > pass.now) shorten(listenerPausedUntil_);
+    if (listenerPaused_ && due != Clock::time_point::max()) shorten(due);
     std::lock_guard<std::mutex> lock(wakeMutex_);
     if (!woken_.empty() || slotFreed_) pass.wait = std::chrono::milliseconds(0);
 }
@@ -222,6 +236,7 @@ void HTTPProtocol::ProcessSelect(SelectPass& pass) {
         for (std::size_t i = 0; i < count; ++i) {
             if (HTTPConnection* connection = GetConnection(i)) connection->CheckTimeouts(now);
         }
+        FindSlowestRequest(now);  // for the other loops, should the limit be reached
     }
 }
 
@@ -332,11 +347,123 @@ bool HTTPProtocol::ClientWaiting() const {
     return ::poll(&listener, 1, 0) > 0 && (listener.revents & POLLIN);
 }
 
-bool HTTPProtocol::CloseOldestIdle() {
+HTTPProtocol::Clock::time_point HTTPProtocol::IdleSince(const HTTPConnection& connection) const {
+    return connection.requestDeadline_ -
+           std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(settings_.readTimeOut));
+}
+
+HTTPProtocol::Clock::time_point HTTPProtocol::RoomDue() const {
+    Clock::time_point due{Clock::duration(slowestDue_.load())};
+    const Clock::rep deadline = oldestIdleDeadline_;
+    if (deadline != std::numeric_limits<Clock::rep>::max()) {
+        const Clock::time_point idleSince =
+            Clock::time_point(Clock::duration(deadline)) -
+            std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(settings_.readTimeOut));
+        due = std::min(due, idleSince + HTTPConnection::kLeastIdleToMakeRoom);
+    }
+    return due;
+}
+
+HTTPProtocol::Clock::time_point HTTPProtocol::GroupRoomDue() const {
+    Clock::time_point due = Clock::time_point::max();
+    for (HTTPProtocol* member : GetLoopGroup()) due = std::min(due, member->RoomDue());
+    return due;
+}
+
+HTTPProtocol* HTTPProtocol::LoopDueToMakeRoom(Clock::time_point now) const {
+    if (RoomDue() <= now) return const_cast<HTTPProtocol*>(this);
+    for (HTTPProtocol* member : GetLoopGroup())
+        if (member->RoomDue() <= now) return member;
+    return nullptr;
+}
+
+bool HTTPProtocol::CloseOldestIdle(Clock::time_point now) {
+    // The list goes by age: when its oldest is too young, so is the rest.
     HTTPConnection* oldest = idleOldest_;
-    if (!oldest) return false;
+    if (!oldest || now < IdleSince(*oldest) + HTTPConnection::kLeastIdleToMakeRoom) return false;
     oldest->CloseNow(false);
     return true;
+}
+
+bool HTTPProtocol::CloseOldestIdleOf(std::uint32_t clientAddress) {
+    // However short a while it has waited: a request of the address's own
+    // that may be on its way is its own to lose, not another address's.
+    for (HTTPConnection* connection = idleOldest_; connection; connection = connection->idleNext_) {
+        if (connection->GetClientAddress() != clientAddress) continue;
+        connection->CloseNow(false);
+        return true;
+    }
+    return false;
+}
+
+HTTPConnection* HTTPProtocol::FindSlowestRequest(Clock::time_point now) {
+    HTTPConnection* slowest = nullptr;
+    double least = std::numeric_limits<double>::infinity();
+    Clock::time_point due = Clock::time_point::max();
+    const std::size_t count = GetConnectionCount();
+    for (std::size_t i = 0; i < count; ++i) {
+        HTTPConnection* connection = GetConnection(i);
+        std::uint64_t arrived = 0;
+        if (!connection || !connection->RequestUnderWay(arrived)) continue;
+        const Clock::time_point old = connection->headBegan_ + HTTPConnection::kLeastAgeToMakeRoom;
+        if (now < old) {
+            due = std::min(due, old);  // too young to be closed yet
+            continue;
+        }
+        const double rate =
+            static_cast<double>(arrived) / std::chrono::duration<double>(now - connection->headBegan_).count();
+        if (rate < least) {
+            least = rate;
+            slowest = connection;
+        }
+    }
+    slowestRequestRate_ = least;
+    slowestDue_ = due.time_since_epoch().count();
+    return slowest;
+}
+
+HTTPProtocol* HTTPProtocol::LoopToMakeRoom() {
+    const Clock::time_point now = Clock::now();
+    if (HTTPProtocol* idle = LoopWithOldestIdle(now)) return idle;
+    FindSlowestRequest(now);
+    if (HTTPProtocol* slowest = LoopWithSlowestRequest()) return slowest;
+    // Another loop's request may have grown old enough since its last look:
+    // it looks afresh when asked.
+    HTTPProtocol* due = LoopDueToMakeRoom(now);
+    return due != this ? due : nullptr;
+}
+
+bool HTTPProtocol::MakeRoom() {
+    const Clock::time_point now = Clock::now();
+    if (CloseOldestIdle(now)) return true;
+    HTTPConnection* slowest = FindSlowestRequest(now);
+    if (!slowest) return false;
+    slowest->CloseToMakeRoom();
+    return true;
+}
+
+bool HTTPProtocol::HoldsShare(std::uint32_t clientAddress) {
+    const std::size_t share =
+        static_cast<std::size_t>(std::uint64_t(GetMaxConnections()) * settings_.connectionSharePerAddress / 100);
+    return share > 0 && group_->addressConnections_.Count(clientAddress) >= share;
+}
+
+const char* HTTPProtocol::MakePlaceAtLimit(std::uint32_t clientAddress) {
+    // An address holding its share pushes no other address's connection
+    // out: it takes the place of its own, or none. (Below the limit every
+    // address takes a free place: many clients behind one address are no
+    // attack while there is room.) The room made here may be taken by
+    // another loop first, once or twice in a race.
+    const bool holdsShare = HoldsShare(clientAddress);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!(holdsShare ? CloseOldestIdleOf(clientAddress) : MakeRoom())) break;
+        if (ReserveConnection()) {
+            KeepReservation();
+            return nullptr;
+        }
+    }
+    return holdsShare ? "a connection beyond the address's share at the connection limit"
+                      : "no room at the connection limit";
 }
 
 void HTTPProtocol::MakeRoomAsked() {
@@ -347,20 +474,24 @@ void HTTPProtocol::MakeRoomAsked() {
         return;
     }
     if (group_->OpenConnections() >= GetMaxConnections()) {
-        // The loop whose idle connection is oldest now makes the room: this
-        // one's may have begun a request since, or the request may be an
-        // older one, asked before another loop's connection fell idle.
-        HTTPProtocol* oldest = LoopWithOldestIdle();
-        if (oldest != this || !CloseOldestIdle()) {
-            if (oldest && oldest != this) {
-                oldest->closeIdleAsked_ = true;
-                oldest->WakeLoop();
+        // The loop whose idle connection is oldest (or whose request is
+        // slowest) now makes the room: this one's may have begun a request
+        // since, or the request may be an older one, asked before another
+        // loop's connection fell idle.
+        HTTPProtocol* room = LoopToMakeRoom();
+        if (room != this) {
+            if (room) {
+                room->closeIdleAsked_ = true;
+                room->WakeLoop();
+            } else {
+                EndRestsForRoom();  // nobody can yet: the loops that asked look again when one may
             }
             return;
         }
     }
-    // Accepted here whether this loop's listener rests or not: the loops
-    // that asked rest until now.
+    // Accepted here whether this loop's listener rests or not (the room made
+    // once the client's address is known): the loops that asked rest until
+    // now.
     AcceptConnections();
     EndRestsForRoom();
 }
@@ -376,34 +507,38 @@ void HTTPProtocol::EndRestsForRoom() {
 void HTTPProtocol::AcceptConnections() {
     TCPConnectionManager* manager = GetManager();
     for (int accepted = 0; accepted < kAcceptsPerPass; ++accepted) {
-        if (!ReserveConnection()) {
+        const bool reserved = ReserveConnection();
+        if (!reserved) {
             // Below the limit but for accepts under way on other loops: the
             // listener reports the client again if they do not take it.
             if (group_->OpenConnections() < GetMaxConnections()) return;
             if (!ClientWaiting()) return;
-            HTTPProtocol* oldest = LoopWithOldestIdle();
-            if (oldest != this || !CloseOldestIdle() || !ReserveConnection()) {
-                // Another loop holds the connection idle longest: it closes
-                // it and takes the client, and this loop's listener rests
-                // until then (rested first, so that the end of the rest
-                // cannot come before it). Full and nobody idle: the next
-                // clients wait in the backlog until a connection closes. This
-                // loop's listener looks again soon.
-                const bool asking = oldest && oldest != this;
+            HTTPProtocol* room = LoopToMakeRoom();
+            if (room != this) {
+                // Another loop holds the connection idle longest (or the
+                // slowest request): it makes the room and takes the client,
+                // and this loop's listener rests until then (rested first,
+                // so that the end of the rest cannot come before it). Full
+                // and nothing to close: the next clients wait in the backlog
+                // until a connection closes or a request under way grows
+                // old enough to be closed. This loop's listener looks again
+                // soon.
+                const bool asking = room != nullptr;
                 PauseListener(listenerRest_, asking);
                 if (asking) {
-                    oldest->closeIdleAsked_ = true;
-                    oldest->WakeLoop();
+                    room->closeIdleAsked_ = true;
+                    room->WakeLoop();
                 }
                 return;
             }
+            // This loop makes the room, once it knows whose client it is.
         }
         sockaddr_in peer{};
         socklen_t peerLength = sizeof peer;
         const int descriptor = ::accept4(ListenDescriptor(), reinterpret_cast<sockaddr*>(&peer), &peerLength,
                                          SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (descriptor < 0) {
-            DropReservation();
+            if (reserved) DropReservation();
             const int error = errno;
             if (error == EINTR || error == ECONNABORTED || error == EPROTO) continue;
             if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
@@ -415,8 +550,18 @@ void HTTPProtocol::AcceptConnections() {
             return;
         }
         manager->ReportSocketProgress();
-        KeepReservation();
+        if (reserved) KeepReservation();
         DescriptorHandle socket(descriptor);
+        const std::uint32_t clientAddress = ntohl(peer.sin_addr.s_addr);
+        if (const char* refusal = reserved ? nullptr : MakePlaceAtLimit(clientAddress)) {
+            // Reset, so that the refused client costs the server no closing
+            // handshake.
+            const linger reset{1, 0};
+            ::setsockopt(socket.Get(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            GetRefusalLog().Refused(refusal, clientAddress);
+            continue;
+        }
+        group_->addressConnections_.Opened(clientAddress);
         HTTPConnection* connection = TakeIdleConnection();
         try {
             if (!connection) connection = CreateConnection();
@@ -426,6 +571,7 @@ void HTTPProtocol::AcceptConnections() {
         }
         if (!connection) {
             CountConnectionGone();
+            group_->addressConnections_.Closed(clientAddress);
             PauseListener(listenerRest_);
             return;  // the socket closes: no connection object to serve it
         }
@@ -435,6 +581,7 @@ void HTTPProtocol::AcceptConnections() {
             GetStatusUpdater().LogMessage("HTTPProtocol: unable to start a connection: " + DescribeCurrentException());
             if (connection->IsClosed()) {
                 CountConnectionGone();
+                group_->addressConnections_.Closed(clientAddress);
                 idle_.push_back(connection);
             }
         }
@@ -461,12 +608,33 @@ void HTTPProtocol::CountConnectionGone() {
     while ((now & 0xFFFFFFFFu) > (now >> 32) && !count.compare_exchange_weak(now, now - 1)) {}
 }
 
-HTTPProtocol* HTTPProtocol::LoopWithOldestIdle() const {
+HTTPProtocol* HTTPProtocol::LoopWithSlowestRequest() const {
+    HTTPProtocol* found = nullptr;
+    double least = std::numeric_limits<double>::infinity();
+    for (HTTPProtocol* member : GetLoopGroup()) {
+        const double rate = member->slowestRequestRate_;
+        if (rate < least || (rate == least && found && member == this)) {
+            least = rate;
+            found = member;
+        }
+    }
+    return found;
+}
+
+HTTPProtocol* HTTPProtocol::LoopWithOldestIdle(Clock::time_point now) const {
     HTTPProtocol* found = nullptr;
     Clock::rep earliest = std::numeric_limits<Clock::rep>::max();
+    // The deadline of a connection idle long enough: the same read time-out
+    // runs for every connection of the group.
+    const Clock::rep latest =
+        (now - HTTPConnection::kLeastIdleToMakeRoom +
+         std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(settings_.readTimeOut)))
+            .time_since_epoch()
+            .count();
     for (HTTPProtocol* member : GetLoopGroup()) {
         const Clock::rep deadline = member->oldestIdleDeadline_;
         if (deadline == std::numeric_limits<Clock::rep>::max()) continue;  // none idle there
+        if (deadline > latest) continue;                                   // idle too short a while yet
         if (deadline < earliest || (deadline == earliest && member == this)) {
             earliest = deadline;
             found = member;
@@ -482,6 +650,7 @@ void HTTPProtocol::PublishOldestIdle() {
 
 void HTTPProtocol::ConnectionClosed(HTTPConnection& connection) {
     CountConnectionGone();
+    group_->addressConnections_.Closed(connection.GetClientAddress());
     idle_.push_back(&connection);
     if (listenerPaused_ && listenerPausedUntil_ <= Clock::now() && ListenDescriptor() >= 0) ResumeListener();
 }

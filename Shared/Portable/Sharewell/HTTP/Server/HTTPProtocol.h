@@ -9,24 +9,34 @@
 // CreateConnection is asked for another.
 //
 // At the connection limit the oldest idle connection (one waiting for a
-// request it has not begun to send) is closed to make room for a new one;
-// with none idle, new clients wait in the backlog and the listener looks
-// again every 100 ms.
+// request it has not begun to send, for 100 ms or more) is closed to make
+// room for a new one; with none idle, the slowest request under way (the
+// fewest bytes per second since its head began, of those under way for a
+// second or more: a TLS handshake, a head, a body the server waits for);
+// with neither, new clients wait in the backlog and the listener looks again
+// after 100 ms, or as soon as a connection of any loop has grown old enough
+// to be closed. The room is made once the new client is accepted and its
+// address known: an address that holds its share of the places
+// (connectionSharePerAddress) gets one at the limit only in place of its own
+// connection idle longest on the loop that accepts it, or not at all (it is
+// reset at once), so that it cannot push the other addresses' connections
+// out. Below the limit no address is bounded.
 //
 // Event loops: protocols of one class may serve side by side, each on a
 // connection manager (thread) of its own (HTTPServer's event loops). The
 // first of the group owns the listening socket, which every loop waits on
 // (one of the waiting loops is woken for each client), the plug-in slots,
 // the body spool, the refusal log and the count of open connections against
-// the limit; every loop accepts, reads, launches and answers its own
-// connections, with no hand-over between loops. At the limit the loop that
-// holds the connection idle longest closes it (asked by the loop that found
-// the limit, when that is another, whose listener rests meanwhile) and takes
-// the next client, whether its own listener rests or not; it then ends the
-// rest of the loops that waited for the room. A loop asked that no longer
-// holds the connection idle longest passes the request on to the loop that
-// does. The
-// TLS context is loaded once, by the first, and shared.
+// the limit and the connections of each address; every loop accepts, reads,
+// launches and answers its own connections, with no hand-over between loops.
+// At the limit the loop that holds the connection idle longest (or, with
+// none idle, the slowest request, as each loop found it at its last look)
+// takes the next client and makes the room for it (asked by the loop that
+// found the limit, when that is another, whose listener rests meanwhile),
+// whether its own listener rests or not; it then ends the rest of the loops
+// that waited for the room. A loop asked that no longer holds that
+// connection passes the request on to the loop that does. The TLS context is
+// loaded once, by the first, and shared.
 
 #include <atomic>
 #include <chrono>
@@ -40,6 +50,7 @@
 #include <vector>
 
 #include "Sharewell/HTTP/Server/ConnectionHost.h"
+#include "Sharewell/HTTP/Server/ConnectionsPerAddress.h"
 #include "Sharewell/HTTP/Server/HTTPConnection.h"
 #include "Sharewell/HTTP/Server/HTTPConnectionSettings.h"
 #include "Sharewell/HTTP/Server/ObjectPool.h"
@@ -91,8 +102,12 @@ public:
     // The hooks every connection consults (not owned; null: none). Set
     // before Initialize.
     void SetConnectionHooks(ConnectionHooks* hooks) { hooks_ = hooks; }
-    // Connections serving a socket now (readable from any thread).
+    // Connections serving a socket now (readable from any thread), in all
+    // and from one client address.
     std::size_t GetOpenConnectionCount() const { return group_->OpenConnections(); }
+    std::size_t GetOpenConnectionCount(std::uint32_t clientAddress) const {
+        return group_->addressConnections_.Count(clientAddress);
+    }
     // Plug-in requests launched and not yet finished, in all and from one
     // client address.
     std::size_t GetRunningPlugInCount() const;
@@ -164,8 +179,47 @@ private:
     void ServeSlotWaiters();
     // A client waits in the listening socket's backlog.
     bool ClientWaiting() const;
-    // Closes the connection idle the longest; false when none is idle.
-    bool CloseOldestIdle();
+    // When the connection began to wait idle (its read time-out runs from
+    // then).
+    Clock::time_point IdleSince(const HTTPConnection& connection) const;
+    // When this loop's first idle connection or request under way that may
+    // be closed to make room became or becomes one, as far as the loop last
+    // saw (HTTPConnection::kLeastIdleToMakeRoom, kLeastAgeToMakeRoom); the
+    // largest value when none will. Any thread.
+    Clock::time_point RoomDue() const;
+    // The earliest RoomDue of the group.
+    Clock::time_point GroupRoomDue() const;
+    // A loop of the group whose RoomDue has come, this one first; null when
+    // none. (Its requests may have grown old enough since its last look.)
+    HTTPProtocol* LoopDueToMakeRoom(Clock::time_point now) const;
+    // Closes the connection idle the longest when it has waited long enough
+    // to be closed; false when none has.
+    bool CloseOldestIdle(Clock::time_point now);
+    // Closes this loop's connection of the address idle the longest; false
+    // when it holds none idle.
+    bool CloseOldestIdleOf(std::uint32_t clientAddress);
+    // This loop's slowest request under way of those old enough to be
+    // closed (HTTPConnection::kLeastAgeToMakeRoom): the fewest bytes per
+    // second since its head began; null when none is. Publishes its rate to
+    // the other loops and notes when the next one grows old enough.
+    HTTPConnection* FindSlowestRequest(Clock::time_point now);
+    // The loop that makes room at the limit: the one holding the connection
+    // idle longest, else the one with the slowest request (this loop's
+    // looked at afresh, the others' as they last found theirs); null when
+    // none can.
+    HTTPProtocol* LoopToMakeRoom();
+    // Closes this loop's connection idle longest, or else its slowest
+    // request; false when it has neither.
+    bool MakeRoom();
+    // Whether the address holds its share of the places
+    // (connectionSharePerAddress of the limit; never with a share of 0).
+    bool HoldsShare(std::uint32_t clientAddress);
+    // At the limit, makes the place of the client just accepted on this loop
+    // (its connection idle longest, else its slowest request under way); for
+    // an address holding its share, only in place of the address's own
+    // connection idle longest. Null when the client has its place; else the
+    // reason it is refused.
+    const char* MakePlaceAtLimit(std::uint32_t clientAddress);
     // Another loop found the limit with a client waiting and this one held
     // the connection idle longest: close it and take the client, or pass
     // the request on to the loop that now holds the oldest idle connection.
@@ -186,8 +240,12 @@ private:
     // A connection counted open is no longer.
     void CountConnectionGone();
     // The loop of the group whose oldest idle connection has been idle
-    // longest; null when none holds one.
-    HTTPProtocol* LoopWithOldestIdle() const;
+    // longest, of those idle long enough to be closed; null when none holds
+    // one.
+    HTTPProtocol* LoopWithOldestIdle(Clock::time_point now) const;
+    // The loop of the group whose slowest request (at its last look) is the
+    // slowest; null when none had one.
+    HTTPProtocol* LoopWithSlowestRequest() const;
     // Publishes the age of this loop's oldest idle connection to the others.
     void PublishOldestIdle();
     int ListenDescriptor() const { return group_->listenSocket_.Get(); }
@@ -223,6 +281,13 @@ private:
     // the largest value when none is idle.
     std::atomic<Clock::rep> oldestIdleDeadline_{std::numeric_limits<Clock::rep>::max()};
     std::atomic<bool> closeIdleAsked_{false};  // another loop needs room
+    // The rate of this loop's slowest request under way when it last looked;
+    // infinite when none was.
+    std::atomic<double> slowestRequestRate_{std::numeric_limits<double>::infinity()};
+    // When this loop's youngest request under way, too young at its last
+    // look, may be closed; the largest value when none was.
+    std::atomic<Clock::rep> slowestDue_{std::numeric_limits<Clock::rep>::max()};
+    ConnectionsPerAddress addressConnections_;  // the first's counts the group's
 
     std::shared_ptr<PlugInSlots> plugInSlots_;
     std::shared_ptr<BodySpool> bodySpool_;

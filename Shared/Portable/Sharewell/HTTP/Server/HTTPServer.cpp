@@ -96,6 +96,9 @@ void HTTPServer::ApplyConfiguration(const HTTPServerConfiguration& configuration
     settings.bodySpoolLimit = configuration.BodySpoolLimit;
     settings.refusalLogInterval =
         static_cast<std::int64_t>(configuration.RefusalLogInterval.GetValue()) * kMicrosecondsPerSecond;
+    settings.requestHeadTimeOut =
+        static_cast<std::int64_t>(configuration.RequestHeadTimeOut.GetValue()) * kMicrosecondsPerSecond;
+    settings.connectionSharePerAddress = configuration.ConnectionSharePerAddress;
     settings.eventLoops = configuration.EventLoops;
 }
 

@@ -58,7 +58,8 @@ public:
     // divided by 100), and the limits against clients that hold resources
     // (header count, body time-out and rate with its window and grace, plug-in
     // slots in all and per address, the body spool, the refusal log's
-    // interval; seconds into microseconds).
+    // interval, the head's deadline and the share of the connections an
+    // address may hold at the limit; seconds into microseconds).
     static void ApplyConfiguration(const HTTPServerConfiguration& configuration, HTTPProtocol& protocol);
 
     HTTPProtocol& GetProtocol() { return protocol_; }

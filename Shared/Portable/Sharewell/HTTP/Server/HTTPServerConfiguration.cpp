@@ -41,6 +41,8 @@ HTTPServerConfiguration::HTTPServerConfiguration(const Stringy& section)
       MaxSpooledBodySize(kScope, section, kSubsection, "MaxSpooledBodySize", 64u << 20),
       BodySpoolLimit(kScope, section, kSubsection, "BodySpoolLimit", 1u << 30),
       RefusalLogInterval(kScope, section, kSubsection, "RefusalLogInterval", 60),
+      RequestHeadTimeOut(kScope, section, kSubsection, "RequestHeadTimeOut", 20),
+      ConnectionSharePerAddress(kScope, section, kSubsection, "ConnectionSharePerAddress", 25),
       EventLoops(kScope, section, kSubsection, "EventLoops", 0),
       section_(section) {}
 

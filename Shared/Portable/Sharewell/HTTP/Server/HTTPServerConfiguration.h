@@ -62,6 +62,12 @@ public:
     ConfigurationNumber MaxSpooledBodySize;          // 67108864 (64 MiB)
     ConfigurationNumber BodySpoolLimit;              // 1073741824 (1 GiB)
     ConfigurationNumber RefusalLogInterval;          // 60
+    // Seconds a request head may take from its first byte (0: only
+    // ReadTimeOut bounds it); the percent of MaxConnections an address may
+    // hold before, at the limit, it gets a place only in place of its own
+    // (0: no bound).
+    ConfigurationNumber RequestHeadTimeOut;         // 20
+    ConfigurationNumber ConnectionSharePerAddress;  // 25
     // Event loops (threads) serving the connections side by side, in
     // servers that run more than one; 0: one per processor the process may
     // run on.

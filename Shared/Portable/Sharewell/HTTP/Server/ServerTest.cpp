@@ -10,6 +10,7 @@
 
 #include "Sharewell/HTTP/Server/ConnectionHooks.h"
 #include "Sharewell/HTTP/Server/HTTPServerErrors.h"
+#include "Sharewell/HTTP/Server/RefusalLog.h"
 #include "Sharewell/HTTP/Server/RequestLog.h"
 #include "Sharewell/HTTP/Server/ServerTestClasses.h"
 #include "Sharewell/HTTP/Server/TransferThrottle.h"
@@ -624,6 +625,130 @@ TEST_P(SharewellHTTPServerLoopbackTest, ALoopThatCannotBeSetUpIsLeftOut) {
     }
     clients.clear();
     StopServer();
+}
+
+// At the limit with nobody idle, the slowest request under way (a second
+// old or more) makes room: a head a byte long goes before a longer head and
+// a body begun, each from an address of its own. A connection idle (long
+// enough that its next request cannot be on its way) goes before any
+// request under way, and the requests left alone finish.
+TEST_P(SharewellHTTPServerLoopbackTest, AtTheLimitTheSlowestRequestUnderWayMakesRoom) {
+    StartServer([](HTTPProtocol& protocol) { protocol.SetMaxConnections(4); });
+    TestClient slowest(port_, 20s, "127.0.0.11");
+    slowest.Send("G");
+    TestClient head(port_, 20s, "127.0.0.12");
+    head.Send("GET /index.html HTTP/1.1\r\nHost: x\r\n");
+    TestClient body(port_, 20s, "127.0.0.13");
+    body.Send("POST /cgi-bin/test/echo.exe HTTP/1.1\r\nContent-Length: 1000\r\n\r\n" + std::string(400, 'b'));
+    TestClient longer(port_, 20s, "127.0.0.14");
+    longer.Send("GET /index.html HTTP/1.1\r\nHost: x\r\nAccept: */*\r\n");
+    ASSERT_TRUE(WaitFor([&] { return server_->Protocol().GetOpenConnectionCount() == 4; }));
+    // Past the age a request must have to be closed, and past every loop's
+    // once-a-second look at its requests.
+    std::this_thread::sleep_for(HTTPConnection::kLeastAgeToMakeRoom + 1200ms);
+
+    TestClient newcomer(port_, 20s, "127.0.0.21");
+    newcomer.Send("GET /index.html HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(newcomer.ReceiveResponse().body, kIndexPage);
+    EXPECT_TRUE(slowest.ServerClosed());
+    EXPECT_TRUE(
+        status_.HasLine(RefusalLog::LineFor("a slow request closed to make room at the connection limit", 0x7f00000b)));
+    // The newcomer, kept alive, is idle now: once it has waited long enough
+    // that no request of it can be on its way, the next one takes its place.
+    std::this_thread::sleep_for(HTTPConnection::kLeastIdleToMakeRoom + 100ms);
+    TestClient next(port_, 20s, "127.0.0.22");
+    next.Send("GET /index.html HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(next.ReceiveResponse().body, kIndexPage);
+    EXPECT_TRUE(newcomer.ServerClosed());
+    for (TestClient* kept : {&head, &body, &longer}) EXPECT_FALSE(kept->ServerClosedNow());
+    head.Send("\r\n");
+    EXPECT_EQ(head.ReceiveResponse().body, kIndexPage);
+    body.Send(std::string(600, 'b'));
+    const ParsedResponse echoed = body.ReceiveResponse();
+    EXPECT_EQ(echoed.status, 200);
+    EXPECT_NE(echoed.body.find(std::string(1000, 'b')), std::string::npos);
+    EXPECT_LE(server_->Protocol().GetOpenConnectionCount(), 4u);
+}
+
+// However slowly it trickles in, a head has a deadline of its own from its
+// first byte; the read time-out (a minute here) still lets a silent
+// connection wait, and a head that comes in pieces within its time is
+// answered.
+TEST_P(SharewellHTTPServerLoopbackTest, ARequestHeadHasADeadlineOfItsOwn) {
+    StartServer([](HTTPProtocol& protocol) { protocol.GetSettings().requestHeadTimeOut = 1000 * 1000; });
+    TestClient silent(port_);
+    TestClient trickle(port_);
+    const std::string head = "GET /index.html HTTP/1.1\r\nHost: x\r\nAccept: */*\r\n";
+    bool closed = false;
+    for (std::size_t i = 0; i < head.size() && !closed; ++i) {
+        closed = !trickle.Send(head.substr(i, 1)) || trickle.ServerClosedNow();
+        if (!closed) std::this_thread::sleep_for(200ms);
+    }
+    EXPECT_TRUE(closed || trickle.ServerClosed());
+    EXPECT_TRUE(
+        status_.HasLine(RefusalLog::LineFor("a request head not complete within the head time-out", 0x7f000001)));
+    EXPECT_FALSE(silent.ServerClosedNow());
+    TestClient pieces(port_);
+    pieces.Send("GET /index.html HTTP/1.1\r\n");
+    std::this_thread::sleep_for(300ms);
+    pieces.Send("\r\n");
+    EXPECT_EQ(pieces.ReceiveResponse().body, kIndexPage);
+    silent.Send("GET /index.html HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(silent.ReceiveResponse().body, kIndexPage);
+}
+
+// At the limit an address holding its share of the places (a quarter of
+// eight) gets one only in place of its own idle connection: without one it
+// is refused at once, and another address's connection keeps its place;
+// another address's newcomer takes the place of its slowest request. Below
+// the limit one address takes every place.
+TEST_P(SharewellHTTPServerLoopbackTest, AtTheLimitAnAddressAtItsShareGetsAPlaceOnlyInPlaceOfItsOwn) {
+    StartServer([](HTTPProtocol& protocol) { protocol.SetMaxConnections(8); });
+    constexpr std::uint32_t kFirst = 0x7f000001;
+    const std::string beyondShare =
+        RefusalLog::LineFor("a connection beyond the address's share at the connection limit", kFirst);
+    std::vector<std::unique_ptr<TestClient>> heads;
+    for (int i = 0; i < 8; ++i) {
+        heads.push_back(std::make_unique<TestClient>(port_));
+        heads.back()->Send("GET /index.html HTTP/1.1\r\n");
+    }
+    ASSERT_TRUE(WaitFor([&] { return server_->Protocol().GetOpenConnectionCount(kFirst) == 8; }));
+    // Old enough to be closed for another address, and seen so by every loop.
+    std::this_thread::sleep_for(HTTPConnection::kLeastAgeToMakeRoom + 1200ms);
+    TestClient ninth(port_);
+    ninth.Send("GET /index.html HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(ninth.ServerClosed());
+    EXPECT_TRUE(WaitFor([&] { return status_.HasLine(beyondShare); }));
+    EXPECT_EQ(server_->Protocol().GetOpenConnectionCount(kFirst), 8u);
+
+    TestClient other(port_, 20s, "127.0.0.2");
+    other.Send("GET /index.html HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(other.ReceiveResponse().body, kIndexPage);
+    EXPECT_TRUE(WaitFor([&] { return server_->Protocol().GetOpenConnectionCount(kFirst) == 7; }));
+    std::this_thread::sleep_for(HTTPConnection::kLeastIdleToMakeRoom + 100ms);
+    TestClient tenth(port_);
+    tenth.Send("GET /index.html HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(tenth.ServerClosed());
+    EXPECT_FALSE(other.ServerClosedNow());
+
+    // One of its heads ends and its connection falls idle: the next of the
+    // address takes its place (on one loop, which holds that connection),
+    // and the other address's idle connection stays.
+    TestClient* finished = nullptr;
+    for (auto& head : heads)
+        if (!finished && !head->ServerClosedNow()) finished = head.get();
+    ASSERT_NE(finished, nullptr);
+    finished->Send("\r\n");
+    EXPECT_EQ(finished->ReceiveResponse().body, kIndexPage);
+    if (GetParam() == 1) {
+        TestClient eleventh(port_);
+        eleventh.Send("GET /index.html HTTP/1.1\r\n\r\n");
+        EXPECT_EQ(eleventh.ReceiveResponse().body, kIndexPage);
+        EXPECT_TRUE(finished->ServerClosed());
+    }
+    EXPECT_FALSE(other.ServerClosedNow());
+    EXPECT_EQ(server_->Protocol().GetOpenConnectionCount(0x7f000002), 1u);
+    EXPECT_LE(server_->Protocol().GetOpenConnectionCount(), 8u);
 }
 
 // A throttle that lets 8 KiB through per call, and nothing once 64 KiB are
