@@ -37,9 +37,30 @@ namespace {
 using fill_service_test::ProcessCPUMilliseconds;
 using fill_service_test::WaitUntil;
 using fill_service_test::WaitUntilWithinWork;
-using ReportIngestServiceTest = fill_service_test::FillServiceTest;
 
 const std::string kReportIngest = VNT_REPORTINGEST_PATH;
+
+// Small archive bombs posted to the running root server, each a few
+// kilobytes that decompress to 58.5 MB (fifteen archives of a 3.9 MB
+// message: each archive, and the file, within its own bound), with the ten
+// ordinary reports of another address (127.0.0.2) posted after them; then
+// the filling service started on the buffer.
+struct ArchiveBombRun {
+    std::size_t bombs = 0;
+    // Of the bombs, the fewest still in the buffer at any look that found
+    // the ordinary reports not yet in the database.
+    std::size_t fewestLeftBeforeOrdinary = 0;
+    // Bombs left once the service logged that the rest wait.
+    std::size_t leftAtEnd = 0;
+};
+
+class ReportIngestServiceTest : public fill_service_test::FillServiceTest {
+protected:
+    // The bombs come from the senders in turn, the rounds given; the run
+    // ends once the service logged the line that says the rest wait.
+    void RunArchiveBombs(const std::vector<std::string>& senders, int rounds, const std::string& waitLine,
+                         ArchiveBombRun& run);
+};
 
 TEST_F(ReportIngestServiceTest, ConsoleRunFillsTheDatabaseAndWakesOnNewFiles) {
     CreateReindexJobs(*connection_, role_->GetDatabase());  // as the database setup installs it
@@ -156,97 +177,8 @@ TEST_F(ReportIngestServiceTest, NestedArchiveBombIsKeptAsBadDocumentAndTheReport
         << Log();
 }
 
-// Many small archive bombs from one sender, posted to the running root
-// server with the ordinary reports of another address after them: each bomb
-// file (a few kilobytes) decompresses to 58.5 MB, within the bound of
-// one file. The filling service reads as many of the bomb sender's files as
-// its budget of the period allows, each once, and lets the rest wait in the
-// buffer directory, while the ordinary reports go into the database: each
-// bomb's messages fill a pass by themselves, so the ordinary reports go in
-// the pass after the first bomb, before the sender's next bombs.
-TEST_F(ReportIngestServiceTest, ManySmallArchiveBombsFromOneSenderWaitWhileOrdinaryReportsGoIn) {
-    ASSERT_TRUE(
-        WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "MaximumDecompressedSenderBytes", 128u << 20));
-    // A period far longer than the test, so that a slow machine's passes do
-    // not reach the next one and read more bombs.
-    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "DecompressionPeriodSeconds", 3600));
-    rootserver_program_test::RunningRootServer server(*root_);
-    ASSERT_TRUE(server.IsRunning()) << server.Child().Output();
-    const auto post = [&](const std::string& body, const char* source) {
-        http_test::TestClient client(server.Port(), std::chrono::seconds(60), source);
-        client.Send("POST /cgi-bin/vivazododuvo/PostResults.exe HTTP/1.1\r\nContent-Length: " +
-                    std::to_string(body.size()) + "\r\n\r\n" + body);
-        return client.ReceiveResponse().Header("x-vantrel-zazadivi-status") == "1";
-    };
-    // Fifteen archives of 3.9 MB in one: each archive within its own bound.
-    const std::string inner = MakeReportBundle({std::string(3900000, 'a')});
-    const std::string bomb = MakeReportBundle(std::vector<std::string>(15, inner));
-    ASSERT_LT(bomb.size(), 64u * 1024);
-    constexpr int kBombs = 50;
-    for (int i = 0; i < kBombs; ++i) ASSERT_TRUE(post(bomb, "127.0.0.5"));
-    // The buffer holds the bombs alone so far: their names, to count the
-    // ones left apart from the ordinary reports'.
-    std::vector<std::filesystem::path> bombFiles;
-    for (const auto& entry : std::filesystem::directory_iterator(buffer_)) bombFiles.push_back(entry.path());
-    ASSERT_EQ(bombFiles.size(), static_cast<std::size_t>(kBombs));
-    const auto bombsLeft = [&] {
-        return static_cast<std::size_t>(std::count_if(bombFiles.begin(), bombFiles.end(),
-                                                      [](const auto& path) { return std::filesystem::exists(path); }));
-    };
-    ReportGeneratorOptions options;
-    options.ComputerCount = 10;
-    ReportGenerator generator(options);
-    for (const std::string& report : generator.MakeRound(true)) ASSERT_TRUE(post(report, "127.0.0.2"));
-    ASSERT_EQ(BufferFiles(), kBombs + 10u);
-
-    const auto started = std::chrono::steady_clock::now();
-    service_test::ChildProcess service(kReportIngest, {"-d"}, {{"NOTIFY_SOCKET", ""}});
-    // The ordinary reports wait for two bombs at most: the one whose
-    // messages fill the first pass, and the one read after them in the
-    // second. The later bombs wait behind every other sender's files. So
-    // every look at the bombs taken before a look at the database that finds
-    // the ordinary reports not yet in finds at most two gone. (A look after
-    // they went in may find a third gone: the budget of the period lets the
-    // next pass read one more at once.)
-    std::size_t fewestBombsLeftBeforeOrdinary = bombFiles.size();
-    // Two bombs' decompression and parsing take the checked build about 16 s
-    // of processor time; the bound is on that work, not on the wall clock.
-    ASSERT_TRUE(WaitUntilWithinWork(
-        [&] {
-            const std::size_t left = bombsLeft();
-            if (CountNow("select count(*) from COMPUTERS") == 10) return true;
-            fewestBombsLeftBeforeOrdinary = std::min(fewestBombsLeftBeforeOrdinary, left);
-            return false;
-        },
-        service.Pid(), std::chrono::seconds(120)))
-        << "service processor time " << ProcessCPUMilliseconds(service.Pid()) << " ms\n"
-        << Log();
-    const auto ordinaryIn = std::chrono::steady_clock::now() - started;
-    EXPECT_GE(fewestBombsLeftBeforeOrdinary, static_cast<std::size_t>(kBombs - 2)) << Log();
-    ASSERT_TRUE(WaitUntilWithinWork(
-        [&] {
-            return Log().find("Report archives from 127.0.0.5 wait for the next 3600 seconds") != std::string::npos;
-        },
-        service.Pid(), std::chrono::seconds(180)))
-        << Log();
-    // The figures of the run, for the record (not judged: they move with the machine).
-    RecordProperty("OrdinaryReportsInMilliseconds",
-                   std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(ordinaryIn).count()));
-    RecordProperty("ServiceCPUMilliseconds", std::to_string(ProcessCPUMilliseconds(service.Pid())));
-    StopService(service);
-    // Three bombs fit into the sender's 128 MiB of the period; the others wait.
-    EXPECT_GE(BufferFiles(), static_cast<std::size_t>(kBombs - 4));
-    EXPECT_LE(BufferFiles(), static_cast<std::size_t>(kBombs - 2));
-}
-
-// The same bombs from many senders, two each, each sender within its own
-// budget: the archives of all senders together stop at their bound of the
-// period, and once they have cost one file's bound the ordinary reports
-// posted after them go in before any further archive.
-TEST_F(ReportIngestServiceTest, SmallArchiveBombsFromManySendersWaitWhileOrdinaryReportsGoIn) {
-    ASSERT_TRUE(
-        WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "MaximumDecompressedAllSendersBytes", 128u << 20));
-    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "DecompressionPeriodSeconds", 3600));
+void ReportIngestServiceTest::RunArchiveBombs(const std::vector<std::string>& senders, int rounds,
+                                              const std::string& waitLine, ArchiveBombRun& run) {
     rootserver_program_test::RunningRootServer server(*root_);
     ASSERT_TRUE(server.IsRunning()) << server.Child().Output();
     const auto post = [&](const std::string& body, const std::string& source) {
@@ -257,15 +189,15 @@ TEST_F(ReportIngestServiceTest, SmallArchiveBombsFromManySendersWaitWhileOrdinar
     };
     const std::string inner = MakeReportBundle({std::string(3900000, 'a')});
     const std::string bomb = MakeReportBundle(std::vector<std::string>(15, inner));
-    constexpr int kSenders = 25;
-    for (int round = 0; round < 2; ++round) {
-        for (int sender = 0; sender < kSenders; ++sender) {
-            ASSERT_TRUE(post(bomb, "127.0.1." + std::to_string(10 + sender)));
-        }
-    }
+    ASSERT_LT(bomb.size(), 64u * 1024);
+    for (int round = 0; round < rounds; ++round)
+        for (const std::string& sender : senders) ASSERT_TRUE(post(bomb, sender));
+    // The buffer holds the bombs alone so far: their names, to count the
+    // ones left apart from the ordinary reports'.
     std::vector<std::filesystem::path> bombFiles;
     for (const auto& entry : std::filesystem::directory_iterator(buffer_)) bombFiles.push_back(entry.path());
-    ASSERT_EQ(bombFiles.size(), 2u * kSenders);
+    run.bombs = bombFiles.size();
+    ASSERT_EQ(run.bombs, senders.size() * static_cast<std::size_t>(rounds));
     const auto bombsLeft = [&] {
         return static_cast<std::size_t>(std::count_if(bombFiles.begin(), bombFiles.end(),
                                                       [](const auto& path) { return std::filesystem::exists(path); }));
@@ -277,36 +209,73 @@ TEST_F(ReportIngestServiceTest, SmallArchiveBombsFromManySendersWaitWhileOrdinar
 
     const auto started = std::chrono::steady_clock::now();
     service_test::ChildProcess service(kReportIngest, {"-d"}, {{"NOTIFY_SOCKET", ""}});
-    // Two bombs fill a pass each before the archives together reach one
-    // file's bound; the pass after them takes the ordinary reports first.
-    std::size_t fewestBombsLeftBeforeOrdinary = bombFiles.size();
+    run.fewestLeftBeforeOrdinary = run.bombs;
+    // Two bombs' decompression and parsing take the checked build about 16 s
+    // of processor time; the bound is on that work, not on the wall clock.
     ASSERT_TRUE(WaitUntilWithinWork(
         [&] {
             const std::size_t left = bombsLeft();
             if (CountNow("select count(*) from COMPUTERS") == 10) return true;
-            fewestBombsLeftBeforeOrdinary = std::min(fewestBombsLeftBeforeOrdinary, left);
+            run.fewestLeftBeforeOrdinary = std::min(run.fewestLeftBeforeOrdinary, left);
             return false;
         },
         service.Pid(), std::chrono::seconds(120)))
         << "service processor time " << ProcessCPUMilliseconds(service.Pid()) << " ms\n"
         << Log();
     const auto ordinaryIn = std::chrono::steady_clock::now() - started;
-    EXPECT_GE(fewestBombsLeftBeforeOrdinary, bombFiles.size() - 2) << Log();
-    ASSERT_TRUE(WaitUntilWithinWork(
-        [&] {
-            return Log().find(
-                       "Report archives of every sender wait for the next 3600 seconds: all senders' "
-                       "archives decompressed ") != std::string::npos;
-        },
-        service.Pid(), std::chrono::seconds(180)))
+    ASSERT_TRUE(WaitUntilWithinWork([&] { return Log().find(waitLine) != std::string::npos; }, service.Pid(),
+                                    std::chrono::seconds(180)))
         << Log();
+    // The figures of the run, for the record (not judged: they move with the machine).
     RecordProperty("OrdinaryReportsInMilliseconds",
                    std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(ordinaryIn).count()));
     RecordProperty("ServiceCPUMilliseconds", std::to_string(ProcessCPUMilliseconds(service.Pid())));
     StopService(service);
+    run.leftAtEnd = bombsLeft();
+}
+
+// Many bombs from one sender: the filling service reads as many of its files
+// as its budget of the period allows, each once, and lets the rest wait in
+// the buffer directory, while the ordinary reports go into the database.
+// Each bomb's messages fill a pass by themselves: the ordinary reports wait
+// for two bombs at most, the one whose messages fill the first pass and the
+// one read after them in the second; the later bombs wait behind every other
+// sender's files. (A look after they went in may find a third gone: the
+// budget of the period lets the next pass read one more at once.)
+TEST_F(ReportIngestServiceTest, ManySmallArchiveBombsFromOneSenderWaitWhileOrdinaryReportsGoIn) {
+    ASSERT_TRUE(
+        WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "MaximumDecompressedSenderBytes", 128u << 20));
+    // A period far longer than the test, so that a slow machine's passes do
+    // not reach the next one and read more bombs.
+    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "DecompressionPeriodSeconds", 3600));
+    ArchiveBombRun run;
+    ASSERT_NO_FATAL_FAILURE(RunArchiveBombs(std::vector<std::string>(50, "127.0.0.5"), 1,
+                                            "Report archives from 127.0.0.5 wait for the next 3600 seconds", run));
+    EXPECT_GE(run.fewestLeftBeforeOrdinary, run.bombs - 2) << Log();
+    // Three bombs fit into the sender's 128 MiB of the period; the others wait.
+    EXPECT_GE(run.leftAtEnd, run.bombs - 4);
+    EXPECT_LE(run.leftAtEnd, run.bombs - 2);
+}
+
+// The same bombs from many senders, two each, each sender within its own
+// budget: the archives of all senders together stop at their bound of the
+// period, and once they have cost one file's bound the ordinary reports
+// posted after them go in before any further archive: after two bombs that
+// fill a pass each, as from one sender.
+TEST_F(ReportIngestServiceTest, SmallArchiveBombsFromManySendersWaitWhileOrdinaryReportsGoIn) {
+    ASSERT_TRUE(
+        WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "MaximumDecompressedAllSendersBytes", 128u << 20));
+    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "DecompressionPeriodSeconds", 3600));
+    std::vector<std::string> senders;
+    for (int sender = 0; sender < 25; ++sender) senders.push_back("127.0.1." + std::to_string(10 + sender));
+    ArchiveBombRun run;
+    ASSERT_NO_FATAL_FAILURE(RunArchiveBombs(
+        senders, 2,
+        "Report archives of every sender wait for the next 3600 seconds: all senders' archives decompressed ", run));
+    EXPECT_GE(run.fewestLeftBeforeOrdinary, run.bombs - 2) << Log();
     // Three bombs (175 MB) pass the 128 MiB of all senders; the others wait.
-    EXPECT_GE(bombsLeft(), bombFiles.size() - 4);
-    EXPECT_LE(bombsLeft(), bombFiles.size() - 2);
+    EXPECT_GE(run.leftAtEnd, run.bombs - 4);
+    EXPECT_LE(run.leftAtEnd, run.bombs - 2);
 }
 
 // One service per buffer directory: a second one started on the same

@@ -87,6 +87,16 @@ std::vector<std::uint32_t> ResolveIPv4Addresses(const std::string& host) {
     return addresses;
 }
 
+bool IsReplicationServerAddress(std::uint32_t peerAddress, ClientRegistrationList& list) {
+    const ReplicationServerList servers = list.CopyReplicationServerList();
+    for (const auto& [id, server] : servers.GetEntries()) {
+        std::string host = HostOfURL(server.serverURL);
+        if (host.empty()) host = server.serverName;
+        if (HostMatches(host, peerAddress)) return true;
+    }
+    return false;
+}
+
 bool IsServerPeerAllowed(std::uint32_t peerAddress, const ClientRegisterConfiguration& configuration,
                          ClientRegistrationList& list) {
     if (IsLocalHost(peerAddress) || IsOwnAddress(peerAddress)) return true;

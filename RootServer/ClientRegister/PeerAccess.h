@@ -23,6 +23,10 @@ bool IsServerPeerRequestType(const std::string& requestType);
 bool IsServerPeerAllowed(std::uint32_t peerAddress, const ClientRegisterConfiguration& configuration,
                          ClientRegistrationList& list);
 
+// True when a server of the replication server list (the host of its URL,
+// else its name) stands for the peer.
+bool IsReplicationServerAddress(std::uint32_t peerAddress, ClientRegistrationList& list);
+
 // The IPv4 addresses a host name or dotted address stands for (empty when
 // it cannot be resolved).
 std::vector<std::uint32_t> ResolveIPv4Addresses(const std::string& host);

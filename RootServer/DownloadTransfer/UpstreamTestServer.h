@@ -3,8 +3,10 @@
 // address of the machine), thread per connection, that answers GETs of the
 // files it is given with their bytes, honours "Range: bytes=N-" (206 with
 // Content-Range), can be told to cut a file's body after some bytes (the
-// connection is reset), so that resumed transfers meet a real server, and to
-// answer a path with a redirect. It keeps every request head it read.
+// connection is reset), so that resumed transfers meet a real server, to
+// answer a path with a redirect, with an answer given whole (any status,
+// headers and body) or with an endless body, counting the body bytes of
+// those. It keeps every request head it read.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,6 +16,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -77,6 +81,25 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         redirects_[path] = {std::move(location), status};
     }
+    // Answers for the path are the text given, whole: status line, headers
+    // and body; the connection ends after it.
+    void SetAnswer(const std::string& path, std::string answer) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        answers_[path] = std::move(answer);
+    }
+    // Answers for the path are a 200 without a length whose body goes on
+    // until the client goes, the server stops or `cap` bytes were sent (the
+    // test's bound on what a faulty client could store).
+    void SetEndless(const std::string& path, std::uint64_t cap) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        endless_[path] = cap;
+    }
+    // Body bytes sent for the path in answers set whole or endless.
+    std::uint64_t BytesSent(const std::string& path) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto found = sent_.find(path);
+        return found == sent_.end() ? 0 : found->second;
+    }
     // Answers for the path ignore any Range header (a 200 with the whole file).
     void IgnoreRanges(const std::string& path) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -119,6 +142,58 @@ private:
             data += sent;
             size -= static_cast<std::size_t>(sent);
         }
+        return true;
+    }
+
+    // Sends while the server runs, without blocking on a client that stopped
+    // reading; false when the client went away or the server stops.
+    bool SendWhileRunning(int socket, const char* data, std::size_t size) {
+        while (size > 0 && !stop_) {
+            pollfd ready{socket, POLLOUT, 0};
+            if (::poll(&ready, 1, 20) <= 0) continue;
+            const ssize_t sent = ::send(socket, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            if (sent <= 0) return false;
+            data += sent;
+            size -= static_cast<std::size_t>(sent);
+        }
+        return size == 0;
+    }
+
+    void CountSent(const std::string& path, std::uint64_t bytes) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        sent_[path] += bytes;
+    }
+
+    // An answer set whole or endless; false when the path has neither.
+    bool AnswerAsSet(int socket, const std::string& path) {
+        std::string answer;
+        bool whole = false;
+        bool endless = false;
+        std::uint64_t cap = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (const auto found = answers_.find(path); found != answers_.end()) {
+                answer = found->second;
+                whole = true;
+            }
+            if (const auto found = endless_.find(path); found != endless_.end()) {
+                cap = found->second;
+                endless = true;
+            }
+        }
+        if (whole) {
+            const std::size_t body = answer.find("\r\n\r\n") + 4;
+            if (SendWhileRunning(socket, answer.data(), answer.size())) CountSent(path, answer.size() - body);
+            return true;
+        }
+        if (!endless) return false;
+        const std::string start = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n";
+        if (!SendWhileRunning(socket, start.data(), start.size())) return true;
+        const std::string piece(65536, 'e');
+        for (std::uint64_t sent = 0; sent < cap && SendWhileRunning(socket, piece.data(), piece.size());
+             sent += piece.size())
+            CountSent(path, piece.size());
         return true;
     }
 
@@ -180,6 +255,8 @@ private:
                 --rule->second.times;
             }
         }
+        // The connection ends after an answer set whole or endless.
+        if (AnswerAsSet(socket, path)) return false;
         if (!redirect.first.empty()) {
             // The connection ends with it: the client connects anew for the target.
             const std::string reply = "HTTP/1.1 " + std::to_string(redirect.second) +
@@ -238,6 +315,9 @@ private:
     std::map<std::string, Cut> cuts_;
     std::map<std::string, std::pair<std::string, int>> redirects_;
     std::vector<std::string> ignoreRanges_;
+    std::map<std::string, std::string> answers_;
+    std::map<std::string, std::uint64_t> endless_;
+    std::map<std::string, std::uint64_t> sent_;
     std::vector<std::string> requests_;
 };
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "RootServer/CGI/CGIQuery.h"
+#include "RootServer/ClientRegister/ClientRegistrationList.h"
 #include "RootServer/ClientRegister/PeerAccess.h"
 #include "RootServer/ClientRegister/RegistrationTakeovers.h"
 #include "RootServer/Gather/GatherErrors.h"
@@ -108,21 +109,7 @@ void RequireControlPeer(const GatherMirrorNewRequest& request, const std::string
 // The root servers of the replication server list pass a trigger on to each
 // other: a host of that list may send one.
 bool IsReplicationServerHost(std::uint32_t peerAddress) {
-    for (const auto& [id, entry] : CopyReplicationServers()) {
-        std::string host = entry.serverName;
-        try {
-            if (!entry.serverURL.empty()) {
-                const URLInfo info{ConstData(entry.serverURL)};
-                if (info.HasHost()) host = info.GetHost().ToString();
-            }
-        } catch (...) {
-            // A URL that does not read leaves the server's name.
-        }
-        if (host.empty()) continue;
-        for (const std::uint32_t address : ResolveIPv4Addresses(host))
-            if (address == peerAddress) return true;
-    }
-    return false;
+    return IsReplicationServerAddress(peerAddress, ClientRegistrationList::The());
 }
 
 void Write(ClientWriter& writer, const std::string& text) { writer.Write(text.data(), text.size()); }

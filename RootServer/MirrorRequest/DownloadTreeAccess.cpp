@@ -9,7 +9,6 @@
 #include "RootServer/MirrorRequest/MirrorRequestCommands.h"
 #include "RootServer/Server/RelaySettings.h"
 #include "Sharewell/Base/TextCompare.h"
-#include "Sharewell/URL/URLInfo.h"
 
 namespace {
 
@@ -72,21 +71,7 @@ DownloadTreeFile ClassifyDownloadTreeFile(const std::string& relativePath) {
 }
 
 bool IsReplicationPeer(std::uint32_t address) {
-    for (const auto& [id, entry] : ClientRegistrationList::The().CopyReplicationServerList().CopyEntries()) {
-        std::string host = entry.serverName;
-        try {
-            if (!entry.serverURL.empty()) {
-                const URLInfo info{ConstData(entry.serverURL)};
-                if (info.HasHost()) host = info.GetHost().ToString();
-            }
-        } catch (...) {
-            // A URL that does not read leaves the server's name.
-        }
-        if (host.empty()) continue;
-        const std::vector<std::uint32_t> addresses = ResolveIPv4Addresses(host);
-        if (std::find(addresses.begin(), addresses.end(), address) != addresses.end()) return true;
-    }
-    return false;
+    return IsReplicationServerAddress(address, ClientRegistrationList::The());
 }
 
 bool MayServeDownloadTreeFile(const std::string& fullPath, std::uint32_t clientAddress) {

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "RootServer/ClientRegister/ClientRegisterTestSupport.h"
-#include "RootServer/MirrorRequest/DownloadHostTestServer.h"
+#include "RootServer/DownloadTransfer/UpstreamTestServer.h"
 #include "RootServer/MirrorRequest/MirrorTestSupport.h"
 #include "RootServer/Service/RunningRootServer.h"
 
@@ -96,7 +96,7 @@ protected:
     }
 
     MirrorFolders folders_;
-    DownloadHost host_;
+    download_test::UpstreamServer host_;
     std::unique_ptr<RunningRootServer> server_;
 };
 
@@ -178,7 +178,7 @@ TEST_F(MirrorHostileDownloads, RemovedActionTakesTheCacheFilesNoOtherActionNames
     ASSERT_EQ(SettledState(112).rfind("Success", 0), 0u);
     ASSERT_EQ(SettledState(113).rfind("Success", 0), 0u);
     ASSERT_TRUE(CachedSoon(Sha1(own)));
-    EXPECT_EQ(host_.Requests("/shared"), 1);  // 112 came from the cache
+    EXPECT_EQ(host_.RequestCount("/shared"), 1);  // 112 came from the cache
 
     ASSERT_NO_FATAL_FAILURE(Request(111, {}, "-"));
     ASSERT_TRUE(Removed(111));
