@@ -19,6 +19,7 @@
 #include "Sharewell/HTTP/Server/HTTPClientWriter.h"
 #include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"
 #include "Sharewell/HTTP/Server/HTTPServerErrors.h"
+#include "Sharewell/HTTP/Server/RefusalLog.h"
 #include "Sharewell/Log/IgnoredFailure.h"
 #include "Sharewell/Log/LogRateLimit.h"
 #include "Sharewell/Settings/Configuration.h"
@@ -142,12 +143,6 @@ ForwardingRequestVerifier& Verifier() {
     return verifier;
 }
 
-std::string ClientAddressText(HTTPPlugInInterface& request) {
-    const std::uint32_t address = request.GetClientAddress();
-    return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
-           std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
-}
-
 // Every local account reaches the service's port: only a request that the
 // root server signed is served. Anything else is answered 403, logged, and
 // nothing is fetched. True when the request may go on.
@@ -162,7 +157,8 @@ bool AcceptRequest(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLog
     } catch (const ForwardingSecretError& unusable) {
         reason = std::string("The secret the root server signs with is unusable: ") + unusable.GetMessage();
     }
-    const std::string message = "Refused a request from " + ClientAddressText(request) + ": " + reason;
+    const std::string message =
+        "Refused a request from " + DottedIPv4Address(request.GetClientAddress()) + ": " + reason;
     log.Log(message);
     const std::string text = "Refused: " + reason;
     const std::string reply =
