@@ -19,6 +19,7 @@
 #include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/Files/UniqueNames.h"
 #include "Sharewell/Paths/InstallationRoot.h"
+#include "Sharewell/Pipeline/HexCodec.h"
 
 namespace {
 
@@ -27,17 +28,6 @@ constexpr std::size_t kSecretBytes = 32;
 constexpr std::size_t kNonceBytes = 16;
 
 std::string SystemText(int code) { return std::generic_category().message(code); }
-
-std::string Hex(const unsigned char* bytes, std::size_t count) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(count * 2);
-    for (std::size_t i = 0; i < count; ++i) {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 0xF];
-    }
-    return text;
-}
 
 bool IsLowerHex(const std::string& text, std::size_t length) {
     if (text.size() != length) return false;
@@ -51,7 +41,7 @@ std::string RandomHex(std::size_t count) {
     std::vector<unsigned char> bytes(count);
     if (RAND_bytes(bytes.data(), static_cast<int>(count)) != 1)
         throw ForwardingSecretError("No random bytes for the forwarding service's secret");
-    return Hex(bytes.data(), count);
+    return HexEncodeToString(ConstData(bytes.data(), count));
 }
 
 std::string ModeText(mode_t mode) {
@@ -118,7 +108,7 @@ std::string Signature(const std::string& secret, const std::string& message) {
     if (!HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
               reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &length))
         throw ForwardingSecretError("Cannot sign a forwarding request");
-    return Hex(digest, length);
+    return HexEncodeToString(ConstData(digest, length));
 }
 
 std::string SignedText(std::int64_t time, const std::string& nonce, const std::string& plugIn,
