@@ -5,7 +5,6 @@
 #include "RootServer/DownloadTransfer/ForwardingCredentials.h"
 
 // SignForwardingRequest with the secret, the time and the nonce given.
-// The same with the secret, the time and the nonce given.
 std::string MakeForwardingAuthorization(const std::string& secret, std::int64_t time, const std::string& nonce,
                                         const std::string& plugIn, const std::string& requestType,
                                         const std::string& url);
