@@ -77,9 +77,9 @@ public:
     }
     // Answers for the path are a redirect (status 301, 302, 303, 307 or 308)
     // to the location, with an empty body, and end the connection.
-    void Redirect(const std::string& path, std::string location, int status = 302) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        redirects_[path] = {std::move(location), status};
+    void Redirect(const std::string& path, const std::string& location, int status = 302) {
+        SetAnswer(path, "HTTP/1.1 " + std::to_string(status) + " Moved\r\nLocation: " + location +
+                            "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     }
     // Answers for the path are the text given, whole: status line, headers
     // and body; the connection ends after it.
@@ -240,11 +240,9 @@ private:
         bool found = false;
         bool ignoreRanges = false;
         Cut cut;
-        std::pair<std::string, int> redirect;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             requests_.push_back(head);
-            if (const auto rule = redirects_.find(path); rule != redirects_.end()) redirect = rule->second;
             const auto file = files_.find(path);
             found = file != files_.end();
             if (found) content = file->second;
@@ -257,14 +255,6 @@ private:
         }
         // The connection ends after an answer set whole or endless.
         if (AnswerAsSet(socket, path)) return false;
-        if (!redirect.first.empty()) {
-            // The connection ends with it: the client connects anew for the target.
-            const std::string reply = "HTTP/1.1 " + std::to_string(redirect.second) +
-                                      " Moved\r\nLocation: " + redirect.first +
-                                      "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-            SendAll(socket, reply.data(), reply.size());
-            return false;
-        }
         if (!found) {
             const std::string reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found";
             return SendAll(socket, reply.data(), reply.size());
@@ -313,7 +303,6 @@ private:
     std::vector<std::thread> workers_;
     std::map<std::string, std::string> files_;
     std::map<std::string, Cut> cuts_;
-    std::map<std::string, std::pair<std::string, int>> redirects_;
     std::vector<std::string> ignoreRanges_;
     std::map<std::string, std::string> answers_;
     std::map<std::string, std::uint64_t> endless_;
