@@ -19,6 +19,7 @@
 
 using namespace clientregister_test;
 using rootserver_program_test::RunningRootServer;
+using rootserver_program_test::SetAgentSetting;
 
 namespace {
 
@@ -26,10 +27,6 @@ const std::string kMirror = "/cgi-bin/vivazododuvo/VNTMirrorRequest.exe";
 const std::string kNotify = "/cgi-bin/vivazododuvo/ClientRegister.exe?RequestType=NotifyAllClients&Body=ForceRefresh";
 
 std::string Sha1(const std::string& data) { return ComputeHash(ConstData(data), GetSHA1Digest()).ToHex(); }
-
-void SetAgentNumber(const char* section, const char* subsection, const char* name, const std::string& value) {
-    ASSERT_TRUE(WriteConfigurationString(2, section, subsection, name, ConstData(value)));
-}
 
 // The mirror's state of the action once it is done ("" when it was not after
 // the bounded wait).
@@ -50,7 +47,7 @@ TEST(RedirectProgram, TheMirrorsFetchIsNotRedirectedHome) {
     UDPReceiver agent(agentAddress);
     SetSetting("UDPMessagePort", std::to_string(agent.Port()));
     SetSetting("BatchDelay", "100");
-    SetAgentNumber("VNTGather", "Download", "RetryMinutes", "0");
+    SetAgentSetting("VNTGather", "Download", "RetryMinutes", "0");
     download_test::UpstreamServer upstream;
     download_test::UpstreamServer otherService;  // another service on loopback
     RunningRootServer server(root.Installation());
