@@ -128,7 +128,7 @@ GatherDeadline MakeGatherDeadline() {
 
 DirectoryListingFetch FetchDirectoryListing(const std::string& requestURL, std::int32_t clientSiteVersion,
                                             const FileLocation& destination, std::uint32_t deploymentSerialNumber,
-                                            const std::optional<GatherDeadline>& deadline) {
+                                            const GatherDeadline& deadline) {
     DirectoryHeaderHandler handler(kUserAgentName, "<reredurerezudave>", clientSiteVersion, true,
                                    deploymentSerialNumber);
     ApplyThrottleSettings(handler);
