@@ -7,6 +7,7 @@
 #include "RootServer/Gather/GatherErrors.h"
 #include "RootServer/Gather/GatherServiceControl.h"
 #include "RootServer/Gather/GatherSettings.h"
+#include "RootServer/Gather/GatheredFileBounds.h"
 #include "RootServer/MirrorRequest/DownloadMirrorSettings.h"
 #include "RootServer/MirrorRequest/GatherLog.h"
 #include "Sharewell/Files/FileErrors.h"
@@ -127,7 +128,7 @@ GatherDeadline MakeGatherDeadline() {
 
 DirectoryListingFetch FetchDirectoryListing(const std::string& requestURL, std::int32_t clientSiteVersion,
                                             const FileLocation& destination, std::uint32_t deploymentSerialNumber,
-                                            const std::optional<GatherDeadline>& deadline) {
+                                            const GatherDeadline& deadline) {
     DirectoryHeaderHandler handler(kUserAgentName, "<reredurerezudave>", clientSiteVersion, true,
                                    deploymentSerialNumber);
     ApplyThrottleSettings(handler);
@@ -140,11 +141,9 @@ DirectoryListingFetch FetchDirectoryListing(const std::string& requestURL, std::
         GatherLogCurrentException("Unable to delete the old directory listing " + destination.GetSystemPath());
     }
     DirectoryListingFetch fetch;
-    const TransferBounds bounds{static_cast<std::uint64_t>(GetListingLimitMB()) << 20, deadline};
-    fetch.result = Transfer(url, destination, handler, bounds);
+    fetch.result = Transfer(url, destination, handler, TransferBounds{ListingBound(), deadline});
     if (fetch.result.tooLarge) {
-        fetch.result.errorText = "Directory listing refused: larger than _VNTGather_Download_ListingLimitMB (" +
-                                 std::to_string(GetListingLimitMB()) + " MB) from " + requestURL;
+        fetch.result.errorText = "Directory listing refused: larger than " + ListingBoundText() + " from " + requestURL;
         GatherLogError(fetch.result.errorText);
     }
     fetch.noContent = fetch.result.succeeded && fetch.result.contentLength <= 0;

@@ -74,10 +74,10 @@ struct DirectoryListingFetch {
 // and the deployment serial number (0: none). A listing larger than
 // Download_ListingLimitMB is refused (tooLarge, and a line in the gather log)
 // as soon as its length or its bytes go past the limit; the transfer ends
-// by the deadline, when one is given.
+// by the gather's deadline.
 DirectoryListingFetch FetchDirectoryListing(const std::string& requestURL, std::int32_t clientSiteVersion,
                                             const FileLocation& destination, std::uint32_t deploymentSerialNumber,
-                                            const std::optional<GatherDeadline>& deadline = std::nullopt);
+                                            const GatherDeadline& deadline);
 
 // Downloads a file within the bounds; through the local address (which then
 // replaces all but the URL's last path segment) when that is not empty.
