@@ -14,21 +14,11 @@
 namespace {
 
 using mirror_files::Join;
+using mirror_files::ParseActionID;
 
 std::string LowerCased(std::string text) {
     for (char& c : text) c = AsciiLower(c);
     return text;
-}
-
-// A store folder named by a decimal action id other than 0; 0 otherwise.
-std::uint32_t ActionFolderID(const std::string& name) {
-    if (name.empty() || name.size() > 10) return 0;
-    std::uint64_t value = 0;
-    for (char c : name) {
-        if (c < '0' || c > '9') return 0;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return value > 0xFFFFFFFFu ? 0 : static_cast<std::uint32_t>(value);
 }
 
 // The hash a marker sha1_<n>_<hash> names; empty for any other name.
@@ -65,7 +55,7 @@ CacheFileNames CacheFileNames::Collect(const std::string& store, const std::stri
     const FileLocation storeFolder(store);
     if (mirror_files::Exists(storeFolder)) {
         for (DirectoryIterator folder(storeFolder, "*"); folder.IsValid(); folder.Next()) {
-            const std::uint32_t id = ActionFolderID(folder->GetName());
+            const std::uint32_t id = ParseActionID(folder->GetName());
             if (id == 0 || !folder->IsDirectory() || folder->IsSymbolicLink()) continue;
             for (DirectoryIterator entry(folder->GetLocation(), "*"); entry.IsValid(); entry.Next()) {
                 if (!entry->IsFile()) continue;
