@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "RootServer/DownloadEngine/JobFiles.h"
 #include "RootServer/DownloadTransfer/DownloadHash.h"
 #include "RootServer/MirrorRequest/DownloadRequestFile.h"
 #include "RootServer/MirrorRequest/GatherLog.h"
@@ -21,11 +22,12 @@ std::string LowerCased(std::string text) {
     return text;
 }
 
-// The hash a marker sha1_<n>_<hash> names; empty for any other name.
+// The hash a marker sha1_<n>_<hash> names (ReadItemMarkers reads the same);
+// empty for any other name, or a hash that names no cache file.
 std::string MarkerHash(const std::string& name) {
-    if (name.rfind("sha1_", 0) != 0) return {};
-    const std::string hash = name.substr(name.rfind('_') + 1);
-    return IsWellFormedHashValue("sha1", hash) ? hash : std::string();
+    int n = 0;
+    std::string hash;
+    return ParseItemMarker(name, n, hash) && IsWellFormedHashValue("sha1", hash) ? hash : std::string();
 }
 
 // The hash of a request's hash line "sha1:<hash>"; empty when it names none.
@@ -42,10 +44,9 @@ std::string RequestLineHash(const std::string& line) {
 
 std::vector<std::string> MarkedCacheFiles(const FileLocation& actionDirectory) {
     std::vector<std::string> hashes;
-    if (!mirror_files::Exists(actionDirectory)) return hashes;
-    for (DirectoryIterator entry(actionDirectory, "sha1_*"); entry.IsValid(); entry.Next()) {
-        const std::string hash = MarkerHash(entry->GetName());
-        if (!hash.empty() && entry->IsFile()) hashes.push_back(hash);
+    for (const auto& [n, named] : ReadItemMarkers(actionDirectory)) {
+        for (const std::string& hash : named)
+            if (IsWellFormedHashValue("sha1", hash)) hashes.push_back(hash);
     }
     return hashes;
 }
