@@ -30,16 +30,6 @@ std::string MarkerHash(const std::string& name) {
     return ParseItemMarker(name, n, hash) && IsWellFormedHashValue("sha1", hash) ? hash : std::string();
 }
 
-// The hash of a request's hash line "sha1:<hash>"; empty when it names none.
-std::string RequestLineHash(const std::string& line) {
-    if (line.size() < 5 || !EqualsIgnoringCase(ConstData(line.data(), 5), ConstData("sha1:"))) return {};
-    std::string hash = line.substr(5);
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!hash.empty() && blank(hash.back())) hash.pop_back();
-    hash.erase(hash.begin(), std::find_if_not(hash.begin(), hash.end(), blank));
-    return IsWellFormedHashValue("sha1", hash) ? hash : std::string();
-}
-
 }  // namespace
 
 std::vector<std::string> MarkedCacheFiles(const FileLocation& actionDirectory) {
@@ -92,9 +82,10 @@ void CacheFileNames::AddRequest(const FileLocation& request) {
         return;  // a request that does not read is refused when it is processed
     }
     if (!read.add) return;
+    // The reader takes only hash lines "sha1:" followed by a hash, "null" or nothing.
     for (const DownloadRequestItem& item : read.items) {
-        const std::string hash = RequestLineHash(item.hashLine);
-        if (!hash.empty()) Add(hash, read.actionID);
+        const std::string hash = item.hashLine.substr(5);
+        if (IsWellFormedHashValue("sha1", hash)) Add(hash, read.actionID);
     }
 }
 
