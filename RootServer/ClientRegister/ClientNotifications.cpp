@@ -89,20 +89,21 @@ namespace {
 // The agents registered directly here that one NotifyAllClients reaches by
 // UDP, one per address: several registrations of one address (an agent that
 // registered again under a new id, machines behind one address) would
-// otherwise each send that address the same packet. The address's newest
-// registration gets the packet; the others only have the notification in
-// their command history, for their FetchCommands.
+// otherwise each send that address the same packet. The agent of this
+// machine keeps its address (it gets its own packet, QueueClientPing
+// above), else the address's newest registration gets the packet; the
+// others only have the notification in their command history, for their
+// FetchCommands.
 struct AgentsByAddress {
     std::map<std::uint32_t, ClientRegistrationListItem> sentTo;  // by address
     std::vector<std::uint64_t> recordedOnly;
 
-    // The agent of this machine gets its own packet (QueueClientPing above).
-    void TakeOwn(const ClientRegistrationListItem& own) { sentTo[own.address] = own; }
     void Add(const ClientRegistrationListItem& item, std::uint64_t ownComputerID) {
         const auto [place, added] = sentTo.try_emplace(item.address, item);
-        if (added || item.computerID == place->second.computerID) return;
+        if (added) return;
         ClientRegistrationListItem& held = place->second;
-        if (held.computerID != ownComputerID && item.registrationTime > held.registrationTime) {
+        if (held.computerID != ownComputerID &&
+            (item.computerID == ownComputerID || item.registrationTime > held.registrationTime)) {
             recordedOnly.push_back(held.computerID);
             held = item;
         } else {
@@ -166,17 +167,11 @@ std::uint32_t HandleNotifyAllClients(const ClientRegisterConfiguration& configur
     std::set<std::uint32_t> relayAddresses;
     AgentsByAddress agents;
     const ReplicationServerList servers = list.CopyReplicationServerList();
-    const std::vector<ClientRegistrationListItem> items = list.CopyAllItems();
     const auto isLive = [&](const ClientRegistrationListItem& item) {
         return static_cast<std::int64_t>(now) - static_cast<std::int64_t>(expiry) <
                static_cast<std::int64_t>(item.registrationTime);
     };
-    for (const ClientRegistrationListItem& item : items) {
-        if (item.computerID == configuration.OwnComputerID && item.computerID != 0 && isLive(item) &&
-            item.originServer == thisServer && !item.throughRelay)
-            agents.TakeOwn(item);
-    }
-    for (const ClientRegistrationListItem& item : items) {
+    for (const ClientRegistrationListItem& item : list.CopyAllItems()) {
         if (!isLive(item)) {
             CommandHistory::The().Forget(item.computerID);
         } else if (item.originServer == thisServer) {

@@ -262,10 +262,11 @@ RegistrationOutcome ClientRegistrationList::Register(std::uint64_t& computerID, 
     ClientRegistrationListItem stored;
     std::uint32_t storedSequence = sequence;
     const auto found = records_.find(computerID);
-    // A registration that makes a record is bounded per address, before
-    // anything changes.
+    // The same machine again, as far as the protocol can tell.
     const bool sameMachine = found != records_.end() && (disableCollisionDetection_ || sequence == 0 ||
                                                          found->second.registrationSequence < sequence);
+    // A registration that makes a record is bounded per address, before
+    // anything changes.
     if (found == records_.end() || (!sameMachine && found->second.registrationSequence == kInvalidatedSequenceNumber)) {
         newRegistrations_.Admit(address, now, bound);
     }
@@ -279,9 +280,8 @@ RegistrationOutcome ClientRegistrationList::Register(std::uint64_t& computerID, 
         existing.resendArgument2 = 0;
 
         if (computerID == 0) throw ExceptionPL("The registration list contains a computer ID 0.");
-        if (disableCollisionDetection_ || sequence == 0 || existing.registrationSequence < sequence) {
-            // The same machine again, as far as the protocol can tell; from
-            // another address, a take-over the caller tells of.
+        if (sameMachine) {
+            // From another address, a take-over the caller tells of.
             if (existing.registrationSequence != kInvalidatedSequenceNumber && existing.address != address) {
                 outcome.tookOver = true;
                 outcome.previousAddress = existing.address;

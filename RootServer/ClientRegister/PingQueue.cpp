@@ -16,27 +16,6 @@ void AppendMap(std::vector<QueuedPing>& out, const std::map<std::uint32_t, Queue
 
 PendingPings::PendingPings() { resend_ = QueuedPing{kPingResendReport, 0xFFFFFFFFu, 0, 0}; }
 
-bool PendingPings::IsQueuedType(std::uint32_t type) {
-    switch (type) {
-        case kPingGatherAction:
-        case kPingGatherActionMV:
-        case kPingResendReport:
-        case kPingGatherHash:
-        case kPingGatherHashMV:
-        case kPingDownloadAvailable:
-        case kPingGather:
-        case kPingRefresh:
-        case kPingForceRefresh:
-        case kPingQuickForceRefresh:
-        case kPingGatherNow:
-        case kPingRegister:
-        case kPingForceRefreshHash:
-        case kPingQuickForceRefreshHash:
-        case kPingForceRefreshMV: return true;
-        default: return false;
-    }
-}
-
 bool PendingPings::Add(const QueuedPing& ping) {
     switch (ping.type) {
         case kPingGatherAction: gatherAction_ = ping; return true;
@@ -88,11 +67,11 @@ PingQueue& PingQueue::The() {
 
 void PingQueue::Add(std::uint32_t type, std::uint32_t argument, std::uint32_t argument2, std::uint64_t computer,
                     std::uint32_t sequence) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto [entry, made] = pending_.try_emplace(computer);
     // A type that is never sent makes no entry: the computer would only be
     // looked up, and dropped, at its turn.
-    if (!PendingPings::IsQueuedType(type)) return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    pending_[computer].Add(QueuedPing{type, argument, argument2, sequence});
+    if (!entry->second.Add(QueuedPing{type, argument, argument2, sequence}) && made) pending_.erase(entry);
 }
 
 std::vector<PingBatchEntry> PingQueue::TakeBatch(std::uint32_t limit, const PingAddressLookup& lookup) {

@@ -29,8 +29,6 @@ struct QueuedPing {
 class PendingPings {
 public:
     PendingPings();
-    // Whether notifications of the type are queued (and sent) at all.
-    static bool IsQueuedType(std::uint32_t type);
     // Stores the notification in its place; false when its type is not queued.
     bool Add(const QueuedPing& ping);
     // The packets in sending order: the GatherAction, many-version
@@ -75,7 +73,7 @@ public:
     static PingQueue& The();
 
     // Queues the notification for the computer; a type that is not queued
-    // (see above) leaves the queue as it is.
+    // (PendingPings::Add) leaves the queue as it is.
     void Add(std::uint32_t type, std::uint32_t argument, std::uint32_t argument2, std::uint64_t computer,
              std::uint32_t sequence);
 

@@ -150,6 +150,19 @@ TEST_F(PingQueueTest, BatchTakesComputersUntilTheLimitAndGoesRoundRobin) {
         << testing::PrintToString(critical.Lines());
 }
 
+// A type that is never sent makes no entry for its computer, nor changes
+// the entry a computer has.
+TEST_F(PingQueueTest, ATypeThatIsNeverSentMakesNoEntry) {
+    PingQueue& queue = PingQueue::The();
+    for (std::uint32_t type : {0u, 15u, 17u, 18u, 19u}) queue.Add(type, 1, 0, 7, 100);
+    EXPECT_EQ(queue.Size(), 0u);
+    queue.Add(kPingRefresh, 0, 0, 7, 101);
+    queue.Add(15, 1, 0, 7, 102);
+    const std::vector<PingBatchEntry> batch = queue.TakeBatch(100, Lookup());
+    ASSERT_EQ(batch.size(), 1u);
+    EXPECT_EQ(batch[0].pings.ListPackets(), (std::vector<QueuedPing>{{kPingRefresh, 0, 0, 101}}));
+}
+
 TEST(PingForwarding, ANotificationThatCannotBeForwardedIsLogged) {
     clientregister_test::ClientRegisterRoot root;
     LogCapture critical({"critical"});

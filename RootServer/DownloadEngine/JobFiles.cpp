@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "RootServer/Settings/ClientSettings.h"
+#include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileOperations.h"
@@ -121,21 +122,25 @@ void JobDebugLog(const std::string& text) {
     }
 }
 
+bool ParseItemMarker(const std::string& name, int& n, std::string& hash) {
+    if (name.size() < 5 || !EqualsIgnoringCase(ConstData(name.data(), 5), ConstData("sha1_"))) return false;
+    const std::size_t underscore = name.find('_', 5);
+    if (underscore == std::string::npos || underscore == 5 || underscore - 5 > 9) return false;
+    n = 0;
+    for (std::size_t i = 5; i < underscore; ++i) {
+        if (name[i] < '0' || name[i] > '9') return false;
+        n = n * 10 + (name[i] - '0');
+    }
+    hash = name.substr(underscore + 1);
+    return true;
+}
+
 std::map<int, std::vector<std::string>> ReadItemMarkers(const FileLocation& jobDirectory) {
     std::map<int, std::vector<std::string>> markers;
+    int n = 0;
+    std::string hash;
     for (DirectoryIterator entry(jobDirectory, "sha1_*"); entry.IsValid(); entry.Next()) {
-        const std::string name = entry->GetName();
-        const std::size_t underscore = name.find('_', 5);
-        if (underscore == std::string::npos || underscore == 5 || underscore - 5 > 9) continue;
-        int n = 0;
-        bool digits = true;
-        for (std::size_t i = 5; i < underscore; ++i) {
-            if (name[i] < '0' || name[i] > '9')
-                digits = false;
-            else
-                n = n * 10 + (name[i] - '0');
-        }
-        if (digits) markers[n].push_back(name.substr(underscore + 1));
+        if (ParseItemMarker(entry->GetName(), n, hash)) markers[n].push_back(std::move(hash));
     }
     return markers;
 }

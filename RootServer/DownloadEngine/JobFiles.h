@@ -43,6 +43,11 @@ std::uint32_t CurrentMinute();
 // The back-off in minutes after the given number of retries.
 std::uint32_t RetryDelayMinutes(std::uint32_t retryCount, std::uint32_t retryMinutes, std::uint32_t maxRetryMinutes);
 
+// The item number and hash of a marker's name "sha1_<n>_<hash>" ("sha1_"
+// in any letter case, n of one to nine decimal digits, the hash whatever
+// follows); false for any other name.
+bool ParseItemMarker(const std::string& name, int& n, std::string& hash);
+
 // The folder's item markers in one listing: item number -> the hashes its
 // markers name (a folder of many items is not listed once per item).
 std::map<int, std::vector<std::string>> ReadItemMarkers(const FileLocation& jobDirectory);

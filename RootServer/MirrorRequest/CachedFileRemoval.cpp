@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "RootServer/DownloadEngine/JobFiles.h"
 #include "RootServer/DownloadTransfer/DownloadHash.h"
 #include "RootServer/MirrorRequest/DownloadRequestFile.h"
 #include "RootServer/MirrorRequest/GatherLog.h"
@@ -14,48 +15,28 @@
 namespace {
 
 using mirror_files::Join;
+using mirror_files::ParseActionID;
 
 std::string LowerCased(std::string text) {
     for (char& c : text) c = AsciiLower(c);
     return text;
 }
 
-// A store folder named by a decimal action id other than 0; 0 otherwise.
-std::uint32_t ActionFolderID(const std::string& name) {
-    if (name.empty() || name.size() > 10) return 0;
-    std::uint64_t value = 0;
-    for (char c : name) {
-        if (c < '0' || c > '9') return 0;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return value > 0xFFFFFFFFu ? 0 : static_cast<std::uint32_t>(value);
-}
-
-// The hash a marker sha1_<n>_<hash> names; empty for any other name.
+// The hash a marker sha1_<n>_<hash> names (ReadItemMarkers reads the same);
+// empty for any other name, or a hash that names no cache file.
 std::string MarkerHash(const std::string& name) {
-    if (name.rfind("sha1_", 0) != 0) return {};
-    const std::string hash = name.substr(name.rfind('_') + 1);
-    return IsWellFormedHashValue("sha1", hash) ? hash : std::string();
-}
-
-// The hash of a request's hash line "sha1:<hash>"; empty when it names none.
-std::string RequestLineHash(const std::string& line) {
-    if (line.size() < 5 || !EqualsIgnoringCase(ConstData(line.data(), 5), ConstData("sha1:"))) return {};
-    std::string hash = line.substr(5);
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!hash.empty() && blank(hash.back())) hash.pop_back();
-    hash.erase(hash.begin(), std::find_if_not(hash.begin(), hash.end(), blank));
-    return IsWellFormedHashValue("sha1", hash) ? hash : std::string();
+    int n = 0;
+    std::string hash;
+    return ParseItemMarker(name, n, hash) && IsWellFormedHashValue("sha1", hash) ? hash : std::string();
 }
 
 }  // namespace
 
 std::vector<std::string> MarkedCacheFiles(const FileLocation& actionDirectory) {
     std::vector<std::string> hashes;
-    if (!mirror_files::Exists(actionDirectory)) return hashes;
-    for (DirectoryIterator entry(actionDirectory, "sha1_*"); entry.IsValid(); entry.Next()) {
-        const std::string hash = MarkerHash(entry->GetName());
-        if (!hash.empty() && entry->IsFile()) hashes.push_back(hash);
+    for (const auto& [n, named] : ReadItemMarkers(actionDirectory)) {
+        for (const std::string& hash : named)
+            if (IsWellFormedHashValue("sha1", hash)) hashes.push_back(hash);
     }
     return hashes;
 }
@@ -65,7 +46,7 @@ CacheFileNames CacheFileNames::Collect(const std::string& store, const std::stri
     const FileLocation storeFolder(store);
     if (mirror_files::Exists(storeFolder)) {
         for (DirectoryIterator folder(storeFolder, "*"); folder.IsValid(); folder.Next()) {
-            const std::uint32_t id = ActionFolderID(folder->GetName());
+            const std::uint32_t id = ParseActionID(folder->GetName());
             if (id == 0 || !folder->IsDirectory() || folder->IsSymbolicLink()) continue;
             for (DirectoryIterator entry(folder->GetLocation(), "*"); entry.IsValid(); entry.Next()) {
                 if (!entry->IsFile()) continue;
@@ -101,9 +82,10 @@ void CacheFileNames::AddRequest(const FileLocation& request) {
         return;  // a request that does not read is refused when it is processed
     }
     if (!read.add) return;
+    // The reader takes only hash lines "sha1:" followed by a hash, "null" or nothing.
     for (const DownloadRequestItem& item : read.items) {
-        const std::string hash = RequestLineHash(item.hashLine);
-        if (!hash.empty()) Add(hash, read.actionID);
+        const std::string hash = item.hashLine.substr(5);
+        if (IsWellFormedHashValue("sha1", hash)) Add(hash, read.actionID);
     }
 }
 

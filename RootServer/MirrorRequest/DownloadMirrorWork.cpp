@@ -11,6 +11,7 @@
 #include "RootServer/MirrorRequest/DownloadRequestProcessing.h"
 #include "RootServer/MirrorRequest/DownloadStore.h"
 #include "RootServer/MirrorRequest/GatherLog.h"
+#include "RootServer/MirrorRequest/MirrorFileHelpers.h"
 #include "RootServer/Server/RelaySettings.h"
 #include "RootServer/UrlFetch/UrlFetch.h"
 #include "Sharewell/Files/DirectoryIterator.h"
@@ -21,17 +22,6 @@
 namespace {
 
 constexpr std::int64_t kCacheCleanInterval = 3600LL * 1000000;
-
-bool IsActionFolderName(const std::string& name) {
-    if (name.empty()) return false;
-    std::uint64_t value = 0;
-    for (char c : name) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-        if (value > 0xFFFFFFFFu) return false;
-    }
-    return value != 0;
-}
 
 }  // namespace
 
@@ -153,7 +143,8 @@ void DownloadMirrorWork::CleanUpOldCacheFiles(const std::string& directory) {
     std::vector<CacheFile> files;
     std::uint64_t total = 0;
     for (DirectoryIterator folder(FileLocation(directory), "*"); folder.IsValid(); folder.Next()) {
-        if (!folder->IsDirectory() || folder->IsSymbolicLink() || IsActionFolderName(folder->GetName())) continue;
+        if (!folder->IsDirectory() || folder->IsSymbolicLink() || mirror_files::ParseActionID(folder->GetName()) != 0)
+            continue;
         for (DirectoryIterator file(folder->GetLocation(), "*"); file.IsValid(); file.Next()) {
             if (!file->IsFile()) continue;
             files.push_back({file->GetLocation(), file->GetLastAccessTime(), file->GetSize()});

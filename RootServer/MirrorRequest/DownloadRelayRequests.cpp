@@ -17,18 +17,7 @@ namespace {
 using mirror_files::DeleteQuietly;
 using mirror_files::Exists;
 using mirror_files::Join;
-
-std::uint32_t ParseID(const std::string& text) {
-    if (text.empty()) return 0;
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return 0;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-        if (value > 0xFFFFFFFFu) return 0;
-    }
-    return static_cast<std::uint32_t>(value);
-}
-
+using mirror_files::ParseActionID;
 }  // namespace
 
 PendingHeaderHandler::PendingHeaderHandler(FileWritingPath* pending, std::uint32_t index)
@@ -70,7 +59,7 @@ void ProcessDownloadRelayRequest(const FileLocation& relayRequest, DownloadProce
         tail = rest.substr(underscore + 1);
         rest = rest.substr(0, underscore);
     }
-    const std::uint32_t id = ParseID(rest);
+    const std::uint32_t id = ParseActionID(rest);
     const std::uint32_t thisServer = ClientRegistrationList::GetThisServerID();
     const std::string mark = std::to_string(thisServer) + "_";
     if (tail.find(mark) != std::string::npos) return dropBoth();

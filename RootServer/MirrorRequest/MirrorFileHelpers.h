@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "RootServer/MirrorRequest/GatherLog.h"
@@ -13,6 +14,19 @@ namespace mirror_files {
 
 inline FileLocation Join(const FileLocation& folder, const std::string& name) {
     return FileLocation::FileLocationJoin(folder, name.c_str());
+}
+
+// The action id a text in decimal is (a store folder's name, the id of a
+// request file's name): digits only, 1 to 4294967295; 0 for any other text.
+inline std::uint32_t ParseActionID(const std::string& text) {
+    if (text.empty()) return 0;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return 0;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > 0xFFFFFFFFu) return 0;
+    }
+    return static_cast<std::uint32_t>(value);
 }
 
 inline bool Exists(const FileLocation& location) {
