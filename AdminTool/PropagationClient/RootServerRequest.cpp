@@ -91,12 +91,16 @@ void RootServerRequest::CancelMirror(std::uint32_t actionID) {
     PostMirrorRequest("-\r\n" + std::to_string(actionID) + "\r\n", actionID, false);
 }
 
-void RootServerRequest::RequestMirror(const std::vector<ActionDownloadItem>& downloads, std::uint32_t actionID) {
-    if (downloads.empty()) return;
+std::string MirrorRequestBody(const std::vector<ActionDownloadItem>& downloads, std::uint32_t actionID) {
     std::string body = "+\r\n" + std::to_string(actionID) + "\r\n";
     for (const ActionDownloadItem& item : downloads) {
         body +=
             item.url + "\r\n" + item.hashAlgorithm + ":" + (item.hashValue.empty() ? "null" : item.hashValue) + "\r\n";
     }
-    PostMirrorRequest(body, actionID, true);
+    return body;
+}
+
+void RootServerRequest::RequestMirror(const std::vector<ActionDownloadItem>& downloads, std::uint32_t actionID) {
+    if (downloads.empty()) return;
+    PostMirrorRequest(MirrorRequestBody(downloads, actionID), actionID, true);
 }

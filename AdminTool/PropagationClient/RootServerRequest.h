@@ -18,6 +18,10 @@ struct ActionDownloadItem {
     std::string hashValue;  // empty when unknown
 };
 
+// The body of a download mirror request: "+", the action's number and two
+// lines per download (URL, then "algorithm:value" or "algorithm:null").
+std::string MirrorRequestBody(const std::vector<ActionDownloadItem>& downloads, std::uint32_t actionID);
+
 // The seconds each wait of these requests may last.
 inline constexpr int kRootServerRequestTimeoutSeconds = 60;
 
@@ -33,9 +37,8 @@ public:
     // "-" and the action's number to "/VNTMirrorRequest/-Request?id=N".
     // ExceptionPL "Download Mirror Request failed: ..." on a failure.
     void CancelMirror(std::uint32_t actionID);
-    // "+", the action's number and two lines per download (URL, then
-    // "algorithm:value" or "algorithm:null"); nothing for an empty list. The
-    // header "x-vnt-download-mirror-status" must read 1, 2 or 3.
+    // MirrorRequestBody; nothing for an empty list. The header
+    // "x-vnt-download-mirror-status" must read 1, 2 or 3.
     void RequestMirror(const std::vector<ActionDownloadItem>& downloads, std::uint32_t actionID);
 
     void SetTimeout(int seconds) { timeoutSeconds_ = seconds; }

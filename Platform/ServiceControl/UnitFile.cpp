@@ -2,6 +2,7 @@
 
 #include "Platform/ServiceControl/ServiceControlError.h"
 #include "Platform/ServiceControl/UnitFileInternal.h"
+#include "Platform/ServiceControl/WritableFolders.h"
 #include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/Paths/InstallationRoot.h"
 
@@ -10,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -72,22 +72,11 @@ std::string QuoteWord(std::string_view value, bool escapeDollar) {
     return out;
 }
 
-// The folders below the installation root that the services write, which
-// the package makes the service account's (VNT_WRITABLE_FOLDERS in
-// Packaging/CMakeLists.txt, whose top folders these are): settings, logs,
-// data, crash reports and the account's home in var, the root server's site
-// and download tree, the report and upload buffers, the gather mirror's
-// folder, the registrations and the propagation server's folders. Everything
-// else of the root is root's, programs and pages.
-constexpr std::array<const char*, 9> kWritableFolders = {"var",        "wwwrootvnt",    "VNT Relay",
-                                                         "VNT Server", "Mirror Server", "ClientRegisterData",
-                                                         "PropServer", "SiteArchive",   "vantrelserver"};
-
 // ReadWritePaths= of the unit: each folder a quoted word, "-" first so that
 // one the installation lacks does not stop the service from starting.
 std::string WritablePaths(const std::string& root) {
     std::string words;
-    for (const char* folder : kWritableFolders) {
+    for (const char* folder : WritableTopFolders()) {
         if (!words.empty()) words += ' ';
         words += QuoteWord("-" + root + (root.ends_with('/') ? "" : "/") + folder, false);
     }

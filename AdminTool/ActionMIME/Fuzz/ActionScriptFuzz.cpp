@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "AdminTool/ActionMIME/ActionScriptParser.h"
+#include "AdminTool/PropagationClient/RootServerRequest.h"
 #include "RootServer/MirrorRequest/DownloadRequestFile.h"
 #include "Sharewell/FuzzSupport/FuzzOutputFolder.h"
 
@@ -25,14 +26,11 @@ bool IsFileName(const std::string& name) {
            std::string::npos;
 }
 
-// What the tool posts: "+", the action, then per download its URL and
-// "algorithm:value" or "algorithm:null".
+// What the tool posts for the action's downloads.
 std::string MirrorRequestText(const std::vector<ScriptDownloadItem>& items) {
-    std::string body = "+\r\n7\r\n";
-    for (const ScriptDownloadItem& item : items)
-        body +=
-            item.url + "\r\n" + item.hashAlgorithm + ":" + (item.hashValue.empty() ? "null" : item.hashValue) + "\r\n";
-    return body;
+    std::vector<ActionDownloadItem> downloads;
+    for (const ScriptDownloadItem& item : items) downloads.push_back({item.url, item.hashAlgorithm, item.hashValue});
+    return MirrorRequestBody(downloads, 7);
 }
 
 bool ServerRefuses(const ScriptDownloadItem& item) {

@@ -14,7 +14,6 @@
 // the same.
 
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -26,6 +25,7 @@
 
 #include "Database/Objects/DatabaseObject.h"
 #include "Database/Objects/ObjectFieldsXML.h"
+#include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/FuzzSupport/FuzzInput.h"
 #include "Sharewell/Pipeline/StringReceiver.h"
 #include "Sharewell/XML/XMLWriter.h"
@@ -78,11 +78,6 @@ constexpr std::size_t kNameCount = sizeof kFieldNames / sizeof kFieldNames[0];
 
 constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                                    "July",    "August",   "September", "October", "November", "December"};
-
-std::string LowerCase(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::vector<DatabaseField> TakeRows(FuzzInput& input) {
     std::vector<DatabaseField> rows;
@@ -168,7 +163,7 @@ void CheckDate(const Date& date) {
 
 void CheckLinkTexts(const std::vector<DatabaseField>& rows) {
     for (const DatabaseField& row : rows) {
-        if (LowerCase(row.Name) != "actiondescription") continue;
+        if (!EqualsIgnoringCase(ConstData(row.Name), ConstData("ActionDescription"))) continue;
         const LinkText parts = SplitLinkText(ConstData(row.GetText()));
         const std::string joined = parts.beforeLink + "_" + parts.linkText + "_" + parts.afterLink;
         if (!(SplitLinkText(ConstData(joined)) == parts)) __builtin_trap();
@@ -184,11 +179,10 @@ void CheckLinkTexts(const std::vector<DatabaseField>& rows) {
 bool MayRefuse(const DatabaseObject& object) {
     if (object.Sitename == "Updates__x") return true;
     for (const DatabaseField& field : object.Fields) {
-        const std::string name = LowerCase(field.Name);
         for (const char* refusing :
              {"patchel type", "baselinesettings", "actionsettings", "settings", "successcriteria", "componentsxml",
               "propertyidset", "actionscript", "timeissued", "smime", "groupspecificationxml"})
-            if (name == refusing) return true;
+            if (EqualsIgnoringCase(ConstData(field.Name), ConstData(refusing))) return true;
     }
     return false;
 }

@@ -8,10 +8,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <string_view>
 
+#include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/FuzzSupport/FuzzInput.h"
 #include "Sharewell/FuzzSupport/FuzzOutputFolder.h"
 #include "Store/Wizard/WizardStore.h"
@@ -31,11 +31,6 @@ constexpr const char* kSchema = R"(<?xml version="1.0"?>
   </xs:element>
 </xs:schema>
 )";
-
-void WriteFile(const std::string& path, std::string_view bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 bool IsParenthesized(const std::string& text) { return text.size() > 2 && text.front() == '(' && text.back() == ')'; }
 
@@ -78,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view index = hasIndex ? input.TakeField() : std::string_view();
     const std::string_view wizardFile = input.TakeRest();
     const std::string site = folder->OutputPath();
-    if (hasIndex) WriteFile(site + "/TaskWizardIndex.twi", index);
-    WriteFile(site + "/w.rir", wizardFile);
+    if (hasIndex) WriteBytesToFile(ConstData(index), FileLocation(site + "/TaskWizardIndex.twi"));
+    WriteBytesToFile(ConstData(wizardFile), FileLocation(site + "/w.rir"));
 
     WizardStore store{FileLocation(folder->BesidePath("schema"))};
     store.LoadSite(4, FileLocation(site));
