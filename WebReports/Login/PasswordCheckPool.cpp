@@ -94,9 +94,9 @@ PasswordCheckPool::Slot::Slot(PasswordCheckPool& pool, const Claimant& claimant)
         if (!pool_.Displace(claimant)) pool_.Refuse(address_);
         pool_.changed_.notify_all();
     }
+    // Every slot is busy here: a freed slot goes to the queue at once.
     Waiter waiter{claimant, pool_.arrivals_++};
     pool_.queue_.push_back(&waiter);
-    pool_.GrantFreeSlots();
     pool_.changed_.wait_for(lock, pool_.limits_.wait, [&waiter] { return waiter.state != WaitState::Waiting; });
     if (waiter.state == WaitState::Granted) return;
     if (waiter.state == WaitState::Displaced) {

@@ -147,6 +147,10 @@ void CheckRequestParameterSizes(const URLParameters& parameters) {
 }
 
 void CheckFormDataSizes(std::string_view formData, std::string_view contentType) {
+    // The parameters of a body never hold more bytes than the body itself
+    // (decoding only shrinks a text; a file's "wr__filename" stands for its
+    // part's "filename" header text), so an ordinary request is not walked.
+    if (formData.size() <= kLargestRequestParameters) return;
     // The page names the large input; no page name is longer than this.
     constexpr std::size_t kLongestPageName = 64;
     std::string page;

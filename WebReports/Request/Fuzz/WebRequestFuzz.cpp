@@ -47,12 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const std::string body(input.TakeRest());
                 std::size_t sizes = 0;
                 VisitFormFields(body, contentType, [&sizes](const FormField& field) {
-                    sizes += field.NameSize() + field.ValueSize() + (field.NameIs("page") ? field.Value().size() : 0);
+                    sizes += field.NameSize() + field.ValueSize();
+                    if (field.NameIs("page")) static_cast<void>(field.Value().size());
                 });
+                // The router does not walk a body that is no larger than the
+                // bound of its parameters.
+                if (sizes > body.size()) __builtin_trap();
                 URLParameters parameters;
                 parameters.ParseFormData(body, contentType);
                 LookAt(parameters);
-                static_cast<void>(sizes);
                 break;
             }
             case 2: {
