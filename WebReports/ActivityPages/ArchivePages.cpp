@@ -356,10 +356,9 @@ void ServeArchiveFile(PageContext& page, ArchiveAnswer answer) {
     const std::string host = page.parameters.GetHost();
     if (!host.empty()) {
         const std::string base = configuration.GetHostURL();
-        const std::size_t colon = base.find(':');
-        if (colon == std::string::npos) throw ExceptionPL(LocalizeText("Invalid host URL specified in the registry."));
+        const std::string reached = configuration.GetHostURLAsReached(host);
         const std::size_t found = content.find(base);
-        if (found != std::string::npos) content.replace(found, base.size(), base.substr(0, colon) + "://" + host);
+        if (found != std::string::npos) content.replace(found, base.size(), reached);
     }
     if (!framed) {
         writer.WriteDocument(content);

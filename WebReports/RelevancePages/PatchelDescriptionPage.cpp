@@ -110,9 +110,7 @@ void ServePatchelDescription(PageContext& context) {
         const bool actionSite = context.dataContext.IsActionSiteDisplayName(found.GetDatabaseID(), siteName);
         // The site's files as the browser reached this server, so that the
         // frame's policy (this server only) lets the description load them.
-        const std::string& host = context.parameters.GetHost();
-        const std::string hostURL =
-            host.empty() ? configuration.GetHostURL() : configuration.GetHostScheme() + "://" + host;
+        const std::string hostURL = configuration.GetHostURLAsReached(context.parameters.GetHost());
         base = MakeSiteBaseAddress(hostURL, actionSite, configuration.GetSitesWebPath(),
                                    actionSite ? std::string() : session.GetSiteURLPath(id.Site));
         name = patchel.GetName();
