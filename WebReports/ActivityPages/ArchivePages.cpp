@@ -365,10 +365,7 @@ void ServeArchiveFile(PageContext& page, ArchiveAnswer answer) {
         return;
     }
     // The archived page keeps its own head: base address and style sheets.
-    JavaScriptIncludeList scripts;
-    WritePageHead(writer, scripts, "", "style=\"margin:0\"", "", title, nullptr, "");
-    WriteSandboxedFrame(writer, title, MakeSandboxedDocument(writer, "", {}, "", content));
-    WritePageEnd(writer);
+    WriteSandboxedFramePage(writer, title, MakeSandboxedDocument(writer, "", {}, "", content));
 }
 
 }  // namespace

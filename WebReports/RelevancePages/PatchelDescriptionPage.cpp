@@ -125,8 +125,5 @@ void ServePatchelDescription(PageContext& context) {
     const std::string document = MakeSandboxedDocument(writer, base, descriptionScripts.GetIncludePaths(),
                                                        configuration.GetStylesURL() + "patchel.css",
                                                        ExpandRelevanceInstructions(context.dataContext, description));
-    JavaScriptIncludeList pageScripts;
-    WritePageHead(writer, pageScripts, "", "style=\"margin:0\"", "", name, nullptr, "");
-    WriteSandboxedFrame(writer, name, document);
-    WritePageEnd(writer);
+    WriteSandboxedFramePage(writer, name, document);
 }
