@@ -356,20 +356,16 @@ void ServeArchiveFile(PageContext& page, ArchiveAnswer answer) {
     const std::string host = page.parameters.GetHost();
     if (!host.empty()) {
         const std::string base = configuration.GetHostURL();
-        const std::size_t colon = base.find(':');
-        if (colon == std::string::npos) throw ExceptionPL(LocalizeText("Invalid host URL specified in the registry."));
+        const std::string reached = configuration.GetHostURLAsReached(host);
         const std::size_t found = content.find(base);
-        if (found != std::string::npos) content.replace(found, base.size(), base.substr(0, colon) + "://" + host);
+        if (found != std::string::npos) content.replace(found, base.size(), reached);
     }
     if (!framed) {
         writer.WriteDocument(content);
         return;
     }
     // The archived page keeps its own head: base address and style sheets.
-    JavaScriptIncludeList scripts;
-    WritePageHead(writer, scripts, "", "style=\"margin:0\"", "", title, nullptr, "");
-    WriteSandboxedFrame(writer, title, MakeSandboxedDocument(writer, "", {}, "", content));
-    WritePageEnd(writer);
+    WriteSandboxedFramePage(writer, title, MakeSandboxedDocument(writer, "", {}, "", content));
 }
 
 }  // namespace

@@ -249,6 +249,11 @@ std::string WebReportsConfiguration::GetHostScheme() const {
     return url.substr(0, colon);
 }
 
+std::string WebReportsConfiguration::GetHostURLAsReached(std::string_view host) const {
+    if (host.empty()) return GetHostURL();
+    return GetHostScheme() + "://" + std::string(host);
+}
+
 std::string WebReportsConfiguration::FolderURL(const char* base, std::string& cache, bool& computed) const {
     std::lock_guard lock(folderLock_);
     if (!computed) {

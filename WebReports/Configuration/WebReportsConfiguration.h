@@ -200,6 +200,10 @@ public:
     // "http" or "https"; ExceptionPL "Invalid host URL specified in the
     // registry." when the host URL holds no ":".
     std::string GetHostScheme() const;
+    // The host URL as a browser reached this server: its scheme with the
+    // host (and port) the request named; the host URL itself for none.
+    // ExceptionPL as GetHostScheme for a request that names a host.
+    std::string GetHostURLAsReached(std::string_view host) const;
     bool IsSecureTransport() const { return Read(&Settings::useSSLFlag) != 0; }
 
     // "/images/vntreports/" + language + "/" when that folder exists under the

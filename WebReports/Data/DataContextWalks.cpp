@@ -371,7 +371,7 @@ std::string Context::GetPatchelSiteDisplayName(const VNTPatchelID& id) {
 
 std::string Context::GetWebReportURL(const WebReportID& id, const std::string& host) {
     const WebReportsConfiguration& configuration = WebReportsConfiguration::Instance();
-    const std::string base = host.empty() ? configuration.GetHostURL() : configuration.GetHostScheme() + "://" + host;
+    const std::string base = configuration.GetHostURLAsReached(host);
     if (id.Site && id.DatabaseID)
         return base + "/" + configuration.GetSitesWebPath() + "/" +
                GetSiteURLByName(*id.DatabaseID, GetSiteDisplayName(*id.Site)) + "/";

@@ -10,6 +10,7 @@
 #include "WebReports/Frame/Help.h"
 #include "WebReports/Frame/PageBoxes.h"
 #include "WebReports/Html/JavaScriptIncludeList.h"
+#include "WebReports/Html/SandboxedFrame.h"
 #include "WebReports/Html/ToggleHeadings.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/Request/Cookies.h"
@@ -302,6 +303,13 @@ void WriteSimplePageStart(WebReportsHTML& writer, const JavaScriptIncludeList& s
 }
 
 void WriteSimplePageEnd(WebReportsHTML& writer) { writer.EndDocument(); }
+
+void WriteSandboxedFramePage(WebReportsHTML& writer, std::string_view title, const std::string& document) {
+    const JavaScriptIncludeList scripts;
+    WritePageHead(writer, scripts, "", "style=\"margin:0\"", "", title, nullptr, "");
+    WriteSandboxedFrame(writer, title, document);
+    WritePageEnd(writer);
+}
 
 void WriteLoginPageStart(WebReportsHTML& writer, JavaScriptIncludeList& scripts, const AttributeScript& onload) {
     WritePageHead(writer, scripts, onload, "", Configuration().GetStylesURL() + Configuration().GetStylesheetName(),

@@ -101,6 +101,12 @@ void WriteSimplePageStart(WebReportsHTML& writer, const JavaScriptIncludeList& s
                           std::string_view title);
 void WriteSimplePageEnd(WebReportsHTML& writer);
 
+// A page of its own that is only the sandboxed frame holding what someone
+// else wrote (Html/SandboxedFrame.h): a Patchel's description, an archived
+// report. Its head has the title and no scripts or style sheets; the frame
+// fills the body.
+void WriteSandboxedFramePage(WebReportsHTML& writer, std::string_view title, const std::string& document);
+
 // The reduced frame of the login and first-user pages.
 void WriteLoginPageStart(WebReportsHTML& writer, JavaScriptIncludeList& scripts, const AttributeScript& onload);
 void WriteLoginPageEnd(WebReportsHTML& writer);

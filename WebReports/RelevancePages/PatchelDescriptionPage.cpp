@@ -110,9 +110,7 @@ void ServePatchelDescription(PageContext& context) {
         const bool actionSite = context.dataContext.IsActionSiteDisplayName(found.GetDatabaseID(), siteName);
         // The site's files as the browser reached this server, so that the
         // frame's policy (this server only) lets the description load them.
-        const std::string& host = context.parameters.GetHost();
-        const std::string hostURL =
-            host.empty() ? configuration.GetHostURL() : configuration.GetHostScheme() + "://" + host;
+        const std::string hostURL = configuration.GetHostURLAsReached(context.parameters.GetHost());
         base = MakeSiteBaseAddress(hostURL, actionSite, configuration.GetSitesWebPath(),
                                    actionSite ? std::string() : session.GetSiteURLPath(id.Site));
         name = patchel.GetName();
@@ -127,8 +125,5 @@ void ServePatchelDescription(PageContext& context) {
     const std::string document = MakeSandboxedDocument(writer, base, descriptionScripts.GetIncludePaths(),
                                                        configuration.GetStylesURL() + "patchel.css",
                                                        ExpandRelevanceInstructions(context.dataContext, description));
-    JavaScriptIncludeList pageScripts;
-    WritePageHead(writer, pageScripts, "", "style=\"margin:0\"", "", name, nullptr, "");
-    WriteSandboxedFrame(writer, name, document);
-    WritePageEnd(writer);
+    WriteSandboxedFramePage(writer, name, document);
 }

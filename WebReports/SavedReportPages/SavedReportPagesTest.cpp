@@ -469,8 +469,6 @@ TEST_F(SavedReportPagesTest, WhoseHTMLAStoredReportHolds) {
 
 namespace {
 
-// The custom-report editor: "Configure Report" of a custom reportnamespace {
-
 // The custom-report editor: "Configure Report" of a custom report (its
 // parameters and "EditReport") opens the saved-report editor for the same
 // report, whichever identifier parameter named it.

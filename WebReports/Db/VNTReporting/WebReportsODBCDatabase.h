@@ -27,6 +27,7 @@
 
 #include "Database/Interface/ODBCHandles.h"
 #include "Sharewell/Base/Exceptions.h"
+#include "WebReports/Db/Schema/ReportingSchema.h"
 #include "WebReports/Db/VNTReporting/ReportingConnections.h"
 
 class ODBCStatement;
@@ -43,9 +44,8 @@ public:
     using NonDumpableExceptionPL::NonDumpableExceptionPL;
 };
 
-// The schema version this server reads and writes (the schema script's,
-// kReportingSchemaVersion).
-inline constexpr int kReportingDatabaseVersion = 16;
+// The schema version this server reads and writes: the schema script's.
+inline constexpr int kReportingDatabaseVersion = kReportingSchemaVersion;
 // How long a saved-report code (a link in a scheduled e-mail) stays valid.
 inline constexpr std::int64_t kMagicLoginLifetimeSeconds = 30 * 86400;
 // How many connections to the reporting database may be open at once.
