@@ -175,7 +175,7 @@ TEST_F(SharewellHTTPServerClientToolsTest, HTTPSWithCurlAndOpenSSL) {
     EXPECT_EQ(Curl(base_ + "/index.html"), "<html>hello</html>");
 }
 
-// A TLS handshake is part of the first head: one that stalls is closed at
+// A TLS handshake has a head's deadline from the connect: one that stalls is closed at
 // the head's deadline, and at the connection limit it makes room for a
 // client whose handshake goes through.
 TEST_F(SharewellHTTPServerClientToolsTest, StalledTLSHandshakesMakeRoomAndEndAtTheHeadDeadline) {

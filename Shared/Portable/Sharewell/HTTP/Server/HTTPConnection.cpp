@@ -115,7 +115,7 @@ void HTTPConnection::Start(DescriptorHandle socket, const sockaddr_in& peer, Con
     input_.clear();
     scanFrom_ = 0;
     requestDeadline_ = Clock::now() + Microseconds(settings_.readTimeOut);
-    headBegan_ = Clock::now();  // a TLS handshake is part of the first head
+    headBegan_ = Clock::now();  // a TLS handshake has a head's deadline from the connect
     ReleaseRequest();
     SetState(kReadingRequest);
     // The request is often there already: no need to wait a pass for it.

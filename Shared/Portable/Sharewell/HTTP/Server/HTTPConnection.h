@@ -252,7 +252,7 @@ private:
     std::string input_;
     std::size_t scanFrom_ = 0;
     Clock::time_point requestDeadline_;
-    Clock::time_point headBegan_;  // of the head under way (with TLS, the connect)
+    Clock::time_point headBegan_;  // of the head under way (of a TLS handshake, the connect)
     Clock::time_point lastSendProgress_;
     Clock::time_point closeDeadline_;
 
