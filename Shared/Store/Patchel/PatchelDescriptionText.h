@@ -4,6 +4,9 @@
 // The description HTML pages use the same operations.
 
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "Sharewell/Base/ConstData.h"
 #include "Store/Site/TextHelpers.h"
@@ -18,3 +21,30 @@ std::string ExtractPatchelDescription(ConstData body);
 // rest (a "debug" line says where). Both readings take time in proportion
 // to the body's length.
 LinkText ExtractActionDescription(ConstData body, ConstData contentID);
+
+// The link texts of every action of one body, read in one pass over it: the
+// same texts ExtractActionDescription gives for each content ID, in time in
+// proportion to the body's length and the number of actions, where reading
+// them one action at a time costs a pass over the body per action. The body
+// must outlive the index.
+class ActionDescriptionIndex {
+public:
+    explicit ActionDescriptionIndex(std::string_view body);
+
+    LinkText Describe(std::string_view contentID) const;
+
+private:
+    struct Comment {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+    };
+    // The first include comment beginning at `from` or later; nullptr when none.
+    const Comment* CommentFrom(std::size_t from) const;
+
+    std::string_view body_;
+    std::vector<Comment> comments_;      // every include comment, by position
+    std::vector<std::size_t> linkEnds_;  // every "</A>", by position
+    // Each content ID whose link anchor ("<A href=\"cid:ID\">") the body holds:
+    // the positions of its anchors, ascending.
+    std::unordered_map<std::string_view, std::vector<std::size_t>> anchors_;
+};
