@@ -16,7 +16,9 @@ namespace {
 constexpr qsizetype kKeptErrorOutput = 8192;
 constexpr std::size_t kShownLines = 4;
 
-QString LinkText(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString LinkText(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 }  // namespace
 
