@@ -15,18 +15,12 @@
 // match (each gap as short as possible); "" when there is no such match.
 std::string ExtractPatchelDescription(ConstData body);
 
-// The link texts of the body's link to "cid:" + the content ID, between the
+// The link texts of every action of one body, read in one pass over it, in
+// time in proportion to the body's length and the number of actions. For a
+// content ID: the texts of the body's link to "cid:" + the ID, between the
 // body's include comments, joined to the link with "&nbsp;"; the default
 // texts when the body holds no such link, or holds its opening without the
-// rest (a "debug" line says where). Both readings take time in proportion
-// to the body's length.
-LinkText ExtractActionDescription(ConstData body, ConstData contentID);
-
-// The link texts of every action of one body, read in one pass over it: the
-// same texts ExtractActionDescription gives for each content ID, in time in
-// proportion to the body's length and the number of actions, where reading
-// them one action at a time costs a pass over the body per action. The body
-// must outlive the index.
+// rest (a "debug" line says where). The body must outlive the index.
 class ActionDescriptionIndex {
 public:
     explicit ActionDescriptionIndex(std::string_view body);
