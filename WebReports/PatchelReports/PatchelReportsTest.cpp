@@ -295,10 +295,11 @@ TEST_F(PatchelPagesTest, HiddenItemsPageAndSortEachSectionOnItsOwn) {
     const struct {
         const char* division;
         const char* linkedPage;
-    } divisions[] = {{"HFDiv", "SinglePatchelReport"},
-                     {"HTDiv", "SingleTaskReport"},
-                     {"HBDiv", "SingleBaselineReport"},
-                     {"HADiv", "SingleAnalysisReport"}};
+        std::string prefix;  // of its sort and page parameters
+    } divisions[] = {{"HFDiv", "SinglePatchelReport", ""},
+                     {"HTDiv", "SingleTaskReport", "Task"},
+                     {"HBDiv", "SingleBaselineReport", "Baseline"},
+                     {"HADiv", "SingleAnalysisReport", "Analysis"}};
     using Shown = std::pair<std::string, std::string>;
     const Shown patchel1{"Hidden Patchel", "(3 Patchels found. Displaying Patchel 1-1)"};
     const Shown task1{"Task 17", "(2 Tasks found. Displaying Task 1-1)"};
@@ -339,6 +340,16 @@ TEST_F(PatchelPagesTest, HiddenItemsPageAndSortEachSectionOnItsOwn) {
             EXPECT_EQ(links.front(), c.sections[i].first) << text;
             EXPECT_EQ(std::count(links.begin(), links.end(), c.sections[i].first), 1) << text;
             EXPECT_NE(text.find(c.sections[i].second), std::string::npos) << text;
+            // Its headings and paging controls post its own parameters (and
+            // those of the request, which the first case has none of).
+            for (const auto& other : divisions) {
+                const bool own = other.prefix == divisions[i].prefix;
+                if (!own && *c.query != '\0') continue;
+                for (const char* name : {"SortColumn", "ResultPage"})
+                    EXPECT_EQ(text.find("name=\"" + other.prefix + name + "\"") != std::string::npos, own)
+                        << other.prefix << name << "\n"
+                        << text;
+            }
         }
     }
 }
