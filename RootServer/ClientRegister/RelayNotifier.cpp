@@ -157,15 +157,18 @@ void RelayNotifier::Finish(const std::shared_ptr<Round>& round, const RelayReque
                    FormatUnsignedDecimal(counts.dropped) +
                    " found no place in the queue; the first: " + round->firstMissed;
         }
-        if (--inFlight_ == 0) idle_.notify_all();
     }
-    if (line.empty()) return;
-    static LogRateLimit limit;
-    try {
-        if (const auto heldBack = limit.Admit()) LogStream("critical") << line << HeldBackNote(*heldBack);
-    } catch (...) {
-        // The line is lost; the relays it tells of missed this notification.
+    if (!line.empty()) {
+        static LogRateLimit limit;
+        try {
+            if (const auto heldBack = limit.Admit()) LogStream("critical") << line << HeldBackNote(*heldBack);
+        } catch (...) {
+            // The line is lost; the relays it tells of missed this notification.
+        }
     }
+    // Idle only once the round's line is out.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (--inFlight_ == 0) idle_.notify_all();
 }
 
 void RelayNotifier::MakeReady(std::uint32_t address, Relay& relay) {
