@@ -480,6 +480,30 @@ TEST_F(ClientRegisterServerTest, NewRegistrationsOfOneAddressAreBounded) {
     EXPECT_NE(RegisteredID(Get("?RequestType=RegisterMe&SequenceNumber=1&Body=78", kLocal)), 0u);
 }
 
+// Registrations of new relays have a bound of their own per address: past
+// it the address still registers agents, and its relays registered already
+// register again.
+TEST_F(ClientRegisterServerTest, NewRelaysOfOneAddressAreBounded) {
+    StartServer();
+    SetSetting("NewRelayRegistrationsPerAddress", "2");
+    SetSetting("NewRegistrationPeriod", "3600");
+    const std::uint32_t flooding = Address(127, 0, 3, 31);
+    const std::string relay = "?RequestType=RegisterMe60&IsRelay=1&ClientVersion=9.5&SequenceNumber=1";
+    const std::string viaRelay = "User-Agent: VNTRelay 9\r\n";
+    std::vector<std::uint64_t> relays;
+    for (int registration = 0; registration < 2; ++registration) {
+        relays.push_back(RegisteredID(Get(relay, flooding, viaRelay)));
+        ASSERT_NE(relays.back(), 0u);
+    }
+    ExpectReply(Get(relay, flooding, viaRelay), "",
+                "\r\nError: Too many new relay registrations from 127.0.3.31: at most 2 in 3600 seconds; "
+                "try again later.\r\n");
+    EXPECT_NE(RegisteredID(Get("?RequestType=RegisterMe&ClientVersion=9.5&SequenceNumber=1", flooding, viaRelay)), 0u);
+    EXPECT_EQ(RegisteredID(Get(relay + "&SequenceNumber=2&Body=" + std::to_string(relays[0]), flooding, viaRelay)),
+              relays[0]);
+    EXPECT_NE(RegisteredID(Get(relay, Address(127, 0, 3, 32), viaRelay)), 0u);
+}
+
 // Computer id 0 is nobody: not the agent of this machine when it has none,
 // not the target of a NotifyClient. No notification is queued for it, so the
 // queue never looks for its address (before, each notification of the

@@ -71,7 +71,8 @@ void HandleRegistration(ClientWriter& writer, const ClientRegisterConfiguration&
     try {
         outcome = list.Register(
             id, parentID, request.isRelay, throughRelay, address, sequence, request.canHandleMVPings,
-            NewRegistrationBound{configuration.NewRegistrationsPerAddress, configuration.NewRegistrationPeriod});
+            NewRegistrationBound{configuration.NewRegistrationsPerAddress, configuration.NewRegistrationPeriod,
+                                 configuration.NewRelayRegistrationsPerAddress});
     } catch (const InvalidRegistrationSequenceNumber&) {
         ReplyPlainText(writer, "Invalid Sequence Number\r\n",
                        StatusAndVersion("Invalid Sequence Number") + MakeServerHeader(list, configuration) + "\r\n");
