@@ -273,6 +273,19 @@ TEST_F(ClientRegisterServerTest, RegistrationsAreTakenRefusedAndAnswered) {
                     kVersion + "\r\n" + serverLine + "\r\n",
                 "Invalid Sequence Number\r\n");
 
+    // Ids the reporting database cannot hold (its ComputerID is a signed
+    // 32-bit number) are refused, an invalidation of one too; the largest it
+    // holds is taken.
+    for (const std::string id : {"2147483648", "4294967295", "18446744073709551615"}) {
+        for (const std::string type : {"RegisterMe", "InvalidateAndReRegisterMe"}) {
+            ExpectReply(Get("?RequestType=" + type + "&ClientVersion=9.5&SequenceNumber=1&Body=" + id), "",
+                        "\r\nError: Computer ID " + id +
+                            " is beyond the computer IDs the database holds (at most 2147483647).\r\n");
+        }
+    }
+    EXPECT_EQ(RegisteredID(Get("?RequestType=RegisterMe&ClientVersion=9.5&SequenceNumber=1&Body=2147483647")),
+              2147483647u);
+
     // A relay registering through a relay, from another address.
     response = Get("?RequestType=RegisterMe60&IsRelay=1&ParentID=700&Body=4242", kPeer, "User-Agent: VNTRelay 9\r\n");
     ExpectReply(response, SuccessHeaders(4242, 52311, "0,0,0", serverLine),
