@@ -132,6 +132,7 @@ void ForwardPingRequest(const ClientRegisterConfiguration& configuration, const 
 
 void ForwardPingToRelays(const ClientRegisterConfiguration& configuration,
                          const std::vector<std::uint32_t>& relayAddresses, const ForwardedPing& ping) {
+    if (relayAddresses.empty()) return;
     const std::uint32_t port =
         configuration.PingRequestPort != 0 ? configuration.PingRequestPort : configuration.UDPMessagePort;
     // Through the proxy of the settings when there is one: the absolute URL

@@ -15,6 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "RootServer/ClientRegister/ClientRegisterTestSupport.h"
+#include "RootServer/ClientRegister/PingForwarding.h"
+#include "RootServer/ClientRegister/PingForwardingInternal.h"
 #include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
 
@@ -110,6 +113,33 @@ TEST(RelayNotifier, ARelayThatAnswersIsServedBesideSilentOnes) {
     while (notifier.GetCounts().answered < 3 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(notifier.GetCounts().answered, 3u);
+}
+
+// Through the proxy of the settings: the absolute URL to the proxy, with
+// the credentials and the relay's User-Agent.
+TEST(RelayForwarding, GoesThroughTheProxyWithItsCredentials) {
+    clientregister_test::ClientRegisterRoot root;
+    test_support::ScriptedHTTPPeer proxy({test_support::StatusReply(200, "Success\r\n1\r\n")});
+    ClientRegisterConfiguration configuration;
+    configuration.ProxyServer = "127.0.0.1";
+    configuration.ProxyPort = proxy.Port();
+    configuration.ProxyUser = "relayuser";
+    configuration.ProxyPass = "secret";
+    configuration.PingRequestPort = 52311;
+    ForwardedPing ping;
+    ping.requestType = "NotifyAllClients";
+    ping.typeName = "Refresh";
+    ping.argument = 3;
+    ping.relayPath = "!500!";
+    ForwardPingToRelays(configuration, {clientregister_test::Address(10, 1, 2, 3)}, ping);
+    const std::vector<std::string> requests = proxy.WaitForRequests(1, std::chrono::seconds(10));
+    ASSERT_EQ(requests.size(), 1u);
+    const std::string& request = requests[0];
+    EXPECT_EQ(request.substr(0, request.find("\r\n")),
+              "GET " + BuildForwardPingURL("10.1.2.3", 52311, ping) + " HTTP/1.0");
+    EXPECT_NE(request.find("\r\nProxy-Authorization: Basic cmVsYXl1c2VyOnNlY3JldA\r\n"), std::string::npos) << request;
+    EXPECT_NE(request.find("\r\nUser-Agent: VNTRelay\r\n"), std::string::npos) << request;
+    EXPECT_TRUE(WaitForPingForwards(10000));
 }
 
 }  // namespace
