@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <stdexcept>
 
@@ -34,7 +35,8 @@ bool RelayAnswerComplete(const std::string& answer) {
     if (at == std::string::npos) return false;
     std::size_t length = 0;
     for (std::size_t i = at + 17; i < head.size() && head[i] != '\r'; ++i) {
-        if (head[i] >= '0' && head[i] <= '9') length = std::min<std::size_t>(length * 10 + (head[i] - '0'), 1 << 20);
+        if (head[i] >= '0' && head[i] <= '9')
+            length = std::min<std::size_t>(length * 10 + (head[i] - '0'), kRelayAnswerLimit);
     }
     return answer.size() >= headEnd + 4 + length;
 }
