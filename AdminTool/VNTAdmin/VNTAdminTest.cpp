@@ -136,7 +136,16 @@ TEST_F(VNTAdminTest, AnInstallationIsReadyForTheServicesAndItsOperators) {
     ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, kWebReportsInstallerKeyPath, "Hostname", "127.0.0.1"));
     ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, kWebReportsKeyPath, "Path", Path("reports")));
     ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, kWebReportsDatabaseKeyPath, "LocalDBDatabase", "reporting"));
-    ASSERT_NO_FATAL_FAILURE(Install());
+    ASSERT_NO_FATAL_FAILURE(Install(false));
+    // The console says what happened: a new database, the administrator the
+    // command line names; no dialog, none upgraded.
+    EXPECT_NE(output_.find("VNT Database created at the latest version.\n"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("Administrator " + admin_ + " created; the key and certificate are in " +
+                           Path("admin-keys") + ".\n"),
+              std::string::npos)
+        << output_;
+    EXPECT_EQ(output_.find("upgraded"), std::string::npos) << output_;
+    EXPECT_EQ(output_.find("dialog"), std::string::npos) << output_;
     EXPECT_EQ(QueryText("select Version from DBINFO"), "Viravoziri 1.97");
     EXPECT_EQ(GetAdminField(*connection_, "SiteCertificate"), ReadText(Path("site.pem")));
     EXPECT_EQ(QueryText("select URL from REPLICATION_SERVERS where ServerID = 0"),
@@ -155,8 +164,6 @@ TEST_F(VNTAdminTest, AnInstallationIsReadyForTheServicesAndItsOperators) {
     EXPECT_EQ(ReadRegistryTextOr(HKEY_LOCAL_MACHINE, registration, "Password", ""), "");
     EXPECT_EQ(ReadRegistryTextOr(HKEY_LOCAL_MACHINE, registration, "Disable", "none"), "0");
     EXPECT_EQ(output_.find("warning"), std::string::npos) << output_;
-    // A quiet run shows no notes (the windows' pointer to the user dialog among them).
-    EXPECT_EQ(output_.find("In order to complete installation"), std::string::npos) << output_;
     EXPECT_EQ(ReadRegistryNumberOr(HKEY_CURRENT_USER, AdminProfile::SectionPath("LastRunInfo"), "Success", 7), 1u);
     EXPECT_EQ(OpenSSL({"verify", "-CAfile", pki_.Root().certificatePath, "-untrusted", Path("site.pem"),
                        Path("admin-keys/publisher.crt")}),

@@ -147,18 +147,19 @@ protected:
     }
 
     // A new deployment in the test's database, its first administrator
-    // made, its action site published by the root server in the test.
-    void Install() {
+    // made, its action site published by the root server in the test;
+    // quiet unless told otherwise.
+    void Install(bool quiet = true) {
         MakeMasthead(server_.Port());
         server_.Publish(Path("ActionSite.apxm"), pki_.Root().certificate.Get());
         WriteSecret(Path("admin-password"), "admin secret\n");
-        ASSERT_EQ(
-            VNTAdmin(Join(Join({"install", "--masthead", Path("ActionSite.apxm"), "--first-administrator", admin_,
-                                "--first-administrator-email", "ann@example.org", "--first-administrator-password-file",
-                                Path("admin-password"), "--first-administrator-keys", Path("admin-keys"), "--quiet"},
-                               SiteKey()),
-                          Database())),
-            0)
+        ASSERT_EQ(VNTAdmin(Join(Join({"install", "--masthead", Path("ActionSite.apxm"), "--first-administrator", admin_,
+                                      "--first-administrator-email", "ann@example.org",
+                                      "--first-administrator-password-file", Path("admin-password"),
+                                      "--first-administrator-keys", Path("admin-keys"), quiet ? "--quiet" : "--yes"},
+                                     SiteKey()),
+                                Database())),
+                  0)
             << output_;
     }
     void CreateJane() {
