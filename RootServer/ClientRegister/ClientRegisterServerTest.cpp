@@ -613,7 +613,8 @@ TEST_F(ClientRegisterServerTest, ClientNotifierNotifiesTheAgentsOfARunningServer
     const std::string url = "http://127.0.0.1:" + std::to_string(server_->Port()) + "/";
     ProgramRun run = RunProgram({VNT_CLIENTNOTIFIER_PATH, url, "Refresh", "9"});
     EXPECT_EQ(run.exitCode, 0) << run.out;
-    EXPECT_EQ(run.out, "");
+    // The registered agent and the server's own machine's.
+    EXPECT_EQ(run.out, "The server " + url + " notified 2 agents with Refresh.\n");
     const std::string packet = agent.Receive();
     EXPECT_EQ(packet, BuildPingPacket(kPingRefresh, 9, 0, BigEndian32(packet, 5)));
 
