@@ -25,8 +25,8 @@ namespace {
 constexpr std::size_t kChunkSize = 16384;
 // Room given up on a full disk beyond the bytes a post has left to write:
 // the file system's blocks round them up, and the file's sender attribute
-// and the directory's entries take some too.
-constexpr std::uint64_t kRoomSlack = 65536;
+// and the directory's entry take some too.
+constexpr std::uint64_t kRoomSlack = 16384;
 
 // Raises the number to the highest file number named in the directory,
 // handed-back files' included, so that no new report's name is one of theirs
