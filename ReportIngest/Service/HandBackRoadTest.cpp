@@ -116,8 +116,9 @@ protected:
 // is down the posts write over them (the root server, started before any was
 // handed back, learnt of them as they came); then, with the disk all but
 // full, reports larger than its free room are taken at the first post, the
-// room of handed-back files given up for them; and the service, started
-// again, fills every report.
+// room of handed-back files given up for them, while a report that does not
+// fit in all of it is refused; and the service, started again, fills every
+// report taken.
 TEST_F(HandBackRoadTest, PostsWriteOverHandedBackFilesAndTakeTheirRoomOnAFullDisk) {
     rootserver_program_test::RunningRootServer server(*root_);
     ASSERT_TRUE(server.IsRunning()) << server.Child().Output();
@@ -169,6 +170,13 @@ TEST_F(HandBackRoadTest, PostsWriteOverHandedBackFilesAndTakeTheirRoomOnAFullDis
     for (const std::string& report : larges) EXPECT_EQ(post(report), "taken");
     EXPECT_LT(HandedBackInodes().size(), first.size() - 20);
     RecordProperty("HandedBackFilesLeft", std::to_string(HandedBackInodes().size()));
+    // A post that cannot fit even in all the handed-back files' room is
+    // refused, having given it all up, and leaves nothing behind.
+    const std::size_t waiting = BufferFiles();
+    EXPECT_EQ(post(std::string(HandedBackRoom() + disk_->FreeBytes() + 65536, 'h')),
+              "Error: Unable to write to file.\r\n");
+    EXPECT_EQ(HandedBackInodes().size(), 0u);
+    EXPECT_EQ(BufferFiles(), waiting);
 
     std::filesystem::remove(root_->Path() + "/small/filler");
     service_test::ChildProcess again(kHandBackFillingService, {"-d"}, {{"NOTIFY_SOCKET", ""}});
