@@ -228,9 +228,13 @@ TEST_F(ReplicationEngineTest, TheActionSiteStepLocksTheLowerServerIDFirst) {
         // Meanwhile A's lock is the step's: a writer cannot take it, and a
         // reader only when the step holds it shared.
         std::unique_ptr<DatabaseConnection> probe = a_.Connect();
-        EXPECT_NE(GetApplicationLock(probe->GetODBCHandle(), "SiteLock_ActionSite", kApplicationLockExclusive,
-                                     kApplicationLockOwnerSession, 0),
-                  kApplicationLockGranted);
+        const bool writable =
+            GetApplicationLock(probe->GetODBCHandle(), "SiteLock_ActionSite", kApplicationLockExclusive,
+                               kApplicationLockOwnerSession, 0) == kApplicationLockGranted;
+        // (Given back at once, or the step would wait for the probe.)
+        if (writable)
+            ReleaseApplicationLock(probe->GetODBCHandle(), "SiteLock_ActionSite", kApplicationLockOwnerSession);
+        EXPECT_FALSE(writable);
         const bool readable = GetApplicationLock(probe->GetODBCHandle(), "SiteLock_ActionSite", kApplicationLockShared,
                                                  kApplicationLockOwnerSession, 0) == kApplicationLockGranted;
         if (readable)
