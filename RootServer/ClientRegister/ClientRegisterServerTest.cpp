@@ -684,4 +684,33 @@ TEST(ClientRegisterReplication, TwoRootServersReplicateBothWays) {
               "Success\r\n1\r\n");
 }
 
+// A sequence update whose body stops partway: the records that arrived are
+// applied as they came, and the reply names the records announced and
+// those received. The server hands a plug-in a body held whole (in memory
+// up to 64 KiB, or in its spool) unless the spool does not take it; then the
+// body streams, which is how a sender's break reaches the client register.
+TEST_F(ClientRegisterServerTest, ASequenceUpdateThatBreaksOffKeepsTheRecordsBeforeTheBreak) {
+    // The spool takes no body this long, and the body's reads give up
+    // after two seconds without a byte.
+    rootserver_program_test::SetAgentSetting("VNTRelay", "HTTPServer", "MaxSpooledBodySize", "1024");
+    rootserver_program_test::SetAgentSetting("VNTRelay", "HTTPServer", "ReadTimeOut", "2");
+    StartServer();
+    const std::uint64_t id = RegisteredID(Get("?RequestType=RegisterMe&ClientVersion=9.5&SequenceNumber=1"));
+    // The first of 10000 records is the agent's, the others name nobody;
+    // the sender stops after 9000 of them and waits.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> records(10000, {99999, 3});
+    records[0] = {static_cast<std::uint32_t>(id), 57};
+    const std::string body = SequenceUpdateBody(records);
+    const std::size_t sent = 26 + 8 * 9000;
+    const RawResponse broken = ExchangeFrom(kLocal, server_->Port(),
+                                            "POST " + kPath +
+                                                "?RequestType=UpdateSequenceNumbers HTTP/1.1\r\nHost: x\r\n"
+                                                "Content-Length: " +
+                                                std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, sent));
+    ExpectReply(broken, "", "\r\nError: Sequence update expected 10000 records, but received 9000 records.\r\n");
+    const std::string serverLine = "x-vantrel-server: 3;localhost";
+    ExpectReply(Get("?RequestType=RegisterMe&Body=" + std::to_string(id)),
+                SuccessHeaders(id, 52311, "0,57,0", serverLine), SuccessBody(id, 52311, "0\r\n57\r\n0\r\n"));
+}
+
 }  // namespace
