@@ -210,6 +210,12 @@ void DispatchPage(WebReportsHTML& writer, WebReportsDataContext& context, URLPar
         global.RethrowBackgroundFailures();
     } catch (const DatabaseConnectionError&) {
         LogDebugLine(ExceptionToBackgroundText(std::current_exception()));
+    } catch (const DatabaseBackgroundFailure& failure) {
+        // A line of the database's own, which goes when the database leaves
+        // the list; a repeat of the newest only renews its time.
+        const std::string text = ExceptionToBackgroundText(failure.GetFailure());
+        global.GetErrorList().AddDatabaseError(failure.GetDatabaseName(), text);
+        LogDebugLine(failure.GetDatabaseName() + " - " + text);
     } catch (...) {
         const std::string text = ExceptionToBackgroundText(std::current_exception());
         global.SetBackgroundError(text);
