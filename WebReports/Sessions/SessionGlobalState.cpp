@@ -1,6 +1,5 @@
 #include "WebReports/Sessions/SessionGlobalState.h"
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -451,19 +450,22 @@ void SessionGlobalState::RecordSessionFailure(WebReportsSession& session, const 
 void SessionGlobalState::ForgetUnlistedDatabases(const std::vector<RemoteDatabaseEntry>& listed) {
     std::set<std::string> names;
     for (const RemoteDatabaseEntry& entry : listed) names.insert(entry.name);
+    // Only a name that was listed and left goes: the settings pages connect a
+    // new database a moment before they write its key.
     std::vector<std::string> gone;
     for (const std::string& name : listedNames_)
         if (names.count(name) == 0) gone.push_back(name);
+    listedNames_ = std::move(names);
+    if (gone.empty()) return;
     {
         const SessionsLock::WriteHold hold(GetSessionsLock());
-        for (const auto& [number, name] : names_)
-            if (names.count(name) == 0 && removals_.insert(number).second) {
-                if (std::find(gone.begin(), gone.end(), name) == gone.end()) gone.push_back(name);
-                DataMayHaveChanged();
-            }
-        for (const std::string& name : gone) attemptsLeft_.erase(name);
+        for (const std::string& name : gone) {
+            attemptsLeft_.erase(name);
+            const auto number = numbers_.find(name);
+            if (number != numbers_.end() && sessions_.count(number->second) != 0) removals_.insert(number->second);
+        }
+        DataMayHaveChanged();
     }
-    listedNames_ = std::move(names);
     removedNames_.insert(removedNames_.end(), gone.begin(), gone.end());
 }
 

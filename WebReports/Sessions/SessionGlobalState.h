@@ -108,10 +108,12 @@ public:
     // Drops every session whose connection was marked invalid or that was
     // marked for removal, with its load state, connection and number.
     void DropInvalidSessions();
-    // A database that left the registry list (its key deleted) leaves
-    // nothing behind: its session is marked for removal, and once it is
-    // dropped (ForgetRemovedDatabases) its failed attempts, retry schedule and
-    // error-list lines go too. Called by the background pass.
+    // A database that left the registry list since the last pass (its key
+    // deleted) leaves nothing behind: its session is marked for removal, and
+    // once it is dropped (ForgetRemovedDatabases) its failed attempts, retry
+    // schedule and error-list lines go too. A session of a name never listed
+    // (the settings pages connect before they save) is left alone. Called by
+    // the background pass.
     void ForgetUnlistedDatabases(const std::vector<RemoteDatabaseEntry>& listed);
     void ForgetRemovedDatabases();
     // One pass of the background thread (without its sleep).
