@@ -60,16 +60,15 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin/Diagnostics/Applicati
 echo "diagnostics window without a display: status $status, $(cat "$deployment/diagnostics-window.out")"
 """
 
-# The checks of the diagnostics tool that pass on the road's installation,
-# and those whose sentence says what the road did not set up.
+# The checks of the diagnostics tool that pass on the road's installation
+# (the services the road starts in the console, without unit files, pass
+# both their checks), and those whose sentence says what the road did not
+# set up.
 DIAGNOSTICS_PASSING = ["no_webserver", "client_register_failed", "postresults_failed", "vntgathermirror_failed",
                        "vntgathermirrornew_failed", "vntmirrorrequest_failed", "hostname_not_localhost",
-                       "reportingest_no_run", "siteloader_no_run"]
+                       "reportingest_no_install", "reportingest_no_run", "siteloader_no_install",
+                       "siteloader_no_run"]
 DIAGNOSTICS_SENTENCES = {
-    "reportingest_no_install": "The service is not installed (it has no unit file), but a process of this "
-                               "installation runs it, started in the console",
-    "siteloader_no_install": "The service is not installed (it has no unit file), but a process of this "
-                             "installation runs it, started in the console",
     "mirrorservice_no_install": "The service does not exist",
 }
 
