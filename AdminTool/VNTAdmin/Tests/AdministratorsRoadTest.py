@@ -12,7 +12,13 @@ checkout. Before the
 last block stops the services, the test tries on the road's deployment what
 must be refused without a change (subscribing the deployment to its own
 action site, an upgrade nobody answers) and runs the diagnostics tool on the
-installation the road made, whose checks must tell the truth about it. The
+installation the road made, whose checks must tell the truth about it, and
+gives the deployment Patchels the reports cannot read: a record of the
+content site written as an older site loader stored it, and a second content
+site with two readable Patchels and two that are not. The site loader must
+refuse the second site's two with a line naming each, the web-reports server
+leave the older record out with a line naming it, and All Patchels show
+every other Patchel of both sites with View Errors empty. The
 services the blocks start are stopped, and the databases dropped, whatever
 happens."""
 
@@ -60,12 +66,132 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin/Diagnostics/Applicati
 echo "diagnostics window without a display: status $status, $(cat "$deployment/diagnostics-window.out")"
 """
 
-# The checks of the diagnostics tool that pass on the road's installation,
-# and those whose sentence says what the road did not set up.
+# A second content site with Patchels the reports cannot read, on the road's
+# running deployment: first a record of the first site that an older loader
+# stored without looking at its fields (settings that do not parse), then the
+# second site published beside the first and subscribed to, whose loading
+# makes the web-reports server read every site's Patchels again. The site
+# loader refuses the second site's unreadable Patchels, the web-reports server
+# leaves the older record out, and All Patchels shows every other Patchel of
+# both sites. Each line printed starts with "second site" for the checks.
+SECOND_SITE = r"""
+current=$(query "select Sitename from SITENAMEMAP where SiteURL like '%/sites/DemoContent'")
+"$bin/Tools/DatabaseQuery/vntdb" "${db[@]}" >/dev/null <<SQL
+begin;
+insert into EXTERNAL_OBJECT_DEFS (Sitename, ID, IsPatchel, Version, ParentID, CreationTime, UserName, ContentType,
+    Name, Fields)
+  select Sitename, 90, IsPatchel, Version, ParentID, CreationTime, UserName, ContentType, 'Older Loader Record',
+    convert_to(replace(replace(convert_from(Fields, 'UTF8'), 'Demo Editor 2.1 Available', 'Older Loader Record'),
+      '</Object>', '<Fields><Name>ActionSettings</Name><Number>0</Number><Contents>&lt;no settings</Contents>'
+      || '</Fields></Object>'), 'UTF8')
+  from EXTERNAL_OBJECT_DEFS where Sitename = '$current' and ID = 1 and IsPatchel = 1;
+insert into VERSIONS (Sitename, ID, IsPatchel, LatestVersion, FirstVersion)
+  select Sitename, 90, IsPatchel, LatestVersion, FirstVersion from VERSIONS
+  where Sitename = '$current' and ID = 1 and IsPatchel = 1;
+commit;
+SQL
+echo "second site: older records $(query "select count(*) from EXTERNAL_OBJECT_DEFS where Sitename = '$current'
+  and ID = 90")"
+"$bin/Tools/SitePublisher/vntpublishsite" --name MoreContent --organization "Example Content" \
+  --url "http://127.0.0.1:$content_port" --input "$second_site" --output "$deployment/content" \
+  --certificate "$pki/content-chain.pem" --key "$pki/content-site.key" --key-password-file "$pki/content-password"
+"$admin" subscribe "${db[@]}" --masthead "$deployment/content/MoreContent.epxm" --site-key "$pki/site.key" \
+  --key-password-file "$pki/site-password"
+all_patchels() { curl -s -b "$jar" "$url?page=CreateNewReport2&ReportType=tf" || true; }
+for attempt in $(seq 240); do
+  page=$(all_patchels)
+  case "$page" in *"(6 Patchels found"*) break ;; esac
+  sleep 0.5
+done
+echo "second site: All Patchels $(grep -o "([0-9]* Patchels found" <<<"$page" | head -n 1 || true)"
+{ grep -o "More Content [A-Za-z]* [A-Za-z]*\|Older Loader Record\|Demo [A-Za-z0-9. ]* Available" <<<"$page" || true; } |
+  sort -u | sed 's/^/second site: shown /'
+echo "second site: stored $(query "select count(*) from EXTERNAL_OBJECT_DEFS o join SITENAMEMAP s
+  on s.Sitename = o.Sitename where o.IsPatchel = 1 and s.SiteURL like '%/sites/MoreContent'")"
+errors=$(curl -s -b "$jar" "$url?page=ViewErrors" || true)
+{ grep -o "No errors\." <<<"$errors" || true; } | sed 's/^/second site: View Errors /'
+{ grep -rhoa "Patchel #[0-9]* of the site MoreContent[^ ]* cannot be read" "$root/var/log" || true; } | sort -u |
+  sed 's/^/second site: loader /'
+{ grep -rhoa "Patchel [0-9]* of the site DemoContent[^ ]* is left out of the reports: its record cannot be read" \
+  "$root/var/log" || true; } | sort -u | sed 's/^/second site: reports /'
+"""
+
+# The second site's Patchel files: two the reports read, one whose action
+# settings do not parse and a baseline whose components are no component
+# list. Each is the number, its subject, its further headers and its
+# action's further headers.
+SECOND_SITE_PATCHELS = [
+    (21, "More Content Fix One", "", ""),
+    (22, "More Content Bad Settings", "", "ActionSettings: <ActionSettings><Settings>\n"),
+    (23, "More Content Bad Components", "X-Patchel-Type: Baseline\nComponentsXML: <Other/>\n", ""),
+    (24, "More Content Fix Two", "", ""),
+]
+SECOND_SITE_PATCHEL = """MIME-Version: 1.0
+Content-Type: multipart/related; boundary="patchel-{number}"
+Subject: {subject}
+X-Patchel-ID: {number}
+{headers}X-Patchel-Source: Example Content
+X-Relevant-When: true
+
+--patchel-{number}
+Content-Type: text/html; charset=us-ascii
+
+<!-- StartVNTPatchelMessage --><P>{subject}.</P><P><A HREF="cid:Action1">Click here</A> to deploy this action.</P>\
+<!-- EndVNTPatchelMessage -->
+--patchel-{number}
+Content-Type: application/x-Patchel-Windows-Shell
+Content-ID: Action1
+{action_headers}
+echo {number}
+--patchel-{number}--
+"""
+
+
+def write_second_site(folder):
+    """The second site's input folder, one Patchel file each."""
+    os.makedirs(folder)
+    for number, subject, headers, action_headers in SECOND_SITE_PATCHELS:
+        with open(os.path.join(folder, "Patchel %d.pxf" % number), "w", encoding="ascii", newline="\n") as out:
+            out.write(SECOND_SITE_PATCHEL.format(number=number, subject=subject, headers=headers,
+                                                 action_headers=action_headers))
+
+
+def second_site_failures(output):
+    """What the second site's lines say went wrong."""
+    lines = re.findall(r"^second site: (.*)$", output, re.MULTILINE)
+    failures = []
+    wanted = {
+        "older records 1": "the older loader's record was not written",
+        "All Patchels (6 Patchels found": "All Patchels does not show the six readable Patchels of both sites",
+        "shown More Content Fix One": "All Patchels does not show the second site's first Patchel",
+        "shown More Content Fix Two": "All Patchels does not show the second site's second Patchel",
+        "shown Demo Editor 2.1 Available": "All Patchels does not show the first site's Patchel",
+        "stored 2": "the site loader did not store exactly the second site's two readable Patchels",
+        "View Errors No errors.": "View Errors holds an error",
+    }
+    for line, complaint in wanted.items():
+        if line not in lines:
+            failures.append(complaint)
+    for line in lines:
+        if line.startswith("shown More Content Bad") or line == "shown Older Loader Record":
+            failures.append("All Patchels shows an unreadable Patchel: %s" % line)
+    for number in (22, 23):
+        if not any(re.fullmatch(r"loader Patchel #%d of the site MoreContent\S* cannot be read" % number, line)
+                   for line in lines):
+            failures.append("the site loader's log does not name the refused Patchel #%d" % number)
+    if not any(re.fullmatch(r"reports Patchel 90 of the site DemoContent\S* is left out .*", line) for line in lines):
+        failures.append("the web-reports server's log does not name the older loader's record")
+    return failures
+
+
+# The checks of the diagnostics tool that pass on the road's installation
+# (the services the road starts in the console, without unit files, pass
+# both their checks), and those whose sentence says what the road did not
+# set up.
 DIAGNOSTICS_PASSING = ["no_webserver", "client_register_failed", "postresults_failed", "vntgathermirror_failed",
                        "vntgathermirrornew_failed", "vntmirrorrequest_failed", "hostname_not_localhost",
-                       "reportingest_no_run", "siteloader_no_run", "reportingest_no_install",
-                       "siteloader_no_install"]
+                       "reportingest_no_install", "reportingest_no_run", "siteloader_no_install",
+                       "siteloader_no_run"]
 DIAGNOSTICS_SENTENCES = {
     "mirrorservice_no_install": "The service does not exist",
 }
@@ -120,9 +246,11 @@ def main():
         "reports_port": str(unused_port()),
         "content_port": str(unused_port()),
         "database": database,
+        "second_site": os.path.join(work, "second-site"),
     })
+    write_second_site(environment["second_site"])
     checkout_before = set(os.listdir(arguments.source))
-    script = "set -euo pipefail\n" + "\n".join(blocks[:-1]) + AFTER_THE_ROAD + blocks[-1]
+    script = "set -euo pipefail\n" + "\n".join(blocks[:-1]) + AFTER_THE_ROAD + SECOND_SITE + blocks[-1]
     shell = subprocess.Popen(["bash", "-c", script], cwd=arguments.source, env=environment,
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, start_new_session=True)
     try:
@@ -167,6 +295,7 @@ def main():
         for pattern, complaint in refusals:
             if not re.search(pattern, output, re.MULTILINE):
                 failures.append(complaint)
+        failures += second_site_failures(output)
         failures += diagnostics_failures(os.path.join(environment["deployment"], "diagnostics.json"))
         strays = set(os.listdir(arguments.source)) - checkout_before
         if strays:
