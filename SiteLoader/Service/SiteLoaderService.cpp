@@ -20,8 +20,10 @@
 #include "SiteLoader/Mirror/GatherMirrorClient.h"
 #include "Windows/ClientNotification/ClientNotificationRequest.h"
 #include "Windows/ClientNotification/SiteURLChecksum.h"
+#include "Windows/Registry/RegistryValues.h"
 #include "Windows/RevocationStore/RevocationStoreFile.h"
 #include "Windows/Service/CrashHandling.h"
+#include "Windows/Service/ServiceStartError.h"
 #include "Windows/Service/ServiceStatus.h"
 
 namespace {
@@ -49,6 +51,15 @@ bool VerifySubscriptionText(const std::string& text, const char* what, const Sit
     }
 }
 
+// A loader without a database to load into would only fail to connect,
+// every 10 s: the data source is read as it is set, not with its default.
+void CheckSiteLoaderDatabaseNamed() {
+    if (!ReadRegistryTextOr(HKEY_LOCAL_MACHINE, kSiteLoaderDatabaseKey, "DSN", "").empty()) return;
+    throw ServiceStartError(std::string("The site loader cannot start: DSN of HKLM\\") + kSiteLoaderDatabaseKey +
+                            " (the server database's data source, with Database and User beside it) is not set. "
+                            "An installation sets it: README.md, \"Install on a server\", step 4.");
+}
+
 }  // namespace
 
 void SiteLoaderProgress::Check() {
@@ -63,13 +74,18 @@ SiteLoaderService::~SiteLoaderService() = default;
 void SiteLoaderService::Run() {
     ReportStatus(SERVICE_RUNNING, 3000, 0);
     try {
+        CheckSiteLoaderDatabaseNamed();
         if (IsDebuggerAttached()) {
             RunMainLoop();
         } else {
             RunWithCrashHandling([this] { RunMainLoop(); });
         }
+    } catch (const ServiceStartError& error) {
+        ReportFailure(error.GetMessage());
     } catch (...) {
-        LogStream("critical") << "Unexpected exception: " << DescribeCurrentException();
+        // Only what the main loop does before its first pass gets here: the
+        // service could not start.
+        ReportFailure("Unexpected exception: " + DescribeCurrentException());
     }
 }
 
