@@ -51,6 +51,12 @@ bool VerifySubscriptionText(const std::string& text, const char* what, const Sit
     }
 }
 
+// "1.2 s": the time an import took, to a tenth of a second.
+std::string FormatImportSeconds(Clock::duration elapsed) {
+    const long long tenths = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 100;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
+}
+
 // A loader without a database to load into would only fail to connect,
 // every 10 s: the data source is read as it is set, not with its default.
 void CheckSiteLoaderDatabaseNamed() {
@@ -136,6 +142,9 @@ void SiteLoaderService::RunMainLoop() {
     RevocationStoreFile revocationStore(
         FileLocation::FileLocationJoin(FileLocation(settings_.DataDirectoryPath), kSiteLoaderRevocationStoreName),
         CRLStore::GetInstance());
+    // Past what can stop it at its start: whoever started it knows it runs.
+    LogStream("critical") << "SiteLoader starting: it gathers the subscribed sites every "
+                          << settings_.GatherIntervalSeconds << " s.";
     std::uint64_t backOffSeconds = settings_.RetryIntervalSeconds;
     while (!IsStopRequested()) {
         try {
@@ -221,6 +230,7 @@ bool SiteLoaderService::GatherSite(DatabaseConnection& connection, SiteID siteID
     } else {
         LogStream("critical") << "Beginning import of version " << held << " of site '" << siteName << "' from "
                               << source << ".";
+        const Clock::time_point importStart = Clock::now();
         const FileLocation dataFolder = SiteFolder(gatherFolder, siteName).currentData;
         try {
             ImportSiteVersion(
@@ -238,6 +248,8 @@ bool SiteLoaderService::GatherSite(DatabaseConnection& connection, SiteID siteID
             LogStream("critical") << "ERROR: Import aborted: " << DescribeCurrentException();
             return false;
         }
+        LogStream("critical") << "Finished import of version " << held << " of site '" << siteName << "' in "
+                              << FormatImportSeconds(Clock::now() - importStart) << ".";
         SendClientNotificationRequest(rootURL_, "Gather", 0, 0, std::nullopt);
         SendClientNotificationRequest(rootURL_, "GatherHash", held, SiteURLChecksum(gatherURL), std::nullopt);
     }
