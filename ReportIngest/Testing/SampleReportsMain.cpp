@@ -107,9 +107,9 @@ int WriteReports(const CommandLine& line) {
 }
 
 int Run(const std::vector<std::string>& arguments) {
-    const CommandLine line(
-        arguments, {.values = {"--action-site-url", "--action-site-version", "--action", "--site-url", "--site-version"},
-                    .flags = {"--fixed"}});
+    const CommandLine line(arguments, {.values = {"--action-site-url", "--action-site-version", "--action",
+                                                  "--site-url", "--site-version"},
+                                       .flags = {"--fixed"}});
     const std::vector<std::string>& operands = line.Operands();
     const std::string command = operands.empty() ? "" : operands[0];
     if (command == "seed-sql") {
