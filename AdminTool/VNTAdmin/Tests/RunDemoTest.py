@@ -1,7 +1,7 @@
 """The demo deployment of scripts/run, made afresh up to the point where the
 run says how to try it, with a build, an installation root, databases and
 ports of the test's own (VNT_RUN_BUILD, VNT_RUN_ROOT, VNT_RUN_DATABASE,
-VNT_RUN_REPORTING_DATABASE, VNT_ROOT_PORT, VNT_REPORTS_PORT,
+VNT_RUN_REPORTING_DATABASE, VNT_ROOT_PORT, VNT_REPORTS_PORT, VNT_GATHER_PORT,
 VNT_CONTENT_PORT). On the running deployment, as a first visitor of the web
 reports would, the test creates the first administrator with the set-up
 code the server printed, then checks the pages against the database: All
