@@ -1,6 +1,7 @@
 #include "AdminTool/ActionCreators/SiteSubscriber.h"
 
 #include <algorithm>
+#include <set>
 
 #include "AdminTool/ActionContent/ActionContentWriters.h"
 #include "AdminTool/ActionCreators/ObjectFieldWriters.h"
@@ -10,6 +11,7 @@
 #include "AdminTool/PropagationClient/RootServerRequest.h"
 #include "Database/Interface/ServerURLs.h"
 #include "Database/Objects/SiteNames.h"
+#include "Database/Queries/Sites/SiteReads.h"
 #include "Database/Queries/Sites/SiteWrites.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Files/SiteFileNames.h"
@@ -77,6 +79,27 @@ std::string SignActionDocument(PropagationHelper& context, const DatabaseObject&
 
 std::uint32_t SubscribeActionID(std::uint32_t siteNumber) { return 0x7F000000u + (siteNumber & kLow24Bits); }
 std::uint32_t UnsubscribeActionID(std::uint32_t siteNumber) { return 0x7E000000u + (siteNumber & kLow24Bits); }
+
+std::uint32_t ChooseSubscriptionSiteNumber(const SiteRecordMap& sites, const std::string& gatherURL,
+                                           std::uint32_t mastheadNumber) {
+    bool taken = false;
+    std::set<std::uint32_t> usedLowBits;
+    for (const auto& [id, record] : sites) {
+        const auto number = static_cast<std::uint32_t>(id);
+        if (EqualsIgnoringCase(ConstData(record.SiteURL), ConstData(gatherURL))) return number;
+        if (number == mastheadNumber) taken = true;
+        usedLowBits.insert(number & kLow24Bits);
+    }
+    if (!taken) return mastheadNumber;
+    std::uint32_t candidate = mastheadNumber & kLow24Bits;
+    for (std::uint32_t tried = 0; tried < kLow24Bits; ++tried) {
+        candidate = candidate == kLow24Bits ? 1 : candidate + 1;
+        if (!usedLowBits.contains(candidate)) return candidate;
+    }
+    throw ExceptionPL(
+        "Every site number is taken by a site of this deployment: no further site can be "
+        "subscribed. Nothing was changed.");
+}
 
 std::string MakeSubscribeAction(PropagationHelper& context, const std::string& fileName, std::uint32_t siteNumber,
                                 const std::string& gatherURL, const std::string& relevance,
@@ -146,7 +169,9 @@ bool SiteSubscriber::Do(PropagationHelper& context) {
     const std::string gatherURL = masthead_.GetGatherURL();
     std::string relevance = masthead_.GetRelevance().empty() ? std::string("true") : masthead_.GetRelevance();
     if (!group_.relevance.empty()) relevance = RelevanceAnd(relevance, group_.relevance);
-    const std::uint32_t siteNumber = masthead_.GetSiteID();
+    SiteRecordMap sites;
+    GetSites(context.GetConnection(), sites, true);
+    const std::uint32_t siteNumber = ChooseSubscriptionSiteNumber(sites, gatherURL, masthead_.GetSiteID());
     const std::string fileName = siteName + ".epxm";
     const std::string mastheadBytes = ReadFileToString(mastheadFile_);
     const std::string digest = ComputeHash(ConstData(mastheadBytes), GetSHA1Digest()).ToHex();
@@ -169,5 +194,27 @@ bool SiteSubscriber::Do(PropagationHelper& context) {
             // its own schedule.
         }
     }
+    return true;
+}
+
+bool SiteUnsubscriber::Do(PropagationHelper& context) {
+    SiteRecordMap sites;
+    GetSites(context.GetConnection(), sites, false);
+    const auto site = std::find_if(sites.begin(), sites.end(), [&](const auto& entry) {
+        return EqualsIgnoringCase(ConstData(entry.second.SiteURL), ConstData(gatherURL_));
+    });
+    if (site == sites.end()) {
+        throw ExceptionPL("This deployment is not subscribed to the site " + gatherURL_ + ". Nothing was changed.");
+    }
+    const SiteRecord& record = site->second;
+    if (record.UndecoratedName == kActionSiteName) {
+        throw ExceptionPL("The site " + gatherURL_ +
+                          " is this deployment's own action site, which its agents always gather. Nothing was "
+                          "changed.");
+    }
+    context.GetStatus().SetStatus(LocalizeTextWithArgument("Unsubscribing from \"{x}\"...", record.UndecoratedName));
+    const std::string unsubscribe =
+        MakeUnsubscribeAction(context, static_cast<std::uint32_t>(site->first), record.SiteURL, "true");
+    UnsubscribeSite(context.GetConnection(), record.SiteURL, unsubscribe);
     return true;
 }

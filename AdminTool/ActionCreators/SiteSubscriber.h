@@ -48,6 +48,22 @@ private:
     bool sendGatherRequest_;
 };
 
+// Unsubscribing the deployment from a content site it is subscribed to (its
+// gather URL, ASCII case ignored): the site's row is marked deleted, with a
+// signed action telling agents to unsubscribe in place of its subscription,
+// so the action site propagated after it no longer subscribes agents to the
+// site. The row keeps its number, which a later subscription takes again.
+// Raises an ExceptionPL with a sentence for a site the deployment is not
+// subscribed to and for the action site.
+class SiteUnsubscriber : public PropagationTask<bool> {
+public:
+    explicit SiteUnsubscriber(std::string gatherURL) : gatherURL_(std::move(gatherURL)) {}
+    bool Do(PropagationHelper& context) override;
+
+private:
+    std::string gatherURL_;
+};
+
 // The signed action telling agents to subscribe with the masthead file.
 std::string MakeSubscribeAction(PropagationHelper& context, const std::string& fileName, std::uint32_t siteNumber,
                                 const std::string& gatherURL, const std::string& relevance,

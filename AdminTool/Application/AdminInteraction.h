@@ -92,6 +92,11 @@ public:
     // A message box; the answer is the button pressed.
     virtual AdminAnswer ShowMessage(const AdminMessage& message) = 0;
 
+    // Whether the person answers in windows, where the dialogs that some
+    // messages name open; the console takes its answers from the command
+    // line instead.
+    virtual bool AnswersInWindows() const { return false; }
+
     // The database login after a failed connection: a connection opened by
     // the person, or nothing.
     virtual std::optional<DatabaseLogin> LogIntoDatabase(const DatabaseLoginRequest& request) = 0;

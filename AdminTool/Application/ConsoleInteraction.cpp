@@ -248,8 +248,9 @@ bool ConsoleInteraction::ManageInstallationUsers(CVNEAdminApp&, DatabaseConnecti
     if (answers_.administratorName.empty() || answers_.administratorEmail.empty() ||
         answers_.administratorKeysFolder.IsEmpty()) {
         throw ExceptionPL(
-            "The installation needs its first administrator: give --administrator NAME --administrator-email "
-            "ADDRESS --administrator-keys FOLDER and the administrator's password.");
+            "The installation needs its first administrator: give --first-administrator NAME "
+            "--first-administrator-email ADDRESS --first-administrator-keys FOLDER and the administrator's password "
+            "(--first-administrator-password-file FILE).");
     }
     const std::string password = RequireSecret(answers_.administratorPassword, "administrator's password");
     EnsureDirectoryExists(answers_.administratorKeysFolder);

@@ -245,11 +245,15 @@ void CVNEAdminApp::DoInstallerUI() {
             interaction_.ChooseSiteKey(settings_.dataSourceName, settings_.databaseName, site.Get());
         if (!key) return;
         InitializeActionSite(*connection, key->keyLocation, key->password);
-        AdminMessage message;
-        message.text =
-            "In order to complete installation, VNTAdmin must create an administrative user.\r\nPlease use the "
-            "following dialog to set up at least one administrative user.\r\n";
-        interaction_.ShowMessage(message);
+        // The console creates the administrator the command line names and
+        // says so itself; only windows open the dialog this names.
+        if (interaction_.AnswersInWindows()) {
+            AdminMessage message;
+            message.text =
+                "In order to complete installation, VNTAdmin must create an administrative user.\r\nPlease use the "
+                "following dialog to set up at least one administrative user.\r\n";
+            interaction_.ShowMessage(message);
+        }
         while (!interaction_.ManageInstallationUsers(*this, *connection, *key)) {
             AdminMessage question;
             question.text =

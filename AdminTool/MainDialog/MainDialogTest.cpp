@@ -36,6 +36,7 @@
 #include "Windows/Controls/DialogButtons.h"
 #include "Windows/Controls/MessageBoxes.h"
 #include "Windows/Controls/MessageBoxesInternal.h"
+#include "Windows/Controls/Testing/ListColumns.h"
 #include "Windows/Controls/Testing/ModalDriver.h"
 
 namespace {
@@ -141,6 +142,9 @@ TEST_F(UsersTab, ListsTheOperatorsWithTheirProblemsInRed) {
         (std::vector<std::vector<std::string>>{
             {"admin", "Administrator", "Enabled", "By Scan Point", "Ann Admin", "This user is not in the database."},
             {"jane", "Operator", "Enabled", "By Scan Point", "Jane", "This user is not in the database."}}));
+    // Every heading ("Custom Content") and cell ("Administrator", "By Scan
+    // Point") whole.
+    EXPECT_EQ(controls_test::CutListTexts(page.GetList()), std::vector<std::string>{});
     ListCellColors colors;
     page.GetList().SetCellColors(colors, 0, 0);
     EXPECT_EQ(colors.text, RGB(200, 0, 0));

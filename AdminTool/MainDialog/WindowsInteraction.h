@@ -14,6 +14,7 @@ public:
     explicit WindowsInteraction(ConsoleAnswers answers = {});
 
     AdminAnswer ShowMessage(const AdminMessage& message) override;
+    bool AnswersInWindows() const override { return true; }
     std::optional<DatabaseLogin> LogIntoDatabase(const DatabaseLoginRequest& request) override;
     std::optional<SiteKeyChoice> ChooseSiteKey(const std::string& dataSourceName, const std::string& databaseName,
                                                X509* siteCertificate) override;

@@ -68,8 +68,11 @@ void CVNEAdminAdvancedOptionsFrame::FillList() {
         const int row = list_->InsertItem(list_->GetItemCount(), name);
         list_->SetItemText(row, 1, value);
     }
-    // The value column takes the rest of the list's width.
-    list_->GetHeader().resizeSection(1, std::max(100, list_->viewport()->width() - 200));
+    // Each column as wide as its heading and texts; the value column takes
+    // at least the rest of the list's width.
+    list_->FitColumnsToContents();
+    CSortHeaderCtrl& header = list_->GetHeader();
+    header.resizeSection(1, std::max(header.sectionSize(1), list_->viewport()->width() - header.sectionSize(0)));
     UpdateButtons();
 }
 

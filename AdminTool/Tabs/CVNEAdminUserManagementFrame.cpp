@@ -90,6 +90,7 @@ void CVNEAdminUserManagementFrame::FillList() {
         ++index;
     }
     list_->Resort();
+    list_->FitColumnsToContents();
     UpdateButtons();
 }
 

@@ -18,6 +18,7 @@
 #include "Windows/Controls/DialogButtons.h"
 #include "Windows/Controls/MessageBoxes.h"
 #include "Windows/Controls/MessageBoxesInternal.h"
+#include "Windows/Controls/Testing/ListColumns.h"
 #include "Windows/Controls/Testing/ModalDriver.h"
 
 namespace {
@@ -86,6 +87,7 @@ TEST_F(AdvancedOptionsTab, ListsOnlyTheZFieldsAndEnterAddsWhenNothingIsSelected)
     EXPECT_EQ(driver.StepsLeft(), 0U);
     EXPECT_EQ(Names(), (std::vector<std::string>{"passwordComplexityRegex"}));
     EXPECT_EQ(GetAdminField(*connection_, "Z:passwordComplexityRegex"), ".{8,}");
+    EXPECT_EQ(controls_test::CutListTexts(page_->GetList()), std::vector<std::string>{});
     SaveWindowGrab(*window_, "advanced-options-tab");
 }
 

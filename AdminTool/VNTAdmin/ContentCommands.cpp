@@ -109,11 +109,22 @@ int RunSubscribe(const CommandLine& line, CVNEAdminApp& application, std::ostrea
     return kAdminRunSucceeded;
 }
 
+int RunUnsubscribe(const CommandLine& line, CVNEAdminApp& application, std::ostream& out) {
+    const std::string url = line.Require("--site-url");
+    std::unique_ptr<DatabaseConnection> connection = ConnectForContent(application);
+    const std::string password = RequireKeyPassword(line);
+    SiteUnsubscriber task(url);
+    RunPropagationTask(*connection, FileLocation(line.Require("--site-key")), ConstData(password), task,
+                       MasterActionSiteOperator());
+    out << "Unsubscribed from " << url << ".\n";
+    return kAdminRunSucceeded;
+}
+
 }  // namespace
 
 std::optional<int> RunContentCommand(const std::string& command, const CommandLine& line,
                                      const DatabaseOptions& options, std::ostream& out, std::ostream& err) {
-    if (command != "action" && command != "subscribe") return std::nullopt;
+    if (command != "action" && command != "subscribe" && command != "unsubscribe") return std::nullopt;
     AdminRunSettings settings;
     settings.connection = options.Settings(options.Database(), "VNTAdmin");
     settings.databaseName = options.Database();
@@ -122,7 +133,8 @@ std::optional<int> RunContentCommand(const std::string& command, const CommandLi
     ConsoleInteraction console(out, err, answers);
     CVNEAdminApp application(settings, console);
     try {
-        return command == "action" ? RunAction(line, application, out) : RunSubscribe(line, application, out);
+        if (command == "action") return RunAction(line, application, out);
+        return command == "subscribe" ? RunSubscribe(line, application, out) : RunUnsubscribe(line, application, out);
     } catch (const UserCancelled&) {
         return kAdminRunCancelled;
     }

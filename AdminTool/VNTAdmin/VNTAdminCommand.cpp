@@ -60,6 +60,8 @@ const std::string kUsage =
     "      writes, signs and propagates an action (relevance \"true\" unless given)\n"
     "  subscribe DATABASE --masthead FILE --site-key FILE KEY-PASSWORD\n"
     "      subscribes the deployment to the content site of the masthead\n"
+    "  unsubscribe DATABASE --site-url URL --site-key FILE KEY-PASSWORD\n"
+    "      unsubscribes the deployment from the content site of the gather URL\n"
     "  resign DATABASE --site-key FILE KEY-PASSWORD   signs again whatever no longer verifies\n"
     "\n"
     "Signing commands:\n"
@@ -199,7 +201,9 @@ int RunCommandForm(const std::vector<std::string>& arguments, std::ostream& out,
     AdminRunSettings settings;
     mode->second(settings);
     if (userCommand) settings.operatorName = line.Operands()[1];
-    settings.connection = options.Settings(options.Database(), "VNTAdmin");
+    // Writing a masthead signs a file and reads no database: it needs no
+    // database server named.
+    if (command != "masthead") settings.connection = options.Settings(options.Database(), "VNTAdmin");
     settings.databaseName = options.Database();
     // Asking for re-signing is its own confirmation.
     return RunApplication(std::move(settings), line, out, err, true, command == "resign");

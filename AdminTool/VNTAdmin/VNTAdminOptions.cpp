@@ -96,6 +96,7 @@ CommandLineGrammar VNTAdminGrammar() {
                                                  "--issuer-key",
                                                  "--revocation-store",
                                                  "--masthead",
+                                                 "--site-url",
                                                  "--custom-site",
                                                  "--description",
                                                  "--gathering-interval",

@@ -5,6 +5,8 @@
 
 #include "AdminTool/VNTAdmin/Tests/VNTAdminTestFixture.h"
 
+#include <map>
+
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Sessions/RemoteDatabases.h"
 #include "WebReports/Sessions/RemoteDatabasesInternal.h"
@@ -12,6 +14,9 @@
 namespace {
 
 using namespace vntadmin_test;
+
+// The identity of a site's subscribe action in the action site.
+std::uint32_t SubscribeActionIDOf(std::uint32_t siteNumber) { return 0x7F000000u + (siteNumber & 0x00FFFFFFu); }
 
 TEST_F(VNTAdminTest, SignedOutputVerifiesWithOpenSSL) {
     MakeMasthead(52311, {"1:admin:master:Ann Admin", "7:jane:operator:Jane: the operator"});
@@ -131,7 +136,16 @@ TEST_F(VNTAdminTest, AnInstallationIsReadyForTheServicesAndItsOperators) {
     ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, kWebReportsInstallerKeyPath, "Hostname", "127.0.0.1"));
     ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, kWebReportsKeyPath, "Path", Path("reports")));
     ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, kWebReportsDatabaseKeyPath, "LocalDBDatabase", "reporting"));
-    ASSERT_NO_FATAL_FAILURE(Install());
+    ASSERT_NO_FATAL_FAILURE(Install(false));
+    // The console says what happened: a new database, the administrator the
+    // command line names; no dialog, none upgraded.
+    EXPECT_NE(output_.find("VNT Database created at the latest version.\n"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("Administrator " + admin_ + " created; the key and certificate are in " +
+                           Path("admin-keys") + ".\n"),
+              std::string::npos)
+        << output_;
+    EXPECT_EQ(output_.find("upgraded"), std::string::npos) << output_;
+    EXPECT_EQ(output_.find("dialog"), std::string::npos) << output_;
     EXPECT_EQ(QueryText("select Version from DBINFO"), "Viravoziri 1.97");
     EXPECT_EQ(GetAdminField(*connection_, "SiteCertificate"), ReadText(Path("site.pem")));
     EXPECT_EQ(QueryText("select URL from REPLICATION_SERVERS where ServerID = 0"),
@@ -150,8 +164,6 @@ TEST_F(VNTAdminTest, AnInstallationIsReadyForTheServicesAndItsOperators) {
     EXPECT_EQ(ReadRegistryTextOr(HKEY_LOCAL_MACHINE, registration, "Password", ""), "");
     EXPECT_EQ(ReadRegistryTextOr(HKEY_LOCAL_MACHINE, registration, "Disable", "none"), "0");
     EXPECT_EQ(output_.find("warning"), std::string::npos) << output_;
-    // A quiet run shows no notes (the windows' pointer to the user dialog among them).
-    EXPECT_EQ(output_.find("In order to complete installation"), std::string::npos) << output_;
     EXPECT_EQ(ReadRegistryNumberOr(HKEY_CURRENT_USER, AdminProfile::SectionPath("LastRunInfo"), "Success", 7), 1u);
     EXPECT_EQ(OpenSSL({"verify", "-CAfile", pki_.Root().certificatePath, "-untrusted", Path("site.pem"),
                        Path("admin-keys/publisher.crt")}),
@@ -603,6 +615,102 @@ TEST_F(VNTAdminTest, ContentIsSignedByItsPublisherAndResignedWhenItsSignerIsRevo
     ASSERT_EQ(VNTAdmin(Join(Join(Join({"resign"}, revocations), Key()), Database())), 0) << output_;
     ASSERT_EQ(VNTAdmin(Join(Join({"find-invalid-signatures"}, revocations), Database())), 0) << output_;
     EXPECT_NE(output_.find("No invalidly signed content found!"), std::string::npos) << output_;
+}
+
+// Content sites of different publishers often carry one site number (each
+// taken from its signer's certificate serial): the deployment subscribes to
+// every one all the same, each under a number and subscription actions of
+// its own, and unsubscribes from one, whose row keeps its number for a later
+// subscription while a new site takes another.
+TEST_F(VNTAdminTest, EveryContentSiteIsSubscribedWhateverItsNumberAndOneIsUnsubscribed) {
+    ASSERT_NO_FATAL_FAILURE(Install());
+    // Two publishers under an enterprise root the deployment trusts, each
+    // certificate with the serial 3 (as a publisher's own openssl commands
+    // give it), which stands for the site number of mastheads without one.
+    CommandLinePKI publishers("Content");
+    const std::string enterprise = std::string(std::getenv("VNT_INSTALL_ROOT")) + "/etc/trust-anchors/enterprise";
+    std::filesystem::create_directories(enterprise);
+    std::filesystem::copy_file(publishers.Root().certificatePath, enterprise + "/content-root.pem",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::map<std::string, CommandLinePKI::Identity> publisher;
+    for (const char* name : {"first", "second", "third"}) {
+        publisher[name] = publishers.MakeCertificate(
+            name, std::string("/O=Publisher ") + name + "/emailAddress=content@example.org/CN=Content Site",
+            &publishers.Authority(), 3,
+            {"basicConstraints = critical,CA:TRUE", "subjectKeyIdentifier = hash",
+             "authorityKeyIdentifier = keyid:always"});
+    }
+    const auto contentSite = [&](const std::string& name) {
+        const std::string document =
+            "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"m\"\r\nX-Patchel-Site-Masthead-Version: "
+            "2\r\nX-Patchel-Site-Name: " +
+            name + "\r\nX-Patchel-Site-Gather-URL: http://sites.example/" + name +
+            "\r\n\r\n\r\n--m\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\n\r\n--m--\r\n";
+        WriteText(Path(name + ".efxm"),
+                  publishers.Sign(document, publisher.at(name), {&publishers.Authority()}, "sha256"));
+        return Path(name + ".efxm");
+    };
+    const auto subscribe = [&](const std::string& name) {
+        return VNTAdmin(Join(Join({"subscribe", "--masthead", contentSite(name)}, Key()), Database()));
+    };
+    const auto unsubscribe = [&](const std::string& url) {
+        return VNTAdmin(Join(Join({"unsubscribe", "--site-url", url}, Key()), Database()));
+    };
+    const auto sites = [&] {
+        return QueryText(
+            "select string_agg(UndecoratedSitename || ' ' || SiteID || ' ' || IsDeleted, ', ' order by SiteID) "
+            "from SITENAMEMAP where SiteURL like 'http://sites.example/%'");
+    };
+    // The newest version of the action site the root server publishes.
+    const auto newest = [&] {
+        std::uint32_t version = 1;
+        while (std::filesystem::exists(server_.Served(version + 1, "__sdirlist"))) ++version;
+        return version;
+    };
+    const auto served = [&](const std::string& name) {
+        const std::string path = server_.Served(newest(), name);
+        return std::filesystem::exists(path) ? ReadText(path) : std::string();
+    };
+
+    ASSERT_EQ(subscribe("first"), 0) << output_;
+    ASSERT_EQ(subscribe("second"), 0) << output_;
+    EXPECT_NE(output_.find("Subscribed to http://sites.example/second."), std::string::npos) << output_;
+    EXPECT_EQ(sites(), "first 3 0, second 4 0");
+    // Each subscription action under its own identity, both in the action site.
+    EXPECT_NE(served("Subscription for first.pxf").find("X-Patchel-ID: " + std::to_string(SubscribeActionIDOf(3))),
+              std::string::npos);
+    EXPECT_NE(served("Subscription for second.pxf").find("X-Patchel-ID: " + std::to_string(SubscribeActionIDOf(4))),
+              std::string::npos);
+
+    // Unsubscribed (the address's case does not matter): the row is deleted
+    // with its unsubscribe action, and the action site no longer subscribes
+    // agents to it.
+    ASSERT_EQ(unsubscribe("HTTP://sites.example/FIRST"), 0) << output_;
+    EXPECT_NE(output_.find("Unsubscribed from HTTP://sites.example/FIRST."), std::string::npos) << output_;
+    EXPECT_EQ(sites(), "first 3 1, second 4 0");
+    EXPECT_EQ(QueryText("select length(SubscribeSMIME) || ' ' || (UnsubscribeSMIME like '%Unsubscribe from Site "
+                        "http://sites.example/first%') from SITENAMEMAP where UndecoratedSitename = 'first'"),
+              "0 true");
+    EXPECT_EQ(served("Subscription for first.pxf"), "");
+    EXPECT_NE(served("Subscription for second.pxf"), "");
+
+    // Nothing to unsubscribe from: a sentence, nothing changed.
+    const std::uint32_t versions = newest();
+    for (const std::string& url : {std::string("http://sites.example/first"), std::string("http://sites.example/no"),
+                                   QueryText("select SiteURL from SITENAMEMAP where Sitename = 'ActionSite'")}) {
+        EXPECT_EQ(unsubscribe(url), 1) << output_;
+        EXPECT_NE(output_.find("Nothing was changed."), std::string::npos) << url << ": " << output_;
+        EXPECT_EQ(output_.find("class "), std::string::npos) << output_;
+    }
+    EXPECT_EQ(newest(), versions);
+    EXPECT_EQ(sites(), "first 3 1, second 4 0");
+
+    // A new site does not take the unsubscribed one's number; subscribed
+    // again, that one gets its own back.
+    ASSERT_EQ(subscribe("third"), 0) << output_;
+    ASSERT_EQ(subscribe("first"), 0) << output_;
+    EXPECT_EQ(sites(), "first 3 0, second 4 0, third 5 0");
+    EXPECT_NE(served("Subscription for first.pxf"), "");
 }
 
 }  // namespace

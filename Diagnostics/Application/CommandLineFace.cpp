@@ -5,7 +5,6 @@
 #include <QJsonObject>
 #include <QString>
 
-#include "Diagnostics/Checks/InstallationSettings.h"
 #include "Diagnostics/Checks/TestGroups.h"
 
 namespace {
@@ -52,7 +51,7 @@ CheckRun RunAllChecks() {
     CommandLineReporter servicesReporter("Services");
     services.AttachAll(servicesReporter);
     run.counts += servicesReporter.RunTests(run.outcomes);
-    run.webReportsInstalled = IsWebReportsInstalled();
+    run.webReportsInstalled = AreWebReportsInstalled();
     if (run.webReportsInstalled) {
         CommandLineReporter webReportsReporter("Web Reports");
         webReportsReporter.Attach(&webReports);

@@ -182,16 +182,15 @@ TEST_F(DiagnosticChecks, ServicesByTheirUnitsAndTheProcessesOfThisInstallation) 
     EXPECT_EQ(code(running), ServiceExistenceTest::DoesNotExist);
     EXPECT_EQ(running.ResultText(3), "The service does not exist");
     {
-        // No unit, but started in the console in this installation: it runs,
-        // and is not installed.
+        // No unit, but started in the console in this installation: it is
+        // there, and runs.
         PutText(kDiagnosticsProcessesKeyPath, "VantrelProbe", std::filesystem::canonical(kSleeper).string());
         std::unique_ptr<service_test::ChildProcess, Ended> console(Sleeper(root_.Path()).release());
         EXPECT_EQ(code(running), ServiceExistenceTest::Passed);
-        EXPECT_EQ(code(installed), ServiceExistenceTest::RunsWithoutUnit);
-        EXPECT_EQ(installed.ResultText(4),
-                  "The service is not installed (it has no unit file), but a process of this installation runs it, "
-                  "started in the console");
+        EXPECT_EQ(code(installed), ServiceExistenceTest::Passed);
+        EXPECT_TRUE(IsServicePresent("VantrelProbe"));
     }
+    EXPECT_FALSE(IsServicePresent("VantrelProbe")) << "after the console's process ended";
     EXPECT_EQ(code(installed), ServiceExistenceTest::DoesNotExist) << "after the console's process ended";
     DeleteRegistryValue(HKEY_LOCAL_MACHINE, kDiagnosticsProcessesKeyPath, "VantrelProbe");
 
@@ -244,9 +243,34 @@ TEST_F(DiagnosticChecks, ServicesThroughTheServiceManagersControlProgram) {
     folder.Write("answer", "3");
     EXPECT_EQ(running.Run(), ServiceExistenceTest::NotRunning);
     {
+        // Installed, but started in the console rather than by the service
+        // manager: it runs all the same.
+        PutText(kDiagnosticsProcessesKeyPath, "VantrelProbe", std::filesystem::canonical(kSleeper).string());
+        std::unique_ptr<service_test::ChildProcess, Ended> console(Sleeper(root_.Path()).release());
+        EXPECT_EQ(running.Run(), ServiceExistenceTest::Passed);
+    }
+    EXPECT_EQ(running.Run(), ServiceExistenceTest::NotRunning) << "after the console's process ended";
+    {
         const ScopedVariable missing("VNT_SYSTEMCTL", folder.Path("no-such-program"));
         EXPECT_EQ(running.Run(), ServiceExistenceTest::QueryFailed);
     }
+}
+
+TEST_F(DiagnosticChecks, WebReportsAreInstalledByTheSettingsOrByTheirServer) {
+    EXPECT_FALSE(AreWebReportsInstalled()) << "no setting, no unit, no process";
+    PutNumber(kServerKeyPath, "VNTWebReportsInstalled", 1);
+    EXPECT_TRUE(AreWebReportsInstalled());
+    PutNumber(kServerKeyPath, "VNTWebReportsInstalled", 0);
+    EXPECT_FALSE(AreWebReportsInstalled());
+    {
+        // The server started in the console, without the setting.
+        PutText(kDiagnosticsProcessesKeyPath, kWebReportsServiceChecked, std::filesystem::canonical(kSleeper).string());
+        std::unique_ptr<service_test::ChildProcess, Ended> console(Sleeper(root_.Path()).release());
+        EXPECT_TRUE(AreWebReportsInstalled());
+    }
+    EXPECT_FALSE(AreWebReportsInstalled()) << "after the console's process ended";
+    InstallUnit(kWebReportsServiceChecked, kSleeper);
+    EXPECT_TRUE(AreWebReportsInstalled()) << "installed, stopped";
 }
 
 TEST_F(DiagnosticChecks, ServiceAccountFromTheUnit) {

@@ -15,8 +15,7 @@ std::int32_t ServiceExistenceTest::Run() {
     try {
         const ServiceState state = QueryServiceState(serviceName_);
         if (state == ServiceState::NotInstalled) return DoesNotExist;
-        if (state == ServiceState::RunningWithoutUnit) return mode_ == MustRun ? Passed : RunsWithoutUnit;
-        if (mode_ == MustRun && state != ServiceState::Running) return NotRunning;
+        if (mode_ == MustRun && state == ServiceState::Stopped) return NotRunning;
         return Passed;
     } catch (const std::exception&) {
         return QueryFailed;
@@ -28,9 +27,6 @@ std::string ServiceExistenceTest::ResultText(std::int32_t code) const {
         case QueryFailed: return "Unable to query service status";
         case NotRunning: return "The service exists, but is not running";
         case DoesNotExist: return "The service does not exist";
-        case RunsWithoutUnit:
-            return "The service is not installed (it has no unit file), but a process of this installation runs it, "
-                   "started in the console";
         default: return DiagnosticTest::ResultText(code);
     }
 }

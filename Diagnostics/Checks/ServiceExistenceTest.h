@@ -1,7 +1,7 @@
 #pragma once
 // A service must exist (be installed), or must be running. A service that
-// runs in the console without a unit file runs, but is not installed: the
-// existence check says so in a sentence of its own.
+// runs in the console without a unit file (scripts/run starts them so) is
+// there and runs: it passes both.
 
 #include <cstdint>
 #include <string>
@@ -11,7 +11,7 @@
 class ServiceExistenceTest : public DiagnosticTest {
 public:
     enum Mode : std::int32_t { MustExist = 0, MustRun = 1 };
-    enum Result : std::int32_t { Passed = 0, QueryFailed = 1, NotRunning = 2, DoesNotExist = 3, RunsWithoutUnit = 4 };
+    enum Result : std::int32_t { Passed = 0, QueryFailed = 1, NotRunning = 2, DoesNotExist = 3 };
 
     ServiceExistenceTest() = default;
     ServiceExistenceTest(std::string title, std::string serviceName, Mode mode, std::string testId,

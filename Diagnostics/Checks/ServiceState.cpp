@@ -141,22 +141,27 @@ ServiceState QueryServiceState(const std::string& serviceName) {
     } catch (const ServiceControlError& error) {
         throw ServiceStateQueryError(error.what());
     }
-    if (!unit) {
-        return IsProgramRunningInInstallation(ServiceProgram(serviceName, unit), InstallationRoot())
-                   ? ServiceState::RunningWithoutUnit
-                   : ServiceState::NotInstalled;
-    }
-    if (HasServiceManager()) {
+    if (unit && HasServiceManager()) {
         try {
-            return RunSystemctl({"is-active", "--quiet", serviceName + ".service"}) == 0 ? ServiceState::Running
-                                                                                         : ServiceState::Stopped;
+            if (RunSystemctl({"is-active", "--quiet", serviceName + ".service"}) == 0) return ServiceState::Running;
         } catch (const ServiceControlError& error) {
             throw ServiceStateQueryError(error.what());
         }
     }
-    return IsProgramRunningInInstallation(ServiceProgram(serviceName, unit), InstallationRoot())
-               ? ServiceState::Running
-               : ServiceState::Stopped;
+    // The service manager does not run it (or there is none): a process of
+    // this installation may, started in the console.
+    if (IsProgramRunningInInstallation(ServiceProgram(serviceName, unit), InstallationRoot())) {
+        return unit ? ServiceState::Running : ServiceState::RunningWithoutUnit;
+    }
+    return unit ? ServiceState::Stopped : ServiceState::NotInstalled;
+}
+
+bool IsServicePresent(const std::string& serviceName) {
+    try {
+        return QueryServiceState(serviceName) != ServiceState::NotInstalled;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 std::string GetServiceAccountName(const std::string& serviceName) {

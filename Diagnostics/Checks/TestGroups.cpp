@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Diagnostics/Checks/InstallationSettings.h"
+#include "Diagnostics/Checks/ServiceState.h"
 
 namespace {
 
@@ -86,3 +87,5 @@ void ConfigureWebReportsTest(ServiceExistenceTest& test) {
     test = ServiceExistenceTest("VNT Web Reports Server Running", kWebReportsServiceChecked,
                                 ServiceExistenceTest::MustRun, "vntreports_execute_web", kFailure);
 }
+
+bool AreWebReportsInstalled() { return IsWebReportsInstalled() || IsServicePresent(kWebReportsServiceChecked); }

@@ -54,5 +54,11 @@ struct ServicesTestGroup {
     void AttachAll(TestReporter& reporter);
 };
 
-// "VNT Web Reports Server Running"; run only when IsWebReportsInstalled.
+// "VNT Web Reports Server Running"; run only when AreWebReportsInstalled.
 void ConfigureWebReportsTest(ServiceExistenceTest& test);
+
+// Whether the web-reports check runs: the settings say web reports are
+// installed (IsWebReportsInstalled), or the web-reports server is there
+// however it came (its unit file, or a process of this installation that
+// runs it, started in the console).
+bool AreWebReportsInstalled();

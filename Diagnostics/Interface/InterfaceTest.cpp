@@ -6,24 +6,30 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
-#include <QUrl>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Diagnostics/Checks/InstallationSettings.h"
 #include "Diagnostics/Interface/AboutPage.h"
+#include "Diagnostics/Interface/BrowserStart.h"
 #include "Diagnostics/Interface/DiagnosticsApplication.h"
 #include "Diagnostics/Interface/MainDialog.h"
 #include "Diagnostics/Interface/MinimalDialog.h"
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Windows/Controls/Testing/ModalDriver.h"
 #include "Windows/Registry/Registry.h"
 
@@ -58,23 +64,62 @@ private:
     std::int32_t code_;
 };
 
-// Links the windows open, caught instead of starting a browser.
-class OpenedLinks : public QObject {
-    Q_OBJECT
-
+// The desktop's opener (xdg-open) with a browser of the test's: it runs as on
+// a desktop of no known kind without a display, so it starts what BROWSER
+// names with the address. The test's browser writes each address it is
+// given into a file; another browser may be named instead.
+class OpenedLinks {
 public:
-    OpenedLinks() {
-        QDesktopServices::setUrlHandler("http", this, "Open");
-        QDesktopServices::setUrlHandler("https", this, "Open");
+    explicit OpenedLinks(const std::string& browser = "") {
+        for (const char* name : kVariables) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        const std::string recorder =
+            folder_.Write("browser", "#!/bin/sh\nprintf '%s\\n' \"$1\" >>'" + folder_.Path("links") + "'\n");
+        ::chmod(recorder.c_str(), 0755);
+        ::setenv("XDG_CURRENT_DESKTOP", "X-Generic", 1);
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::setenv("BROWSER", browser.empty() ? recorder.c_str() : browser.c_str(), 1);
     }
-    ~OpenedLinks() override {
-        QDesktopServices::unsetUrlHandler("http");
-        QDesktopServices::unsetUrlHandler("https");
+    ~OpenedLinks() {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                ::setenv(name, value->c_str(), 1);
+            } else {
+                ::unsetenv(name);
+            }
+        }
     }
-    std::vector<std::string> links;
+    OpenedLinks(const OpenedLinks&) = delete;
+    OpenedLinks& operator=(const OpenedLinks&) = delete;
 
-public slots:
-    void Open(const QUrl& url) { links.push_back(url.toString().toStdString()); }
+    // The addresses opened so far, once there are count of them (or after a
+    // minute).
+    std::vector<std::string> Links(std::size_t count) {
+        std::vector<std::string> links;
+        static_cast<void>(QTest::qWaitFor(
+            [&] {
+                links = Read();
+                return links.size() >= count;
+            },
+            60000));
+        return links;
+    }
+
+private:
+    static constexpr const char* kVariables[] = {"XDG_CURRENT_DESKTOP", "DISPLAY", "WAYLAND_DISPLAY", "BROWSER"};
+
+    std::vector<std::string> Read() const {
+        std::vector<std::string> links;
+        std::ifstream file(folder_.Path("links"));
+        for (std::string line; std::getline(file, line);) links.push_back(line);
+        return links;
+    }
+
+    test_support::TemporaryFolder folder_{"vnt-browser"};
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
 QRgb PixelOf(QWidget& widget, QPoint at) { return widget.grab().toImage().pixel(at); }
@@ -246,8 +291,9 @@ TEST(DiagnosticReporters, LedRowLightsOneLedAndTellsWhy) {
 
     OpenedLinks opened;
     reporter.OpenHelpLink();
-    ASSERT_EQ(opened.links.size(), 1u);
-    EXPECT_TRUE(opened.links[0].ends_with("?vntproblem=scripted_check")) << opened.links[0];
+    const std::vector<std::string> links = opened.Links(1);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_TRUE(links[0].ends_with("?vntproblem=scripted_check")) << links[0];
 }
 
 TEST(DiagnosticReporters, RichEditReportInColours) {
@@ -308,7 +354,7 @@ TEST(DiagnosticReporters, PageRowsAndTheirSummary) {
     OpenedLinks opened;
     EXPECT_EQ(mixed.Rows()[3].helpButton->ToolTipText().toStdString(), b.HelpLink());
     QTest::mouseClick(mixed.Rows()[3].helpButton, Qt::LeftButton);
-    EXPECT_EQ(opened.links, std::vector<std::string>{b.HelpLink()});
+    EXPECT_EQ(opened.Links(1), std::vector<std::string>{b.HelpLink()});
 }
 
 TEST_F(DiagnosticWindows, FullInterfaceRunsTheChosenTab) {
@@ -375,13 +421,15 @@ TEST_F(DiagnosticWindows, FullInterfaceRunsTheChosenTab) {
     PutText(kServerKeyPath, "Port", "8052");
     OpenedLinks opened;
     QTest::mouseClick(dialog.ServicesPage()->GatherStatusButton(), Qt::LeftButton);
+    ASSERT_EQ(opened.Links(1).size(), 1u);
     QTest::mouseClick(dialog.ServicesPage()->DownloadStatusButton(), Qt::LeftButton);
-    EXPECT_EQ(opened.links,
+    EXPECT_EQ(opened.Links(2),
               (std::vector<std::string>{"http://127.0.0.1:8052/cgi-bin/vivazododuvo/vntgathermirrornew.exe",
                                         "http://127.0.0.1:8052/cgi-bin/vivazododuvo/vntmirrorrequest.exe"}));
     QTest::mouseClick(dialog.ServerPage()->Rows()[1].helpButton, Qt::LeftButton);
-    ASSERT_EQ(opened.links.size(), 3u);
-    EXPECT_TRUE(opened.links[2].ends_with("?vntproblem=client_register_failed"));
+    const std::vector<std::string> links = opened.Links(3);
+    ASSERT_EQ(links.size(), 3u);
+    EXPECT_TRUE(links[2].ends_with("?vntproblem=client_register_failed"));
 }
 
 TEST_F(DiagnosticWindows, TheWindowShowsEveryCheckTitleWhole) {
@@ -401,15 +449,66 @@ TEST_F(DiagnosticWindows, TheWindowShowsEveryCheckTitleWhole) {
 TEST_F(DiagnosticWindows, ABrowserThatCannotBeStartedIsSaidSo) {
     CVNTDiagnosticsDlg dialog;
     PutText(kServerKeyPath, "Port", "8052");
-    // No handler and no desktop of the offscreen platform: nothing opens.
-    controls_test::ModalDriver driver;
-    driver.ThenMessage();
-    QTest::mouseClick(dialog.ServicesPage()->GatherStatusButton(), Qt::LeftButton);
-    ASSERT_EQ(driver.Messages().size(), 1u);
-    EXPECT_NE(driver.Messages()[0].find("No browser could be started for"), std::string::npos) << driver.Messages()[0];
-    EXPECT_NE(driver.Messages()[0].find("http://127.0.0.1:8052/cgi-bin/vivazododuvo/vntgathermirrornew.exe"),
-              std::string::npos)
-        << driver.Messages()[0];
+    const std::string link = "http://127.0.0.1:8052/cgi-bin/vivazododuvo/vntgathermirrornew.exe";
+    struct Case {
+        const char* what;
+        std::string browser;
+        std::string reason;  // a line of the message that gives the reason
+    };
+    const test_support::TemporaryFolder folder("vnt-failing-browser");
+    const std::string failing =
+        folder.Write("browser", "#!/bin/sh\necho '[12:34:5678/90:ERROR:start.cc:1] Cannot run here.' >&2\nexit 1\n");
+    ASSERT_EQ(::chmod(failing.c_str(), 0755), 0);
+    std::vector<Case> cases = {
+        // The opener runs, and so does the browser it is told of, which ends
+        // at once with a failure of its own.
+        {"a browser that fails", failing, "    Cannot run here."},
+        // The opener finds no browser at all.
+        {"no browser", "/nonexistent/browser", "xdg-open: no method available for opening '" + link + "'"},
+    };
+    if (std::filesystem::exists("/usr/bin/chromium") && ::geteuid() == 0) {
+        // The real case: chromium as root without a display.
+        cases.push_back({"chromium as root", "/usr/bin/chromium", "Running as root without --no-sandbox"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenedLinks opened(c.browser);
+        controls_test::ModalDriver driver;
+        driver.ThenMessage();
+        QTest::mouseClick(dialog.ServicesPage()->GatherStatusButton(), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !driver.Messages().empty(); }, 60000));
+        ASSERT_EQ(driver.Messages().size(), 1u);
+        const std::string& message = driver.Messages()[0];
+        EXPECT_NE(message.find("No browser could be started for\n" + link + "\n"), std::string::npos) << message;
+        EXPECT_NE(message.find("The browser's start failed:"), std::string::npos) << message;
+        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        EXPECT_EQ(message.find("[12:34"), std::string::npos) << "the log prefix is dropped: " << message;
+    }
+}
+
+TEST(DiagnosticBrowserStart, TheLastDistinctLinesWithoutLogPrefixes) {
+    const QByteArray output =
+        "/usr/bin/chromium: 9: [: 25243918336: unexpected operator\n"
+        "[14759:14759:1227/125858.228527:ERROR:content/zygote_host_impl_linux.cc:103] Running as root without "
+        "--no-sandbox is not supported.\n"
+        "\n"
+        "/usr/bin/chromium: 9: [: 25243918336: unexpected operator\n"
+        "[14782:14782:1227/125858.330888:ERROR:content/zygote_host_impl_linux.cc:103] Running as root without "
+        "--no-sandbox is not supported.\n"
+        "xdg-open: no method available for opening 'http://x/'\n";
+    EXPECT_EQ(BrowserFailureLines(output),
+              (std::vector<std::string>{"/usr/bin/chromium: 9: [: 25243918336: unexpected operator",
+                                        "Running as root without --no-sandbox is not supported.",
+                                        "xdg-open: no method available for opening 'http://x/'"}));
+    EXPECT_EQ(BrowserFailureLines("a\nb\nc\nd\ne\n"), (std::vector<std::string>{"b", "c", "d", "e"}));
+    EXPECT_TRUE(BrowserFailureLines("\n  \n").empty());
+
+    const std::string asRoot = BrowserFailureMessage("http://x/", {"It failed."}, true);
+    EXPECT_NE(asRoot.find("    It failed.\r\n"), std::string::npos);
+    EXPECT_NE(asRoot.find("This tool runs as root"), std::string::npos);
+    EXPECT_EQ(BrowserFailureMessage("http://x/", {"It failed."}, false).find("root"), std::string::npos);
+    EXPECT_NE(BrowserFailureMessage("http://x/", {}, false).find("no program to open web addresses with"),
+              std::string::npos);
 }
 
 TEST(DiagnosticAbout, OneLightRunsBackAndForthAndTheOtherMirrorsIt) {
@@ -496,5 +595,3 @@ TEST(DiagnosticApplication, TheSwitchChoosesTheFace) {
                  {"/minimalUIx", true}};
     for (const auto& c : cases) EXPECT_EQ(CVNTDiagnosticsApp(c.commandLine).IsFullInterface(), c.full) << c.commandLine;
 }
-
-#include "InterfaceTest.moc"

@@ -4,7 +4,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "Diagnostics/Checks/InstallationSettings.h"
 #include "Diagnostics/Interface/ApplicationIcon.h"
 #include "Diagnostics/Interface/MainDialog.h"
 
@@ -58,7 +57,7 @@ void CMinimalDiagnosticDialog::RunAll() {
     totals += serverReporter_.RunTests();
     AppendColoredText(report_, "Testing services...", kReportBlack);
     totals += servicesReporter_.RunTests();
-    if (IsWebReportsInstalled()) {
+    if (AreWebReportsInstalled()) {
         AppendColoredText(report_, "Testing Web Reports...", kReportBlack);
         totals += webReportsReporter_.RunTests();
     } else {

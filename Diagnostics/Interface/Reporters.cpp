@@ -1,12 +1,10 @@
 #include "Diagnostics/Interface/Reporters.h"
 
-#include <QDesktopServices>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QUrl>
 
-#include "Windows/Controls/MessageBoxes.h"
+#include "Diagnostics/Interface/BrowserStart.h"
 
 namespace {
 
@@ -92,11 +90,4 @@ void AppendColoredText(QTextEdit* richEdit, const std::string& text, const QColo
     richEdit->repaint();
 }
 
-void OpenInBrowser(const std::string& link, QWidget* parent) {
-    if (QDesktopServices::openUrl(QUrl(Text(link)))) return;
-    ShowMessageBox(parent,
-                   "No browser could be started for\r\n" + link +
-                       "\r\nThis desktop names no browser for web addresses (or there is no desktop); open the "
-                       "address in a browser yourself.",
-                   "VNTDiagnostics", MessageIcon::Information);
-}
+void OpenInBrowser(const std::string& link, QWidget* parent) { BrowserStart::Open(link, parent); }

@@ -62,6 +62,7 @@ private:
 // later checks still run. Line ends ("\r\n", "\n", "\r") become line breaks.
 void AppendColoredText(QTextEdit* richEdit, const std::string& text, const QColor& colour);
 
-// Opens a link in the default browser; when none can be started, says so in
-// a message box over the parent, with the address to open by hand.
+// Opens a link in the desktop's browser (BrowserStart); when none can be
+// started, or the browser fails at its start, says so and why in a message
+// box over the parent, with the address to open by hand.
 void OpenInBrowser(const std::string& link, QWidget* parent = nullptr);

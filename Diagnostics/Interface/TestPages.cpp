@@ -122,7 +122,7 @@ CWebReportsTab::CWebReportsTab(QWidget* parent) : TestRowsPage(parent) {
 }
 
 void CWebReportsTab::RunTests() {
-    const bool installed = IsWebReportsInstalled();
+    const bool installed = AreWebReportsInstalled();
     statusLine_->setText(installed ? "WebReports is installed; testing installation."
                                    : "WebReports does not appear to be installed.");
     statusLine_->repaint();

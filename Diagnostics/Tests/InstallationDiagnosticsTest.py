@@ -5,9 +5,10 @@ server, each installed as a service with its own "-i" into a private unit
 folder and running in the console, on free ports, with their databases on the
 project's private PostgreSQL, and an agent stand-in.
 
-Every check passes; then each service is stopped (and one removed) and each
-setting broken in turn, and only the matching checks fail, with their
-sentences. Last, the program's window is started under Xvfb and found.
+Every check passes, also with every service removed but still running in
+the console (as scripts/run starts them); then each service is stopped (and
+one removed) and each setting broken in turn, and only the matching checks
+fail, with their sentences. Last, the program's window is started under Xvfb and found.
 
 Usage: InstallationDiagnosticsTest.py --build BUILD_DIR --source SOURCE_DIR"""
 
@@ -39,8 +40,6 @@ CLIENT_KEY = "HKLM\\Software\\Vantrel\\DoravavuveVorovu\\Settings\\Client"
 AGENT_SERVICE = "VNTClient"
 NOT_RUNNING = "The service exists, but is not running"
 DOES_NOT_EXIST = "The service does not exist"
-RUNS_WITHOUT_UNIT = ("The service is not installed (it has no unit file), but a process of this installation runs "
-                     "it, started in the console")
 TIME_LIMIT = 60
 
 
@@ -263,9 +262,8 @@ class InstallationDiagnosticsTest(unittest.TestCase):
         program = self.installation.programs["ReportIngest"]
         self.installation.web.run([program, "-u"])
         try:
-            # Its process, started in the console, still runs: it runs, and
-            # is not installed.
-            self.assertOnlyTheseFail({"reportingest_no_install": RUNS_WITHOUT_UNIT})
+            # Its process, started in the console, still runs: it is there.
+            self.assertOnlyTheseFail({})
             self.installation.stop_service("ReportIngest")
             self.assertOnlyTheseFail({"reportingest_no_install": DOES_NOT_EXIST,
                                       "reportingest_no_run": DOES_NOT_EXIST})
@@ -273,6 +271,43 @@ class InstallationDiagnosticsTest(unittest.TestCase):
             self.installation.web.run([program, "-i"])
             if "ReportIngest" not in self.installation.processes:
                 self.installation.start_service("ReportIngest")
+        self.assertOnlyTheseFail({})
+
+    def test_services_started_in_the_console_without_units_pass(self):
+        """The shape of scripts/run: every service started with "-d", none
+        installed, no setting that says web reports are installed."""
+        installation = self.installation
+        installation.delete_setting(SERVER_KEY, "VNTWebReportsInstalled")
+        for program in installation.programs.values():
+            installation.web.run([program, "-u"])
+        try:
+            self.assertEqual(os.listdir(installation.environment["VNT_SYSTEMD_UNIT_DIR"]),
+                             [AGENT_SERVICE + ".service"])
+            document = self.assertOnlyTheseFail({})
+            self.assertTrue(document["webReportsInstalled"])
+            text = installation.diagnostics("--text")
+            self.assertEqual(text.returncode, 0, text.stdout + text.stderr)
+            self.assertNotIn("skipping", text.stdout)
+            self.assertEqual(text.stdout.splitlines()[-1], "19 out of 19 tests passed")
+            # A stopped one is not there at all, and without the setting
+            # the web-reports check goes with its server.
+            cases = [
+                ("SiteLoader", {"siteloader_no_install": DOES_NOT_EXIST, "siteloader_no_run": DOES_NOT_EXIST}, True),
+                ("GatherService", {"mirrorservice_no_install": DOES_NOT_EXIST,
+                                   "mirrorservice_no_run": DOES_NOT_EXIST}, True),
+                ("VNTWebReportsServer", {}, False),
+            ]
+            for service, expected, installed in cases:
+                with self.subTest(service=service):
+                    installation.stop_service(service)
+                    try:
+                        self.assertOnlyTheseFail(expected, installed=installed)
+                    finally:
+                        installation.start_service(service)
+        finally:
+            for program in installation.programs.values():
+                installation.web.run([program, "-i"])
+            installation.setting(SERVER_KEY, "VNTWebReportsInstalled", 1, "REG_DWORD")
         self.assertOnlyTheseFail({})
 
     def test_without_a_display_the_window_is_refused_with_the_console_choices(self):
@@ -320,12 +355,21 @@ class InstallationDiagnosticsTest(unittest.TestCase):
                     else:
                         installation.setting(key, name, before, kind)
 
-        # Without web reports their check is not run at all.
+        # Without web reports (the setting says none, and their server is
+        # neither installed nor running) their check is not run at all.
         installation.setting(SERVER_KEY, "VNTWebReportsInstalled", 0, "REG_DWORD")
         try:
-            document = self.assertOnlyTheseFail({}, installed=False)
-            self.assertFalse(document["webReportsInstalled"])
-            self.assertIn("Web Reports not installed, skipping tests.", installation.diagnostics("--text").stdout)
+            self.assertOnlyTheseFail({})  # the server's unit and process tell
+            program = installation.programs["VNTWebReportsServer"]
+            installation.web.run([program, "-u"])
+            installation.stop_service("VNTWebReportsServer")
+            try:
+                document = self.assertOnlyTheseFail({}, installed=False)
+                self.assertFalse(document["webReportsInstalled"])
+                self.assertIn("Web Reports not installed, skipping tests.", installation.diagnostics("--text").stdout)
+            finally:
+                installation.web.run([program, "-i"])
+                installation.start_service("VNTWebReportsServer")
         finally:
             installation.setting(SERVER_KEY, "VNTWebReportsInstalled", 1, "REG_DWORD")
         self.assertOnlyTheseFail({})

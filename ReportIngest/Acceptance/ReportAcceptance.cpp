@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "ReportIngest/Acceptance/ReportAcceptanceInternal.h"
+#include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Log/LogStream.h"
 
 ResendRequestSink::~ResendRequestSink() = default;
@@ -57,7 +58,13 @@ ReportAcceptor::ReportAcceptor(ReportNumberMap& reportNumbers, std::string expec
       resendQueue_(resendQueue),
       ignoreSequenceNumbers_(ignoreSequenceNumbers) {}
 
+ComputerIDBeyondDatabase::ComputerIDBeyondDatabase(std::uint32_t computerID)
+    : ExceptionPL("The report's computer id " + FormatUnsignedDecimal(computerID) +
+                  " is beyond the database's computer ids (at most " + FormatUnsignedDecimal(kLargestStoredComputerID) +
+                  ").") {}
+
 bool ReportAcceptor::AcceptReport(ResultsMessage& message) {
+    if (message.ComputerID > kLargestStoredComputerID) throw ComputerIDBeyondDatabase(message.ComputerID);
     if (!CheckReportSequence(message)) return false;
     reportNumbers_[message.ComputerID] = message.ReportSequenceRangeEnd;
     return true;

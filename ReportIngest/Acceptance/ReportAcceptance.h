@@ -13,6 +13,18 @@
 #include "ReportIngest/Acceptance/ReportNumberMap.h"
 #include "ReportIngest/Acceptance/ResendReportRequest.h"
 #include "ReportIngest/Message/ResultsMessage.h"
+#include "Sharewell/Base/Exceptions.h"
+
+// The largest computer id the database holds: ComputerID is a 32-bit signed
+// integer in COMPUTERS and in every results table.
+inline constexpr std::uint32_t kLargestStoredComputerID = 2147483647;
+
+// A report for a computer id the database cannot hold. Not a refusal of the
+// protocol: its file is kept as a bad document.
+class ComputerIDBeyondDatabase : public ExceptionPL {
+public:
+    explicit ComputerIDBeyondDatabase(std::uint32_t computerID);
+};
 
 // The fields of a message header that the checks read.
 struct ReportHeader {
@@ -57,6 +69,8 @@ public:
     // True when the message is taken; then its (possibly raised) range end is
     // stored for its computer (replaced, not maximised). A refusal changes
     // nothing but the resend queue and writes its log line.
+    // ComputerIDBeyondDatabase, changing nothing, for a computer id above
+    // kLargestStoredComputerID.
     bool AcceptReport(ResultsMessage& message);
 
     // The sequence part alone: adjusts the range end, may queue a resend

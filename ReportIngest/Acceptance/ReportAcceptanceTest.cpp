@@ -157,6 +157,18 @@ TEST_F(ReportAcceptorTest, ComputerZeroIsRefused) {
     EXPECT_EQ(numbers_.count(0), 0u);
 }
 
+// A computer id the database cannot hold is no refusal of the protocol but
+// a report that cannot go in: it raises, and nothing is stored.
+TEST_F(ReportAcceptorTest, ComputerIdsBeyondTheDatabaseRaise) {
+    for (const std::uint32_t id : {2147483648u, 4294967295u}) {
+        ResultsMessage m = Message(id, 0, 1);
+        EXPECT_THROW(acceptor_.AcceptReport(m), ComputerIDBeyondDatabase) << id;
+        EXPECT_EQ(numbers_.count(id), 0u);
+    }
+    ResultsMessage largest = Message(kLargestStoredComputerID, 0, 1);
+    EXPECT_TRUE(acceptor_.AcceptReport(largest));
+}
+
 TEST_F(ReportAcceptorTest, EpochChangeIsRefused) {
     ResultsMessage m = Message(5, 11, 15, "X");
     EXPECT_FALSE(acceptor_.AcceptReport(m));

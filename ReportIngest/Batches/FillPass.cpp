@@ -13,6 +13,7 @@
 #include "Database/Interface/ODBCTimeStamp.h"
 #include "Database/Interface/ODBCTransaction.h"
 #include "Database/Queries/Statistics/StatisticalSums.h"
+#include "ReportIngest/Acceptance/ReportAcceptance.h"
 #include "ReportIngest/Acceptance/StatisticsDate.h"
 #include "ReportIngest/Batches/FillPassInternal.h"
 #include "ReportIngest/Batches/PerformanceCount.h"
@@ -188,6 +189,23 @@ std::unique_ptr<PassFiles> FillPass::TakeCommittedFiles() {
     return std::move(files_);
 }
 
+namespace {
+
+// The line of a report file that one of its messages made fail, inside the
+// handler of that failure.
+std::string DescribeRefusedReportFile(const std::string& path) {
+    try {
+        throw;
+    } catch (const ComputerIDBeyondDatabase&) {
+        return "Report file " + path + " names a computer the database cannot hold; keeping it as a bad document: " +
+               DescribeCurrentException();
+    } catch (...) {
+        return "Unexpected exception encountered parsing file " + path + "; discarding: " + DescribeCurrentException();
+    }
+}
+
+}  // namespace
+
 void FillPass::CheckFile(ParsedReportFile& file) {
     bool recordDiscarded = false;
     for (ResultsMessage& message : file.messages) {
@@ -204,8 +222,7 @@ void FillPass::CheckFile(ParsedReportFile& file) {
                 }
             }
             // The rest of the file goes with it, as when it was read.
-            LogStream("critical") << "Unexpected exception encountered parsing file " << file.location.GetSystemPath()
-                                  << "; discarding: " << DescribeCurrentException();
+            LogStream("critical") << DescribeRefusedReportFile(file.location.GetSystemPath());
             KeepBadDocument(file.location, context_.badDocuments);
             file.messages.clear();
             return;

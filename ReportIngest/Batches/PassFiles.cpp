@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "ReportIngest/Acceptance/ReportAcceptance.h"
 #include "ReportIngest/Batches/PerformanceCount.h"
 #include "ReportIngest/Message/ResultsMessageErrors.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
@@ -50,6 +51,9 @@ std::string PassFiles::DescribeRecordFailure() {
     } catch (const ResultsMessageParseError&) {
         return "Unable to parse chunk of compressed file in buffer; discarding chunk.  (" + DescribeCurrentException() +
                ")";
+    } catch (const ComputerIDBeyondDatabase&) {
+        return "Chunk of compressed file in buffer names a computer the database cannot hold; discarding chunk.  (" +
+               DescribeCurrentException() + ")";
     } catch (const UndeclaredPluralRowError&) {
         return "Chunk of compressed file in buffer contained an illegal use of plural rows; discarding chunk.  (" +
                DescribeCurrentException() + ")";

@@ -449,6 +449,57 @@ TEST_F(ReportIngestServiceTest, ReportTheDatabaseAlwaysRefusesDoesNotHoldUpTheOt
     StopService(service);
 }
 
+// The database's computer ids are 32-bit signed numbers: a report for an id
+// above 2147483647 cannot go in. Each such file is kept as a bad document
+// with a line that names the id, and the reports beside them go in.
+TEST_F(ReportIngestServiceTest, ReportsForIdsTheDatabaseCannotHoldAreKeptAsBadDocuments) {
+    std::uint64_t next = 1;
+    for (const std::uint32_t id : {2147483648u, 4294967295u}) {
+        ReportGeneratorOptions options;
+        options.ComputerCount = 1;
+        options.FirstComputerID = id;
+        next = WritePlainReportFiles(FileLocation(buffer_), ReportGenerator(options).MakeRound(true), next);
+    }
+    ReportGeneratorOptions soundOptions;
+    soundOptions.ComputerCount = 5;
+    next = WritePlainReportFiles(FileLocation(buffer_), ReportGenerator(soundOptions).MakeRound(true), next);
+    // An archive of two reports: the one for 2147483649 is discarded, the
+    // archive kept, the other one goes in.
+    std::vector<std::string> records;
+    for (const std::uint32_t id : {2147483649u, 2000u}) {
+        ReportGeneratorOptions options;
+        options.ComputerCount = 1;
+        options.FirstComputerID = id;
+        records.push_back(ReportGenerator(options).MakeRound(true).front());
+    }
+    const std::string archive = FormatBufferFileName(next);
+    WriteReportBundleFile(FileLocation(buffer_ + "/_" + archive), records);
+    std::filesystem::rename(buffer_ + "/_" + archive, buffer_ + "/" + archive);
+
+    service_test::ChildProcess service(kReportIngest, {"-d"}, {{"NOTIFY_SOCKET", ""}});
+    ASSERT_TRUE(WaitUntil([&] { return BufferFiles() == 0; })) << Log();
+    EXPECT_EQ(CountNow("select count(*) from COMPUTERS"), 6);
+    EXPECT_EQ(CountNow("select count(*) from COMPUTERS where (ComputerID < 1000 or ComputerID >= 1005) and "
+                       "ComputerID <> 2000"),
+              0);
+    for (const std::string& file : {FormatBufferFileName(1), FormatBufferFileName(2), archive})
+        EXPECT_TRUE(std::filesystem::exists(root_->Path() + "/bad/" + file)) << file;
+    EXPECT_TRUE(WaitUntil([&] {
+        return Log().find(
+                   "Chunk of compressed file in buffer names a computer the database cannot hold; discarding "
+                   "chunk.  (The report's computer id 2147483649 is beyond") != std::string::npos;
+    })) << Log();
+    for (const std::string id : {"2147483648", "4294967295"}) {
+        EXPECT_TRUE(WaitUntil([&] {
+            return Log().find(
+                       " names a computer the database cannot hold; keeping it as a bad document: The "
+                       "report's computer id " +
+                       id + " is beyond the database's computer ids (at most 2147483647).") != std::string::npos;
+        })) << Log();
+    }
+    StopService(service);
+}
+
 // Without the settings it needs the service does not start: it names what
 // is missing on standard error and in its log and ends with status 1.
 TEST_F(ReportIngestServiceTest, MissingSettingsStopTheServiceSayingWhichAndWithStatusOne) {

@@ -201,8 +201,8 @@ std::uint32_t HandleNotifyAllClients(const ClientRegisterConfiguration& configur
 
     if (type == kPingGatherHASite) return 1;
 
-    for (std::uint32_t address : relayAddresses)
-        ForwardPingToRelay(configuration, address, MakeForward("NotifyAllClients", arguments, 0, sequence, path));
+    ForwardPingToRelays(configuration, std::vector<std::uint32_t>(relayAddresses.begin(), relayAddresses.end()),
+                        MakeForward("NotifyAllClients", arguments, 0, sequence, path));
     std::uint32_t count = static_cast<std::uint32_t>(relayAddresses.size()) + 1;
 
     if (configuration.DisableChildUDPMessages == 0) {

@@ -64,6 +64,7 @@ ClientRegisterConfiguration::ClientRegisterConfiguration()
               .GetValue())),
       NewRegistrationsPerAddress(Number("NewRegistrationsPerAddress", 100)),
       NewRegistrationPeriod(Number("NewRegistrationPeriod", 60)),
+      NewRelayRegistrationsPerAddress(Number("NewRelayRegistrationsPerAddress", 20)),
       AllowedServerPeers(Text(kAgentScope, "AllowedServerPeers", "")) {
     const ParentRelayConfiguration parent;
     ProxyUser = parent.ProxyUser.GetText();

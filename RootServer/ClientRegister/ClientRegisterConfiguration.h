@@ -70,6 +70,10 @@ public:
     // seconds (NewRegistrationLimit.h).
     std::uint32_t NewRegistrationsPerAddress;
     std::uint32_t NewRegistrationPeriod;
+    // Of those, the ones that declare a relay: at most
+    // NewRelayRegistrationsPerAddress (0: no bound of their own) in the same
+    // period.
+    std::uint32_t NewRelayRegistrationsPerAddress;
 
     // Who may send the server-to-server and notification requests besides
     // loopback: addresses or host names separated by blanks, commas or

@@ -12,8 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RootServer/ClientRegister/ClientRegisterTestSupport.h"
@@ -22,6 +28,7 @@
 #include "RootServer/ClientRegister/PingTypes.h"
 #include "RootServer/Server/RootServerTestSupport.h"
 #include "RootServer/Service/RunningRootServer.h"
+#include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/TestSupport/BuildPath.h"
 #include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
@@ -60,6 +67,99 @@ std::string SuccessHeaders(std::uint64_t id, std::uint32_t port, const std::stri
 std::string SuccessBody(std::uint64_t id, std::uint32_t port, const std::string& resendLines) {
     return "Success\r\n" + std::to_string(id) + "\r\n" + std::to_string(port) + "\r\n" + kVersion + "\r\n" +
            resendLines;
+}
+
+// The threads of a process, from /proc/<pid>/status.
+std::size_t ThreadsOf(pid_t process) {
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Threads:", 0) == 0) return std::stoul(line.substr(8));
+    return 0;
+}
+
+// Child relays on every loopback address at one port: connections to the
+// answering address get a count reply, every other one is held open and
+// never answered, as a relay that does not answer holds it.
+class RelayStandIns {
+public:
+    explicit RelayStandIns(std::uint32_t answering) : answering_(answering) {
+        listener_.Reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        sockaddr_in any{};
+        any.sin_family = AF_INET;
+        any.sin_addr.s_addr = htonl(INADDR_ANY);
+        socklen_t size = sizeof any;
+        if (::bind(listener_.Get(), reinterpret_cast<sockaddr*>(&any), sizeof any) != 0 ||
+            ::listen(listener_.Get(), 4096) != 0 ||
+            ::getsockname(listener_.Get(), reinterpret_cast<sockaddr*>(&any), &size) != 0)
+            throw std::runtime_error("relay stand-in listener failed");
+        port_ = ntohs(any.sin_port);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~RelayStandIns() {
+        stop_ = true;
+        thread_.join();
+    }
+    std::uint16_t Port() const { return port_; }
+    std::size_t Connections() { return connections_; }
+    // The request lines the answering relay received.
+    std::vector<std::string> Answered() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return answered_;
+    }
+
+private:
+    void Run() {
+        while (!stop_) {
+            pollfd ready{listener_.Get(), POLLIN, 0};
+            if (::poll(&ready, 1, 50) <= 0) continue;
+            for (int accepted; (accepted = ::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+                DescriptorHandle connection(accepted);
+                ++connections_;
+                sockaddr_in local{};
+                socklen_t size = sizeof local;
+                ::getsockname(accepted, reinterpret_cast<sockaddr*>(&local), &size);
+                if (ntohl(local.sin_addr.s_addr) == answering_)
+                    Answer(connection.Get());
+                else
+                    silent_.push_back(std::move(connection));
+            }
+        }
+    }
+    void Answer(int connection) {
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            pollfd ready{connection, POLLIN, 0};
+            if (::poll(&ready, 1, 5000) <= 0) return;
+            const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+            if (n <= 0) return;
+            request.append(buffer, static_cast<std::size_t>(n));
+        }
+        const std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nSuccess\r\n1\r\n";
+        ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+        std::lock_guard<std::mutex> lock(mutex_);
+        answered_.push_back(request.substr(0, request.find("\r\n")));
+    }
+
+    const std::uint32_t answering_;
+    DescriptorHandle listener_;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<std::size_t> connections_{0};
+    std::vector<DescriptorHandle> silent_;  // the listener thread's own
+    std::mutex mutex_;
+    std::vector<std::string> answered_;
+    std::thread thread_;
+};
+
+template <typename Condition>
+bool WaitFor(Condition condition, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 // A root server whose client register knows this test's settings: server id
@@ -172,6 +272,19 @@ TEST_F(ClientRegisterServerTest, RegistrationsAreTakenRefusedAndAnswered) {
                 "x-vantrel-clientregister-status: Invalid Sequence Number\r\nx-vantrel-clientregister-version: " +
                     kVersion + "\r\n" + serverLine + "\r\n",
                 "Invalid Sequence Number\r\n");
+
+    // Ids the reporting database cannot hold (its ComputerID is a signed
+    // 32-bit number) are refused, an invalidation of one too; the largest it
+    // holds is taken.
+    for (const std::string id : {"2147483648", "4294967295", "18446744073709551615"}) {
+        for (const std::string type : {"RegisterMe", "InvalidateAndReRegisterMe"}) {
+            ExpectReply(Get("?RequestType=" + type + "&ClientVersion=9.5&SequenceNumber=1&Body=" + id), "",
+                        "\r\nError: Computer ID " + id +
+                            " is beyond the computer IDs the database holds (at most 2147483647).\r\n");
+        }
+    }
+    EXPECT_EQ(RegisteredID(Get("?RequestType=RegisterMe&ClientVersion=9.5&SequenceNumber=1&Body=2147483647")),
+              2147483647u);
 
     // A relay registering through a relay, from another address.
     response = Get("?RequestType=RegisterMe60&IsRelay=1&ParentID=700&Body=4242", kPeer, "User-Agent: VNTRelay 9\r\n");
@@ -297,6 +410,49 @@ TEST_F(ClientRegisterServerTest, OneAddressGetsOnePacketOfANotification) {
     }
 }
 
+// Anyone can register as a child relay (a User-Agent of "VNTRelay"), and
+// every NotifyAllClients is passed on to each relay address. 400 relays
+// that never answer, six notifications: the server's threads stay bounded
+// (before, each forward had a thread of its own that waited up to 60 s, 2,400
+// threads), an ordinary agent is served meanwhile, and a relay that answers
+// gets its notifications.
+TEST_F(ClientRegisterServerTest, SilentRelaysCostNoThreadOfTheirOwn) {
+    constexpr int kRelays = 400;
+    const auto relayAddress = [](int relay) { return Address(127, 1, relay / 200, 1 + relay % 200); };
+    const std::uint32_t answering = relayAddress(49);
+    RelayStandIns relays(answering);
+    SetSetting("PingRequestPort", std::to_string(relays.Port()));
+    StartServer();
+    for (int relay = 0; relay < kRelays; ++relay) {
+        const RawResponse response = Get("?RequestType=RegisterMe60&ClientVersion=9.5&SequenceNumber=1",
+                                         relayAddress(relay), "User-Agent: VNTRelay 9\r\n");
+        ASSERT_EQ(response.body.rfind("Success\r\n", 0), 0u) << response.body;
+    }
+    const pid_t server = server_->Child().Pid();
+    const std::size_t before = ThreadsOf(server);
+    ASSERT_GT(before, 0u);
+
+    for (int notification = 0; notification < 6; ++notification)
+        ExpectReply(Get("?RequestType=NotifyAllClients&Body=Refresh&Argument=" + std::to_string(notification)), "",
+                    "Success\r\n" + std::to_string(kRelays + 1) + "\r\n");
+    // The relay that answers is served beside the silent ones, which are
+    // being waited for now.
+    ASSERT_TRUE(WaitFor([&] { return relays.Answered().size() >= 6; }, std::chrono::seconds(20)))
+        << relays.Answered().size() << " notifications answered";
+    for (const std::string& line : relays.Answered())
+        EXPECT_EQ(
+            line.rfind("GET /cgi-bin/vivazododuvo/ClientRegister.exe?RequestType=NotifyAllClients&Body=Refresh", 0), 0u)
+            << line;
+    ASSERT_TRUE(WaitFor([&] { return relays.Connections() >= 100; }, std::chrono::seconds(20)))
+        << relays.Connections() << " connections";
+    const std::size_t during = ThreadsOf(server);
+    EXPECT_LE(during, before + 8) << "threads before the notifications: " << before;
+    const RawResponse agent = Get("?RequestType=RegisterMe&ClientVersion=9.5&SequenceNumber=1", Address(127, 0, 5, 1));
+    EXPECT_EQ(agent.body.rfind("Success\r\n", 0), 0u) << agent.body;
+    std::cout << "threads: " << before << " before, " << during << " with six notifications to " << kRelays
+              << " silent relays pending\n";
+}
+
 // Registrations that make a record are bounded per address and period;
 // registering a listed id again is not one of them, and other addresses
 // have bounds of their own.
@@ -335,6 +491,30 @@ TEST_F(ClientRegisterServerTest, NewRegistrationsOfOneAddressAreBounded) {
     EXPECT_NE(RegisteredID(Get("?RequestType=RegisterMe&ClientVersion=9.5&SequenceNumber=1", Address(127, 0, 3, 22))),
               0u);
     EXPECT_NE(RegisteredID(Get("?RequestType=RegisterMe&SequenceNumber=1&Body=78", kLocal)), 0u);
+}
+
+// Registrations of new relays have a bound of their own per address: past
+// it the address still registers agents, and its relays registered already
+// register again.
+TEST_F(ClientRegisterServerTest, NewRelaysOfOneAddressAreBounded) {
+    StartServer();
+    SetSetting("NewRelayRegistrationsPerAddress", "2");
+    SetSetting("NewRegistrationPeriod", "3600");
+    const std::uint32_t flooding = Address(127, 0, 3, 31);
+    const std::string relay = "?RequestType=RegisterMe60&IsRelay=1&ClientVersion=9.5&SequenceNumber=1";
+    const std::string viaRelay = "User-Agent: VNTRelay 9\r\n";
+    std::vector<std::uint64_t> relays;
+    for (int registration = 0; registration < 2; ++registration) {
+        relays.push_back(RegisteredID(Get(relay, flooding, viaRelay)));
+        ASSERT_NE(relays.back(), 0u);
+    }
+    ExpectReply(Get(relay, flooding, viaRelay), "",
+                "\r\nError: Too many new relay registrations from 127.0.3.31: at most 2 in 3600 seconds; "
+                "try again later.\r\n");
+    EXPECT_NE(RegisteredID(Get("?RequestType=RegisterMe&ClientVersion=9.5&SequenceNumber=1", flooding, viaRelay)), 0u);
+    EXPECT_EQ(RegisteredID(Get(relay + "&SequenceNumber=2&Body=" + std::to_string(relays[0]), flooding, viaRelay)),
+              relays[0]);
+    EXPECT_NE(RegisteredID(Get(relay, Address(127, 0, 3, 32), viaRelay)), 0u);
 }
 
 // Computer id 0 is nobody: not the agent of this machine when it has none,
@@ -433,7 +613,8 @@ TEST_F(ClientRegisterServerTest, ClientNotifierNotifiesTheAgentsOfARunningServer
     const std::string url = "http://127.0.0.1:" + std::to_string(server_->Port()) + "/";
     ProgramRun run = RunProgram({VNT_CLIENTNOTIFIER_PATH, url, "Refresh", "9"});
     EXPECT_EQ(run.exitCode, 0) << run.out;
-    EXPECT_EQ(run.out, "");
+    // The registered agent and the server's own machine's.
+    EXPECT_EQ(run.out, "The server " + url + " notified 2 agents with Refresh.\n");
     const std::string packet = agent.Receive();
     EXPECT_EQ(packet, BuildPingPacket(kPingRefresh, 9, 0, BigEndian32(packet, 5)));
 
@@ -501,6 +682,35 @@ TEST(ClientRegisterReplication, TwoRootServersReplicateBothWays) {
     // A notification for the replicated computer goes to the server that owns it.
     EXPECT_EQ(get(*second, "?RequestType=NotifyClient&Body=Refresh&ComputerID=" + std::to_string(firstAgent)).body,
               "Success\r\n1\r\n");
+}
+
+// A sequence update whose body stops partway: the records that arrived are
+// applied as they came, and the reply names the records announced and
+// those received. The server hands a plug-in a body held whole (in memory
+// up to 64 KiB, or in its spool) unless the spool does not take it; then the
+// body streams, which is how a sender's break reaches the client register.
+TEST_F(ClientRegisterServerTest, ASequenceUpdateThatBreaksOffKeepsTheRecordsBeforeTheBreak) {
+    // The spool takes no body this long, and the body's reads give up
+    // after two seconds without a byte.
+    rootserver_program_test::SetAgentSetting("VNTRelay", "HTTPServer", "MaxSpooledBodySize", "1024");
+    rootserver_program_test::SetAgentSetting("VNTRelay", "HTTPServer", "ReadTimeOut", "2");
+    StartServer();
+    const std::uint64_t id = RegisteredID(Get("?RequestType=RegisterMe&ClientVersion=9.5&SequenceNumber=1"));
+    // The first of 10000 records is the agent's, the others name nobody;
+    // the sender stops after 9000 of them and waits.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> records(10000, {99999, 3});
+    records[0] = {static_cast<std::uint32_t>(id), 57};
+    const std::string body = SequenceUpdateBody(records);
+    const std::size_t sent = 26 + 8 * 9000;
+    const RawResponse broken = ExchangeFrom(kLocal, server_->Port(),
+                                            "POST " + kPath +
+                                                "?RequestType=UpdateSequenceNumbers HTTP/1.1\r\nHost: x\r\n"
+                                                "Content-Length: " +
+                                                std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, sent));
+    ExpectReply(broken, "", "\r\nError: Sequence update expected 10000 records, but received 9000 records.\r\n");
+    const std::string serverLine = "x-vantrel-server: 3;localhost";
+    ExpectReply(Get("?RequestType=RegisterMe&Body=" + std::to_string(id)),
+                SuccessHeaders(id, 52311, "0,57,0", serverLine), SuccessBody(id, 52311, "0\r\n57\r\n0\r\n"));
 }
 
 }  // namespace

@@ -268,7 +268,7 @@ RegistrationOutcome ClientRegistrationList::Register(std::uint64_t& computerID, 
     // A registration that makes a record is bounded per address, before
     // anything changes.
     if (found == records_.end() || (!sameMachine && found->second.registrationSequence == kInvalidatedSequenceNumber)) {
-        newRegistrations_.Admit(address, now, bound);
+        newRegistrations_.Admit(address, now, bound, isRelay);
     }
     if (found != records_.end()) {
         ClientRegistrationListItem& existing = found->second;

@@ -15,20 +15,25 @@ bool NewRegistrationWindowEnded(std::uint32_t start, std::uint32_t now, std::uin
 
 }  // namespace
 
-TooManyNewRegistrations::TooManyNewRegistrations(std::uint32_t address, const NewRegistrationBound& bound)
-    : ExceptionPL("Too many new registrations from " + FormatIPv4Address(address) + ": at most " +
-                  FormatUnsignedDecimal(bound.limit) + " in " + FormatUnsignedDecimal(bound.periodSeconds) +
-                  " seconds; try again later.") {}
+TooManyNewRegistrations::TooManyNewRegistrations(std::uint32_t address, const NewRegistrationBound& bound, bool relays)
+    : ExceptionPL(std::string(relays ? "Too many new relay registrations from " : "Too many new registrations from ") +
+                  FormatIPv4Address(address) + ": at most " +
+                  FormatUnsignedDecimal(relays ? bound.relayLimit : bound.limit) + " in " +
+                  FormatUnsignedDecimal(bound.periodSeconds) + " seconds; try again later.") {}
 
-void NewRegistrationLimit::Admit(std::uint32_t address, std::uint32_t now, const NewRegistrationBound& given) {
-    if (given.limit == 0) return;
-    const NewRegistrationBound bound{given.limit, given.periodSeconds == 0 ? 1 : given.periodSeconds};
+void NewRegistrationLimit::Admit(std::uint32_t address, std::uint32_t now, const NewRegistrationBound& given,
+                                 bool isRelay) {
+    if (given.limit == 0 && given.relayLimit == 0) return;
+    const NewRegistrationBound bound{given.limit, given.periodSeconds == 0 ? 1 : given.periodSeconds, given.relayLimit};
     DropEndedWindows(now, bound.periodSeconds);
     Window& window = windows_[address];
     if (window.count == 0 || NewRegistrationWindowEnded(window.start, now, bound.periodSeconds))
-        window = Window{now, 0};
-    if (window.count >= bound.limit) throw TooManyNewRegistrations(address, bound);
+        window = Window{now, 0, 0};
+    if (bound.limit != 0 && window.count >= bound.limit) throw TooManyNewRegistrations(address, bound);
+    if (isRelay && bound.relayLimit != 0 && window.relays >= bound.relayLimit)
+        throw TooManyNewRegistrations(address, bound, true);
     ++window.count;
+    if (isRelay) ++window.relays;
 }
 
 void NewRegistrationLimit::DropEndedWindows(std::uint32_t now, std::uint32_t periodSeconds) {

@@ -1,18 +1,25 @@
 #include "RootServer/ClientRegister/PingForwarding.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 #include "RootServer/ClientRegister/PingForwardingInternal.h"
 #include "RootServer/ClientRegister/RegistrationRecord.h"
+#include "RootServer/ClientRegister/RelayNotifier.h"
 #include "RootServer/HTTPGet/HandlerHttpGet.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Log/IgnoredFailure.h"
+#include "Sharewell/Log/LogStream.h"
 #include "Sharewell/Pipeline/URLCodec.h"
 #include "Sharewell/Threads/ThreadStarter.h"
 #include "Sharewell/URL/URLBuilder.h"
 #include "Windows/GetPost/GetPostConnectionSettings.h"
+#include "Windows/GetPost/GetPostSocket.h"
 
 namespace {
 
@@ -123,16 +130,65 @@ void ForwardPingRequest(const ClientRegisterConfiguration& configuration, const 
     }
 }
 
-void ForwardPingToRelay(const ClientRegisterConfiguration& configuration, std::uint32_t relayAddress,
-                        const ForwardedPing& ping) {
+void ForwardPingToRelays(const ClientRegisterConfiguration& configuration,
+                         const std::vector<std::uint32_t>& relayAddresses, const ForwardedPing& ping) {
+    if (relayAddresses.empty()) return;
     const std::uint32_t port =
         configuration.PingRequestPort != 0 ? configuration.PingRequestPort : configuration.UDPMessagePort;
-    ForwardPingRequest(configuration, FormatIPv4Address(relayAddress), port, ping);
+    // Through the proxy of the settings when there is one: the absolute URL
+    // to the proxy, its credentials given at once.
+    std::optional<in_addr> proxy;
+    std::string proxyAuthorization;
+    if (!configuration.ProxyServer.empty()) {
+        in_addr resolved{};
+        if (!ResolveIPv4(configuration.ProxyServer, resolved)) {
+            static LogRateLimit limit;
+            if (const auto heldBack = limit.Admit())
+                LogStream("critical") << "Could not forward a notification to " << relayAddresses.size()
+                                      << " child relays: the proxy " << configuration.ProxyServer << " was not found"
+                                      << HeldBackNote(*heldBack);
+            return;
+        }
+        proxy = resolved;
+        char credentials[512] = "";
+        if (!configuration.ProxyUser.empty() &&
+            GetPostConnectionSettings::MakeBasicCredentials(
+                credentials, sizeof credentials, configuration.ProxyUser.c_str(), configuration.ProxyPass.c_str()))
+            proxyAuthorization = credentials;
+    }
+    std::vector<RelayRequest> requests;
+    requests.reserve(relayAddresses.size());
+    for (const std::uint32_t address : relayAddresses) {
+        const std::string host = FormatIPv4Address(address);
+        RelayRequest request;
+        request.relay = address;
+        request.url = BuildForwardPingURL(host, port, ping);
+        const std::string path = request.url.substr(request.url.find('/', 7));
+        const bool viaProxy = proxy && ShouldUseProxy(configuration.ProxyServer, host);
+        request.request = "GET " + (viaProxy ? request.url : path) + " HTTP/1.0\r\nHost: " + host +
+                          "\r\nAccept: */*\r\nConnection: close\r\n";
+        if (viaProxy && !proxyAuthorization.empty())
+            request.request += "Proxy-Authorization: " + proxyAuthorization + "\r\n";
+        request.request += "User-Agent: VNTRelay\r\n\r\n";
+        request.address = viaProxy ? ntohl(proxy->s_addr) : address;
+        request.port = static_cast<std::uint16_t>(viaProxy ? configuration.ProxyPort : port);
+        requests.push_back(std::move(request));
+    }
+    RelayNotifier::The().SendRound(std::move(requests));
+}
+
+void ForwardPingToRelay(const ClientRegisterConfiguration& configuration, std::uint32_t relayAddress,
+                        const ForwardedPing& ping) {
+    ForwardPingToRelays(configuration, {relayAddress}, ping);
 }
 
 bool WaitForPingForwards(std::uint32_t milliseconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     ForwardCounter& counter = Forwards();
-    std::unique_lock<std::mutex> lock(counter.mutex);
-    return counter.idle.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                                 [&counter] { return counter.running == 0; });
+    {
+        std::unique_lock<std::mutex> lock(counter.mutex);
+        if (!counter.idle.wait_until(lock, end, [&counter] { return counter.running == 0; })) return false;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    return RelayNotifier::WaitForProcessRounds(std::max(left, std::chrono::milliseconds(0)));
 }

@@ -43,6 +43,7 @@ void HandleRegistration(ClientWriter& writer, const ClientRegisterConfiguration&
                         std::uint32_t sequence, bool invalidate, const ClientRegisterRequest& request, bool local,
                         const GenericFunctor& log) {
     std::uint64_t id = request.body.empty() ? 0 : ParseUInt64Numeral(ConstData(request.body));
+    if (id > kLargestRegisteredComputerID) throw RegisteredIDBeyondDatabase(id);
     if (invalidate) {
         const std::uint32_t previous = list.Invalidate(id);
         if (previous != 0 && previous != address) log.Log(RecordRegistrationTakeover(id, true, previous, address));
@@ -71,7 +72,8 @@ void HandleRegistration(ClientWriter& writer, const ClientRegisterConfiguration&
     try {
         outcome = list.Register(
             id, parentID, request.isRelay, throughRelay, address, sequence, request.canHandleMVPings,
-            NewRegistrationBound{configuration.NewRegistrationsPerAddress, configuration.NewRegistrationPeriod});
+            NewRegistrationBound{configuration.NewRegistrationsPerAddress, configuration.NewRegistrationPeriod,
+                                 configuration.NewRelayRegistrationsPerAddress});
     } catch (const InvalidRegistrationSequenceNumber&) {
         ReplyPlainText(writer, "Invalid Sequence Number\r\n",
                        StatusAndVersion("Invalid Sequence Number") + MakeServerHeader(list, configuration) + "\r\n");
@@ -94,6 +96,11 @@ void HandleRegistration(ClientWriter& writer, const ClientRegisterConfiguration&
 }
 
 }  // namespace
+
+RegisteredIDBeyondDatabase::RegisteredIDBeyondDatabase(std::uint64_t computerID)
+    : ExceptionPL("Computer ID " + DecimalText(computerID) +
+                  " is beyond the computer IDs the database holds (at most " +
+                  DecimalText(kLargestRegisteredComputerID) + ").") {}
 
 std::string MakeServerHeader(ClientRegistrationList& list, const ClientRegisterConfiguration& configuration) {
     const ReplicationServerList servers = list.CopyReplicationServerList();

@@ -349,6 +349,35 @@ TEST(NewRegistrationLimit, EachAddressHasItsWindowOfAPeriod) {
     EXPECT_EQ(limit.Size(), 1u);
 }
 
+// Relays have a lower bound of their own in the same window: past it an
+// address still registers agents, and the relays it registered count
+// against its whole bound too.
+TEST(NewRegistrationLimit, RelaysHaveABoundOfTheirOwnInTheSameWindow) {
+    NewRegistrationLimit limit;
+    const NewRegistrationBound bound{4, 60, 2};
+    const std::uint32_t a = Address(10, 0, 0, 1);
+    limit.Admit(a, 1000, bound, true);
+    limit.Admit(a, 1000, bound, true);
+    try {
+        limit.Admit(a, 1001, bound, true);
+        ADD_FAILURE() << "a third relay was admitted";
+    } catch (const TooManyNewRegistrations& refusal) {
+        EXPECT_STREQ(refusal.what(),
+                     "Too many new relay registrations from 10.0.0.1: at most 2 in 60 seconds; try again later.");
+    }
+    limit.Admit(a, 1001, bound);
+    limit.Admit(a, 1001, bound);
+    EXPECT_THROW(limit.Admit(a, 1002, bound), TooManyNewRegistrations);
+    // The next window.
+    limit.Admit(a, 1060, bound, true);
+    // A relay bound without a bound on all registrations.
+    const NewRegistrationBound relaysOnly{0, 60, 1};
+    const std::uint32_t b = Address(10, 0, 0, 2);
+    limit.Admit(b, 2000, relaysOnly, true);
+    EXPECT_THROW(limit.Admit(b, 2000, relaysOnly, true), TooManyNewRegistrations);
+    for (int i = 0; i < 100; ++i) EXPECT_NO_THROW(limit.Admit(b, 2000, relaysOnly));
+}
+
 // What counts against the bound: a record made (a new id, an id not listed,
 // a new id for an invalidated one), never a listed id registered again.
 TEST_F(RegistrationListTest, OnlyRegistrationsThatMakeARecordCountAgainstTheBound) {

@@ -185,6 +185,82 @@ TEST_F(GatherServerTest, BadContentAForeignSignerAndAnOutageLeaveTheServedVersio
               ReadWholeFile(publisher_.VersionFolder(4) + "/__sdirlistc"));
 }
 
+// What the gather command takes from its query and its headers: "listnew"
+// serves the newest gathered version only on a server without a parent
+// relay; the "localVersion" query key wins over the header; the client-valid
+// header counts only as exactly "true"; a differing "expectedVersion" is
+// noted unless "ResolveVersionConflicts" is 0.
+TEST_F(GatherServerTest, TheGatherCommandsKeysAndHeaders) {
+    publisher_.Publish(1, MakeSiteFiles(1));
+    const std::string listing = ReadWholeFile(publisher_.VersionFolder(1) + "/__sdirlistc");
+    const std::string command = "/cgi-bin/vivazododuvo/VNTGatherMirror.exe?url=" + Escaped(publisher_.GatherURL());
+    const auto gather = [&](GatherServer& server, const std::string& query, const std::string& headers) {
+        return server.Get(command + query, kAgentHeaders + headers);
+    };
+
+    // Gathered, not yet committed: only "listnew" reaches that version.
+    GatherServer root(publisher_);
+    ASSERT_EQ(root.Subscribe(publisher_).Header("x-vnt-gather-mirror-status"), "2,0");
+    ASSERT_EQ(root.SettledStatus(publisher_.GatherURL()), "3,1") << root.Log();
+    http_test::ParsedResponse reply = gather(root, "&listnew=1", "");
+    EXPECT_EQ(reply.Header("x-vnt-gather-mirror-status"), "1,1") << reply.body;
+    EXPECT_EQ(reply.body, listing);
+    EXPECT_EQ(gather(root, "", "").Header("x-vnt-gather-mirror-status"), "19");
+    ASSERT_EQ(root.Commit(publisher_.GatherURL()).Header("x-vnt-gather-mirror-status"), "1,0");
+
+    // A relay whose parent is that root server ignores "listnew".
+    GatherServer relay(publisher_, root.GatherMirrorURL());
+    ASSERT_EQ(relay.Subscribe(publisher_).Header("x-vnt-gather-mirror-status"), "2,0");
+    ASSERT_EQ(relay.SettledStatus(publisher_.GatherURL()), "3,1") << relay.Log();
+    reply = gather(relay, "&listnew=1", "");
+    EXPECT_EQ(reply.Header("x-vnt-gather-mirror-status"), "19") << reply.body;
+    EXPECT_NE(reply.body.find("Site not yet available: initiating first gather of site.(19)"), std::string::npos);
+
+    struct Case {
+        const char* what;
+        const char* query;
+        const char* headers;
+        bool upToDate;
+    };
+    const Case cases[] = {
+        {"the header's version, valid", "", "x-vantrel-client-site-version: 1\r\nx-vantrel-client-valid: true\r\n",
+         true},
+        {"valid in capitals is not valid", "", "x-vantrel-client-site-version: 1\r\nx-vantrel-client-valid: TRUE\r\n",
+         false},
+        {"the query key wins over the header", "&localVersion=2",
+         "x-vantrel-client-site-version: 1\r\nx-vantrel-client-valid: true\r\n", false},
+        {"the query key wins the other way too", "&LOCALVERSION=1",
+         "x-vantrel-client-site-version: 2\r\nx-vantrel-client-valid: true\r\n", true},
+        {"headers with underscores", "", "x_vantrel_client_site_version: 1\r\nx_vantrel_client_valid: true\r\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reply = gather(root, c.query, c.headers);
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.Header("x-vnt-gather-mirror-status"), "1,1");
+        EXPECT_EQ(reply.Header("content-length"), c.upToDate ? "0" : std::to_string(listing.size()));
+        EXPECT_EQ(reply.body, c.upToDate ? "" : listing);
+    }
+
+    // An expected version that differs from the server's is noted and
+    // served; 0 expects nothing.
+    EXPECT_EQ(gather(root, "&expectedVersion=9", "").body, listing);
+    EXPECT_EQ(gather(root, "&expectedVersion=0", "").body, listing);
+    const std::string noted = "Request for version 9 of site " + publisher_.GatherURL() + ", but server has version 1.";
+    http_test::WaitFor([&] { return root.Log().find(noted) != std::string::npos; }, std::chrono::seconds(30));
+    EXPECT_NE(root.Log().find(noted), std::string::npos) << root.Log();
+    EXPECT_EQ(root.Log().find("Request for version 0 "), std::string::npos);
+
+    // With "ResolveVersionConflicts" 0 the expected version is not looked at.
+    GatherServer lenient(publisher_, "",
+                         [] { GatherServer::Agent("VNTRelay", "GatherMirror", "ResolveVersionConflicts", "0"); });
+    SubscribeAndCommit(lenient, 1);
+    EXPECT_EQ(gather(lenient, "&expectedVersion=9", "").body, listing);
+    EXPECT_EQ(gather(lenient, "&expectedVersion=8", "").body, listing);
+    // The requests after it are logged, the expected version never.
+    EXPECT_EQ(lenient.Log().find("Request for version "), std::string::npos) << lenient.Log();
+}
+
 TEST_F(GatherServerTest, ARelayGathersFromItsRootServer) {
     publisher_.Publish(1, MakeSiteFiles(1));
     GatherServer root(publisher_);

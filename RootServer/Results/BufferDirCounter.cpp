@@ -26,6 +26,10 @@ constexpr std::uint64_t kDotEntries = 2;
 constexpr int kBatchMilliseconds = 2;
 // Writers' words about sizes held at most (see Follower::Expect).
 constexpr std::size_t kMaxExpected = 65536;
+// Handed-back names held for the posts at most: the filling service keeps
+// 4,096 files there. Names past the bound are not learnt until the next walk;
+// their files stay as they are.
+constexpr std::size_t kMaxHandedBackNames = 65536;
 
 constexpr std::uint32_t kWatchedEvents =
     IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
@@ -94,10 +98,15 @@ struct BufferDirCounter::Follower {
     void Walk() {
         std::unordered_map<std::string, std::uint64_t> found;
         std::vector<std::string> folders;
+        std::vector<std::string> handedBack;
         try {
             for (DirectoryIterator entry(directory, "*"); entry.IsValid(); entry.Next()) {
                 const std::string name = entry->GetName();
-                if (name == "." || name == ".." || IsHandedBackReportName(name)) continue;
+                if (name == "." || name == "..") continue;
+                if (IsHandedBackReportName(name)) {
+                    if (handedBack.size() < kMaxHandedBackNames) handedBack.push_back(name);
+                    continue;
+                }
                 std::uint64_t size = 0;
                 try {
                     if (entry->IsFile()) size = entry->GetSize();
@@ -114,6 +123,8 @@ struct BufferDirCounter::Follower {
             for (const std::string& folder : folders) WalkSubfolder(folder, found);
         }
         sizes.swap(found);
+        handedBackNames.swap(handedBack);
+        handedBackComplete = true;
         expected.clear();  // the walk saw the files themselves
         bytes = 0;
         pending = 0;
@@ -200,6 +211,12 @@ struct BufferDirCounter::Follower {
         return size;
     }
 
+    // Under the lock: a report file the filling service handed back, for
+    // the posts to learn of.
+    void HandedBackArrived(const char* name) {
+        if (handedBackNames.size() < kMaxHandedBackNames) handedBackNames.emplace_back(name);
+    }
+
     // The entry's name as counted: "<folder>/<name>" for a file of a
     // followed subfolder; empty for an event to pass over (a handed-back
     // report file is neither waiting nor in the way of one).
@@ -254,6 +271,9 @@ struct BufferDirCounter::Follower {
                     rewalk = true;
                     continue;
                 }
+                // The filling service hands a file back by renaming it in.
+                if (event->wd == topWatch && (event->mask & IN_MOVED_TO) && IsHandedBackReportName(event->name))
+                    HandedBackArrived(event->name);
                 const std::string name = EventName(*event);
                 if (name.empty()) continue;
                 if (event->mask & IN_MOVED_FROM) {
@@ -301,6 +321,8 @@ struct BufferDirCounter::Follower {
         std::uint32_t event;  // IN_CLOSE_WRITE or IN_MOVED_TO
     };
     std::unordered_map<std::string, ExpectedSize> expected;  // writers' words, see Expect
+    std::vector<std::string> handedBackNames;                // learnt since the posts last asked, oldest first
+    bool handedBackComplete = false;                         // a walk found all of them since
     std::uint64_t bytes = 0;
     std::uint64_t pending = 0;
     std::uint32_t movedCookie = 0;
@@ -358,6 +380,18 @@ void BufferDirCounter::ExpectFileSize(const FileLocation& directory, const std::
 void BufferDirCounter::DropExpectedSize(const FileLocation& directory, const std::string& name) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (follower_ && follower_->directory == directory) follower_->Unexpect(name);
+}
+
+BufferDirCounter::HandedBackNames BufferDirCounter::TakeHandedBackNames(const FileLocation& directory) {
+    FollowDirectory(directory);
+    HandedBackNames taken;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!follower_ || !(follower_->directory == directory)) return taken;
+    const std::lock_guard<std::mutex> view(follower_->lock);
+    taken.names.swap(follower_->handedBackNames);
+    taken.complete = follower_->handedBackComplete;
+    follower_->handedBackComplete = false;
+    return taken;
 }
 
 void BufferDirCounter::ReleaseReservation(std::uint64_t bytes) {

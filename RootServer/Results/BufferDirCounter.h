@@ -16,9 +16,11 @@
 // (ExpectFileSize) spares the thread a look at the file. Entries are counted as the platform the limits come
 // from lists them: "." and ".." included, subdirectories with size 0.
 //
-// A counter made to count the files of subfolders too (the published
 // Report files handed back for reuse ("_~" names, HandedBackReports.h) are
-// no entries and no bytes here: they hold nothing waiting.
+// no entries and no bytes here: they hold nothing waiting. Their names are
+// kept instead, for the posts to write over (HandedBackFiles.h): every one
+// the walk finds, then each one the filling service renames in, as its
+// notification comes, so that no post has to look at the directory for them.
 //
 // A counter made to count the files of subfolders too (the published
 // uploads, each in a folder named by its hash) also follows each subfolder
@@ -33,6 +35,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "Sharewell/Files/FileLocation.h"
 
@@ -75,6 +78,17 @@ public:
     // and entries whose name begins with "_". A missing directory counts as
     // empty.
     void Recount(const FileLocation& directory);
+
+    // The handed-back report files of the directory learnt since the last
+    // call, oldest first: after a walk (the first, or one after lost
+    // notifications) every one it found, `complete` set, and the arrivals
+    // since; otherwise the arrivals alone. Starts following the directory as
+    // IsOverloaded does. A name may be of a file gone meanwhile.
+    struct HandedBackNames {
+        std::vector<std::string> names;
+        bool complete = false;
+    };
+    HandedBackNames TakeHandedBackNames(const FileLocation& directory);
 
     std::uint64_t GetEntryCount() const { return entryCount_; }
     std::uint64_t GetTotalBytes() const { return totalBytes_; }

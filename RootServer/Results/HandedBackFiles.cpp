@@ -1,53 +1,46 @@
 #include "RootServer/Results/HandedBackFiles.h"
 
-#include <vector>
+#include <sys/stat.h>
 
-#include "Sharewell/Files/DirectoryIterator.h"
-#include "Sharewell/Files/HandedBackReports.h"
+#include "Sharewell/Files/FileErrors.h"
+#include "Sharewell/Files/FileOperations.h"
+#include "Sharewell/Log/IgnoredFailure.h"
 
-namespace {
-
-std::vector<std::string> HandedBackNamesIn(const FileLocation& directory) {
-    std::vector<std::string> names;
-    try {
-        for (DirectoryIterator entry(directory, "*.*"); entry.IsValid(); entry.Next()) {
-            std::string name = entry->GetName();
-            if (IsHandedBackReportName(name) && entry->IsFile()) names.push_back(std::move(name));
-        }
-    } catch (const std::exception&) {
-        // A directory that cannot be listed has none to offer: posts create.
-    }
-    return names;
-}
-
-}  // namespace
-
-std::optional<std::string> HandedBackFiles::Take(const FileLocation& directory) {
-    std::unique_lock<std::mutex> hold(mutex_);
+void HandedBackFiles::Learn(const FileLocation& directory) {
     const std::string path = directory.GetSystemPath();
     if (path != directoryPath_) {
         known_.clear();
+        knownNames_.clear();
         directoryPath_ = path;
-        nextLook_ = {};
     }
-    if (known_.empty()) {
-        const auto now = std::chrono::steady_clock::now();
-        if (looking_ || now < nextLook_) return std::nullopt;
-        looking_ = true;
-        nextLook_ = now + kLookInterval;
-        hold.unlock();
-        std::vector<std::string> names = HandedBackNamesIn(directory);
-        hold.lock();
-        looking_ = false;
-        if (path != directoryPath_) return std::nullopt;
-        for (std::string& name : names)
-            if (reserved_.count(name) == 0) known_.push_back(std::move(name));
-        if (known_.empty()) return std::nullopt;
+    BufferDirCounter::HandedBackNames learnt = counter_.TakeHandedBackNames(directory);
+    if (learnt.complete) {
+        // A walk found every one there is: those known before and not found
+        // went meanwhile.
+        known_.clear();
+        knownNames_.clear();
     }
-    std::string name = std::move(known_.front());
-    known_.pop_front();
-    reserved_.insert(name);
-    return name;
+    for (std::string& name : learnt.names) {
+        if (reserved_.count(name) != 0 || !knownNames_.insert(name).second) continue;
+        known_.push_back(std::move(name));
+    }
+}
+
+std::optional<std::string> HandedBackFiles::Reserve(const FileLocation& directory) {
+    if (known_.empty() || directory.GetSystemPath() != directoryPath_) Learn(directory);
+    while (!known_.empty()) {
+        std::string name = std::move(known_.front());
+        known_.pop_front();
+        knownNames_.erase(name);
+        if (!reserved_.insert(name).second) continue;
+        return name;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> HandedBackFiles::Take(const FileLocation& directory) {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    return Reserve(directory);
 }
 
 void HandedBackFiles::Release(const std::string& name) {
@@ -55,7 +48,29 @@ void HandedBackFiles::Release(const std::string& name) {
     reserved_.erase(name);
 }
 
-void HandedBackFiles::LookAtOnce() {
-    const std::lock_guard<std::mutex> hold(mutex_);
-    nextLook_ = {};
+std::uint64_t HandedBackFiles::GiveUpRoom(const FileLocation& directory, std::uint64_t bytes) {
+    std::uint64_t freed = 0;
+    std::unique_lock<std::mutex> hold(mutex_);
+    Learn(directory);  // every name there is to choose from
+    while (freed < bytes) {
+        const std::optional<std::string> name = Reserve(directory);
+        if (!name) break;
+        hold.unlock();
+        // Deleted outside the lock: the other posts take names meanwhile.
+        const FileLocation file = FileLocation::FileLocationJoin(directory, name->c_str());
+        struct stat status {};
+        if (::lstat(file.GetSystemPath().c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+            try {
+                DeleteExistingFile(file);
+                freed += static_cast<std::uint64_t>(status.st_blocks) * 512;
+            } catch (const FileNotFoundError&) {
+            } catch (const FileIOError&) {
+                static LogRateLimit limit;
+                LogIgnoredFailure(limit, "Could not delete the handed-back report file " + file.GetSystemPath());
+            }
+        }
+        hold.lock();
+        reserved_.erase(*name);
+    }
+    return freed;
 }

@@ -3,26 +3,34 @@
 // buffer directory (Sharewell/Files/HandedBackReports.h), for posts to write
 // over instead of creating new files.
 //
-// The names are learnt by looking at the directory, at most once per
-// kLookInterval and only when none known is left, so a post never waits for
-// a walk: while one post looks, the others create new files. A name handed
-// to a post stays reserved to it until it gives it back (Release), so that
-// two posts never write over one file; a name seen again in a later look
-// while reserved is passed over. A name whose file went meanwhile only makes
-// the post that took it create a file after all.
+// The names come from the buffer directory's counter (BufferDirCounter.h),
+// which finds those lying there in its walk at the start and learns each one
+// the filling service renames in from its change notification; a post takes
+// the names learnt since the last post asked only when none known is left.
+// No post looks at the directory, so a post costs the same however many
+// reports wait there. A name handed to a post stays reserved to it until it
+// gives it back (Release), so that two posts never write over one file; a
+// name learnt again while reserved is passed over. A name whose file went
+// meanwhile only makes the post that took it create a file after all.
+//
+// Handed-back files hold room of the disk that no limit of the buffer
+// directory counts (they hold nothing waiting). When the disk is full, a
+// post gives their room up (GiveUpRoom) before it is refused.
 
-#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_set>
 
+#include "RootServer/Results/BufferDirCounter.h"
 #include "Sharewell/Files/FileLocation.h"
 
 class HandedBackFiles {
 public:
-    static constexpr std::chrono::milliseconds kLookInterval{20};
+    // Learns the names from the counter that follows the buffer directory.
+    explicit HandedBackFiles(BufferDirCounter& counter) : counter_(counter) {}
 
     // The name of a handed-back file of the directory, reserved to the
     // caller until Release; none when none is known.
@@ -31,15 +39,23 @@ public:
     // deleted, or left as it was).
     void Release(const std::string& name);
 
-    // The next Take that knows no name looks at the directory again, however
-    // soon after the last look (for tests).
-    void LookAtOnce();
+    // Deletes handed-back files of the directory that no post holds, the
+    // oldest known first, until the room they held comes to `bytes` or none
+    // is left; returns the room freed (0: none could be given up).
+    std::uint64_t GiveUpRoom(const FileLocation& directory, std::uint64_t bytes);
 
 private:
+    // Under the lock: takes the names the counter learnt since the last
+    // call, for the directory whose names known_ holds.
+    void Learn(const FileLocation& directory);
+    // Under the lock: the oldest known name no post holds, reserved; none
+    // when none is known.
+    std::optional<std::string> Reserve(const FileLocation& directory);
+
+    BufferDirCounter& counter_;
     mutable std::mutex mutex_;
     std::deque<std::string> known_;
+    std::unordered_set<std::string> knownNames_;  // those of known_, so that none is held twice
     std::unordered_set<std::string> reserved_;
     std::string directoryPath_;  // whose names known_ holds
-    std::chrono::steady_clock::time_point nextLook_{};
-    bool looking_ = false;
 };

@@ -23,6 +23,10 @@
 namespace {
 
 constexpr std::size_t kChunkSize = 16384;
+// Room given up on a full disk beyond the bytes a post has left to write:
+// the file system's blocks round them up, and the file's sender attribute
+// and the directory's entry take some too.
+constexpr std::uint64_t kRoomSlack = 16384;
 
 // Raises the number to the highest file number named in the directory,
 // handed-back files' included, so that no new report's name is one of theirs
@@ -198,7 +202,8 @@ ResultsBuffer::StoredFile ResultsBuffer::StoreBody(ClientWriter& client, Critica
     const bool reused = main.has_value();
     if (!reused) {
         main.emplace(stored.temporary, sync);
-        main->Begin();
+        // A disk without a free inode may have handed-back files to give up.
+        WithRoom(directory, length, [&main] { main->Begin(); });
     }
     // The carbon copy is a convenience: none of its failures fails the post.
     std::unique_ptr<ReportFileSink> copy;
@@ -240,7 +245,7 @@ ResultsBuffer::StoredFile ResultsBuffer::StoreBody(ClientWriter& client, Critica
             first = false;
         }
         try {
-            main->Receive(chunk);
+            WithRoom(directory, remaining, [&main, &chunk] { main->Receive(chunk); });
         } catch (...) {
             endCopy();
             throw FileWriteError();
@@ -348,6 +353,23 @@ void ResultsBuffer::Commit(Plan& plan, const StoredFile& body) {
     // Every record is stored; a bundle that cannot be deleted now is a "_"
     // file the next start removes, and does not fail the post.
     for (const FileLocation& split : plan.splitBundles) DeleteQuietly(split);
+}
+
+template <class Step>
+void ResultsBuffer::WithRoom(const FileLocation& directory, std::uint64_t bytes, const Step& step) {
+    for (;;) {
+        try {
+            step();
+            return;
+        } catch (const DiskFullError&) {
+            // The room of the handed-back files goes before any post is
+            // refused; the step failed whole (a write is repeated from the
+            // same place), so it can run again.
+            const std::uint64_t freed = handedBackFiles_.GiveUpRoom(directory, bytes + kRoomSlack);
+            if (freed == 0) throw;
+            roomGivenUp_ += freed;
+        }
+    }
 }
 
 void ResultsBuffer::MoveIntoPlace(const StoredFile& file) {

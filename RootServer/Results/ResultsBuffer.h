@@ -16,7 +16,9 @@
 // the file is opened without creating, emptied, written and flushed under its
 // handed-back name, which no reader takes for a report, and renamed to its
 // final name as a new file would be. A post cut short leaves it under that
-// name or deletes it.
+// name or deletes it. A post that finds the disk full deletes handed-back
+// files no post holds until the rest of its body fits, and is refused only
+// when none is left to give up.
 //
 // At start (InitializeFileNumber) "_" report files left by an interrupted run
 // are deleted: none of them was ever answered as taken, so their posters send
@@ -91,13 +93,11 @@ public:
 
     // Posts' files written over a handed-back file so far.
     std::uint64_t GetReusedFileCount() const { return reusedFiles_; }
+    // Room of handed-back files given up so far for posts on a full disk, in bytes.
+    std::uint64_t GetRoomGivenUp() const { return roomGivenUp_; }
 
     // The last file number handed out.
     std::uint64_t GetFileNumber(CriticalSection& lock) const;
-
-    // For tests: the next post that finds no handed-back file known looks
-    // at the directory again, however soon after the last look.
-    void LookForHandedBackFilesAtOnce() { handedBackFiles_.LookAtOnce(); }
 
     // For tests: runs after a post's files are written and flushed, before
     // any is renamed.
@@ -141,6 +141,11 @@ private:
     bool SplitBundle(const FileLocation& bundle, ClientWriter& client, CriticalSection& lock, Plan& records,
                      Budget& budget, int depth);
     void Commit(Plan& plan, const StoredFile& body);
+    // Runs a step of writing a post's file; should the disk be full, gives up
+    // the room of handed-back files for the `bytes` the post still has to
+    // write and runs it again, as long as any is given up.
+    template <class Step>
+    void WithRoom(const FileLocation& directory, std::uint64_t bytes, const Step& step);
     // Renames the file to its final name (MoveFileNew), telling the counter
     // the size it arrives with.
     void MoveIntoPlace(const StoredFile& file);
@@ -153,8 +158,9 @@ private:
     std::function<void()> beforeRename_;
     std::function<void()> whileWriting_;
     GroupDirectorySync directorySync_;
-    HandedBackFiles handedBackFiles_;
+    HandedBackFiles handedBackFiles_{counter_};
     std::atomic<std::uint64_t> reusedFiles_{0};
+    std::atomic<std::uint64_t> roomGivenUp_{0};
 };
 
 // The process-wide forms.

@@ -474,8 +474,7 @@ TEST_F(RootServerResultsBufferTest, HandedBackFilesAreWrittenOverWholeAndNotCoun
         std::filesystem::rename(bufferDirectory + "/" + Name(number),
                                 bufferDirectory + "/" + HandedBackReportName(Name(number)));
     EXPECT_TRUE(Eventually([this] { return counter->GetTotalBytes() == 5 && counter->GetEntryCount() == 3; }));
-    buffer->LookForHandedBackFilesAtOnce();
-    post("fourth", 0);  // over one, learning of both
+    post("fourth", 0);  // over one, knowing both from their notifications
     const FileMap afterFourth = Files();
     ASSERT_EQ(afterFourth.size(), 3u);
     for (const auto& [name, content] : afterFourth)

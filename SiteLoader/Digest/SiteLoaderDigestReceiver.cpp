@@ -1,9 +1,11 @@
 #include "SiteLoader/Digest/SiteLoaderDigestReceiver.h"
 
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "Database/Queries/Objects/ObjectVersions.h"
+#include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Log/LogStream.h"
 #include "Sharewell/MIME/ParseMIMEMessage.h"
 #include "Sharewell/Pipeline/NullReceivers.h"
@@ -45,6 +47,12 @@ constexpr HeaderRule kHeaderRules[] = {
     {"successcriteria", HeaderRoute::Add, "SuccessCriteria"},
     {"componentsxml", HeaderRoute::Set, "ComponentsXML"},
 };
+
+// The most fields one Patchel may carry (headers, actions and the link texts
+// of its message together). Every field costs memory here, a look at the
+// fields before it when it is numbered, and time at every read of the
+// Patchel in the reports; real content carries a few dozen.
+constexpr std::size_t kMaximumPatchelFields = 4096;
 
 ConstData TextBeforeNul(const std::string& text) { return ConstData(text.data(), ::strnlen(text.data(), text.size())); }
 
@@ -96,13 +104,21 @@ DataReceiver& SiteLoaderDigestReceiver::GetFieldReceiver(std::uint64_t, ConstDat
     return Route(name);
 }
 
+bool SiteLoaderDigestReceiver::HasRoomForAField() {
+    if (record_.GetFields().size() >= kMaximumPatchelFields) tooManyFields_ = true;
+    return !tooManyFields_;
+}
+
 DataReceiver& SiteLoaderDigestReceiver::Route(ConstData name) {
     const std::string_view header(name.begin, name.size());
     for (const HeaderRule& rule : kHeaderRules) {
         if (rule.header != header) continue;
         switch (rule.route) {
             case HeaderRoute::Add:
-            case HeaderRoute::Set: field_.Bind(record_, rule.field, rule.route == HeaderRoute::Set); return field_;
+            case HeaderRoute::Set:
+                if (!HasRoomForAField()) return GetNullDataReceiver();
+                field_.Bind(record_, rule.field, rule.route == HeaderRoute::Set);
+                return field_;
             case HeaderRoute::Ignore: return GetNullDataReceiver();
             case HeaderRoute::ContentType:
                 text_.SetTarget(contentTypeText_);
@@ -112,6 +128,7 @@ DataReceiver& SiteLoaderDigestReceiver::Route(ConstData name) {
             case HeaderRoute::PatchelType: text_.SetTarget(typeText_); return text_;
         }
     }
+    if (!HasRoomForAField()) return GetNullDataReceiver();
     field_.Bind(record_, "MIME_" + std::string(header), false);
     return field_;
 }
@@ -125,6 +142,7 @@ LineReceiver& SiteLoaderDigestReceiver::GetBodyReceiver(std::uint64_t) {
         flattener_.Attach(ConstData("\n"), body_);
         return flattener_;
     }
+    if (!HasRoomForAField()) return GetNullLineReceiver();
     record_.AppendField("ActionType", ConstData(contentTypeText_));
     field_.Bind(record_, "ActionScript", false);
     flattener_.Attach(ConstData("\n"), field_);
@@ -182,6 +200,7 @@ void SiteLoaderDigestReceiver::PushParentRelevance() {
     }
     parentRelevance_.push_back(std::move(relevance));
     record_.Clear();
+    tooManyFields_ = false;
     id_.Clear();
 }
 
@@ -191,6 +210,7 @@ void SiteLoaderDigestReceiver::PopParentRelevance() {
 
 void SiteLoaderDigestReceiver::FinishPatchel() {
     record_.Clear();
+    tooManyFields_ = false;
     typeText_.clear();
     // The next Patchel must carry its own id header.
     id_.Clear();
@@ -216,6 +236,12 @@ void SiteLoaderDigestReceiver::ImportPatchel() {
         }
         record_.SetField("Patchel Type", ConstData(typeText_));
     }
+    if (tooManyFields_ || record_.GetFields().size() > kMaximumPatchelFields) {
+        LogStream("critical") << "Patchel #" << id_.id << " of the site " << siteName_ << " carries more than "
+                              << kMaximumPatchelFields << " fields.  Skipping...";
+        FinishPatchel();
+        return;
+    }
     LogStream("debug") << "Importing Patchel #" << id_.id;
 
     record_.Sitename = siteName_;
@@ -229,6 +255,19 @@ void SiteLoaderDigestReceiver::ImportPatchel() {
     record_.SetField("Digest File Name", ConstData(digestFileName_));
     for (const std::vector<std::string>& relevance : parentRelevance_) {
         for (const std::string& text : relevance) record_.AppendField("Parent Relevance", ConstData(text));
+    }
+    // A record the reports could not read (settings, success criteria or
+    // components that do not parse) is refused here, where the site's
+    // author can be told, rather than left out at every refresh.
+    try {
+        const VNTPatchel readable(record_, RetrievedPropertyIndex{});
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        LogStream("critical") << "Patchel #" << id_.id << " of the site " << siteName_
+                              << " cannot be read: " << DescribeCurrentException() << ".  Skipping...";
+        FinishPatchel();
+        return;
     }
     // Stamps the creation time and the connection's login, and writes the
     // object with its new version in one transaction under the site lock.

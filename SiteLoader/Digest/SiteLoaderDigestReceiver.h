@@ -81,6 +81,9 @@ private:
     };
 
     bool IsStopping() const { return stop_.load(std::memory_order_relaxed); }
+    // False, and the Patchel marked to be skipped, once it holds the most
+    // fields one may carry.
+    bool HasRoomForAField();
     DataReceiver& Route(ConstData name);
     void ImportPatchel();
     void PushParentRelevance();
@@ -101,6 +104,7 @@ private:
     std::vector<std::vector<std::string>> parentRelevance_;
     bool inRelated_ = false;
     bool firstPartPending_ = false;
+    bool tooManyFields_ = false;  // the Patchel under way passed kMaximumPatchelFields
 
     DigestSplitterFactory digests_;
     RFC822SplitterFactory messages_;

@@ -164,6 +164,38 @@ TEST_F(DigestReceiverTest, PatchelsWithABadIdOrUnknownTypeAreSkippedAndTheRestIs
     }
 }
 
+// A Patchel the reports could not read, or one carrying more fields than any
+// content needs, is skipped with a line naming it; the others are written.
+TEST_F(DigestReceiverTest, PatchelsTheReportsCouldNotReadAreSkippedAndTheRestIsRead) {
+    const auto part = [](std::uint32_t id, const std::string& headers, const std::string& subject) {
+        return "--b\r\n\r\nSubject: " + subject + "\r\nX-Patchel-Id: " + std::to_string(id) + "\r\n" + headers +
+               "\r\nbody\r\n";
+    };
+    std::string manyHeaders;
+    for (int header = 0; header < 4100; ++header) manyHeaders += "X-Note: " + std::to_string(header) + "\r\n";
+    std::string enoughHeaders;
+    for (int header = 0; header < 1000; ++header) enoughHeaders += "X-Note: " + std::to_string(header) + "\r\n";
+    Read("Content-Type: multipart/digest; boundary=\"b\"\r\n\r\n" +
+         part(1, "X-Patchel-Type: Baseline\r\nComponentsXML: <Other/>\r\n", "bad components") +
+         part(2, "Content-ID: Action1\r\nActionSettings: <ActionSettings><Settings>\r\n", "bad settings") +
+         part(3, "Content-ID: Action1\r\nSuccessCriteria: not xml\r\n", "bad criteria") +
+         part(4, manyHeaders, "too many fields") + part(5, enoughHeaders, "many fields") +
+         part(6,
+              "Content-ID: Action1\r\nActionSettings: <ActionSettings><Settings><HasRetry>true</HasRetry>"
+              "</Settings></ActionSettings>\r\n",
+              "good settings") +
+         "--b--\r\n");
+    EXPECT_EQ(Written(), (std::vector<std::string>{"many fields", "good settings"}));
+    const std::vector<std::string> lines = Lines();
+    const auto logged = [&](const std::string& start) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+    };
+    for (std::uint32_t id : {1u, 2u, 3u})
+        EXPECT_TRUE(logged("Patchel #" + std::to_string(id) + " of the site content__4 cannot be read: ")) << id;
+    EXPECT_TRUE(logged("Patchel #4 of the site content__4 carries more than 4096 fields.  Skipping..."));
+}
+
 TEST_F(DigestReceiverTest, NothingIsWrittenOnceTheStopFlagIsSet) {
     stop_ = true;
     Read(

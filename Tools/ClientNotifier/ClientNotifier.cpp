@@ -30,6 +30,17 @@ std::uint32_t NumberOperand(const std::string& text, const char* name) {
 
 }  // namespace
 
+std::string DescribeNotified(const ClientNotifierRequest& request, std::optional<std::uint64_t> notified) {
+    const std::string server = "The server " + request.serverURL;
+    if (request.computerID) {
+        return server + " took the notification " + request.type + " for computer " +
+               FormatUnsignedDecimal(*request.computerID) + ".";
+    }
+    if (!notified) return server + " took the notification " + request.type + ".";
+    return server + " notified " + FormatUnsignedDecimal(*notified) + (*notified == 1 ? " agent" : " agents") +
+           " with " + request.type + ".";
+}
+
 ClientNotifierRequest ParseClientNotifierArguments(const std::vector<std::string>& arguments) {
     if (arguments.size() < 2 || arguments.size() > 5) throw UsageError("two to five arguments are needed");
     ClientNotifierRequest request;
@@ -49,15 +60,17 @@ ClientNotifierRequest ParseClientNotifierArguments(const std::vector<std::string
 }
 
 int RunClientNotifier(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-    return RunTool({"ClientNotifier", kClientNotifierUsage}, arguments, out, err, [](const auto& given) {
+    return RunTool({"ClientNotifier", kClientNotifierUsage}, arguments, out, err, [&](const auto& given) {
         // Positional arguments only, whatever they look like: the commit
         // scripts that call the program fix its command line.
         const CommandLine line(given, {.leadingOperands = given.size()});
         const ClientNotifierRequest request = ParseClientNotifierArguments(line.Operands());
+        std::optional<std::uint64_t> notified;
         ExplainFailure("could not ask the server " + request.serverURL + " to notify its agents", [&] {
-            SendClientNotificationRequest(request.serverURL, request.type, request.argument, request.argument2,
-                                          request.computerID);
+            notified = SendClientNotificationRequest(request.serverURL, request.type, request.argument,
+                                                     request.argument2, request.computerID);
         });
+        out << DescribeNotified(request, notified) << "\n";
         return 0;
     });
 }

@@ -31,8 +31,12 @@ struct ClientNotifierRequest {
 // payload or computer id that is no 32-bit decimal number.
 ClientNotifierRequest ParseClientNotifierArguments(const std::vector<std::string>& arguments);
 
+// What a successful request did, as the program says it: the number of
+// agents the server notified (it notifies a named computer without a count).
+std::string DescribeNotified(const ClientNotifierRequest& request, std::optional<std::uint64_t> notified);
+
 // Runs the program (Sharewell/CommandLine/ToolRun.h): 0 after a successful
-// request or --help, 2 and the usage for a wrong command line, 1 after a
+// request (what it did, DescribeNotified, on out) or --help, 2 and the usage for a wrong command line, 1 after a
 // failed request ("ClientNotifier: could not ask the server URL to notify its
 // agents: " and why, on err).
 int RunClientNotifier(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);

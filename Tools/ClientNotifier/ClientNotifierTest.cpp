@@ -69,26 +69,34 @@ TEST(ClientNotifierProgram, EachArgumentListSendsItsRequest) {
     struct Case {
         std::vector<std::string> arguments;
         std::string target;
+        std::string said;  // after "The server URL "
     };
     const Case cases[] = {
-        {{"Gather"}, "/clientregister?RequestType=NotifyAllClients&Body=Gather&Argument=0&Argument2=0"},
+        {{"Gather"},
+         "/clientregister?RequestType=NotifyAllClients&Body=Gather&Argument=0&Argument2=0",
+         "notified 2 agents with Gather."},
         {{"ForceRefresh", "12"},
-         "/clientregister?RequestType=NotifyAllClients&Body=ForceRefresh&Argument=12&Argument2=0"},
+         "/clientregister?RequestType=NotifyAllClients&Body=ForceRefresh&Argument=12&Argument2=0",
+         "notified 2 agents with ForceRefresh."},
         {{"Register", "3", "0"},
-         "/clientregister?RequestType=NotifyClient&Body=Register&Argument=3&Argument2=0&ComputerID=0"},
+         "/clientregister?RequestType=NotifyClient&Body=Register&Argument=3&Argument2=0&ComputerID=0",
+         "took the notification Register for computer 0."},
         {{"GatherHASite", "7", "0", gatherURL},
-         "/clientregister?RequestType=NotifyAllClients&Body=GatherHASite&Argument=7&Argument2=" + checksum},
+         "/clientregister?RequestType=NotifyAllClients&Body=GatherHASite&Argument=7&Argument2=" + checksum,
+         "notified 2 agents with GatherHASite."},
         {{"Gather Now", "7", "4294967295", gatherURL},
          "/clientregister?RequestType=NotifyClient&Body=Gather+Now&Argument=7&Argument2=" + checksum +
-             "&ComputerID=4294967295"},
+             "&ComputerID=4294967295",
+         "took the notification Gather Now for computer 4294967295."},
     };
     for (const Case& c : cases) {
-        ScriptedHTTPPeer server({Answer("200 OK", "Success\r\n1\r\n")});
-        std::vector<std::string> arguments{server.URL("/cgi-bin/vivazododuvo/ClientRegister.exe?x=1")};
+        ScriptedHTTPPeer server({Answer("200 OK", "Success\r\n2\r\n")});
+        const std::string url = server.URL("/cgi-bin/vivazododuvo/ClientRegister.exe?x=1");
+        std::vector<std::string> arguments{url};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         const ProgramRun run = RunNotifier(arguments);
         EXPECT_EQ(run.exitCode, 0) << run.out;
-        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.out, "The server " + url + " " + c.said + "\n");
         EXPECT_EQ(Target(server.Request(0)), c.target);
     }
 }
@@ -97,10 +105,13 @@ TEST(ClientNotifierProgram, OnlyASuccessReplyCountsAsSent) {
     struct Case {
         ScriptedReply reply;
         int exitCode;
-        std::string reason;
+        std::string reason;  // or, for a success, what the program says after "The server URL "
     };
     const Case cases[] = {
-        {Answer("200 OK", "Success and more"), 0, ""},
+        {Answer("200 OK", "Success\r\n1\r\n"), 0, "notified 1 agent with Gather."},
+        {Answer("200 OK", "Success\r\n0"), 0, "notified 0 agents with Gather."},
+        {Answer("200 OK", "Success and more"), 0, "took the notification Gather."},
+        {Answer("200 OK", "Success\r\nmany\r\n"), 0, "took the notification Gather."},
         {Answer("200 OK", " Success"), 1,
          "Client Notification Request failed: request server answered with \" Success\""},
         {Answer("200 OK", "success"), 1,
@@ -112,10 +123,14 @@ TEST(ClientNotifierProgram, OnlyASuccessReplyCountsAsSent) {
         ScriptedHTTPPeer server({c.reply});
         const ProgramRun run = RunNotifier({server.URL("/"), "Gather"});
         EXPECT_EQ(run.exitCode, c.exitCode);
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, c.reason.empty() ? ""
-                                            : "ClientNotifier: could not ask the server " + server.URL("/") +
-                                                  " to notify its agents: " + c.reason + "\n");
+        if (c.exitCode == 0) {
+            EXPECT_EQ(run.out, "The server " + server.URL("/") + " " + c.reason + "\n");
+            EXPECT_EQ(run.err, "");
+        } else {
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, "ClientNotifier: could not ask the server " + server.URL("/") +
+                                   " to notify its agents: " + c.reason + "\n");
+        }
     }
 }
 

@@ -49,7 +49,8 @@ TEST_F(DatabaseSetupToolTest, CreatesANewDatabaseAndRefreshesItTheSecondTime) {
     Outcome first = Run();
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_NE(first.out.find("Creating DBINFO table.\n"), std::string::npos);
-    EXPECT_NE(first.out.find("VNT Database successfully upgraded to latest version.\n"), std::string::npos);
+    EXPECT_NE(first.out.find("VNT Database created at the latest version.\n"), std::string::npos) << first.out;
+    EXPECT_EQ(first.out.find("upgraded"), std::string::npos) << first.out;
     EXPECT_EQ(QueryText("select Version || '/' || ServerID from DBINFO"), "Viravoziri 1.97/0");
     EXPECT_EQ(QueryText("select count(*) from ACTIONSTATESTRINGS"), "40");
     EXPECT_EQ(QueryText("select FieldContents from ADMINFIELDS where FieldName = 'Z:usePre70ClientCompatibleMIME'"),

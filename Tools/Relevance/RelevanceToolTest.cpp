@@ -59,10 +59,28 @@ TEST(RelevanceTool, ReportsAnInstallationWithoutEngine) {
 }
 
 TEST(RelevanceTool, ExplainsItsUsage) {
-    const ToolRun run = RunTool({"--type"});
-    EXPECT_EQ(run.err,
-              "relevance: --type needs a value\nusage: relevance [--type TYPE] [--folder FOLDER] [EXPRESSION...]\n");
-    EXPECT_EQ(run.status, 2);
+    const std::string usage = "usage: relevance [--type TYPE] [--folder FOLDER] [EXPRESSION...]\n";
+    const ToolRun help = RunTool({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
+    for (const char* part : {"--type TYPE", "--folder FOLDER", "Exit status"}) {
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    }
+    EXPECT_EQ(help.err, "");
+    // A missing value and an unknown option are refused, nothing evaluated;
+    // an expression that begins with "-" is still one.
+    for (const auto& [arguments, complaint] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--type"}, "--type needs a value"},
+             {{"--no-such-option"}, "unknown option --no-such-option"},
+             {{"1", "--folders=x", "2"}, "unknown option --folders"}}) {
+        const ToolRun run = RunTool(arguments);
+        EXPECT_EQ(run.status, 2) << complaint;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("relevance: " + complaint + "\n" + usage, 0), 0u) << run.err;
+    }
+    const ToolRun negative = RunTool({"--5", "-2 + 3"});
+    EXPECT_EQ(negative.out, "A: 5\nA: 1\n");
+    EXPECT_EQ(negative.status, 0);
 }
 
 }  // namespace

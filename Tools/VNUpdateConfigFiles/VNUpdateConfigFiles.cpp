@@ -11,6 +11,8 @@
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/CommandLine/ToolRun.h"
 #include "Sharewell/Files/DirectoryIterator.h"
+#include "Sharewell/Files/FileErrors.h"
+#include "Sharewell/Files/ReplacementFile.h"
 
 namespace {
 
@@ -66,17 +68,15 @@ bool RewriteSiteRecord(const std::string& folder, const std::string& name, const
     }
     const std::string content = std::string(first) + prefix + (second + kept) + "\n";
 
-    // Written beside the record (a name the walk passes over) and renamed.
-    const std::string temporary = folder + "/." + name + ".rewrite";
-    {
-        const OpenFile file(std::fopen(temporary.c_str(), "w"));
-        if (!file) return false;
-        std::fwrite(content.data(), 1, content.size(), file.get());
-    }
+    // Written beside the record under a name the walk passes over, flushed and
+    // renamed over it, with the record's mode.
     struct stat status {};
-    if (::stat(path.c_str(), &status) == 0) ::chmod(temporary.c_str(), status.st_mode & 07777);
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
+    ReplacementFile::Options options;
+    options.temporary = FileLocation(folder + "/." + name + ".rewrite");
+    if (::stat(path.c_str(), &status) == 0) options.mode = status.st_mode & 07777;
+    try {
+        ReplaceFileContents(FileLocation(path), ConstData(content), options);
+    } catch (const FileIOError&) {
         return false;
     }
     return true;

@@ -114,11 +114,11 @@ ActionSourceType GetActionSourceType(const WebReportsActionWithStatus& row) {
 
 std::string GetActionSourceTypeName(const WebReportsActionWithStatus& row) {
     switch (GetActionSourceType(row)) {
-        case ActionSourceType::Patchel: return LocalizeText("Patchel");
-        case ActionSourceType::Task: return LocalizeText("Task");
-        case ActionSourceType::Custom: return LocalizeText("Custom");
-        case ActionSourceType::Baseline: return LocalizeText("Baseline");
-        default: return LocalizeText("Unknown");
+        case ActionSourceType::Patchel: return "Patchel";
+        case ActionSourceType::Task: return "Task";
+        case ActionSourceType::Custom: return "Custom";
+        case ActionSourceType::Baseline: return "Baseline";
+        default: return "Unknown";
     }
 }
 
@@ -129,10 +129,10 @@ std::string GetActionStateName(const WebReportsActionWithStatus& row) {
         row.stateKnown = true;
     }
     switch (row.state) {
-        case ActionState::Open: return LocalizeText("Open");
-        case ActionState::Stopped: return LocalizeText("Stopped");
-        case ActionState::Expired: return LocalizeText("Expired");
-        default: return LocalizeText("Unknown");
+        case ActionState::Open: return "Open";
+        case ActionState::Stopped: return "Stopped";
+        case ActionState::Expired: return "Expired";
+        default: return "Unknown";
     }
 }
 
@@ -222,6 +222,8 @@ const ActionTable& ActionColumns() {
              return CompareNumbers(Instant::FromZonedTime(GetActionStartTime(*a.action)),
                                    Instant::FromZonedTime(GetActionStartTime(*b.action)));
          }},
+        // Headed "Result": the pages give each row the one result status a
+        // computer reported for the action (the single computer page).
         {ColumnKind::kSourceName, "Result", true,
          [](const Printer& p, const Row& row) { return p.writer.Escaped(GetActionFirstStatus(row)); },
          [](const Row& a, const Row& b, const RowSortContext&) {

@@ -42,10 +42,12 @@ enum class ActionSourceType : std::int32_t { Unknown = 0, Patchel = 1, Task = 2,
 // else the kind of the source as the row's database names it (Unknown when
 // no database the user sees holds it any more).
 ActionSourceType GetActionSourceType(const WebReportsActionWithStatus& row);
-// "Patchel", "Task", "Custom", "Baseline", else "Unknown" (translated).
+// "Patchel", "Task", "Custom", "Baseline", else "Unknown". The action
+// tables write and sort by these texts in English whatever the pages'
+// language; a page that shows one as a fact translates it.
 std::string GetActionSourceTypeName(const WebReportsActionWithStatus& row);
-// "Open", "Stopped", "Expired" or "Unknown" (translated), the state at the
-// time of the first call.
+// "Open", "Stopped", "Expired" or "Unknown" (English, as above), the state
+// at the time of the first call.
 std::string GetActionStateName(const WebReportsActionWithStatus& row);
 // The first status of the row's counts ("" without one), the count of one
 // status (0 when absent), and one more result of a status.

@@ -101,8 +101,10 @@ void ReportSingleAction::PrintSingleAction(std::int32_t databaseID, const Action
     writer.StartTable("");
     writer.WriteLabelValueRow(BoldLabel(writer, "Action ID:"), Html::Number(action.GetID()));
     writer.WriteLabelValueRow(BoldLabel(writer, "Action Name:"), writer.Escaped(action.GetName()));
-    writer.WriteLabelValueRow(BoldLabel(writer, "Source Type:"), writer.Escaped(GetActionSourceTypeName(row)));
-    writer.WriteLabelValueRow(BoldLabel(writer, "Status:"), writer.Escaped(GetActionStateName(row)));
+    writer.WriteLabelValueRow(BoldLabel(writer, "Source Type:"),
+                              writer.Escaped(LocalizeText(GetActionSourceTypeName(row).c_str())));
+    writer.WriteLabelValueRow(BoldLabel(writer, "Status:"),
+                              writer.Escaped(LocalizeText(GetActionStateName(row).c_str())));
     ZonedTime start = GetActionStartTime(action);
     start.ConvertToOffset(GetLocalUTCOffset());
     writer.WriteLabelValueRow(BoldLabel(writer, "Start time:"), writer.Escaped(FormatDateTimeSeconds(start)));

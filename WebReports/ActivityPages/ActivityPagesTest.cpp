@@ -436,7 +436,7 @@ TEST_F(ActivityPagesTest, TheActivityListSortsByItsColumns) {
 }
 
 TEST_F(ActivityPagesTest, ArchivedReportsAreServedToWhoMayViewThem) {
-    Add("ann", "Weekly");
+    const std::int32_t weekly = Add("ann", "Weekly");
     Add("bob", "Private");
     MakeRun("Weekly", "1200000000", "archive.html", "<p>See http://127.0.0.1:80/webreports?page=Main</p>");
     MakeRun("Weekly", "1200000001", "archive.csv", "a,b\n");
@@ -469,10 +469,13 @@ TEST_F(ActivityPagesTest, ArchivedReportsAreServedToWhoMayViewThem) {
     DispatchPage(writer, context_, hosted, user_, cookies, false);
     EXPECT_TRUE(Contains(client_.Output(), "http://reports.example.net:8080/webreports")) << client_.Output();
 
-    EXPECT_TRUE(
-        Contains(Page("page=ArchiveFile&ArchiveSubDir=Weekly%5C1200000001&ArchiveFile=archive.csv"), "export.csv"));
+    // A CSV archive downloads under its activity's name and its run.
+    const std::string csv = Page("page=ArchiveFile&ArchiveSubDir=Weekly%5C1200000001&ArchiveFile=archive.csv");
+    const std::string name = "Overview " + std::to_string(weekly) + " 1200000001.csv";
+    EXPECT_TRUE(Contains(csv, "Content-disposition: attachment; filename=\"" + name + "\"")) << csv;
+    EXPECT_TRUE(Contains(csv, "a,b\n")) << csv;
     EXPECT_FALSE(Contains(Page("page=ArchiveFile&ArchiveSubDir=Weekly%5C1200000002&ArchiveFile=archive.CSV"),
-                          "export.csv"));  // the suffix counts case
+                          "attachment"));  // the suffix counts case
     page = Page("page=ArchiveFile&ArchiveSubDir=Weekly%5C1200000003&ArchiveFile=archive.pdf");
     EXPECT_TRUE(Contains(page, "application/pdf"));
     EXPECT_TRUE(Contains(page, "%PDF-1.4 body"));

@@ -9,6 +9,7 @@
 #include "Sharewell/Files/RelativeLocation.h"
 #include "Sharewell/Format/LocalizedTexts.h"
 #include "WebReports/ActivityPages/ActivityDescription.h"
+#include "WebReports/ActivityRuns/ActivityNames.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Db/VNTReporting/ScheduledActivityStore.h"
@@ -311,6 +312,19 @@ namespace {
 // maker, which prints the page and is no user's session).
 enum class ArchiveAnswer { kFramed, kDocument };
 
+// An archived CSV report is saved under its activity's name and its run's
+// folder (the run's time), "export" when no activity archives there.
+std::string ArchiveDownloadName(PageContext& page, const FileLocation& runFolder) {
+    const FileLocation parent = runFolder.GetDirectory();
+    for (const ScheduledActivity& activity :
+         page.dataContext.GetReportingDatabase().GetScheduledActivityStore().EnumerateActivities(
+             page.user.GetName(), !page.user.IsAdmin())) {
+        if (!activity.HasArchiveOutput() || !(activity.GetArchiveFolderLocation() == parent)) continue;
+        return GetActivityName(page.dataContext, page.user, activity) + " " + runFolder.GetLeafName();
+    }
+    return std::string();
+}
+
 void ServeArchiveFile(PageContext& page, ArchiveAnswer answer) {
     WebReportsHTML& writer = page.writer;
     const std::string fileName = page.parameters.GetValueOrEmpty("ArchiveFile");
@@ -329,7 +343,10 @@ void ServeArchiveFile(PageContext& page, ArchiveAnswer answer) {
     }
     if (fileName.size() > 3) {
         const std::string suffix = fileName.substr(fileName.size() - 3);
-        if (suffix == "csv") writer.SetOutputMode(kOutputCSV);
+        if (suffix == "csv") {
+            writer.SetOutputMode(kOutputCSV);
+            writer.SetDownloadName(ArchiveDownloadName(page, runFolder));
+        }
         if (suffix == "pdf") {
             writer.WriteResponseHead(CookieJar(), "application/pdf");
             writer.WriteDocument(ReadWholeFile(file));

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "Sharewell/Format/FormatOverrides.h"
+#include "Sharewell/Format/MapFormatOverrideTable.h"
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Store/Site/VNTSiteStore.h"
+#include "WebReports/ActionReports/ReportActionList.h"
 #include "WebReports/ComputerReports/ComputerTableInternal.h"
 #include "WebReports/ComputerReports/ReportComputerList.h"
 #include "WebReports/Context/NoSessionsGlobalState.h"
@@ -28,6 +32,7 @@ class ComputerPagesTest : public ReportPagesTest {
 protected:
     static void SetUpTestSuite() {
         InstallComputerReports();
+        InstallActionReports();
         ReportPagesTest::SetUpTestSuite();
     }
 };
@@ -241,6 +246,65 @@ TEST_F(ComputerPagesTest, ComputersOfAPatchel) {
     EXPECT_THROW(D().Render("page=RelevantComputerListReport&Patchel=" + Encoded("No Such Site/1")), NoSuchSiteID);
     EXPECT_THROW(D().Render("page=RelevantComputerListReport&Patchel=nothing"), ExceptionPL);
     EXPECT_THROW(D().Render("page=RelevantComputerListReport"), URLParameterNotFound);
+}
+
+// The rows of the CSV table whose heading row begins with the text, the
+// heading row first.
+std::vector<std::vector<std::string>> CSVTable(const std::string& csv, const std::string& first) {
+    std::vector<std::vector<std::string>> table;
+    for (const std::vector<std::string>& row : CSVRows(csv)) {
+        if (table.empty() && (row.empty() || row.front() != first)) continue;
+        if (!table.empty() && row.size() != table.front().size()) break;
+        table.push_back(row);
+    }
+    return table;
+}
+
+// A computer's action results with a translation loaded: the status and
+// source-type texts stay English, and "Result" is the computer's own result
+// of the action, as the action's page shows it for the computer; that page's
+// facts are translated.
+TEST_F(ComputerPagesTest, ActionResultsKeepEnglishTextsAndShowTheComputersResult) {
+    const MapFormatOverrideTable translation{{"Open", "Offen"},       {"Expired", "Abgelaufen"}, {"Patchel", "Luecke"},
+                                             {"Task", "Aufgabe"},     {"Custom", "Eigene"},      {"Baseline", "Basis"},
+                                             {"Unknown", "Unbekannt"}};
+    const FormatOverrideRegistration loaded(translation);
+    const auto table = CSVTable(
+        D().Render("page=SingleComputerReport&ComputerName=" + Encoded("Main/1000") + "&ExportCSV=1"), "Action ID");
+    ASSERT_FALSE(table.empty());
+    EXPECT_EQ(table.front(), (std::vector<std::string>{"Action ID", "Status", "Source Type", "Name", "Sitename",
+                                                       "Operator", "Start Time", "Result"}));
+    const std::map<std::string, std::string> sourceTypes = {
+        {"00-10", "Patchel"}, {"00-11", "Patchel"}, {"00-12", "Task"}, {"00-13", "Baseline"}, {"00-14", "Custom"}};
+    std::size_t checked = 0;
+    for (std::size_t i = 1; i < table.size(); ++i) {
+        const std::vector<std::string>& row = table[i];
+        SCOPED_TRACE(row.front());
+        EXPECT_EQ(row[1], "Open");
+        const auto type = sourceTypes.find(row.front());
+        if (type != sourceTypes.end()) {
+            EXPECT_EQ(row[2], type->second);
+            ++checked;
+        }
+        // The action's page: the computer's row and its result.
+        const std::string number = std::to_string(std::stoul(row.front().substr(3)));
+        const std::string actionPage = D().Render("page=SingleActionReport&ActionID=Main%2F" + number + "&ExportCSV=1");
+        // (A multiple action group's page lists its members instead.)
+        if (actionPage.find("Multiple Action Group") != std::string::npos) continue;
+        const auto computers = CSVTable(actionPage, "Computer Name");
+        ASSERT_FALSE(computers.empty()) << actionPage;
+        // Its facts are in the pages' language.
+        EXPECT_NE(actionPage.find("\"Status:\",\"Offen\""), std::string::npos) << actionPage;
+        const auto result = std::find(computers.front().begin(), computers.front().end(), "Result");
+        ASSERT_NE(result, computers.front().end());
+        const auto column = static_cast<std::size_t>(result - computers.front().begin());
+        std::string shown;
+        for (const std::vector<std::string>& computer : computers)
+            if (computer.front() == "SIM-1000") shown = computer[column];
+        EXPECT_FALSE(shown.empty());
+        EXPECT_EQ(row[7], shown);
+    }
+    EXPECT_EQ(checked, sourceTypes.size());
 }
 
 TEST_F(ComputerPagesTest, SingleComputerSections) {

@@ -75,6 +75,23 @@ bool WebReportsGlobalState::AreAllDatabasesLoaded() { return true; }
 
 bool WebReportsGlobalState::AreStoresLoaded(std::int32_t, const StoreLoadFlags&) { return false; }
 
+namespace {
+
+std::string FailureText(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "an unknown failure";
+    }
+}
+
+}  // namespace
+
+DatabaseBackgroundFailure::DatabaseBackgroundFailure(const std::string& databaseName, std::exception_ptr failure)
+    : ExceptionPL(databaseName + " - " + FailureText(failure)), databaseName_(databaseName), failure_(failure) {}
+
 void WebReportsGlobalState::RethrowBackgroundFailures() {}
 
 void WebReportsGlobalState::PrepareVisibleSets(WebReportsDataContext&) {}

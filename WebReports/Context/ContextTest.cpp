@@ -141,6 +141,28 @@ TEST(DatabaseErrorListTest, RepeatsRenewTheNewestAndTheListIsBounded) {
     EXPECT_NE(lines.front().find("failure 149"), std::string::npos);
 }
 
+TEST(DatabaseErrorListTest, ADatabasesLinesGoWithItAndNoOtherLine) {
+    DatabaseErrorList errors;
+    errors.AddDatabaseError("Main", "kept");
+    errors.AddDatabaseError("Second", "gone");
+    errors.AddOwnedError("Second", "Cannot connect to Second: refused.");
+    errors.SetBackgroundError("Background thread threw exception: kept");
+    EXPECT_TRUE(errors.CollectErrors());
+    errors.AddDatabaseError("Second", "gone again");
+    // A name that merely holds another's is another database.
+    errors.AddDatabaseError("Second2", "kept");
+    ASSERT_EQ(errors.GetErrors().size(), 6u);
+    EXPECT_NE(errors.GetErrors()[3].find(":  - Cannot connect to Second: refused."), std::string::npos);
+    errors.RemoveDatabaseErrors("Second");
+    const std::vector<std::string> lines = errors.GetErrors();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find(": Second2 - kept"), std::string::npos);
+    EXPECT_NE(lines[1].find(": Background thread threw exception: kept"), std::string::npos);
+    EXPECT_NE(lines[2].find(": Main - kept"), std::string::npos);
+    errors.RemoveDatabaseErrors("");
+    EXPECT_EQ(errors.GetErrors().size(), 3u);
+}
+
 TEST(DatabaseErrorListTest, BackgroundErrorsShowTheBanner) {
     DatabaseErrorList errors;
     EXPECT_TRUE(errors.IsEmpty());

@@ -25,7 +25,7 @@ void DatabaseErrorList::SetBackgroundError(const std::string& text) {
 
 void DatabaseErrorList::MovePendingText() {
     if (pending_.empty()) return;
-    lines_.push_front(TimeStampNow() + ": " + pending_);
+    lines_.push_front({TimeStampNow() + ": " + pending_, std::string()});
     pending_.clear();
 }
 
@@ -37,16 +37,30 @@ bool DatabaseErrorList::CollectErrors() {
 
 void DatabaseErrorList::AddDatabaseError(const std::string& databaseName, const std::string& text) {
     std::lock_guard lock(lock_);
-    const std::string tail = ": " + databaseName + " - " + text;
-    if (!lines_.empty() && lines_.front().find(tail) != std::string::npos) lines_.pop_front();
-    lines_.push_front(TimeStampNow() + tail);
+    AddLine(databaseName, ": " + databaseName + " - " + text);
+}
+
+void DatabaseErrorList::AddOwnedError(const std::string& owner, const std::string& text) {
+    std::lock_guard lock(lock_);
+    AddLine(owner, ":  - " + text);
+}
+
+void DatabaseErrorList::AddLine(const std::string& owner, const std::string& tail) {
+    if (!lines_.empty() && lines_.front().text.find(tail) != std::string::npos) lines_.pop_front();
+    lines_.push_front({TimeStampNow() + tail, owner});
     while (lines_.size() > kDatabaseErrorsKept) lines_.pop_back();
+}
+
+void DatabaseErrorList::RemoveDatabaseErrors(const std::string& databaseName) {
+    if (databaseName.empty()) return;
+    std::lock_guard lock(lock_);
+    std::erase_if(lines_, [&](const Line& line) { return line.owner == databaseName; });
 }
 
 std::string DatabaseErrorList::TakeNewest() {
     std::lock_guard lock(lock_);
     if (lines_.empty()) return std::string();
-    std::string newest = std::move(lines_.front());
+    std::string newest = std::move(lines_.front().text);
     lines_.pop_front();
     return newest;
 }
@@ -65,5 +79,8 @@ bool DatabaseErrorList::IsEmpty() const {
 std::vector<std::string> DatabaseErrorList::GetErrors() {
     std::lock_guard lock(lock_);
     MovePendingText();
-    return std::vector<std::string>(lines_.begin(), lines_.end());
+    std::vector<std::string> texts;
+    texts.reserve(lines_.size());
+    for (const Line& line : lines_) texts.push_back(line.text);
+    return texts;
 }

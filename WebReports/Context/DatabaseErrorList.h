@@ -5,8 +5,10 @@
 // failure text or the database name, " - " and the failure text. Database
 // failures keep the list at 100 lines and a repeat of the newest one only
 // renews its time; recorded background failures add without bound until an
-// administrator clears the list. Request threads and the background thread
-// use it at once: one lock of its own serialises every operation.
+// administrator clears the list. A line of a database's failure belongs to
+// that database and goes with it when the database leaves the server's list.
+// Request threads and the background thread use it at once: one lock of its
+// own serialises every operation.
 
 #include <cstdint>
 #include <deque>
@@ -25,6 +27,11 @@ public:
     // (the page frame shows its error banner then).
     bool CollectErrors();
     void AddDatabaseError(const std::string& databaseName, const std::string& text);
+    // A failure of the database `owner` whose text names it already (the
+    // line shows no name before " - ").
+    void AddOwnedError(const std::string& owner, const std::string& text);
+    // Takes out every line of the database's failures.
+    void RemoveDatabaseErrors(const std::string& databaseName);
     // Takes the newest line out of the list ("" when empty).
     std::string TakeNewest();
     void Clear();
@@ -36,9 +43,14 @@ public:
     static std::string TimeStampNow();
 
 private:
+    struct Line {
+        std::string text;
+        std::string owner;  // the database whose failure it is; "" for none
+    };
     void MovePendingText();
+    void AddLine(const std::string& owner, const std::string& tail);
 
     mutable CriticalSection lock_;
     std::string pending_;
-    std::deque<std::string> lines_;
+    std::deque<Line> lines_;
 };

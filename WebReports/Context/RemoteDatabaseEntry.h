@@ -31,9 +31,14 @@ struct RemoteDatabaseEntry {
     explicit RemoteDatabaseEntry(std::string databaseName);
 
     // The DSNName value: the data source name, or the connection text of the
-    // driver and server.
+    // driver, server and database (the one the connection uses, so that the
+    // stored text never names another).
     std::string GetDSNNameText() const;
     // The connection text as the original form gave it (for display and the
     // test connection's messages; the connection itself is built safely).
     std::string GetConnectionString() const;
+
+private:
+    // "Driver=<driver>;Server=<server>;Database=<database or VIVazododuvo>"
+    std::string GetDriverConnectionText() const;
 };

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Sharewell/Base/Exceptions.h"
 #include "WebReports/Context/DatabaseErrorList.h"
 #include "WebReports/Context/RecentReportHistory.h"
 #include "WebReports/Context/RemoteDatabaseEntry.h"
@@ -35,6 +37,21 @@
 class WebReportsDataContext;
 class WebReportsODBCDatabase;
 class WebReportsFilter;
+
+// A failure of one database's background work (its session's task worker),
+// as RethrowBackgroundFailures raises it: the failure itself and the name of
+// the database, so that the error list names the database and the line goes
+// with the database. Its message is the name, " - " and the failure's text.
+class DatabaseBackgroundFailure : public ExceptionPL {
+public:
+    DatabaseBackgroundFailure(const std::string& databaseName, std::exception_ptr failure);
+    const std::string& GetDatabaseName() const { return databaseName_; }
+    std::exception_ptr GetFailure() const { return failure_; }
+
+private:
+    std::string databaseName_;
+    std::exception_ptr failure_;
+};
 
 class WebReportsGlobalState {
 public:
@@ -74,7 +91,8 @@ public:
     // fully loaded or every required store is loaded.
     virtual bool AreStoresLoaded(std::int32_t databaseID, const StoreLoadFlags& required);
     // Raises, once, a failure held by a background thread or a session's task
-    // worker.
+    // worker (a session's as DatabaseBackgroundFailure, but for a lost
+    // connection).
     virtual void RethrowBackgroundFailures();
     // ---- What the settings pages do to a database ----
     // Opens a connection of the entry's own and closes it, then connects the

@@ -199,6 +199,9 @@ void WritePageStart(const PageStart& start) {
     const bool allLoaded = AllDatabasesLoaded(start);
     const std::string userStylesheet = start.user != nullptr ? GetUserStylesheet(*start.user) : std::string();
     if (writer.IsCSV()) {
+        // The download is named after the page, unless the request named it
+        // (a saved report by its own name).
+        if (writer.GetDownloadName().empty()) writer.SetDownloadName(start.title);
         writer.WriteText(title);
         writer.WriteLineBreak();
         writer.WriteLineBreak();

@@ -93,7 +93,15 @@ bool IsSafeLinkTarget(std::string_view url) {
 
 void HTMLWriter::WriteMarkup(std::string_view text) {
     if (text.empty()) return;
+    FlushPendingHead();
     if (!output_->Write(text.data(), text.size())) throw HTMLWriterException();
+}
+
+void HTMLWriter::FlushPendingHead() {
+    if (pendingHead_.empty()) return;
+    const std::string head = std::move(pendingHead_) + CSVDownloadHeaders(downloadName_);
+    pendingHead_.clear();
+    if (!output_->Write(head.data(), head.size())) throw HTMLWriterException();
 }
 
 void HTMLWriter::WriteRawLine(const Html& markup) {
@@ -485,18 +493,61 @@ std::string HTMLWriter::SecurityHeaders() const {
 
 void HTMLWriter::WriteHTTPHead(std::string_view contentType, std::string_view extraHeaders) {
     if (phase_ >= kHTTPHeadWritten) return;
-    WriteMarkup("HTTP/1.0 " + httpStatus_ + "\r\n");
-    std::string rest(extraHeaders);
-    rest += SecurityHeaders();
-    if (IsCSV()) {
-        rest +=
-            "Content-type: application/octet-stream; name=export.csv\r\n"
-            "Content-disposition: attachment; filename=export.csv\r\n\r\n";
-    } else {
-        rest += "Content-type: " + std::string(contentType) + "\r\n\r\n";
-    }
-    WriteMarkup(rest);
+    std::string head = "HTTP/1.0 " + httpStatus_ + "\r\n";
+    head += extraHeaders;
+    head += SecurityHeaders();
     phase_ = kHTTPHeadWritten;
+    if (IsCSV()) {
+        pendingHead_ = std::move(head);
+        return;
+    }
+    head += "Content-type: " + std::string(contentType) + "\r\n\r\n";
+    WriteMarkup(head);
+}
+
+namespace {
+
+bool IsPlainFileNameByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view(" ._-()").find(c) != std::string_view::npos;
+}
+
+// RFC 5987 attr-char: the bytes filename* carries as they are.
+bool IsAttributeByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("!#$&+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string CSVDownloadHeaders(std::string_view name) {
+    constexpr std::size_t kLongestName = 120;
+    std::string plain;
+    std::string encoded;
+    for (const char c : name.substr(0, kLongestName)) {
+        plain += IsPlainFileNameByte(c) ? c : '_';
+        if (IsAttributeByte(c)) {
+            encoded += c;
+        } else {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            const auto byte = static_cast<unsigned char>(c);
+            encoded += '%';
+            encoded += kHex[byte >> 4];
+            encoded += kHex[byte & 15];
+        }
+    }
+    const std::size_t first = plain.find_first_not_of(" ._");
+    plain = first == std::string::npos ? std::string("export") : plain.substr(first);
+    while (plain.back() == ' ') plain.pop_back();
+    if (name.find_first_not_of(" ") == std::string_view::npos) encoded = "export";
+    plain += ".csv";
+    encoded += ".csv";
+    const bool blank = plain.find(' ') != std::string::npos;
+    const std::string quoted = blank ? "\"" + plain + "\"" : plain;
+    std::string lines = "Content-type: application/octet-stream; name=" + quoted +
+                        "\r\nContent-disposition: attachment; filename=" + quoted;
+    if (encoded != plain) lines += "; filename*=UTF-8''" + encoded;
+    return lines + "\r\n\r\n";
 }
 
 void HTMLWriter::WriteRedirect(std::string_view url) {

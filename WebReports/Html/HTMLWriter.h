@@ -73,6 +73,14 @@ public:
     void SetOmitHTTPHead(bool omit) { omitHTTPHead_ = omit; }
     DocumentPhase GetDocumentPhase() const { return phase_; }
     TableState GetTableState() const { return tableState_; }
+    // The name a CSV answer is saved under, without ".csv": the report's or
+    // the activity's ("export" while none is given). A CSV answer's head waits
+    // for the first byte of its body (or FlushPendingHead), so that the
+    // page's title, known only then, can still name the download.
+    void SetDownloadName(std::string name) { downloadName_ = std::move(name); }
+    const std::string& GetDownloadName() const { return downloadName_; }
+    // Sends a CSV head that waits for its body.
+    void FlushPendingHead();
     // How many HTTP heads were written (0 or 1).
     int GetHeadCount() const { return phase_ >= kHTTPHeadWritten ? 1 : 0; }
     ClientWriter& GetOutput() { return *output_; }
@@ -295,7 +303,16 @@ private:
     std::string httpStatus_ = "200 OK";
     bool framedBySameOrigin_ = false;
     bool sandboxed_ = false;
+    std::string downloadName_;
+    std::string pendingHead_;  // a CSV head without its download lines, until the body
 };
+
+// The download lines of a CSV answer saved as `name` ("export" when empty):
+// its type and its Content-disposition, with a plain fallback file name
+// (letters, digits, " ._-()", others as "_", quoted when it holds a blank)
+// and the name itself percent-encoded as UTF-8 in filename*, so that nothing
+// of a stored name can end the header or add one.
+std::string CSVDownloadHeaders(std::string_view name);
 
 // The attributes of one element: " id=...", " class=...", " style=...", each
 // only when set (values escaped as attributes).

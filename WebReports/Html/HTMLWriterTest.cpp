@@ -147,9 +147,44 @@ TEST_F(HTMLWriterTest, DocumentSkeletonInOrderAndOnce) {
 TEST_F(HTMLWriterTest, CsvHeadIsTheAttachment) {
     writer_.SetOutputMode(kOutputCSV);
     writer_.WriteHTTPHead("text/html", "");
+    // The head waits for the body, which may still name the download.
+    EXPECT_EQ(Take(), "");
+    writer_.FlushPendingHead();
     EXPECT_EQ(Take(), "HTTP/1.0 200 OK\r\n" + writer_.SecurityHeaders() +
                           "Content-type: application/octet-stream; name=export.csv\r\n"
                           "Content-disposition: attachment; filename=export.csv\r\n\r\n");
+    writer_.FlushPendingHead();
+    EXPECT_EQ(Take(), "");
+}
+
+TEST_F(HTMLWriterTest, CsvDownloadIsNamedAfterItsReportSafely) {
+    writer_.SetOutputMode(kOutputCSV);
+    writer_.WriteHTTPHead("text/html", "");
+    writer_.SetDownloadName("All Computers");
+    writer_.WriteText(Html::Literal("\"a\"\n"));
+    EXPECT_EQ(Take(), "HTTP/1.0 200 OK\r\n" + writer_.SecurityHeaders() +
+                          "Content-type: application/octet-stream; name=\"All Computers.csv\"\r\n"
+                          "Content-disposition: attachment; filename=\"All Computers.csv\"; "
+                          "filename*=UTF-8''All%20Computers.csv\r\n\r\n\"a\"\n");
+    const struct {
+        std::string name;
+        std::string lines;
+    } cases[] = {
+        {"Weekly", "name=Weekly.csv\r\nContent-disposition: attachment; filename=Weekly.csv\r\n\r\n"},
+        // A stored name never ends the header, quotes or adds one.
+        {"a\"b;c\r\nSet-Cookie: x=1", "name=\"a_b_c__Set-Cookie_ x_1.csv\"\r\n"},
+        {"Gr\xc3\xbc\xc3\x9f"
+         "e/..\\x",
+         "filename*=UTF-8''Gr%C3%BC%C3%9Fe%2F..%5Cx.csv\r\n\r\n"},
+        {"", "filename=export.csv\r\n\r\n"},
+        {"  ", "filename=export.csv\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string lines = CSVDownloadHeaders(c.name);
+        EXPECT_NE(lines.find(c.lines), std::string::npos) << c.name << ": " << lines;
+        EXPECT_EQ(lines.find("\r\n"), lines.find("\r\nContent-disposition: ")) << lines;
+        EXPECT_EQ(lines.find('\n', lines.find("Content-disposition")), lines.size() - 3) << lines;
+    }
 }
 
 // Every answer refuses frames and scripts of other servers; the framed half

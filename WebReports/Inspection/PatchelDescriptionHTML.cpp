@@ -28,6 +28,21 @@ bool ContainsIgnoringCase(const std::string& text, const std::string& lowerNeedl
     return lower.find(lowerNeedle) != std::string::npos;
 }
 
+// Whether the message links to the target itself (an anchor's href, quoted
+// or not, in any case): the author wrote the action's sentence there.
+bool MessageLinksTo(const std::string& lowerMessage, const std::string& target) {
+    if (target.empty() || lowerMessage.empty()) return false;
+    std::string lowerTarget = target;
+    for (char& c : lowerTarget) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (lowerMessage.find("href=\"" + lowerTarget + "\"") != std::string::npos) return true;
+    for (std::size_t at = lowerMessage.find("href=" + lowerTarget); at != std::string::npos;
+         at = lowerMessage.find("href=" + lowerTarget, at + 1)) {
+        const std::size_t end = at + 5 + lowerTarget.size();
+        if (end == lowerMessage.size() || lowerMessage[end] == '>' || lowerMessage[end] == ' ') return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string EscapeDescriptionHTML(const std::string& text) {
@@ -57,7 +72,14 @@ std::string PatchelSiteDisplayName(const VNTPatchel& patchel) {
     return LocalizeText("Master Operator Site");
 }
 
-std::string BuildActionsSection(PatchelKind kind, const std::vector<PatchelAction>& actions) {
+std::string BuildActionsSection(PatchelKind kind, const std::vector<PatchelAction>& all, const std::string& message) {
+    // An action whose link the message carries already is shown there, once.
+    std::string lowerMessage = message;
+    for (char& c : lowerMessage) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    std::vector<PatchelAction> actions;
+    for (const PatchelAction& action : all)
+        if (!MessageLinksTo(lowerMessage, action.GetLinkTarget())) actions.push_back(action);
+    if (actions.size() < all.size() && actions.empty() && kind != PatchelKind::Analysis) return std::string();
     if (actions.empty() && kind != PatchelKind::Baseline && kind != PatchelKind::Analysis) return std::string();
     std::string section = "<div class=\"section\">";
     if (kind != PatchelKind::Analysis) section += "<h2 class=\"sectionHeader\">Actions</h2>";
@@ -94,8 +116,9 @@ std::string MakePatchelDescriptionHTML(const VNTPatchel& patchel, const FileLoca
         format.BindArgument(ToUTF8Text(ConstData(EscapeDescriptionHTML(patchel.GetName()))));
         format.BindArgument(ToUTF8Text(ConstData(EscapeDescriptionHTML(PatchelSiteDisplayName(patchel)))));
         format.BindArgument(FormatString("Description").Expand());
-        format.BindArgument(patchel.GetMessage().GetText());
-        format.BindArgument(BuildActionsSection(patchel.GetKind(), patchel.GetActions()));
+        const std::string message = patchel.GetMessage().GetText();
+        format.BindArgument(message);
+        format.BindArgument(BuildActionsSection(patchel.GetKind(), patchel.GetActions(), message));
         format.BindArgument(ToUTF8Text(ConstData(patchel.GetFooterHTML())));
         return ConvertUTF8ToPageText(format.Expand());
     }

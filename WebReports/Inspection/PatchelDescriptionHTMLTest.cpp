@@ -45,6 +45,36 @@ TEST(PatchelDescriptionActions, SectionsByKindAndShownActions) {
         std::string(kOpen) + kHeading + ActionHTML("cid:Action1") + ActionHTML("http://example.invalid/x") + "</div>");
 }
 
+// The message that carries an action's link shows its sentence; the actions
+// section does not repeat it, and keeps the actions the message does not name.
+TEST(PatchelDescriptionActions, AnActionTheMessageLinksIsShownOnce) {
+    const std::vector<PatchelAction> actions = {
+        MakeAction("Action1", "echo 1"),
+        MakeAction("Action2", "echo 2"),
+        MakeAction("Link3", "http://example.invalid/x", "text/x-uri"),
+    };
+    const struct {
+        std::string message;
+        std::string section;
+    } cases[] = {
+        {"<P><A HREF=\"cid:Action1\">Click here</A> to deploy this action.</P>",
+         std::string(kOpen) + kHeading + ActionHTML("cid:Action2") + ActionHTML("http://example.invalid/x") + "</div>"},
+        {"<a href=cid:action2>here</a> <a href=\"http://example.invalid/x\">x</a>",
+         std::string(kOpen) + kHeading + ActionHTML("cid:Action1") + "</div>"},
+        // A longer name is another action's.
+        {"<a href=\"cid:Action10\">here</a><a href=cid:Action2x>",
+         std::string(kOpen) + kHeading + ActionHTML("cid:Action1") + ActionHTML("cid:Action2") +
+             ActionHTML("http://example.invalid/x") + "</div>"},
+        {"<a href=\"cid:Action1\">1</a><a href=\"cid:Action2\">2</a><a href=\"http://example.invalid/x\">3</a>", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BuildActionsSection(PatchelKind::Patchel, actions, c.message), c.section) << c.message;
+    // A baseline whose actions the message carries gets no action of its own.
+    EXPECT_EQ(BuildActionsSection(PatchelKind::Baseline, {MakeAction("Action1", "echo 1")},
+                                  "<a href=\"cid:Action1\">here</a>"),
+              "");
+}
+
 TEST(PatchelDescriptionText, EscapingOrder) {
     EXPECT_EQ(EscapeDescriptionHTML("a&lt; <b> \"q\" 'x'"), "a&amp;lt; &lt;b&gt; &quot;q&quot; 'x'");
 }

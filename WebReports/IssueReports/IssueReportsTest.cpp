@@ -121,6 +121,51 @@ TEST_F(IssuePagesTest, AssessmentCountsEachPatchelAndGroupingValue) {
     EXPECT_TRUE(Table(D().Render("page=VAReport&ExportCSV=1" + Chosen({kFirstTask}))).empty()) << "tasks are left out";
 }
 
+// Computers whose grouping property failed count under "<error>", those
+// without a value under "<none>"; a chosen Patchel without any result still
+// has its row, all counts 0.
+TEST_F(IssuePagesTest, AssessmentGroupsFailedAndEmptyResultsAndKeepsPatchelsWithoutResults) {
+    const auto rows = Table(D().Render("page=VAReport&ExportCSV=1&PrimaryRetrievedProperties=Tag" + Chosen({1})));
+    std::map<std::string, std::vector<std::string>> byValue;
+    for (const auto& row : rows) {
+        ASSERT_EQ(row.size(), 6U) << ::testing::PrintToString(row);
+        EXPECT_EQ(row[0], "Patchel 1");
+        byValue[row[1]] = row;
+    }
+    struct Case {
+        const char* group;
+        const char* computers;  // the computers counted under it
+    };
+    // 1003 reported Tag as failed, 1004 with no value, 1007 not at all.
+    const Case cases[] = {{"<error>", "r.ComputerID = 1003"}, {"<none>", "r.ComputerID in (1004, 1007)"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group);
+        const long long affected = Results(1, std::string(c.computers) + " and r.IsRelevant = 1");
+        const long long remediated = Results(1, std::string(c.computers) + " and r.IsRelevant = 0");
+        ASSERT_GT(affected + remediated, 0) << "the deployment gives the group a computer";
+        ASSERT_EQ(byValue.count(c.group), 1U) << ::testing::PrintToString(rows);
+        const std::vector<std::string>& row = byValue[c.group];
+        EXPECT_EQ(row[2], std::to_string(affected));
+        EXPECT_EQ(row[3], std::to_string(remediated));
+        EXPECT_EQ(row[4], std::to_string(affected + remediated));
+        EXPECT_EQ(row[5], std::to_string(remediated * 100 / (affected + remediated)) + "%");
+    }
+    // The failed result is no value of its own.
+    EXPECT_EQ(byValue.count("boom"), 0U);
+
+    // Every Patchel of the deployment has results; a user who sees none of
+    // the computers sees Patchel 1 without any.
+    RenderOptions nobody;
+    nobody.restrict = [](WebReportsDataContext& context) {
+        context.GetRestrictionFilter().GetComputers().properties.AddCondition(
+            PropertyCondition("Client Administrators", std::string("nobody")), true);
+    };
+    nobody.loginKey = "key-nobody";
+    const auto empty = Table(D().Render("page=VAReport&ExportCSV=1" + Chosen({1}), nobody));
+    ASSERT_EQ(empty.size(), 1U);
+    EXPECT_EQ(empty[0], (std::vector<std::string>{"Patchel 1", "0", "0", "0", "0%"}));
+}
+
 TEST_F(IssuePagesTest, AssessmentPagesByLeafRowsAndSortsChildren) {
     RenderOptions one;
     one.resultsPerPage = "1";

@@ -350,8 +350,10 @@ void ServeTimePartition(PageContext& page, const Section& section, WebReportsGra
     WebReportsHTML& writer = page.writer;
     const URLParameters& parameters = page.parameters;
     const bool details = parameters.GetBoolOrDefault("graphDetails", false);
-    WritePartitionPageStart(writer, details);
     std::string title = LocalizeText(section.partitionTitle);
+    // A section's CSV export is named after the section.
+    writer.SetDownloadName(title);
+    WritePartitionPageStart(writer, details);
     if (details) {
         // The CSV export is the data table alone.
         if (!writer.IsCSV()) writer.WriteHeading2(writer.Escaped(title));
@@ -391,8 +393,9 @@ void ServeTimePartition(PageContext& page, const Section& section, WebReportsGra
 void ServeVulnerabilityPartition(PageContext& page, const ComputerSeverityMap& severities) {
     WebReportsHTML& writer = page.writer;
     const bool details = page.parameters.GetBoolOrDefault("graphDetails", false);
-    WritePartitionPageStart(writer, details);
     std::string title = LocalizeText(kVulnerability.partitionTitle);
+    writer.SetDownloadName(title);
+    WritePartitionPageStart(writer, details);
     if (details) {
         if (!writer.IsCSV()) writer.WriteHeading2(writer.Escaped(title));
         title.clear();

@@ -233,11 +233,14 @@ TEST_F(PatchelPagesTest, HiddenItemsForAdministratorsOnly) {
     EXPECT_NE(page.find("Hidden Analysis"), std::string::npos);
     EXPECT_NE(page.find("(1 Patchel found."), std::string::npos);
     EXPECT_NE(page.find("(0 Tasks found. )"), std::string::npos);
+    EXPECT_NE(page.find("(1 Baseline found."), std::string::npos);
+    EXPECT_NE(page.find("Hidden Baseline"), std::string::npos);
     EXPECT_NE(page.find("(1 analysis found."), std::string::npos);
     EXPECT_NE(page.find("Not Activated"), std::string::npos);
     // The hidden Patchel is in no other list, its action in no count.
     EXPECT_EQ(D().Render("page=CreateNewReport2&ReportType=tf").find("Hidden Patchel"), std::string::npos);
     EXPECT_EQ(D().Render("page=CreateNewReport2&ReportType=rf").find("Hidden Patchel"), std::string::npos);
+    EXPECT_EQ(D().Render("page=CreateNewReport2&ReportType=bl").find("Hidden Baseline"), std::string::npos);
     EXPECT_EQ(D().Render("page=CreateNewReport2&ReportType=il").find("Hidden Analysis"), std::string::npos);
 
     RenderOptions plain;
@@ -250,25 +253,33 @@ TEST_F(PatchelPagesTest, HiddenItemsForAdministratorsOnly) {
 }
 
 // The four sections of Hidden Items page and sort each on its own: more
-// hidden objects for the test's while, one row a page.
+// hidden objects for the test's while (two Patchels, two tasks, the
+// baseline, the idle analysis), one row a page.
 TEST_F(PatchelPagesTest, HiddenItemsPageAndSortEachSectionOnItsOwn) {
-    // Whether the page counts these hidden Patchels and tasks.
-    const auto shows = [](const char* patchels, const char* tasks) {
+    // Whether the page counts these hidden objects.
+    const auto shows = [](const std::vector<std::string>& counts) {
         const std::string page = D().Render("page=CreateNewReport2&ReportType=hf");
-        return page.find(patchels) != std::string::npos && page.find(tasks) != std::string::npos;
+        return std::all_of(counts.begin(), counts.end(),
+                           [&](const std::string& count) { return page.find(count) != std::string::npos; });
     };
     D().Execute(
         "insert into PATCHEL_VISIBILITY (SiteID, PatchelID, IsVisible) values (2, 13, 0), (2, 14, 0), (2, 17, 0), "
-        "(2, 18, 0)");
+        "(2, 18, 0), (2, " +
+        std::to_string(kBaseline) + ", 0), (2, " + std::to_string(kIdleAnalysis) + ", 0)");
     struct ShownAgain {
-        std::function<bool(const char*, const char*)> shows;
+        std::function<bool(const std::vector<std::string>&)> shows;
         ~ShownAgain() {
             D().Execute(
-                "update PATCHEL_VISIBILITY set IsVisible = 1 where SiteID = 2 and PatchelID in (13, 14, 17, 18)");
-            EXPECT_TRUE(RefreshUntil([&] { return shows("(1 Patchel found.", "(0 Tasks found."); }));
+                "update PATCHEL_VISIBILITY set IsVisible = 1 where SiteID = 2 and PatchelID in (13, 14, 17, 18, " +
+                std::to_string(kBaseline) + ", " + std::to_string(kIdleAnalysis) + ")");
+            EXPECT_TRUE(RefreshUntil([&] {
+                return shows({"(1 Patchel found.", "(0 Tasks found.", "(1 Baseline found.", "(1 analysis found."});
+            }));
         }
     } shownAgain{shows};
-    ASSERT_TRUE(RefreshUntil([&] { return shows("(3 Patchels found.", "(2 Tasks found."); }));
+    ASSERT_TRUE(RefreshUntil([&] {
+        return shows({"(3 Patchels found.", "(2 Tasks found.", "(2 Baselines found.", "(2 analyses found."});
+    }));
     // The text of one section: from its div to the next section's.
     const auto section = [](const std::string& page, const std::string& div) {
         const std::size_t start = page.find("id=\"" + div + "\"");
@@ -279,39 +290,67 @@ TEST_F(PatchelPagesTest, HiddenItemsPageAndSortEachSectionOnItsOwn) {
     };
     RenderOptions onePerPage;
     onePerPage.resultsPerPage = "1";
+    // Per section: its div, the page its rows link to, and per case the row
+    // shown and the paging text.
+    const struct {
+        const char* division;
+        const char* linkedPage;
+        std::string prefix;  // of its sort and page parameters
+    } divisions[] = {{"HFDiv", "SinglePatchelReport", ""},
+                     {"HTDiv", "SingleTaskReport", "Task"},
+                     {"HBDiv", "SingleBaselineReport", "Baseline"},
+                     {"HADiv", "SingleAnalysisReport", "Analysis"}};
+    using Shown = std::pair<std::string, std::string>;
+    const Shown patchel1{"Hidden Patchel", "(3 Patchels found. Displaying Patchel 1-1)"};
+    const Shown task1{"Task 17", "(2 Tasks found. Displaying Task 1-1)"};
+    const Shown baseline1{"Baseline of Fixes", "(2 Baselines found. Displaying Baseline 1-1)"};
+    const Shown analysis1{"Hidden Analysis", "(2 analyses found. Displaying analysis 1-1)"};
     const struct {
         const char* query;
-        std::vector<std::string> patchels;  // the row shown and the paging text of each section
-        std::vector<std::string> tasks;
+        std::vector<Shown> sections;  // in the order of the divisions
     } cases[] = {
-        {"",
-         {"Hidden Patchel", "(3 Patchels found. Displaying Patchel 1-1)"},
-         {"Task 17", "(2 Tasks found. Displaying Task 1-1)"}},
-        {"&ResultPage=2", {"Patchel 13", "Displaying Patchel 2-2)"}, {"Task 17", "Displaying Task 1-1)"}},
-        {"&TaskResultPage=2", {"Hidden Patchel", "Displaying Patchel 1-1)"}, {"Task 18", "Displaying Task 2-2)"}},
+        {"", {patchel1, task1, baseline1, analysis1}},
+        {"&ResultPage=2", {{"Patchel 13", "Displaying Patchel 2-2)"}, task1, baseline1, analysis1}},
+        {"&TaskResultPage=2", {patchel1, {"Task 18", "Displaying Task 2-2)"}, baseline1, analysis1}},
+        {"&BaselineResultPage=2", {patchel1, task1, {"Hidden Baseline", "Displaying Baseline 2-2)"}, analysis1}},
+        {"&AnalysisResultPage=2", {patchel1, task1, baseline1, {"Idle Analysis", "Displaying analysis 2-2)"}}},
         {"&TaskSortColumn=0-0&TaskColumnSortOrder=-0",
-         {"Hidden Patchel", "Displaying Patchel 1-1)"},
-         {"Task 18", "Displaying Task 1-1)"}},
-        {"&SortColumn=0-0&ColumnSortOrder=-0&ResultPage=3&TaskResultPage=2",
-         {"Hidden Patchel", "Displaying Patchel 3-3)"},
-         {"Task 18", "Displaying Task 2-2)"}},
+         {patchel1, {"Task 18", "Displaying Task 1-1)"}, baseline1, analysis1}},
+        {"&BaselineSortColumn=0-0&BaselineColumnSortOrder=-0",
+         {patchel1, task1, {"Hidden Baseline", "Displaying Baseline 1-1)"}, analysis1}},
+        {"&AnalysisSortColumn=0-0&AnalysisColumnSortOrder=-0",
+         {patchel1, task1, baseline1, {"Idle Analysis", "Displaying analysis 1-1)"}}},
+        {"&SortColumn=0-0&ColumnSortOrder=-0&ResultPage=3&TaskResultPage=2&BaselineSortColumn=0-0&"
+         "BaselineColumnSortOrder=-0&BaselineResultPage=2&AnalysisResultPage=2",
+         {{"Hidden Patchel", "Displaying Patchel 3-3)"},
+          {"Task 18", "Displaying Task 2-2)"},
+          {"Baseline of Fixes", "Displaying Baseline 2-2)"},
+          {"Idle Analysis", "Displaying analysis 2-2)"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
         const std::string page = D().Render(std::string("page=CreateNewReport2&ReportType=hf") + c.query, onePerPage);
-        const std::string patchels = section(page, "HFDiv");
-        const std::string tasks = section(page, "HTDiv");
-        // Each row links its name (and its number) to the object's page.
-        const std::vector<std::string> patchelLinks = LinkTexts(patchels, "SinglePatchelReport");
-        const std::vector<std::string> taskLinks = LinkTexts(tasks, "SingleTaskReport");
-        ASSERT_FALSE(patchelLinks.empty() || taskLinks.empty()) << page;
-        EXPECT_EQ(patchelLinks.front(), c.patchels[0]) << patchels;
-        EXPECT_NE(patchels.find(c.patchels[1]), std::string::npos) << patchels;
-        EXPECT_EQ(taskLinks.front(), c.tasks[0]) << tasks;
-        EXPECT_EQ(std::count(patchelLinks.begin(), patchelLinks.end(), c.patchels[0]), 1) << "one row a page";
-        EXPECT_NE(tasks.find(c.tasks[1]), std::string::npos) << tasks;
-        EXPECT_NE(section(page, "HBDiv").find("(0 Baselines found. )"), std::string::npos);
-        EXPECT_NE(section(page, "HADiv").find("(1 analysis found."), std::string::npos);
+        for (std::size_t i = 0; i < std::size(divisions); ++i) {
+            SCOPED_TRACE(divisions[i].division);
+            const std::string text = section(page, divisions[i].division);
+            // Each row links its name (and for Patchels, tasks and baselines
+            // its number) to the object's page; one row a page.
+            const std::vector<std::string> links = LinkTexts(text, divisions[i].linkedPage);
+            ASSERT_FALSE(links.empty()) << page;
+            EXPECT_EQ(links.front(), c.sections[i].first) << text;
+            EXPECT_EQ(std::count(links.begin(), links.end(), c.sections[i].first), 1) << text;
+            EXPECT_NE(text.find(c.sections[i].second), std::string::npos) << text;
+            // Its headings and paging controls post its own parameters (and
+            // those of the request, which the first case has none of).
+            for (const auto& other : divisions) {
+                const bool own = other.prefix == divisions[i].prefix;
+                if (!own && *c.query != '\0') continue;
+                for (const char* name : {"SortColumn", "ResultPage"})
+                    EXPECT_EQ(text.find("name=\"" + other.prefix + name + "\"") != std::string::npos, own)
+                        << other.prefix << name << "\n"
+                        << text;
+            }
+        }
     }
 }
 

@@ -158,6 +158,32 @@ TEST(ProcessingInstructions, FailuresAndUnclosedInstructions) {
     EXPECT_THROW(Stream("a<?relevance 1?", 3, false), UnclosedProcessingInstructionException);
 }
 
+// The target is looked up byte for byte: only "relevance" and "Relevance"
+// are evaluated; any other spelling passes through as it came.
+TEST(ProcessingInstructions, OnlyTheTwoRegisteredSpellingsOfTheTargetAreEvaluated) {
+    struct Case {
+        const char* html;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a<?relevance 1?>b", "a[ 1]b"},
+        {"a<?Relevance 1?>b", "a[ 1]b"},
+        {"a<?RELEVANCE 1?>b", "a<?RELEVANCE 1?>b"},
+        {"a<?relEvance 1?>b", "a<?relEvance 1?>b"},
+        {"a<?relevancex 1?>b", "a<?relevancex 1?>b"},
+        {"a<?RELEVANCE?>b", "a<?RELEVANCE?>b"},
+        // The target ends at a line feed or a tab as at a blank.
+        {"a<?relevance\n1?>b", "a[\n1]b"},
+        {"a<?Relevance\t1?>b", "a[\t1]b"},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t chunk : {std::size_t{1}, std::size_t{3}, std::string(c.html).size()}) {
+            EchoEvaluator evaluator;
+            EXPECT_EQ(Stream(c.html, chunk, false), c.expected) << c.html << " in chunks of " << chunk;
+        }
+    }
+}
+
 TEST(ProcessingInstructions, WithoutAnEvaluatorInstructionsPassUnchanged) {
     EXPECT_EQ(Stream("a<?relevance 1?>b", 2, false), "a<?relevance 1?>b");
 }

@@ -58,7 +58,7 @@ const PageSample kSamples[] = {
     {"patchels-printable", "CreateNewReport2&ReportType=tf&PrintableVersion=1&ResultPage=2", false, "5"},
     {"patchels-sorted", "CreateNewReport2&ReportType=tf&SortColumn=8-0&ColumnSortOrder=-8"},
     {"patchels-csv", "CreateNewReport2&ReportType=tf&ExportCSV=1"},
-    {"relevant-fixlets", "CreateNewReport2&ReportType=rf"},
+    {"relevant-patchels", "CreateNewReport2&ReportType=rf"},
     {"tasks", "CreateNewReport2&ReportType=tl"},
     {"baselines", "CreateNewReport2&ReportType=bl"},
     {"hidden-items", "CreateNewReport2&ReportType=hf"},

@@ -253,6 +253,8 @@ Deployment::Deployment() : parts_(std::make_unique<Parts>()) {
         p.AddExternalObject(id, "Task " + std::to_string(id), 0, {{"Patchel Type", 0, "Task"}});
     p.AddExternalObject(kBaseline, "Baseline of Fixes", 0,
                         {{"Patchel Type", 0, "Baseline"}, {"componentsxml", 0, ComponentsXML()}});
+    p.AddExternalObject(kHiddenBaseline, "Hidden Baseline", 0,
+                        {{"Patchel Type", 0, "Baseline"}, {"componentsxml", 0, ComponentsXML()}});
     const std::vector<FieldRow> analysis = {{"Patchel Type", 0, "Analysis"},
                                             {"content-id", 1, "Action1"},
                                             {"actiontype", 1, "application/x-vantrel-analysis-template"},
@@ -264,6 +266,7 @@ Deployment::Deployment() : parts_(std::make_unique<Parts>()) {
     p.AddExternalObject(kHiddenAnalysis, "Hidden Analysis", 0, analysis);
     p.Execute("insert into PATCHEL_VISIBILITY (SiteID, PatchelID, IsVisible) values (" +
               std::to_string(kExternalSiteID) + ", " + std::to_string(kHiddenPatchel) + ", 0), (" +
+              std::to_string(kExternalSiteID) + ", " + std::to_string(kHiddenBaseline) + ", 0), (" +
               std::to_string(kExternalSiteID) + ", " + std::to_string(kHiddenAnalysis) + ", 0)");
 
     // The action site's objects as the console writes them.

@@ -46,6 +46,7 @@ inline constexpr std::uint32_t kHiddenPatchel = 15;  // visibility 0 in the data
 inline constexpr std::uint32_t kTwinPatchel = 16;    // the same name as Patchel 1
 inline constexpr std::uint32_t kFirstTask = 17;      // tasks 17 and 18
 inline constexpr std::uint32_t kBaseline = 19;
+inline constexpr std::uint32_t kHiddenBaseline = 21;   // visibility 0 in the database
 inline constexpr std::uint32_t kAnalysis = 100;        // activated globally by admin, locally by bob
 inline constexpr std::uint32_t kIdleAnalysis = 101;    // never activated
 inline constexpr std::uint32_t kHiddenAnalysis = 102;  // hidden, never activated

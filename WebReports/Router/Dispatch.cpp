@@ -210,6 +210,12 @@ void DispatchPage(WebReportsHTML& writer, WebReportsDataContext& context, URLPar
         global.RethrowBackgroundFailures();
     } catch (const DatabaseConnectionError&) {
         LogDebugLine(ExceptionToBackgroundText(std::current_exception()));
+    } catch (const DatabaseBackgroundFailure& failure) {
+        // A line of the database's own, which goes when the database leaves
+        // the list; a repeat of the newest only renews its time.
+        const std::string text = ExceptionToBackgroundText(failure.GetFailure());
+        global.GetErrorList().AddDatabaseError(failure.GetDatabaseName(), text);
+        LogDebugLine(failure.GetDatabaseName() + " - " + text);
     } catch (...) {
         const std::string text = ExceptionToBackgroundText(std::current_exception());
         global.SetBackgroundError(text);
@@ -223,6 +229,9 @@ void DispatchPage(WebReportsHTML& writer, WebReportsDataContext& context, URLPar
     try {
         URLParameters stored;
         if (ApplyStoredReportParameters(context, parameters, user, stored)) parameters = stored;
+        // A saved report's CSV export is named after the report.
+        const std::string reportName = parameters.GetValueOrEmpty("ReportName");
+        if (!reportName.empty()) writer.SetDownloadName(reportName);
     } catch (const NoSuchReportID& missing) {
         WriteErrorPage(writer, &context, &user, &cookies, &parameters, LocalizeText("Single Report"),
                        LocalizeTextWithArgument("Could not find the report identified by: {id}", missing.GetMessage()));
@@ -383,6 +392,9 @@ void HandleRequestAndAnswer(ClientWriter& client, WebReportsGlobalState& globalS
         }
         RequestBodyBuffer formData = ReadFormData(client, method, query, bodyLength, limits);
         LoginAndDispatch(writer, *context, contentType, formData, cookies, user, request, host);
+        // A CSV answer's head waits for its body: one without a body still
+        // gets its head.
+        writer.FlushPendingHead();
     } catch (const HTMLWriterException&) {
         // The client went away: nothing more can be written.
     } catch (const ODBCException&) {

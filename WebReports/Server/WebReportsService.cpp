@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "Sharewell/Base/DescriptorHandle.h"
+#include "Sharewell/Format/LocaleNumbers.h"
 #include "Sharewell/HTTP/Server/HTTPPlugIn.h"
 #include "Sharewell/HTTP/Server/HTTPServerConfiguration.h"
 #include "Sharewell/HTTP/Server/HTTPServerErrors.h"
@@ -55,6 +56,10 @@ bool InitWebReportsInstance() {
         std::vector<std::string>{"debug", "critical", "memory", "store_usage"}));
     LogDebugLine("Initializing Web Reports version " + WebReportsConfiguration().GetVersion());
     InitializeUILanguage();
+    // Numbers on the pages (the progress page's percentages) in the format
+    // of the locale the server runs in.
+    const std::string numberLocale = UseNumberFormatOfProcessLocale();
+    LogDebugLine("Numbers written in the format of locale: " + (numberLocale.empty() ? "C" : numberLocale));
     if (!LoadEngineAndLibraries([](const std::string& message) { LogDebugLine(message); })) {
         LogDebugLine("InitInstance: LoadEngineAndLibraries Failed.");
         return false;

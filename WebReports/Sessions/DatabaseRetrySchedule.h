@@ -34,6 +34,8 @@ public:
     // The database has loaded: its failures are forgotten. The number of
     // failed attempts that came before (0 when none).
     std::uint32_t RecordSuccess(const std::string& name);
+    // The database left the server's list: nothing of it is kept.
+    void Forget(const std::string& name) { RecordSuccess(name); }
 
 private:
     struct Failures {

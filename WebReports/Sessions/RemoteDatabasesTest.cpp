@@ -91,6 +91,8 @@ TEST_F(RemoteDatabasesTest, WritesAndEnumerates) {
     ASSERT_TRUE(WriteRemoteDatabase(entry, true));
     EXPECT_TRUE(HasValue("Main", "Username"));
     EXPECT_FALSE(HasValue("Main", "TrustedConnection"));
+    // The data source's name as it is.
+    EXPECT_EQ(ReadRegistryTextOr(HKEY_LOCAL_MACHINE, RemoteDatabaseKeyPath("Main"), "DSNName", ""), "vntdb");
     SetRemoteDatabaseNumber("LastTimeCacheWritten", 1234, "Main");
     EXPECT_THROW(SetRemoteDatabaseValue("Disable", "1", "NotThere"), ExceptionPL);
 
@@ -106,6 +108,41 @@ TEST_F(RemoteDatabasesTest, WritesAndEnumerates) {
     EXPECT_FALSE(main.disabled);
     EXPECT_TRUE(DeleteRemoteDatabase("Second"));
     EXPECT_EQ(ReadRemoteDatabaseList(nullptr).size(), 1u);
+}
+
+// A driver and server entry's stored connection text names the database the
+// connection uses, as its Database value does; without one the default.
+TEST_F(RemoteDatabasesTest, TheStoredConnectionTextNamesTheRealDatabase) {
+    const struct {
+        std::string database;
+        bool trusted;
+        std::string text;
+    } cases[] = {
+        {"vantrel", false, "Driver=PostgreSQL Unicode;Server=db.example;Database=vantrel"},
+        {"", false, "Driver=PostgreSQL Unicode;Server=db.example;Database=VIVazododuvo"},
+        {"vantrel", true, "Driver=PostgreSQL Unicode;Server=db.example;Database=vantrel;trusted_connection=yes"},
+    };
+    for (const auto& c : cases) {
+        RemoteDatabaseEntry entry = MakeRemoteDatabaseEntry("Driven");
+        entry.isDSN = false;
+        entry.driver = "PostgreSQL Unicode";
+        entry.server = "db.example";
+        entry.database = c.database;
+        entry.trustedConnection = c.trusted;
+        ASSERT_TRUE(WriteRemoteDatabase(entry, false));
+        const std::string path = RemoteDatabaseKeyPath("Driven");
+        EXPECT_EQ(ReadRegistryTextOr(HKEY_LOCAL_MACHINE, path, "DSNName", ""), c.text);
+        EXPECT_EQ(ReadRegistryTextOr(HKEY_LOCAL_MACHINE, path, "Database", ""), c.database);
+        // Read back as the same driver, server and database.
+        const RemoteDatabaseEntry read = Read("Driven");
+        EXPECT_FALSE(read.isDSN);
+        EXPECT_EQ(read.driver, "PostgreSQL Unicode");
+        EXPECT_EQ(read.server, "db.example");
+        EXPECT_EQ(read.database, c.database);
+        const std::string named = ";Database=" + (c.database.empty() ? std::string("VIVazododuvo") : c.database) + ";";
+        EXPECT_NE(read.GetConnectionString().find(named), std::string::npos) << read.GetConnectionString();
+        ASSERT_TRUE(DeleteRemoteDatabase("Driven"));
+    }
 }
 
 // The connections' query time-out: the database's own value, else the

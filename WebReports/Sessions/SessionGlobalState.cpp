@@ -230,7 +230,8 @@ void SessionGlobalState::CountFailedAttempt(const RemoteDatabaseEntry& settings,
     } catch (...) {
         LogStream("debug") << "Could not disable " << settings.name << ": " << DescribeCurrentException();
     }
-    AddDatabaseError(-1, "Cannot connect to " + settings.name + ": " + error + ".  It has been disabled.");
+    GetErrorList().AddOwnedError(settings.name,
+                                 "Cannot connect to " + settings.name + ": " + error + ".  It has been disabled.");
 }
 
 bool SessionGlobalState::ConnectRemote(const std::vector<RemoteDatabaseEntry>& list) {
@@ -303,6 +304,8 @@ void SessionGlobalState::RefreshSessions(bool full) {
         } catch (const DatabaseConnectionError&) {
             LogStream("debug") << "Database connection error while refreshing session, connection invalid";
             session->MarkConnectionInvalid();
+        } catch (const std::exception&) {
+            RecordSessionFailure(*session, "The database could not be refreshed: ");
         }
     }
     refreshCompleted_ = true;
@@ -310,7 +313,7 @@ void SessionGlobalState::RefreshSessions(bool full) {
 
 bool SessionGlobalState::RefuseConnection(const std::string& name, const std::string& listedError,
                                           const std::string& loggedError) {
-    AddDatabaseError(-1, listedError);
+    GetErrorList().AddOwnedError(name, listedError);
     ScheduleRetry(name, "Connecting", loggedError);
     return false;
 }
@@ -397,6 +400,11 @@ void SessionGlobalState::ServiceForegroundTasks() {
                 DataMayHaveChanged();
                 LogStream("debug") << "Database connection error while servicing foreground task, connection invalid";
                 session->MarkConnectionInvalid();
+            } catch (const std::exception&) {
+                // The database's own failure stays with it: the databases
+                // after it are served all the same.
+                DataMayHaveChanged();
+                RecordSessionFailure(*session, "The database's refresh could not be applied: ");
             }
         }
     }
@@ -431,9 +439,52 @@ void SessionGlobalState::DropInvalidSessions() {
     for (const auto& session : dropped) session->StopTaskWorker();
 }
 
+void SessionGlobalState::RecordSessionFailure(WebReportsSession& session, const std::string& what) {
+    const std::string name = session.GetDatabaseName();
+    const std::string error = DescribeFailureForPeople();
+    // The name directly: a write hold may be held.
+    GetErrorList().AddDatabaseError(name, what + error);
+    LogStream("debug") << name << " - " << what << error;
+}
+
+void SessionGlobalState::ForgetUnlistedDatabases(const std::vector<RemoteDatabaseEntry>& listed) {
+    std::set<std::string> names;
+    for (const RemoteDatabaseEntry& entry : listed) names.insert(entry.name);
+    // Only a name that was listed and left goes: the settings pages connect a
+    // new database a moment before they write its key.
+    std::vector<std::string> gone;
+    for (const std::string& name : listedNames_)
+        if (names.count(name) == 0) gone.push_back(name);
+    listedNames_ = std::move(names);
+    if (gone.empty()) return;
+    {
+        const SessionsLock::WriteHold hold(GetSessionsLock());
+        for (const std::string& name : gone) {
+            attemptsLeft_.erase(name);
+            const auto number = numbers_.find(name);
+            if (number != numbers_.end() && sessions_.count(number->second) != 0) removals_.insert(number->second);
+        }
+        DataMayHaveChanged();
+    }
+    removedNames_.insert(removedNames_.end(), gone.begin(), gone.end());
+}
+
+void SessionGlobalState::ForgetRemovedDatabases() {
+    // After their sessions went: no page adds a line of theirs any more.
+    for (const std::string& name : removedNames_) {
+        retries_.Forget(name);
+        GetErrorList().RemoveDatabaseErrors(name);
+        LogStream("debug") << "Database " << name << " left the list of databases: its session and errors are gone";
+    }
+    removedNames_.clear();
+}
+
 void SessionGlobalState::RunBackgroundPass() {
+    const std::vector<RemoteDatabaseEntry> listed = EnumerateRemoteDatabases();
+    ForgetUnlistedDatabases(listed);
     DropInvalidSessions();
-    ConnectRemote(EnumerateRemoteDatabases());
+    ForgetRemovedDatabases();
+    ConnectRemote(listed);
     ServiceForegroundTasks();
     const bool requested = TakeRefreshRequest();
     const Instant now = GetCurrentInstant();
@@ -584,6 +635,8 @@ void SessionGlobalState::RethrowBackgroundFailures() {
         } catch (const DatabaseConnectionError&) {
             session->MarkConnectionInvalid();
             throw;
+        } catch (...) {
+            throw DatabaseBackgroundFailure(session->GetDatabaseName(), std::current_exception());
         }
     }
 }

@@ -108,6 +108,14 @@ public:
     // Drops every session whose connection was marked invalid or that was
     // marked for removal, with its load state, connection and number.
     void DropInvalidSessions();
+    // A database that left the registry list since the last pass (its key
+    // deleted) leaves nothing behind: its session is marked for removal, and
+    // once it is dropped (ForgetRemovedDatabases) its failed attempts, retry
+    // schedule and error-list lines go too. A session of a name never listed
+    // (the settings pages connect before they save) is left alone. Called by
+    // the background pass.
+    void ForgetUnlistedDatabases(const std::vector<RemoteDatabaseEntry>& listed);
+    void ForgetRemovedDatabases();
     // One pass of the background thread (without its sleep).
     void RunBackgroundPass();
 
@@ -186,6 +194,10 @@ private:
     void SetLoadState(std::int32_t databaseID, DatabaseLoadState state);
     // After the background thread's last pass.
     void StopSessionTaskWorkers();
+    // Inside a catch handler: the failure of a step of one database (`what`
+    // says which, the failure's sentence follows) listed as that database's
+    // error and logged.
+    void RecordSessionFailure(WebReportsSession& session, const std::string& what);
 
     WebReportsConfiguration& configuration_;
     std::map<std::int32_t, std::shared_ptr<DatabaseConnection>> connections_;
@@ -199,6 +211,10 @@ private:
     DatabaseRetrySchedule retries_;
     std::set<std::int32_t> cacheRead_;  // sessions whose cache file was read; under the write hold
     std::set<std::int32_t> removals_;   // sessions the next pass drops; under the write hold
+    // The names of the registry list at the last background pass, and those
+    // that left it since (the background thread's own).
+    std::set<std::string> listedNames_;
+    std::vector<std::string> removedNames_;
     std::atomic<bool> refreshCompleted_{false};
     // Bumped, under the write hold, by every step that may change what the
     // sessions hold: sessions connected or dropped, load states, refreshes,

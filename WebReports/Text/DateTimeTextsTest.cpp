@@ -55,9 +55,53 @@ TEST(DateTimeTexts, HistoryDates) {
     const ZonedTime day = ParseHistoryDate("2007-12-25");
     EXPECT_EQ(FormatDateTimeSeconds(day), "2007-12-25 00:00:00");
     EXPECT_EQ(day.offset, GetLocalUTCOffset());
-    EXPECT_EQ(FormatDateTimeSeconds(ParseHistoryDate("2007-12-25 14:30")), "2007-12-25 14:30:00");
-    for (const char* bad : {"2007-00-25", "abc", "", "2007-12", "2007-02-30", "2007-12-25 14", "2007-12-25 25:00"}) {
-        EXPECT_THROW(ParseHistoryDate(bad), ExceptionPL) << bad;
+    // Each part read as atoi reads it; what would name another time than the
+    // one typed (a part out of its range, a date that does not exist, a form
+    // missing its second "-" or its ":") is refused, not wrapped or rolled.
+    const struct {
+        const char* text;
+        const char* read;  // nullptr: refused
+    } cases[] = {
+        {"2007-12-25 14:30", "2007-12-25 14:30:00"},
+        {"2008-02-29", "2008-02-29 00:00:00"},  // a leap day
+        {"2007-1-5 0:00", "2007-01-05 00:00:00"},
+        {"2007-12-31 23:59", "2007-12-31 23:59:00"},
+        {" 2007-+12-25", "2007-12-25 00:00:00"},  // leading white space, a sign
+        {"2007-12-25th", "2007-12-25 00:00:00"},  // digits up to the first other byte
+        {"2007-12-25 9:05 PM", "2007-12-25 09:05:00"},
+        {"2007-12-25  14:30", "2007-12-25 14:30:00"},  // atoi skips the second blank
+        {"2007-00-25", nullptr},                       // a part that reads as 0
+        {"0-12-25", nullptr},
+        {"2007-12-0", nullptr},
+        {"abc", nullptr},
+        {"", nullptr},
+        {"2007--25", nullptr},
+        {"2007-13-01", nullptr},  // out of range
+        {"2007-12-32", nullptr},
+        {"2007-02-30", nullptr},  // a day the month lacks
+        {"2100-02-29", nullptr},  // not a leap year
+        {"2007-12-25 24:00", nullptr},
+        {"2007-12-25 14:60", nullptr},
+        {"2007-12-25 -1:30", nullptr},
+        {"2007-12-25 280:00", nullptr},  // cut to 8 bits it would be 24:00
+        {"2007-12-25 270:00", nullptr},  // cut to 8 bits it would be 14:00
+        {"2007-12", nullptr},            // no second "-"
+        {"2007-12-25 14", nullptr},      // a blank without ":"
+        {"2007-12-25 ", nullptr},
+    };
+    for (const auto& c : cases) {
+        if (c.read == nullptr) {
+            try {
+                ParseHistoryDate(c.text);
+                ADD_FAILURE() << "taken: '" << c.text << "'";
+            } catch (const ExceptionPL& error) {
+                EXPECT_STREQ(error.what(), "Bad date given to Patchel History Report, cannot be parsed...") << c.text;
+            }
+            continue;
+        }
+        const ZonedTime time = ParseHistoryDate(c.text);
+        EXPECT_EQ(FormatDateTimeSeconds(time), c.read) << c.text;
+        EXPECT_EQ(time.offset, GetLocalUTCOffset()) << c.text;
     }
 }
 

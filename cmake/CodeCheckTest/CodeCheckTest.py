@@ -69,6 +69,29 @@ class Findings(unittest.TestCase):
             with self.subTest(text=text):
                 self.assertEqual(lines_refused(text), [])
 
+    def test_refuses_a_call_of_rename_outside_the_file_primitives(self):
+        refused = [
+            ("if (std::rename(a, b) != 0) {}", [1]),
+            ("int x;\n::rename(a, b);", [2]),
+            ("rename(a.c_str(), b.c_str());", [1]),
+            ("::renameat2(AT_FDCWD, a, AT_FDCWD, b, 0);\nrenameat(d, a, d, b);", [1, 2]),
+            ("return std :: rename (a, b);", [1]),
+        ]
+        for text, lines in refused:
+            with self.subTest(text=text):
+                self.assertEqual(lines_refused(text), lines)
+        passed = [
+            "std::filesystem::rename(a, b);",
+            "fs::rename(a, b); file.rename(a); sink->rename(b);",
+            "rename(); renamer(a, b); RenameToBackup(a);",
+            "// std::rename(a, b) flushes nothing\nint a;",
+            "const char* s = \"rename(a, b)\";",
+        ]
+        for text in passed:
+            with self.subTest(text=text):
+                self.assertEqual(lines_refused(text), [])
+        self.assertEqual(lines_refused("::rename(a, b);", "Shared/Portable/Sharewell/Files/FileOperations.cpp"), [])
+
     def test_the_descriptor_class_may_close(self):
         self.assertEqual(lines_refused("::close(fd); close(fd);", "Shared/Portable/Sharewell/Base/DescriptorHandle.h"), [])
         self.assertEqual(lines_refused("try { f(); } catch (...) {}", "Shared/Portable/Sharewell/Base/DescriptorHandle.h"),

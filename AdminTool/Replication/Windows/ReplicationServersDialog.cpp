@@ -222,7 +222,10 @@ void CReplicationServersDialog::AddServerItem(ReplicationServerID server) {
     servers_->addItem(AnsiText(ServerLabel(graph_, server)), static_cast<int>(server));
 }
 
-void CReplicationServersDialog::RowsChanged() { model_->ListCtrlModel::Changed(); }
+void CReplicationServersDialog::RowsChanged() {
+    model_->ListCtrlModel::Changed();
+    list_->FitColumnsToContents();
+}
 
 void CReplicationServersDialog::RecomputePredecessors() {
     try {

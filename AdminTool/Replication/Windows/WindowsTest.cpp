@@ -27,6 +27,7 @@
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Windows/Controls/ControlTexts.h"
+#include "Windows/Controls/Testing/ListColumns.h"
 #include "Windows/Controls/Testing/ModalDriver.h"
 
 namespace {
@@ -481,6 +482,8 @@ TEST_F(ReplicationWindows, TabRowsLatencyColoursAndDistances) {
     EXPECT_NE(Cell(page, 4, ReplicationServersListCtrlModel::kLastReplication).find("2026"), std::string::npos);
     EXPECT_EQ(page.ListModel().GetTextColor(0, 0), GetSysColor(SystemColor::WindowText));
     EXPECT_EQ(page.ListModel().GetColumnName(3), "Last Replication Time");
+    // Every heading ("Expected Latency", "Last Error Message") and cell whole.
+    EXPECT_EQ(controls_test::CutListTexts(page.List()), std::vector<std::string>{});
 
     // No server's rows reach 4, which pulls from nobody: with 4 selected
     // every row is broken, and red.

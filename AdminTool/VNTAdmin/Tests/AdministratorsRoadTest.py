@@ -64,12 +64,9 @@ echo "diagnostics window without a display: status $status, $(cat "$deployment/d
 # and those whose sentence says what the road did not set up.
 DIAGNOSTICS_PASSING = ["no_webserver", "client_register_failed", "postresults_failed", "vntgathermirror_failed",
                        "vntgathermirrornew_failed", "vntmirrorrequest_failed", "hostname_not_localhost",
-                       "reportingest_no_run", "siteloader_no_run"]
+                       "reportingest_no_run", "siteloader_no_run", "reportingest_no_install",
+                       "siteloader_no_install"]
 DIAGNOSTICS_SENTENCES = {
-    "reportingest_no_install": "The service is not installed (it has no unit file), but a process of this "
-                               "installation runs it, started in the console",
-    "siteloader_no_install": "The service is not installed (it has no unit file), but a process of this "
-                             "installation runs it, started in the console",
     "mirrorservice_no_install": "The service does not exist",
 }
 

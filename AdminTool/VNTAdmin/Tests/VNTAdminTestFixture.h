@@ -36,6 +36,12 @@ namespace vntadmin_test {
 using signing_test::ReadText;
 using signing_test::WriteText;
 
+// What scripts/db-env exports for the private PostgreSQL, which a server's
+// administrator does not have.
+inline constexpr const char* kPrivateDatabaseVariables[] = {
+    "VNT_DB_DIR", "VNT_DB_PORT",   "VNT_DB_OS_USER",  "VNT_DB_HOST", "VNT_DB_SOCKET_DIR", "VNT_DB_NAME", "VNT_DB_USER",
+    "VNT_DB_DSN", "VNT_DB_DRIVER", "VNT_DB_PASSWORD", "ODBCSYSINI",  "ODBCINSTINI",       "ODBCINI"};
+
 // A text only its owner may read, as every secret file must be.
 inline void WriteSecret(const std::string& path, const std::string& text) {
     WriteText(path, text);
@@ -111,12 +117,16 @@ protected:
     }
 
     // A masthead with the operators given (SERIAL:DBNAME:ROLE:NAME), or
-    // without operators through the masthead-creation mode.
+    // without operators through the masthead-creation mode. It signs a file
+    // and reads no database, so it runs as on a server without the private
+    // instance's variables and with no database server named.
     void MakeMasthead(std::uint32_t port, const std::vector<std::string>& operators = {}) {
-        std::vector<std::string> arguments = {"masthead", "--port", std::to_string(port), "--output",
-                                              Path("ActionSite.apxm")};
+        std::vector<std::string> arguments = {"env"};
+        for (const char* name : kPrivateDatabaseVariables) arguments.insert(arguments.end(), {"-u", name});
+        arguments.insert(arguments.end(), {VNT_ADMIN_PATH, "masthead", "--port", std::to_string(port), "--output",
+                                           Path("ActionSite.apxm")});
         for (const std::string& entry : operators) arguments.insert(arguments.end(), {"--operator", entry});
-        ASSERT_EQ(VNTAdmin(Join(arguments, SiteKey())), 0) << output_;
+        ASSERT_EQ(VNTAdmin(Join(arguments, SiteKey()), "", false), 0) << output_;
     }
     void MakeOperatorCertificate(const std::string& name, const std::string& database, int serial, bool administrator) {
         std::vector<std::string> arguments = {"operator-certificate",
@@ -137,18 +147,19 @@ protected:
     }
 
     // A new deployment in the test's database, its first administrator
-    // made, its action site published by the root server in the test.
-    void Install() {
+    // made, its action site published by the root server in the test;
+    // quiet unless told otherwise.
+    void Install(bool quiet = true) {
         MakeMasthead(server_.Port());
         server_.Publish(Path("ActionSite.apxm"), pki_.Root().certificate.Get());
         WriteSecret(Path("admin-password"), "admin secret\n");
-        ASSERT_EQ(
-            VNTAdmin(Join(Join({"install", "--masthead", Path("ActionSite.apxm"), "--first-administrator", admin_,
-                                "--first-administrator-email", "ann@example.org", "--first-administrator-password-file",
-                                Path("admin-password"), "--first-administrator-keys", Path("admin-keys"), "--quiet"},
-                               SiteKey()),
-                          Database())),
-            0)
+        ASSERT_EQ(VNTAdmin(Join(Join({"install", "--masthead", Path("ActionSite.apxm"), "--first-administrator", admin_,
+                                      "--first-administrator-email", "ann@example.org",
+                                      "--first-administrator-password-file", Path("admin-password"),
+                                      "--first-administrator-keys", Path("admin-keys"), quiet ? "--quiet" : "--yes"},
+                                     SiteKey()),
+                                Database())),
+                  0)
             << output_;
     }
     void CreateJane() {

@@ -337,6 +337,85 @@ TEST_F(SessionInspectTest, FollowsTheRulesOfTheVocabulary) {
               relevant);
 }
 
+// Statistical bins written as one JavaScript array: the array declared once
+// at the start, then per bin its object, two dates in milliseconds and the
+// 26 numbers, with nothing between the statements; a number without a value
+// (0 / 0) is written "Number.NaN".
+TEST_F(SessionInspectTest, StatisticalBinsAreWrittenAsOneJavaScriptArray) {
+    const std::string text = Evaluate(
+        "javascript array \"b\" of bins of range (\"Thu, 01 Jan 2026 00:00:00 +0000 to Thu, 01 Jan 2026 00:10:00 "
+        "+0000\" as time range) of statistic range of vnt property \"Hardware::Disk::Size\"");
+    std::vector<std::string> statements;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find(';', at);
+        ASSERT_NE(end, std::string::npos) << text.substr(at);
+        statements.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(statements.size(), 1u + 2u * 29u) << text;
+    EXPECT_EQ(statements[0], "var b = new Array()");
+
+    const char* const keys[] = {"MeanComputerCount",
+                                "MeanSuccessfulComputerCount",
+                                "MeanFailingComputerCount",
+                                "SuccessRate",
+                                "FailureRate",
+                                "MeanValueCount",
+                                "MeanZeroCount",
+                                "MeanNonzeroCount",
+                                "Mean",
+                                "Variance",
+                                "StandardDeviation",
+                                "Skewness",
+                                "Kurtosis",
+                                "LogMean",
+                                "LogVariance",
+                                "LogStandardDeviation",
+                                "LogSkewness",
+                                "LogKurtosis",
+                                "GeometricMean",
+                                "MinimumValue",
+                                "MaximumValue",
+                                "MinimumSingleComputerTotal",
+                                "MaximumSingleComputerTotal",
+                                "MeanTotal",
+                                "TotalLowerBound",
+                                "TotalUpperBound"};
+    // Bin k of deployment.sql: 2 computers over 300 seconds, one of them
+    // failing, one value k + 1 each, all the values of a bin equal (so the
+    // variance is 0 and the skewness and kurtosis are 0 / 0).
+    const char* const first[] = {"2", "1", "1",          "0.5",        "0.5", "1", "0", "1",          "1",
+                                 "0", "0", "Number.NaN", "Number.NaN", "0",   "0", "0", "Number.NaN", "Number.NaN",
+                                 "1", "1", "1",          "1",          "1",   "2", "2", "2"};
+    const char* const second[] = {"2", "1", "1",          "0.5",        "0.5",   "1",     "0",     "1",     "2",
+                                  "0", "0", "Number.NaN", "Number.NaN", nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  "2", "2", "2",          "2",          "2",     "4",     "4",     "4"};
+    for (int k = 0; k < 2; ++k) {
+        const std::string element = "b[" + std::to_string(k) + "]";
+        const std::size_t at = 1 + 29 * static_cast<std::size_t>(k);
+        const long long start = (1767225600LL + 300LL * k) * 1000LL;
+        EXPECT_EQ(statements[at], element + " = new Object()");
+        EXPECT_EQ(statements[at + 1], element + ".StartTime = new Date( " + std::to_string(start) + " )");
+        EXPECT_EQ(statements[at + 2], element + ".EndTime = new Date( " + std::to_string(start + 300000) + " )");
+        for (std::size_t key = 0; key < 26; ++key) {
+            const char* value = (k == 0 ? first : second)[key];
+            const std::string& statement = statements[at + 3 + key];
+            const std::string left = element + "." + keys[key] + " = ";
+            ASSERT_EQ(statement.rfind(left, 0), 0u) << statement;
+            if (value != nullptr) {
+                EXPECT_EQ(statement, left + value);
+            }
+        }
+    }
+    // The logarithms of the second bin come from ln 2 as the database wrote it.
+    EXPECT_EQ(statements[1 + 29 + 3 + 13].rfind("b[1].LogMean = 0.693147", 0), 0u) << statements[1 + 29 + 3 + 13];
+    // No bin, no text.
+    EXPECT_EQ(Evaluate("javascript array \"b\" of bins of range (\"Wed, 31 Dec 2025 00:00:00 +0000 to Thu, 01 Jan "
+                       "2026 00:00:00 +0000\" as time range) of statistic range of vnt property "
+                       "\"Hardware::Disk::Size\""),
+              "");
+}
+
 // A login restricted to the computers that run Debian 12 meets no other
 // computer through any object an expression can reach, and counts only its
 // own computers.

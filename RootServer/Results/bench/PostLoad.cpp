@@ -12,7 +12,9 @@
 //   --drain D (either mode): a thread deletes the finished files of D all the
 //   while, as the filling service would; with --hand-back it hands them back
 //   for reuse as the filling service does for the root server ("_~" names,
-//   up to the service's bound, deleted beyond it).
+//   up to the service's bound, deleted beyond it). Names that begin with
+//   "FFFF" are left alone: reports left waiting there for the run, as while
+//   the filling service is down or behind (scripts/bench-intake writes them).
 //
 //   vntpostload files --port P [--path PATH] --dir D CLIENTS
 //   posts every file of D once, as many agents reporting after a restart
@@ -191,6 +193,10 @@ bool WriteDurably(const std::string& directory, const std::string& name, const s
 // The filling service's bound on the handed-back files of the directory.
 constexpr std::size_t kHandedBackBound = 4096;
 
+// A report left waiting for the run: 16 hexadecimal digits as the root
+// server's names, far above any number a run reaches.
+bool IsWaitingReportName(const std::string& name) { return name.rfind("FFFF", 0) == 0; }
+
 class Drain {
 public:
     Drain(std::string directory, bool handBack) : directory_(std::move(directory)), handBack_(handBack) {
@@ -205,7 +211,8 @@ public:
                 for (const auto& entry : std::filesystem::directory_iterator(directory_, ignored)) {
                     const std::string name = entry.path().filename().string();
                     if (IsHandedBackReportName(name)) ++handedBack;
-                    if (!name.empty() && name[0] != '_' && entry.is_regular_file(ignored)) stored.push_back(name);
+                    if (!name.empty() && name[0] != '_' && !IsWaitingReportName(name) && entry.is_regular_file(ignored))
+                        stored.push_back(name);
                 }
                 for (const std::string& name : stored) {
                     const std::string path = directory_ + "/" + name;

@@ -9,8 +9,10 @@
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/Files/DirectoryOperations.h"
+#include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/FilePaths.h"
+#include "Sharewell/Files/ReplacementFile.h"
 #include "Sharewell/Pipeline/HexCodec.h"
 
 namespace {
@@ -98,21 +100,10 @@ bool SiteFileList::Save() const {
         text += FormatUnsignedDecimal(entry.ID) + "\t" + version + "\t" + entry.Name + "\t" + entry.Digest.ToHex() +
                 "\t" + FormatUnsignedDecimal(UnixSecondsOf(entry.CreationTime)) + "\t\r\n";
     }
-    const FileLocation temporary(listFile_.str() + ".new");
     try {
-        FileWritingPath file(temporary);
-        file.WriteAt(0, ConstData(text));
-        file.Flush();
-        file.Close();
-        if (std::rename(temporary.GetSystemPath().c_str(), listFile_.GetSystemPath().c_str()) != 0) {
-            DeleteFileOrDirectoryIfPresent(temporary);
-            return false;
-        }
+        ReplaceFileContents(listFile_, ConstData(text));
         return true;
-    } catch (const std::exception&) {
-        try {
-            DeleteFileOrDirectoryIfPresent(temporary);
-        } catch (const std::exception&) {}
+    } catch (const FileIOError&) {
         return false;
     }
 }

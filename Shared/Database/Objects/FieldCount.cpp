@@ -38,7 +38,8 @@ OrvexFieldCountException::OrvexFieldCountException(const CPropertiesRow& row)
 
 void RequireConsistentFieldCount(const DatabaseObject& object) {
     const DatabaseField* count = object.FindField(kFieldCountFieldName);
-    const std::uint32_t stated = ParseUInt32Numeral(ConstData(count ? count->GetText() : std::string()));
+    const std::uint32_t stated = ParseUInt32Field(ConstData(count ? count->GetText() : std::string()),
+                                                  std::string("the field \"") + kFieldCountFieldName + "\"");
     if (stated != object.Fields.size()) throw OrvexFieldCountException(object);
 }
 

@@ -40,7 +40,7 @@ void ReadDatabaseFields(ConstData fieldsXML, std::vector<DatabaseField>& fields)
         DatabaseField field;
         if (const std::string* name = LastChildText(*element, "Name")) field.Name = *name;
         if (const std::string* number = LastChildText(*element, "Number")) {
-            field.Number = ParseUInt32Numeral(ConstData(*number));
+            field.Number = ParseUInt32Field(ConstData(*number), "the number of the field \"" + field.Name + "\"");
         }
         if (const std::string* contents = LastChildText(*element, "Contents")) field.Contents = *contents;
         fields.push_back(std::move(field));

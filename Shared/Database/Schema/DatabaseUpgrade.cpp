@@ -134,7 +134,10 @@ UpgradeResult UpgradeDatabase(const UpgradeSettings& settings, DatabaseConnectio
         }
         result.outcome = UpgradeOutcome::Upgraded;
     }
-    status.SetStatus("VNT Database successfully upgraded to latest version.");
+    // A new database was not upgraded: it was made at the latest version.
+    status.SetStatus(result.outcome == UpgradeOutcome::Created
+                         ? "VNT Database created at the latest version."
+                         : "VNT Database successfully upgraded to latest version.");
     return result;
 }
 

@@ -13,6 +13,7 @@
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/Schema/SchemaTestSupport.h"
 #include "Database/Schema/SchemaWriter.h"
+#include "Sharewell/Files/ReplacementFile.h"
 #include "Sharewell/TestSupport/BuildPath.h"
 #include "Sharewell/TestSupport/RecordingStatusUpdater.h"
 
@@ -89,15 +90,7 @@ void CreateSchemaTemplate() {
         throw;
     }
 
-    const std::string file = SchemaTemplateNameFile();
-    const std::string temporary = file + ".new";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << name << "\n";
-        out.flush();
-        if (!out) throw std::runtime_error("cannot write " + temporary);
-    }
-    if (std::rename(temporary.c_str(), file.c_str()) != 0) throw std::runtime_error("cannot write " + file);
+    ReplaceFileContents(FileLocation(SchemaTemplateNameFile()), ConstData(name + "\n"));
 }
 
 void DropSchemaTemplate() {

@@ -156,7 +156,7 @@ void TargetingFields::ReadCache(const XMLNode& element) {
     data_.reset();
     const XMLNode* methodElement = element.FindChild("TargetingMethod");
     if (methodElement == nullptr) return;
-    const std::uint32_t method = ParseUInt32Numeral(ConstData(methodElement->GetText()));
+    const std::uint32_t method = ParseUInt32Field(ConstData(methodElement->GetText()), "the field \"TargetingMethod\"");
     switch (method) {
         case Untargeted: break;
         case ByComputerID: SetComputerIDs(ParseIDListText(ChildText(element, "tl"))); break;

@@ -1,5 +1,6 @@
 #include "Store/Patchel/PatchelDescriptionText.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -61,30 +62,87 @@ std::string ExtractPatchelDescription(ConstData body) {
 }
 
 LinkText ExtractActionDescription(ConstData body, ConstData contentID) {
+    return ActionDescriptionIndex(body.view()).Describe(contentID.view());
+}
+
+namespace {
+
+constexpr std::string_view kAnchorPrefix = "<A href=\"cid:";
+constexpr std::string_view kAnchorSuffix = "\">";
+constexpr std::string_view kLinkEnd = "</A>";
+
+// The first of the ascending positions at `from` or later.
+std::size_t FirstFrom(const std::vector<std::size_t>& positions, std::size_t from) {
+    auto found = std::lower_bound(positions.begin(), positions.end(), from);
+    return found == positions.end() ? std::string_view::npos : *found;
+}
+
+}  // namespace
+
+ActionDescriptionIndex::ActionDescriptionIndex(std::string_view body) : body_(body) {
+    for (std::optional<TextSpan> comment = FindIncludeComment(body, 0); comment;
+         comment = FindIncludeComment(body, comment->begin + 1))
+        comments_.push_back(Comment{comment->begin, comment->end});
+    for (std::size_t at = body.find(kLinkEnd); at != std::string_view::npos; at = body.find(kLinkEnd, at + 1))
+        linkEnds_.push_back(at);
+    // An anchor's content ID runs to the first quote after the prefix, which
+    // the suffix's ">" must follow; the next prefix holds a quote, so no byte
+    // is looked at more than twice.
+    for (std::size_t at = body.find(kAnchorPrefix); at != std::string_view::npos;
+         at = body.find(kAnchorPrefix, at + 1)) {
+        const std::size_t idBegin = at + kAnchorPrefix.size();
+        const std::size_t quote = body.find('"', idBegin);
+        if (quote == std::string_view::npos || body.substr(quote, kAnchorSuffix.size()) != kAnchorSuffix) continue;
+        anchors_[body.substr(idBegin, quote - idBegin)].push_back(at);
+    }
+}
+
+const ActionDescriptionIndex::Comment* ActionDescriptionIndex::CommentFrom(std::size_t from) const {
+    auto found = std::lower_bound(comments_.begin(), comments_.end(), from,
+                                  [](const Comment& comment, std::size_t at) { return comment.begin < at; });
+    return found == comments_.end() ? nullptr : &*found;
+}
+
+LinkText ActionDescriptionIndex::Describe(std::string_view contentID) const {
     LinkText texts = MakeDefaultActionDescription();
-    const std::string_view text = body.view();
-    const std::string anchor = "<A href=\"cid:" + std::string(contentID.view()) + "\">";
+    const std::string anchor = std::string(kAnchorPrefix) + std::string(contentID) + std::string(kAnchorSuffix);
+    // A content ID holding a quote is not in the index (its anchors end at
+    // that quote there): its anchors are looked for in the body itself.
+    std::vector<std::size_t> searched;
+    const std::vector<std::size_t>* positions = &searched;
+    if (contentID.find('"') == std::string_view::npos) {
+        auto found = anchors_.find(contentID);
+        if (found == anchors_.end()) return texts;
+        positions = &found->second;
+    } else {
+        for (std::size_t at = body_.find(anchor); at != std::string_view::npos; at = body_.find(anchor, at + 1))
+            searched.push_back(at);
+    }
     // The first anchor followed at once by an include comment opens the
     // description: the text up to the anchor's next appearance, the link up
     // to "</A>", and the text after it up to the next include comment.
-    std::optional<TextSpan> opening;
-    std::size_t at = text.find(anchor);
-    for (; at != std::string_view::npos; at = text.find(anchor, at + 1)) {
-        if ((opening = IncludeCommentAt(text, at + anchor.size()))) break;
+    const Comment* opening = nullptr;
+    std::size_t at = std::string_view::npos;
+    for (std::size_t position : *positions) {
+        const Comment* next = CommentFrom(position + anchor.size());
+        if (next != nullptr && next->begin == position + anchor.size()) {
+            opening = next;
+            at = position;
+            break;
+        }
     }
-    if (!opening) return texts;
-    const std::size_t link = text.find(anchor, opening->end);
-    const std::size_t linkEnd = link == std::string_view::npos ? link : text.find("</A>", link + anchor.size());
-    const std::optional<TextSpan> closing =
-        linkEnd == std::string_view::npos ? std::nullopt : FindIncludeComment(text, linkEnd + 4);
-    if (!closing) {
-        LogStream("debug") << "The description of action " << contentID.view() << " at byte " << at
+    if (opening == nullptr) return texts;
+    const std::size_t link = FirstFrom(*positions, opening->end);
+    const std::size_t linkEnd = link == std::string_view::npos ? link : FirstFrom(linkEnds_, link + anchor.size());
+    const Comment* closing = linkEnd == std::string_view::npos ? nullptr : CommentFrom(linkEnd + kLinkEnd.size());
+    if (closing == nullptr) {
+        LogStream("debug") << "The description of action " << contentID << " at byte " << at
                            << " of a Patchel body is not closed (link, \"</A>\" and an include comment); "
                               "using the default texts.";
         return texts;
     }
-    texts.beforeLink = Slice(text, opening->end, link) + "&nbsp;";
-    texts.linkText = Slice(text, link + anchor.size(), linkEnd);
-    texts.afterLink = "&nbsp;" + Slice(text, linkEnd + 4, closing->begin);
+    texts.beforeLink = Slice(body_, opening->end, link) + "&nbsp;";
+    texts.linkText = Slice(body_, link + anchor.size(), linkEnd);
+    texts.afterLink = "&nbsp;" + Slice(body_, linkEnd + kLinkEnd.size(), closing->begin);
     return texts;
 }

@@ -7,3 +7,6 @@
 // The default texts of an action link: "Click&nbsp;", "here",
 // "&nbsp;to deploy this action.".
 LinkText MakeDefaultActionDescription();
+
+// The link texts of one action, read with an index of its own.
+LinkText ExtractActionDescription(ConstData body, ConstData contentID);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <string_view>
+#include <unordered_map>
 
 #include "Database/Objects/SiteNames.h"
 #include "Sharewell/Base/Numerals.h"
@@ -125,6 +126,50 @@ struct FieldPass {
     std::optional<std::string> propertyIDSet;
     std::optional<std::string> componentsXML;
     std::string message;  // raw UTF-8
+};
+
+// The settings or success criteria entries of a Patchel, found for an action
+// by key: an entry naming a content ID applies to the actions of that ID
+// (compared without case), one naming none to the action of its own field
+// number, and of the entries that apply the one of the highest field number
+// wins.
+template <typename Entry>
+class EntriesByAction {
+public:
+    explicit EntriesByAction(const std::map<std::uint32_t, std::pair<std::string, Entry>>& entries) {
+        for (const auto& [number, entry] : entries) {
+            if (entry.first.empty())
+                byNumber_.emplace(number, Numbered{number, &entry.second});
+            else
+                byContentID_[Folded(entry.first)] = Numbered{number, &entry.second};  // ascending: the last wins
+        }
+    }
+
+    const Entry* Find(std::uint32_t number, const std::string& contentID) const {
+        const Numbered* own = nullptr;
+        if (auto found = byNumber_.find(number); found != byNumber_.end()) own = &found->second;
+        const Numbered* named = nullptr;
+        if (!byContentID_.empty()) {
+            if (auto found = byContentID_.find(Folded(contentID)); found != byContentID_.end()) named = &found->second;
+        }
+        if (own == nullptr) return named == nullptr ? nullptr : named->entry;
+        if (named == nullptr) return own->entry;
+        return (named->number > own->number ? named : own)->entry;
+    }
+
+private:
+    // ASCII letters folded, as EqualsIgnoringCase compares.
+    static std::string Folded(const std::string& text) {
+        std::string folded = text;
+        for (char& c : folded) c = AsciiLower(c);
+        return folded;
+    }
+    struct Numbered {
+        std::uint32_t number = 0;
+        const Entry* entry = nullptr;
+    };
+    std::unordered_map<std::uint32_t, Numbered> byNumber_;
+    std::unordered_map<std::string, Numbered> byContentID_;
 };
 
 }  // namespace
@@ -281,6 +326,9 @@ VNTPatchel::VNTPatchel(const DatabaseObject& row, const RetrievedPropertyIndex& 
 
     // The actions, one per content ID in ascending field number, then in the
     // order of their description numbers.
+    std::optional<ActionDescriptionIndex> bodyDescriptions;  // read once, when an action needs it
+    const EntriesByAction<std::shared_ptr<ActionSettings>> settingsByAction(pass.settings);
+    const EntriesByAction<ActionSuccessCriteria> criteriaByAction(pass.criteria);
     std::vector<std::pair<std::uint32_t, PatchelAction>> numbered;
     for (const auto& [number, contentID] : pass.contentIDs) {
         PatchelAction action;
@@ -294,21 +342,18 @@ VNTPatchel::VNTPatchel(const DatabaseObject& row, const RetrievedPropertyIndex& 
             action.Description = ActionDescription{pass.preLinks[descriptionNumber], pass.links[descriptionNumber],
                                                    pass.postLinks[descriptionNumber]};
         } else {
-            action.Description = ExtractActionDescription(body_, contentID);
+            if (!bodyDescriptions) bodyDescriptions.emplace(body_);
+            action.Description = bodyDescriptions->Describe(contentID);
         }
         if (auto type = pass.actionTypes.find(number); type != pass.actionTypes.end()) action.Type = type->second;
         if (auto script = pass.actionScripts.find(number); script != pass.actionScripts.end())
             action.Script = script->second;
-        auto applies = [&](std::uint32_t entryNumber, const std::string& entryContentID) {
-            return entryContentID.empty() ? entryNumber == number : EqualsIgnoringCase(entryContentID, contentID);
-        };
-        for (const auto& [entryNumber, entry] : pass.criteria)
-            if (applies(entryNumber, entry.first)) action.SuccessCriteria = entry.second;
-        for (const auto& [entryNumber, entry] : pass.settings)
-            if (applies(entryNumber, entry.first)) action.Settings = std::make_unique<ActionSettings>(*entry.second);
+        if (const auto* criteria = criteriaByAction.Find(number, contentID)) action.SuccessCriteria = *criteria;
+        if (const auto* settings = settingsByAction.Find(number, contentID))
+            action.Settings = std::make_unique<ActionSettings>(**settings);
         numbered.emplace_back(descriptionNumber, std::move(action));
     }
-    std::sort(numbered.begin(), numbered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(numbered.begin(), numbered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     actions_.reserve(numbered.size());
     for (auto& [number, action] : numbered) actions_.push_back(std::move(action));
 

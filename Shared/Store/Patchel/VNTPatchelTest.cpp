@@ -163,6 +163,71 @@ TEST(VNTPatchel, SettingsAndCriteriaFollowTheirContentIDs) {
     EXPECT_TRUE(copy.GetActions()[1].Settings->GetHasRetry());
 }
 
+// Of the entries that apply to an action (its own field number without a
+// content ID, or its content ID in any case), the highest field number wins.
+TEST(VNTPatchel, TheLastApplyingEntryWinsWhateverItsKind) {
+    struct Entry {
+        std::uint32_t number;
+        std::string contentID;
+        std::string relevance;
+    };
+    struct Case {
+        std::vector<Entry> entries;
+        std::optional<std::string> winner;
+    };
+    const Case cases[] = {
+        {{{3, "", "own"}, {7, "aCTION3", "named"}}, "named"},
+        {{{3, "", "own"}, {0, "Action3", "named"}}, "own"},
+        {{{2, "Action3", "early"}, {6, "ACTION3", "late"}, {3, "", "own"}}, "late"},
+        {{{4, "", "other's own"}, {5, "Action30", "other's name"}}, std::nullopt},
+    };
+    for (const Case& test : cases) {
+        ObjectBuilder builder;
+        builder.Field("content-id", 3, "Action3");
+        for (const Entry& entry : test.entries) {
+            const std::string named = entry.contentID.empty() ? "" : " ContentID=\"" + entry.contentID + "\"";
+            builder.Field("successcriteria", entry.number,
+                          "<ActionSuccessCriteria" + named + "><SuccessCriteria Option=\"CustomRelevance\">" +
+                              entry.relevance + "</SuccessCriteria></ActionSuccessCriteria>");
+        }
+        const VNTPatchel patchel = builder.Build();
+        const PatchelAction& action = patchel.GetActions().at(0);
+        if (!test.winner) {
+            EXPECT_FALSE(action.SuccessCriteria.has_value());
+            continue;
+        }
+        ASSERT_TRUE(action.SuccessCriteria.has_value()) << *test.winner;
+        EXPECT_EQ(action.SuccessCriteria->GetCustomRelevance(), *test.winner);
+    }
+}
+
+// Many actions described in one body each get their own texts, also where
+// one content ID begins another's or holds a quote, and keep the order of
+// their fields.
+TEST(VNTPatchel, EveryActionReadsItsOwnTextsFromOneBody) {
+    std::vector<std::string> ids = {"Action1", "Action10", "Act\"ion", "Action2"};
+    for (int more = 0; more < 60; ++more) ids.push_back("Z" + std::to_string(60 - more));
+    std::string body = "<A href=\"cid:Action2\">stray</A>";
+    for (const std::string& id : ids) {
+        const std::string anchor = "<A href=\"cid:" + id + "\">";
+        body +=
+            anchor + kIncludeDirective + "pre " + id + anchor + "link " + id + "</A> post " + id + kIncludeDirective;
+    }
+    ObjectBuilder builder;
+    builder.Field("body", 0, body).Field("content-id", 1000, "Missing");
+    for (std::uint32_t number = 0; number < ids.size(); ++number) builder.Field("content-id", number + 1, ids[number]);
+    const VNTPatchel patchel = builder.Build();
+    ASSERT_EQ(patchel.GetActions().size(), ids.size() + 1);
+    for (std::size_t index = 0; index < ids.size(); ++index) {
+        const std::string& id = ids[index];
+        EXPECT_EQ(patchel.GetActions()[index].Description,
+                  (ActionDescription{"pre " + id + "&nbsp;", "link " + id, "&nbsp; post " + id}))
+            << id;
+        EXPECT_EQ(ExtractActionDescription(body, id), patchel.GetActions()[index].Description) << id;
+    }
+    EXPECT_EQ(patchel.GetActions().back().Description, MakeDefaultActionDescription());
+}
+
 TEST(VNTPatchel, MessageFieldIsKeptAsUTF8) {
     const VNTPatchel patchel = ObjectBuilder().Field("message", 0, ToUTF8Text("Caf\xe9 <b>")).Build();
     EXPECT_TRUE(patchel.HasMessageField());

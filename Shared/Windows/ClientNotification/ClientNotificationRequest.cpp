@@ -22,8 +22,9 @@ std::string MakeClientNotificationURL(const std::string& serverURL, const std::s
     return ResolveURL(relative.TakeText(), serverURL);
 }
 
-void SendClientNotificationRequest(const std::string& serverURL, const std::string& type, std::uint32_t argument,
-                                   std::uint32_t argument2, std::optional<std::uint32_t> computerID) {
+std::optional<std::uint64_t> SendClientNotificationRequest(const std::string& serverURL, const std::string& type,
+                                                           std::uint32_t argument, std::uint32_t argument2,
+                                                           std::optional<std::uint32_t> computerID) {
     const std::string target = MakeClientNotificationURL(serverURL, type, argument, argument2, computerID);
     TemporaryFile reply;
     GetPostConnectionSettings direct;
@@ -39,7 +40,17 @@ void SendClientNotificationRequest(const std::string& serverURL, const std::stri
                                       std::to_string(status) + ".");
     }
     const std::string answer = ReadFileToString(reply.GetLocation());
-    if (answer.compare(0, 7, "Success") == 0 && answer.size() >= 7) return;
+    if (answer.compare(0, 7, "Success") == 0) {
+        // "Success", a line end and the count of agents notified.
+        if (answer.compare(7, 2, "\r\n") != 0) return std::nullopt;
+        const std::size_t end = answer.find("\r\n", 9);
+        const std::string count = answer.substr(9, end == std::string::npos ? std::string::npos : end - 9);
+        try {
+            return ParseUInt64Numeral(ConstData(count));
+        } catch (const NotANumeral&) {
+        } catch (const NumeralTooLarge&) {}
+        return std::nullopt;
+    }
     throw ClientNotificationError("Client Notification Request failed: request server answered with \"" + answer +
                                   "\"");
 }

@@ -19,9 +19,12 @@ public:
     using NonDumpableExceptionPL::NonDumpableExceptionPL;
 };
 
-// Sends the request. ClientNotificationError with
+// Sends the request; returns the number of agents the server notified, which
+// it writes on the line after "Success" (none when the reply has no number
+// there). ClientNotificationError with
 //   "Client Notification Request failed: unable to initiate GET operation (%i)",
 //   "Client Notification Request failed: server returned status code %i." or
 //   "Client Notification Request failed: request server answered with \"%s\"".
-void SendClientNotificationRequest(const std::string& serverURL, const std::string& type, std::uint32_t argument,
-                                   std::uint32_t argument2, std::optional<std::uint32_t> computerID);
+std::optional<std::uint64_t> SendClientNotificationRequest(const std::string& serverURL, const std::string& type,
+                                                           std::uint32_t argument, std::uint32_t argument2,
+                                                           std::optional<std::uint32_t> computerID);

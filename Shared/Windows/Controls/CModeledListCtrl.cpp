@@ -306,9 +306,12 @@ void CModeledListCtrl::RebuildColumns() {
 void CModeledListCtrl::StoreColumnWidths() {
     widthsPending_ = false;
     const std::vector<unsigned long> columns = columns_.Columns();
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        settings_.SetColumnWidth(columns[i], GetHeader().sectionSize(static_cast<int>(i)));
-    }
+    // All widths read before the first is stored: a stored width that
+    // changes rebuilds the columns from the settings, which would undo the
+    // widths not stored yet.
+    std::vector<int> widths;
+    for (std::size_t i = 0; i < columns.size(); ++i) widths.push_back(GetHeader().sectionSize(static_cast<int>(i)));
+    for (std::size_t i = 0; i < columns.size(); ++i) settings_.SetColumnWidth(columns[i], widths[i]);
 }
 
 void CModeledListCtrl::StoreColumnOrder() {

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <utility>
@@ -167,6 +169,36 @@ std::string CMyListCtrl::GetItemText(int item, int subItem) const {
 
 int CMyListCtrl::GetItemCount() const { return model()->rowCount(); }
 int CMyListCtrl::GetColumnCount() const { return model()->columnCount(); }
+
+int CMyListCtrl::NeededColumnWidth(int column) const {
+    // The heading as the header lays it out, with room for the sort arrow
+    // even before the list is sorted by the column (the header adds its
+    // height and a margin for the arrow).
+    int needed = header_->sectionSizeHint(column);
+    if (!header_->isSortIndicatorShown()) {
+        needed +=
+            header_->sizeHint().height() + header_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header_);
+    }
+    // The cells, as the delegate lays them out (a long list is measured in
+    // its first rows only: what the window shows first).
+    constexpr int kMeasuredRows = 2000;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int rows = std::min(model()->rowCount(), kMeasuredRows);
+    for (int row = 0; row < rows; ++row) {
+        const QModelIndex index = model()->index(row, column);
+        needed = std::max(needed, itemDelegateForIndex(index)->sizeHint(option, index).width());
+    }
+    return needed;
+}
+
+void CMyListCtrl::FitColumnsToContents() {
+    for (int column = 0; column < header_->count(); ++column) {
+        if (header_->isSectionHidden(column) || header_->sectionSize(column) == 0) continue;
+        const int needed = NeededColumnWidth(column);
+        if (needed > header_->sectionSize(column)) header_->resizeSection(column, needed);
+    }
+}
 
 std::vector<int> CMyListCtrl::GetSelectedItems() const {
     std::vector<int> rows;

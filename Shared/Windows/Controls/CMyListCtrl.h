@@ -55,6 +55,13 @@ public:
     std::string GetItemText(int item, int subItem) const;
     int GetItemCount() const;
     int GetColumnCount() const;
+    // Widens each column to the width its heading (with room for the sort
+    // arrow) and its widest cell need, so that neither is cut; never narrows
+    // a column, and leaves a column made 0 wide (hidden on purpose) alone.
+    // Call it once the rows are in.
+    void FitColumnsToContents();
+    // The width the column's heading and cells need (FitColumnsToContents).
+    int NeededColumnWidth(int column) const;
     // Selected rows in index order.
     std::vector<int> GetSelectedItems() const;
     void SetItemSelected(int item, bool selected);

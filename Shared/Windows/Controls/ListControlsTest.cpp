@@ -16,6 +16,7 @@
 #include "Windows/Controls/CModeledListCtrl.h"
 #include "Windows/Controls/CMyListCtrl.h"
 #include "Windows/Controls/CSortHeaderCtrl.h"
+#include "Windows/Controls/Testing/ListColumns.h"
 #include "Windows/Controls/Testing/ModalDriver.h"
 
 namespace {
@@ -120,6 +121,27 @@ TEST_F(MyListCtrlTest, CopySkipsTheTextOfHiddenColumnsButKeepsTheirTab) {
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "al    pha\t\t3/15/2007\t\nbeta\t\t12/31/2007\t\n");
     QTest::keyClick(list_, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(list_->GetSelectedItems().size(), 4U);
+}
+
+TEST_F(MyListCtrlTest, FittedColumnsShowTheirHeadingsAndCellsWholeAndNeverShrink) {
+    list_->InsertColumn(3, "Unmanaged Assets", Qt::AlignLeft, 40);
+    list_->SetItemText(1, 3, "By Scan Point");
+    list_->GetHeader().resizeSection(1, 0);  // hidden on purpose
+    list_->GetHeader().resizeSection(2, 20);
+    ASSERT_FALSE(controls_test::CutListTexts(*list_).empty()) << "cut before";
+    list_->FitColumnsToContents();
+    EXPECT_EQ(list_->GetHeader().sectionSize(1), 0) << "a 0-wide column stays hidden";
+    list_->GetHeader().resizeSection(1, 80);
+    EXPECT_EQ(controls_test::CutListTexts(*list_), std::vector<std::string>{});
+    EXPECT_EQ(list_->GetHeader().sectionSize(0), 120) << "wide enough already: kept";
+    // Room for the sort arrow beside the heading.
+    list_->SortByText(3, false);
+    const int fitted = list_->GetHeader().sectionSize(3);
+    EXPECT_GE(fitted, list_->GetHeader().sectionSizeHint(3));
+    list_->SetItemText(1, 3, "x");
+    list_->FitColumnsToContents();
+    EXPECT_EQ(list_->GetHeader().sectionSize(3), fitted) << "never narrower";
+    SaveWindowGrab(*window_, "list-fitted-columns");
 }
 
 TEST_F(MyListCtrlTest, DeletingAnItemRemovesOnlyItsColour) {
@@ -454,6 +476,18 @@ TEST_F(ModeledListCtrlTest, DraggingAndResizingColumnsIsStoredInTheSettings) {
     EXPECT_EQ(model_.GetColumnWidth(0), 155);
     model_.SetColumnWidth(1, 77);
     EXPECT_EQ(header.sectionSize(2), 77);
+}
+
+TEST_F(ModeledListCtrlTest, FittedColumnsShowTheirTextsWholeAndTheWidthsAreStored) {
+    model_.rows[2].note = "A note much longer than a hundred pixels";
+    model_.SetColumnWidth(1, 10);
+    model_.ListCtrlModel::Changed();
+    ASSERT_FALSE(controls_test::CutListTexts(*list_).empty()) << "cut before";
+    list_->FitColumnsToContents();
+    QApplication::processEvents();
+    EXPECT_EQ(controls_test::CutListTexts(*list_), std::vector<std::string>{});
+    EXPECT_EQ(model_.GetColumnWidth(2), list_->GetHeader().sectionSize(2));
+    EXPECT_GT(model_.GetColumnWidth(2), 100);
 }
 
 TEST_F(ModeledListCtrlTest, ColoursEmptyTextAndColumnTooltipsComeFromTheModel) {

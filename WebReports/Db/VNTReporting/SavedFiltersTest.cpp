@@ -124,4 +124,39 @@ TEST_F(SavedFiltersTest, OnlyValidReleaseDatesAreStored) {
     EXPECT_FALSE(read.GetPatchels().releaseEnd.IsValid());
 }
 
+// A property condition whose mode is off is stored with Direction 1 and
+// comes back as an Include condition; one without values stores no row and
+// is lost.
+TEST_F(SavedFiltersTest, APropertyConditionWithoutModeReloadsIncludedAndOneWithoutValuesIsLost) {
+    WebReportsFilter filter = Filter("ann", "modes");
+    PropertyConditions& properties = filter.GetComputers().properties;
+    properties.Add(PropertyCondition("OS", std::string("Linux")), kFilterOff);
+    properties.Add(PropertyCondition("CPU", std::string("x86")), kFilterExclude);
+    properties.Add(PropertyCondition("Owner", std::set<std::string>{}), kFilterInclude);
+    database_.WriteSavedFilter(context_, filter);
+    struct Case {
+        const char* name;
+        const char* rows;  // "Value:Direction" of its Type 2 rows
+    };
+    const Case cases[] = {{"OS", "Linux:1"}, {"CPU", "x86:0"}, {"Owner", ""}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(fixture_.QueryText("select coalesce(string_agg(Value || ':' || Direction, ' '), '') from "
+                                     "SAVED_COLUMN_HEADINGS_FILTERS where Type = 2 and Name = '" +
+                                     std::string(c.name) + "'"),
+                  c.rows)
+            << c.name;
+    }
+
+    WebReportsFilter read = Filter("ann", "modes");
+    std::vector<std::int32_t> databases;
+    database_.ReadSavedFilter(context_, read, databases);
+    const PropertyConditions& back = read.GetComputers().properties;
+    EXPECT_EQ(back.GetMode("os"), kFilterInclude);
+    ASSERT_NE(back.Find("os"), nullptr);
+    EXPECT_TRUE(back.Find("os")->HasValue("Linux"));
+    EXPECT_EQ(back.GetMode("cpu"), kFilterExclude);
+    EXPECT_EQ(back.Find("owner"), nullptr);
+    EXPECT_FALSE(back.HasMode("owner"));
+}
+
 }  // namespace

@@ -7,8 +7,9 @@ real scheduling thread:
 
 - in the browser a user creates an activity that archives the overview once,
   starting now; the scheduler runs it and the archived report is opened from
-  the single-activity page; the user edits it to CSV (it runs again), and
-  deletes it, which removes its archive folder;
+  the single-activity page; the user edits it to CSV (it runs again; the CSV
+  archive downloads under the activity's name and its run), and deletes it,
+  which removes its archive folder;
 - an activity archives its report as PDF through VNTMakePDF, which fetches
   the page from the server with a one-time token; the PDF's text (with its
   header and footer) is read back with pdftotext, and a page is rendered to
@@ -409,6 +410,18 @@ class ActivitiesTest(BrowserTestCase):
         self.wait_for(lambda: any(os.path.exists(os.path.join(self.archive, "BrowserRun", run, "archive.csv"))
                                   for run in self.runs("BrowserRun")), 90, "the run after the edit")
         self.assertEqual(self.script_errors(), [])
+        # The CSV archive downloads under its activity's name and its run.
+        run = [run for run in self.runs("BrowserRun")
+               if os.path.exists(os.path.join(self.archive, "BrowserRun", run, "archive.csv"))][0]
+        client = Client(self.deployment.url)
+        client.opener.addheaders = [("Cookie", "; ".join("%s=%s" % (cookie["name"], cookie["value"])
+                                                         for cookie in self.driver.get_cookies()))]
+        status, headers, _ = client.get(urllib.parse.urlencode(
+            {"page": "ArchiveFile", "ArchiveSubDir": "BrowserRun\\" + run, "ArchiveFile": "archive.csv"}))
+        self.assertEqual(status, 200)
+        name = "Overview %s %s.csv" % (number, run)
+        self.assertEqual(headers.get("Content-disposition"),
+                         'attachment; filename="%s"; filename*=UTF-8\'\'%s' % (name, name.replace(" ", "%20")))
 
         # Delete it: the activity and its archive folder are gone.
         self.open("page=ScheduledActivity")

@@ -12,7 +12,9 @@ and, where a browser must run a page's script, headless chromium:
   exported document and of its HTML, and the copy renamed in the editor stay
   in that sandbox for him; once he changes the HTML it is his; her own
   import is not hers either; without AllowUserCustom a user stores no custom
-  report;
+  report; its "Configure Report" (page=CustomReport with EditReport) opens
+  the saved-report editor for its author, who stores her change through it,
+  while another user and a read-only user are refused and change nothing;
 - such a report loads nothing from another host, nor sends anything there
   (pictures, style sheets, scripts, fonts, frames, objects, prefetches,
   fetch, XHR, beacons, web sockets, event sources, a form), though its
@@ -646,6 +648,56 @@ class CrossUserTest(BrowserTestCase):
         print("the archive's requests to another host: %s" % self.collector.requests, file=sys.stderr)
         self.assertEqual(self.collector.requests, [])
         self.assert_framed(self.mallory.request(address[len(self.deployment.url):])[2])
+
+    def test_the_custom_report_editor_edits_for_its_author_only(self):
+        """"Configure Report" of a custom report (page=CustomReport with
+        EditReport) hands the request to the saved-report editor: its author
+        gets the editor and stores her change through it; another user and
+        a read-only user are refused, by the form and by a post of the
+        change through the same address, and the report stays as it was."""
+        number = self.create_report(self.mallory, "Mallory's report to edit", "<p>as first typed</p>")
+        handoff = {"page": "CustomReport", "EditReport": "1", "ReportID": number}
+        _, _, page = self.mallory.get(urllib.parse.urlencode(handoff))
+        self.assertIn("Edit Report", page)
+        self.assertIn("&lt;p&gt;as first typed&lt;/p&gt;", page)
+        # The editor's form posts to the editor's own page, for this report.
+        submit = page.index('name="EditReportSubmit"')
+        form = page[page.rindex("<form", 0, submit):page.index("</form>", submit)]
+        fields = dict((html.unescape(name), html.unescape(value)) for name, value in
+                      re.findall(r'<input type="?hidden"? name="([^"]*)" value="([^"]*)"', form))
+        self.assertEqual(fields.get("page"), "EditStoredReport", form)
+        self.assertEqual(fields.get("ReportID"), number, form)
+        self.assertNotIn("EditReport", fields)
+
+        # Another user and a read-only user: refused, and a change posted
+        # through the hand-off with each one's own form token stores nothing.
+        self.admin.post_change({"page": "AdministerUsers", "newUserFormSubmit": "1", "NewUserUsername": "oscar",
+                                "NewUserPassword": PASSWORD, "NewUserPassword2": PASSWORD, "UserClass": "normal"})
+        oscar = UserClient(self.deployment.url, "oscar")
+        change = dict(handoff, EditReportSubmit="1", SaveReportName="Taken over", SaveReportPublic="1",
+                      ReportData="<p>changed by another</p>")
+        for client, refusal in ((oscar, "Non-administrative users can only rename reports which belong to them."),
+                                (self.reader, "As a Read-Only user, you do not have sufficient permissions to "
+                                              "access this page.")):
+            _, _, page = client.get(urllib.parse.urlencode(handoff))
+            self.assertIn(refusal, page, client.name)
+            self.assertNotIn("as first typed", page, client.name)
+            _, _, page = client.post_change(change)
+            self.assertIn(refusal, page, client.name)
+            self.assertEqual(self.sql("select ReportName from WEBREPORTS where ID = " + number),
+                             "Mallory's report to edit", client.name)
+            self.assertNotIn("changed by another", self.sql_text("select ReportXML from WEBREPORTS where ID = " +
+                                                                 number), client.name)
+
+        # The author's change, posted as her editor's form sends it.
+        self.mallory.post_change(dict(fields, SaveReportName="Renamed by its author", SaveReportPublic="1",
+                                      ReportData="<p>as the author changed it</p>"))
+        self.assertEqual(self.sql("select ReportName from WEBREPORTS where ID = " + number), "Renamed by its author")
+        self.assertIn("as the author changed it", self.sql_text("select ReportXML from WEBREPORTS where ID = " +
+                                                                number))
+        # And through the hand-off itself, as "Configure Report" posts it.
+        self.mallory.post_change(dict(change, SaveReportName="Renamed again", ReportData="<p>her second</p>"))
+        self.assertEqual(self.sql("select ReportName from WEBREPORTS where ID = " + number), "Renamed again")
 
     def test_without_allow_user_custom_a_user_stores_no_custom_report(self):
         self.deployment.registry(REPORTS, "AllowUserCustom", "0")

@@ -17,7 +17,10 @@ under the build folder's WebReports/Server/Tests/screenshots; and the
 settings page's Validate link of a database whose name would end its string
 and run the rest opens the check of that very name and runs nothing else,
 and a Patchel's View Description link opens that Patchel's description with
-its identifier as the page's own links carry it.
+its identifier as the page's own links carry it; the description window of a
+Patchel whose message links its action loads everything it names (no
+console error, no 404), styled, with the action's sentence once and no
+link to a content part that no browser opens.
 
 Usage: WebReportsReportPagesTest.py --build BUILD_DIR --source SOURCE_DIR
 Exit status 77 (skipped) when no headless browser is installed."""
@@ -41,6 +44,15 @@ PASSWORD = "report-pages-7"
 HOSTILE_DATABASE_NAME = "x');sessionStorage.setItem('vntInjected','1');('"
 COMPUTERS = 12
 PATCHELS = 6
+DEPLOY_SENTENCE = "Click here to deploy this action."
+# The fields of a described Patchel (escaped for the Fields XML), as the site
+# loader stores a description whose message links its action.
+DESCRIBED_FIELDS = "".join(
+    "<Fields><Name>%s</Name><Number>0</Number><Contents>%s</Contents></Fields>" % field for field in (
+        ("Message", "&lt;P&gt;A newer version closes a hole.&lt;/P&gt;&lt;P&gt;&lt;A HREF=&quot;cid:Action1&quot;&gt;"
+                    "Click here&lt;/A&gt; to deploy this action.&lt;/P&gt;"),
+        ("content-id", "Action1"), ("ActionType", "application/x-Patchel-Windows-Shell"),
+        ("ActionScript", "echo updating")))
 
 
 class ReportPagesBrowserTest(BrowserTestCase):
@@ -55,6 +67,12 @@ class ReportPagesBrowserTest(BrowserTestCase):
                 "update EXTERNAL_OBJECT_DEFS set Fields = convert_to(replace(convert_from(Fields, 'UTF8'), '%s', "
                 "'<Fields><Name>Source Severity</Name><Number>0</Number><Contents>Critical</Contents></Fields>%s'), "
                 "'UTF8') where IsPatchel = 1" % (count % 3, count % 4))
+            # Patchel 1 described as a site's content describes one: its
+            # message carries its action's own link, and the action is
+            # listed (as the site loader stores a description).
+            cls.deployment.enterprise_sql(
+                "update EXTERNAL_OBJECT_DEFS set Fields = convert_to(replace(convert_from(Fields, 'UTF8'), '%s', "
+                "'%s%s'), 'UTF8') where IsPatchel = 1 and ID = 1" % (count % 4, DESCRIBED_FIELDS, count % 8))
             # The generated site's masthead, signed under an enterprise root
             # the server trusts, so that the session takes its Patchels.
             cls.deployment.trust_generated_site()
@@ -223,6 +241,49 @@ class ReportPagesBrowserTest(BrowserTestCase):
                                      lambda: self.driver.title.startswith(name + " - "))
         self.assertEqual(parse_qs(urlparse(address).query)["PatchelID"], identifier)
         self.assertEqual(self.script_errors(), [])
+
+    def test_the_description_window_loads_what_it_names_and_shows_each_action_once(self):
+        from selenium.webdriver.common.by import By
+        self.log_in()
+        self.open("webreports?page=Main")
+        link = [link for link in self.driver.find_elements(By.CSS_SELECTOR, "a[href*='page=SinglePatchelReport']")
+                if link.get_attribute("href").endswith("%2f1")]
+        self.assertTrue(link, "the Overview does not list Patchel 1")
+        self.click(link[0], lambda: "Patchel" in self.driver.title)
+        self.script_errors()
+        page = self.driver.current_window_handle
+        before = set(self.driver.window_handles)
+        self.element(By.LINK_TEXT, "View Description").click()
+        opened = self.wait_for(lambda: set(self.driver.window_handles) - before, what="the description window")
+        self.driver.switch_to.window(opened.pop())
+        try:
+            self.wait_for(lambda: "page=PatchelDescription" in self.driver.current_url, what="the window's address")
+            self.wait_for_page()
+            frame = self.element(By.ID, "wr_customReportFrame")
+            self.driver.switch_to.frame(frame)
+            self.wait_for(lambda: "Actions" in self.page() or DEPLOY_SENTENCE in self.page(),
+                          what="the description")
+            self.wait_for(lambda: self.driver.execute_script("return document.readyState") == "complete",
+                          what="the description's files")
+            text = self.driver.find_element(By.TAG_NAME, "body").text
+            # The sentence of the action once, where its author wrote it.
+            self.assertEqual(text.count(DEPLOY_SENTENCE), 1, text)
+            self.assertIn("A newer version closes a hole.", text)
+            # No link that leads nowhere: "cid:" names a part of the site's
+            # content, which no browser opens.
+            self.assertEqual(self.driver.find_elements(By.CSS_SELECTOR, "a[href^='cid:'], a[href^='CID:']"), [])
+            # The style sheet and the script the frame names are served.
+            self.assertEqual(self.driver.execute_script(
+                "return getComputedStyle(document.querySelector('h2.sectionHeader')).color"), "rgb(45, 79, 124)")
+            self.assertEqual(self.driver.execute_script("return typeof EvaluateString"), "function")
+            self.driver.switch_to.default_content()
+            # Nothing of the window failed to load (a 404 is a console
+            # error) and no script failed.
+            self.assertEqual(self.script_errors(), [])
+            self.screenshot("patchel-description")
+        finally:
+            self.driver.close()
+            self.driver.switch_to.window(page)
 
     def popup_address(self, link, part, shown=None):
         """Clicks a link that opens a window, waits for the window's address

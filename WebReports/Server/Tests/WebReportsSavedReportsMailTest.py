@@ -20,7 +20,8 @@ python3-selenium) for the report pages:
   report, 100 MB) are refused with nothing stored;
 - a database added with a password through the settings pages: the password
   is found only in its password file (mode 600), in no other file of the
-  installation and in none of the settings pages.
+  installation and in none of the settings pages; its stored connection
+  text (DSNName) names its database, as its Database value does.
 
 Usage: WebReportsSavedReportsMailTest.py --build BUILD_DIR --source SOURCE_DIR
 Exit status 77 (skipped) when no headless browser is installed."""
@@ -40,7 +41,7 @@ import urllib.parse
 import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from webreports_deployment import Deployment, unused_port  # noqa: E402
+from webreports_deployment import REMOTE_DATABASES, Deployment, unused_port  # noqa: E402
 from vnttest.results import run_tests  # noqa: E402
 from browser_support import BrowserTestCase, browser_available, make_driver  # noqa: E402
 from WebReportsServerTest import Client  # noqa: E402
@@ -451,6 +452,15 @@ class SavedReportsMailTest(BrowserTestCase):
             _, _, page = self.client.get(query)
             self.assertNotIn(secret, page, query)
         self.assertIn("Second", self.client.get("page=Settings")[2])
+        # The stored connection text names the database the entry uses, as
+        # its Database value does.
+        stored = {name: self.deployment.run([self.deployment.tool("Tools", "SettingsTool", "vntreg"), "get",
+                                             REMOTE_DATABASES + "Second", name]).stdout.strip()
+                  for name in ("DSNName", "Database")}
+        database = self.deployment.enterprise_databases[0]
+        self.assertEqual(stored["Database"], database)
+        self.assertIn(";Database=%s" % database, stored["DSNName"])
+        self.assertNotIn("VIVazododuvo", stored["DSNName"])
 
 
 def main():

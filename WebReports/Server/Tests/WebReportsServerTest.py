@@ -301,7 +301,9 @@ class WebReportsServerTest(BrowserTestCase):
         self.assertIn(value, value_links)
         # The same counts as CSV: value, count and share per row.
         query = urllib.parse.urlsplit(self.driver.current_url).query
-        counts = self.browser_client().get(query + "&ExportCSV=1")[2]
+        _, headers, counts = self.browser_client().get(query + "&ExportCSV=1")
+        self.assertNotIn("export.csv", headers.get("Content-disposition"))
+        self.assertIn(name, headers.get("Content-disposition"))
         rows = list(csv.reader(io.StringIO(counts)))
         counted = {row[0]: int(row[1]) for row in rows if len(row) == 3 and row[1] != "Count"}
         self.assertTrue(counted, counts[:2000])
@@ -389,13 +391,17 @@ class WebReportsServerTest(BrowserTestCase):
         self.screenshot("overview-computers")
         client = self.browser_client()
         _, headers, body = client.get("page=Main&Partition=CV&graphDetails=1&ExportCSV=1")
-        self.assertIn("attachment; filename=export.csv", headers.get("Content-disposition", ""))
+        # Each export downloads under the name of what it exports.
+        self.assertEqual(headers.get("Content-disposition"),
+                         'attachment; filename="Computer Vulnerability Status.csv"; '
+                         "filename*=UTF-8''Computer%20Vulnerability%20Status.csv")
         rows = list(csv.reader(io.StringIO(body)))
         self.assertEqual(rows[0], ["Severity", "Count"])
         self.assertEqual([row[0] for row in rows[1:]],
                          ["Critical", "Important", "Moderate", "Low", "Unclassified", "None"])
         self.assertEqual(sum(int(row[1]) for row in rows[1:]), COMPUTERS)
-        _, _, whole = client.get("page=Main&ExportCSV=1")
+        _, headers, whole = client.get("page=Main&ExportCSV=1")
+        self.assertEqual(headers.get("Content-disposition"), "attachment; filename=Overview.csv")
         table = list(csv.reader(io.StringIO(whole)))
         self.assertIn(["Total Number Of Computers: ", str(COMPUTERS), "   ",
                        "Relevant Patchels Per Computer (average): ", "0.00"], table)

@@ -129,11 +129,13 @@ class Deployment:
 
     def sign_action_site(self, database):
         """The database's action-site masthead, signed under a root the
-        server trusts (its anchor under etc/trust-anchors/actionsite)."""
+        server trusts (its anchor under etc/trust-anchors/actionsite, one
+        per database, so that several databases verify side by side)."""
         anchors = os.path.join(self.root, "etc", "trust-anchors", "actionsite")
         os.makedirs(anchors, exist_ok=True)
         masthead = os.path.join(self.root, "actionsite-masthead")
-        self.run([self.tool("WebReports", "Server", "vnttestmasthead"), masthead, os.path.join(anchors, "root.pem")])
+        self.run([self.tool("WebReports", "Server", "vnttestmasthead"), masthead,
+                  os.path.join(anchors, "root-%s.pem" % database)])
         with open(masthead, encoding="latin-1") as text:
             literal = text.read().replace("'", "''")
         subprocess.run([self.tool("Tools", "DatabaseQuery", "vntdb"), "--database", database],

@@ -99,8 +99,9 @@ TEST_F(SiteFilesTest, ExternalSitesAndFailures) {
                  NothingReturnedFromQuery);
 
     // A list that cannot be written is an error, not a success.
-    std::filesystem::create_directory(base_ + "/Updates__1.dat.new");
-    std::ofstream(base_ + "/Updates__1.dat.new/blocker") << "x";
+    std::filesystem::remove(base_ + "/Updates__1.dat");
+    std::filesystem::create_directory(base_ + "/Updates__1.dat");
+    std::ofstream(base_ + "/Updates__1.dat/blocker") << "x";
     EXPECT_THROW(WriteOutSiteFiles(*connection_, base_, "Updates__1"), SiteFileListNotSaved);
 }
 

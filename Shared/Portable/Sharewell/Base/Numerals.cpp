@@ -41,6 +41,23 @@ std::uint32_t ParseUInt32Numeral(ConstData digits) {
     return static_cast<std::uint32_t>(value);
 }
 
+FieldNotANumeral::FieldNotANumeral(const std::string& field, ConstData text) {
+    constexpr std::size_t kShown = 64;
+    const std::string_view whole = text.view();
+    const std::string shown = whole.size() > kShown ? std::string(whole.substr(0, kShown)) + "..." : std::string(whole);
+    description_ = std::make_shared<const std::string>(field + " is \"" + shown + "\", not a number");
+}
+
+const char* FieldNotANumeral::what() const noexcept { return description_->c_str(); }
+
+std::uint32_t ParseUInt32Field(ConstData digits, const std::string& field) {
+    try {
+        return ParseUInt32Numeral(digits);
+    } catch (const NotANumeral&) {
+        throw FieldNotANumeral(field, digits);
+    }
+}
+
 std::int64_t ParseInt64Numeral(ConstData text) {
     bool negative = false;
     ConstData digits = text;

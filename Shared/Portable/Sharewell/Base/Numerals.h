@@ -5,12 +5,27 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "Sharewell/Base/ConstData.h"
 #include "Sharewell/Base/Exceptions.h"
 
 VNT_DECLARE_EXCEPTION(TooLargeForStandardNotation, DebuggableException);
+
+// A NotANumeral that says what was read: which field held which text (at
+// most its first 64 bytes, cut with "..."). A stored value that is no number
+// is then found by its description alone, where the class name says nothing.
+class FieldNotANumeral : public NotANumeral {
+public:
+    // `field` names what held the text: "the field \"__FieldCount\"".
+    FieldNotANumeral(const std::string& field, ConstData text);
+    // "<field> is \"<text>\", not a number"
+    const char* what() const noexcept override;
+
+private:
+    std::shared_ptr<const std::string> description_;
+};
 
 // ---- Parsing ----
 
@@ -19,6 +34,9 @@ std::uint64_t ParseUInt64Numeral(ConstData digits);
 // A leading "-" negates what follows and a leading "+" is skipped; the rest is
 // read as by ParseUInt64Numeral. NumeralTooLarge outside the signed 64-bit range.
 std::int64_t ParseInt64Numeral(ConstData text);
+// ParseUInt32Numeral of a stored field's text: FieldNotANumeral, naming the
+// field and the text, for a text that is no numeral.
+std::uint32_t ParseUInt32Field(ConstData digits, const std::string& field);
 
 // The same, giving the default on any failure.
 std::uint32_t ParseUInt32NumeralWithDefault(ConstData digits, std::uint32_t fallback);

@@ -106,6 +106,30 @@ TEST(BaseNumerals, WithDefaultFormsGiveTheDefaultOnEveryFailure) {
     EXPECT_EQ(ParseInt64NumeralWithDefault("9223372036854775808", 5), 5);
 }
 
+TEST(BaseNumerals, FieldParserNamesTheFieldAndTheTextThatIsNoNumber) {
+    EXPECT_EQ(ParseUInt32Field(ConstData("42"), "the field \"N\""), 42u);
+    const std::string long_text(100, 'x');
+    const struct {
+        std::string text;
+        std::string what;
+    } cases[] = {
+        {"zz", "the field \"N\" is \"zz\", not a number"},
+        {"", "the field \"N\" is \"\", not a number"},
+        {"-1", "the field \"N\" is \"-1\", not a number"},
+        {long_text, "the field \"N\" is \"" + std::string(64, 'x') + "...\", not a number"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ParseUInt32Field(ConstData(c.text), "the field \"N\"");
+            ADD_FAILURE() << c.text;
+        } catch (const NotANumeral& error) {
+            EXPECT_EQ(std::string(error.what()), c.what);
+        }
+    }
+    // A number too large stays NumeralTooLarge.
+    EXPECT_THROW(ParseUInt32Field(ConstData("4294967296"), "the field \"N\""), NumeralTooLarge);
+}
+
 TEST(BaseNumerals, LeadingNumeralTakesTheFirstRunOfDigits) {
     const std::pair<const char*, std::uint32_t> cases[] = {
         {"", 0},

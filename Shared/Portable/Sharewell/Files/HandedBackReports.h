@@ -8,7 +8,9 @@
 // folder: one between folders locks the whole file system), up to a bound on
 // how many lie there, and the root server writes a later post over one of
 // them: opened without creating, emptied, written, flushed and renamed to its
-// final name, the inode kept.
+// final name, the inode kept. The root server learns their names from the
+// change notification of each rename (and from its walk at start), and gives
+// their room up when its disk is full.
 //
 // A handed-back name begins with "_", so every reader of report files
 // (which skip "_" names: files still being written) leaves it alone, an

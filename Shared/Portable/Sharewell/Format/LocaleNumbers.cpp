@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 
 #include "Sharewell/Format/FormatErrors.h"
@@ -97,4 +98,15 @@ std::string FormatNumberWithFormat(const LocaleNumberFormat& format, double valu
 
 std::string FormatLocaleNumber(double value, double step) {
     return FormatNumberWithFormat(GetUserDefaultNumberFormat(), value, step);
+}
+
+std::string UseNumberFormatOfProcessLocale() {
+    for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value == nullptr || *value == '\0') continue;
+        SetUserDefaultNumberFormat(NumberFormatOfLocale(value));
+        return value;
+    }
+    SetUserDefaultNumberFormat(EnglishUnitedStatesNumberFormat());
+    return std::string();
 }

@@ -5,7 +5,8 @@
 //
 // The user locale's number format is a settings record of the process; it
 // starts as English (United States), which writes 1234.5 as "1,234.50" and
-// -0.5 as "-0.50".
+// -0.5 as "-0.50", until a program takes its user's locale at start
+// (UseNumberFormatOfProcessLocale).
 
 #include <string>
 #include <vector>
@@ -36,3 +37,12 @@ LocaleNumberFormat GetUserDefaultNumberFormat();
 
 // The same in the user locale's number format.
 std::string FormatLocaleNumber(double value, double step);
+
+// Takes the user locale's number format from the process's numeric locale:
+// the first of the variables LC_ALL, LC_NUMERIC and LANG that is set and not
+// empty names it (as the C library takes it, "de_DE.UTF-8"). The separators
+// are those of the locale's language and territory, known without the C
+// library's locale files; "C", "POSIX", no variable and a language the
+// table does not hold write as English (United States). Gives the locale
+// name it took, empty when no variable is set.
+std::string UseNumberFormatOfProcessLocale();

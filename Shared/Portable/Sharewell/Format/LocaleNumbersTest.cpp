@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "Sharewell/Format/FormatErrors.h"
 #include "Sharewell/Format/LocaleNumbersInternal.h"
@@ -87,6 +90,82 @@ TEST(LocaleNumbers, TheUserLocaleFormatsAndNumbersThatAreNoNumbersFail) {
     EXPECT_EQ(FormatLocaleNumber(1234.5, 0.01), "1,234.50");
     EXPECT_THROW(FormatLocaleNumber(std::nan(""), 0.01), NumberNotFinite);
     EXPECT_THROW(FormatLocaleNumber(std::numeric_limits<double>::infinity(), 0.01), NumberNotFinite);
+}
+
+TEST(LocaleNumbers, ALocaleNameGivesTheSeparatorsOfItsLanguageAndTerritory) {
+    const struct {
+        const char* locale;
+        const char* text;  // 1234567.891 in the locale's format
+    } cases[] = {
+        {"en_US.UTF-8", "1,234,567.89"},
+        {"en_GB", "1,234,567.89"},
+        {"de_DE.UTF-8", "1.234.567,89"},
+        {"de_DE@euro", "1.234.567,89"},
+        {"de_AT.ISO-8859-1", "1.234.567,89"},  // the language's entry
+        {"de", "1.234.567,89"},
+        {"de_CH.UTF-8", "1'234'567.89"},  // the territory's own
+        {"fr_FR.UTF-8",
+         "1\xC2\xA0"
+         "234\xC2\xA0"
+         "567,89"},
+        {"es_MX", "1,234,567.89"},
+        {"es_ES", "1.234.567,89"},
+        {"C", "1,234,567.89"},
+        {"C.UTF-8", "1,234,567.89"},
+        {"POSIX", "1,234,567.89"},
+        {"", "1,234,567.89"},
+        {"xx_YY.UTF-8", "1,234,567.89"},  // a language the table lacks
+        {"_DE", "1,234,567.89"},
+    };
+    for (const auto& c : cases) {
+        const LocaleNumberFormat format = NumberFormatOfLocale(c.locale);
+        EXPECT_EQ(FormatNumberWithFormat(format, 1234567.891, 0.01), c.text) << c.locale;
+        // Only the separators differ from English (United States).
+        EXPECT_EQ(FormatNumberWithFormat(format, -0.5, 0.01).substr(0, 2), "-0") << c.locale;
+    }
+}
+
+// Sets an environment variable (or removes it) for a test's while.
+class EnvironmentVariable {
+public:
+    EnvironmentVariable(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        Set(value);
+    }
+    ~EnvironmentVariable() { Set(old_); }
+
+private:
+    void Set(const std::optional<std::string>& value) {
+        if (value)
+            setenv(name_, value->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(LocaleNumbers, TheProcessNumericLocaleIsTheFirstOfLcAllLcNumericAndLang) {
+    const struct {
+        std::optional<std::string> all, numeric, lang;
+        const char* taken;
+        const char* text;  // 25 and 1234.5 in the format taken
+    } cases[] = {
+        {std::nullopt, std::nullopt, "de_DE.UTF-8", "de_DE.UTF-8", "25,00 1.234,50"},
+        {std::nullopt, std::nullopt, "en_US.UTF-8", "en_US.UTF-8", "25.00 1,234.50"},
+        {std::nullopt, "de_CH.UTF-8", "en_US.UTF-8", "de_CH.UTF-8", "25.00 1'234.50"},
+        {"en_US.UTF-8", "de_DE.UTF-8", "de_DE.UTF-8", "en_US.UTF-8", "25.00 1,234.50"},
+        {"", "", "de_DE.UTF-8", "de_DE.UTF-8", "25,00 1.234,50"},  // empty ones do not count
+        {"C", std::nullopt, "de_DE.UTF-8", "C", "25.00 1,234.50"},
+        {std::nullopt, std::nullopt, std::nullopt, "", "25.00 1,234.50"},
+    };
+    for (const auto& c : cases) {
+        const EnvironmentVariable all("LC_ALL", c.all), numeric("LC_NUMERIC", c.numeric), lang("LANG", c.lang);
+        SetUserDefaultNumberFormat(GermanNumberFormat());  // what a previous start left
+        EXPECT_EQ(UseNumberFormatOfProcessLocale(), c.taken);
+        EXPECT_EQ(FormatLocaleNumber(25, 0.01) + " " + FormatLocaleNumber(1234.5, 0.01), c.text) << c.taken;
+    }
+    SetUserDefaultNumberFormat(EnglishUnitedStatesNumberFormat());
 }
 
 }  // namespace

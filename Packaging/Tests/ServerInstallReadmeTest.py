@@ -1,0 +1,254 @@
+#!/usr/bin/env python3
+"""The top-level README's "Install on a server" walked as its reader walks
+it: its shell blocks run as written, one after the other in one bash, with
+only what the README sets; none of the private PostgreSQL's variables
+(VNT_DB_*, its ODBCSYSINI) reaches a command. The package is made and set up
+in a folder of the test's own as PackageTest.py does, and the services are
+started as their units say, in their sandbox (PackageTest.UnitRun).
+
+What the test machine does not allow is changed, and only that:
+- step 1 (apt-get, sysctl): the package unpacked and its vntservices
+  install run in the test's folder, with an account of the test's;
+- /opt/vantrel is that folder's root (VNT_INSTALL_ROOT names it, as for any
+  other root), the root's home files (/root/vantrel-*) lie in the test's
+  folder, /etc/odbc.ini is a file of the test's (ODBCINI names it), the
+  account vantrel is the test's;
+- the host is 127.0.0.1; the database server is the private one, the login
+  a superuser role and the databases of the test's; the first
+  administrator's name is the test's (it becomes a role of the whole server);
+- the ports 52311, 52380 and 52310 are free ones of the test's, set first as
+  the package's settings; the gather service's internet checks are off;
+- systemctl start runs each unit as PackageTest does; step 8's diagnostics
+  read the units where vntservices wrote them.
+
+Usage: ServerInstallReadmeTest.py --release-build DIR --source DIR [--keep]"""
+
+import argparse
+import os
+import re
+import secrets
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import PackageTest as package  # noqa: E402
+from vnttest.waiting import wait_for_log  # noqa: E402
+
+TIME_LIMIT = package.TIME_LIMIT
+MARK = "__vnt_readme_step__"
+
+
+def install_blocks(readme):
+    """The sh blocks of the section "Install on a server", in order, each
+    with the number of the step it belongs to."""
+    with open(readme) as source:
+        text = source.read()
+    # Up to the upgrade, which is not part of a new installation.
+    section = text.split("\n## Install on a server\n", 1)[1].split("\n## ", 1)[0].split("\nTo upgrade,", 1)[0]
+    blocks = []
+    step = 0
+    for part in re.split(r"(```sh\n.*?```)", section, flags=re.S):
+        if part.startswith("```sh\n"):
+            blocks.append((step, part[len("```sh\n"):-len("```")]))
+        else:
+            numbers = re.findall(r"^(\d+)\. ", part, flags=re.M)
+            if numbers:
+                step = int(numbers[-1])
+    return blocks
+
+
+class Shell:
+    """One bash that runs the blocks, so that what a block sets holds for
+    the next ones, as in the reader's shell."""
+
+    def __init__(self, environment, cwd):
+        self.process = subprocess.Popen(["bash", "--noprofile", "--norc"], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, bufsize=1,
+                                        env=environment, cwd=cwd)
+
+    def run(self, text):
+        """Runs the lines; their output, raising when a command failed."""
+        self.process.stdin.write("set -eo pipefail\n" + text + "\necho %s $?\n" % MARK)
+        self.process.stdin.flush()
+        output = []
+        for line in self.process.stdout:
+            if line.startswith(MARK + " "):
+                return "".join(output)
+            output.append(line)
+        raise AssertionError("a command failed (bash ended with status %s):\n%s\n-- its output:\n%s" %
+                             (self.process.wait(), text, "".join(output)))
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait(TIME_LIMIT)
+
+
+class ServerInstallReadmeTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.installation = installation = package.Installation(ARGUMENTS.release_build, ARGUMENTS.source)
+        cls.shell = None
+        try:
+            cls.walk(installation)
+        except BaseException:
+            if cls.shell:
+                cls.shell.close()
+            cls.drop_login(installation)
+            installation.remove()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.shell.close()
+        cls.drop_login(cls.installation)
+        cls.installation.remove()
+
+    @classmethod
+    def drop_login(cls, installation):
+        """The login the walk made, once the databases it owns are gone."""
+        if getattr(installation, "db_user", None) and os.path.exists(installation.program("vntdb")):
+            installation.stop_all()
+            for statement in ("drop database if exists %s with (force)" % installation.database,
+                              "drop database if exists %sreports with (force)" % installation.database,
+                              "drop role if exists %s" % installation.db_user):
+                installation.run([installation.program("vntdb"), "--database",
+                                  installation.environment["VNT_DB_NAME"], statement], check=False)
+
+    @classmethod
+    def walk(cls, installation):
+        installation.build_package()
+        installation.set_up_services()
+        private = installation.environment
+        work = installation.work
+        # The database login the README's reader makes on the database server.
+        installation.db_user = "vntreadme" + secrets.token_hex(4)
+        password = secrets.token_hex(16)
+        installation.run([installation.program("vntdb"), "--database", private["VNT_DB_NAME"],
+                          "create role %s login superuser password '%s'" % (installation.db_user, password)])
+        odbc = os.path.join(work, "odbc", "odbc.ini")
+        os.makedirs(os.path.dirname(odbc), mode=0o755)
+        open(odbc, "w").close()
+        os.chmod(odbc, 0o644)
+        home = os.path.join(work, "root")
+        os.makedirs(home, mode=0o700)
+        # What the reader's root shell has, and no more: the installation's
+        # root and the data sources' file where the test machine puts them.
+        environment = {"PATH": "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin", "HOME": home,
+                       "LANG": "C.UTF-8", "USER": "root", "LOGNAME": "root", "VNT_INSTALL_ROOT": installation.root,
+                       "ODBCINI": odbc}
+        installation.service_environment = lambda: {"ODBCINI": odbc}
+        account = installation.account
+        ports = installation.ports
+        replacements = [
+            ("/opt/vantrel", installation.root),
+            ("/root/vantrel-", home + "/vantrel-"),
+            ("/etc/odbc.ini", odbc),
+            ("-o vantrel -g vantrel", "-o %s -g %s" % (account, account)),
+            ("~vantrel/", "~%s/" % account),
+            ("host=$(hostname --fqdn)", "host=127.0.0.1"),
+            ("db_port=5432 db_user=vantrel database=vantrel",
+             "db_port=%s db_user=%s database=%s" % (private["VNT_DB_PORT"], installation.db_user,
+                                                    installation.database)),
+            ("--first-administrator admin ", "--first-administrator %s " % installation.administrator),
+            ("52311", str(ports["root"])),
+            ("52380", str(ports["reports"])),
+        ]
+        cls.shell = shell = Shell(environment, home)
+        cls.outputs = {}
+        for step, block in install_blocks(os.path.join(ARGUMENTS.source, "README.md")):
+            for old, new in replacements:
+                block = block.replace(old, new)
+            if step == 1:
+                # The package is unpacked and set up already; its services are listed.
+                cls.outputs[step] = shell.run(installation.program("vntservices") + " list")
+                continue
+            if step == 4:
+                # The ports of the test, which the package's settings name otherwise.
+                settings = [(package.CLIENT + "\\_VNTRelay_HTTPServer_PortNumber", "value", ports["root"]),
+                            (package.PRODUCT, "Port", ports["root"]),
+                            (package.CLIENT + "\\_WebReports_HTTPServer_PortNumber", "value", ports["reports"]),
+                            (package.CLIENT + "\\_GatherService_HTTPServer_PortNumber", "value", ports["gather"]),
+                            (package.CLIENT + "\\_VNTGather_Download_CheckInternetFlag", "value", 0),
+                            (package.CLIENT + "\\_VNTGather_Download_CheckParentFlag", "value", 0)]
+                shell.run("\n".join("vntreg set '%s' %s REG_SZ %s" % setting for setting in settings))
+            if step == 7:
+                installation.setup_code = wait_for_log(
+                    os.path.join(installation.root, "var", "log", "VNTWebReportsServer.log"),
+                    r"set-up code ([0-9a-f-]+)", "the set-up code in the web-reports log", TIME_LIMIT,
+                    installation.runs["VNTWebReportsServer"].process)
+            if step == 8:
+                block = "VNT_SYSTEMD_UNIT_DIR=%s %s" % (installation.unit_dir, block.strip())
+                cls.outputs[step] = shell.run(block + " || echo \"diagnostics: status $?\"")
+                continue
+            output = []
+            pending = []
+            for line in block.splitlines():
+                started = re.match(r"^systemctl start (.*)$", line)
+                if started:
+                    output.append(shell.run("\n".join(pending)))
+                    pending = []
+                    for name in started.group(1).split():
+                        installation.start(name)
+                elif line.startswith("read -rsp "):
+                    # The password at the prompt: the line after it in bash's input.
+                    pending.append(line)
+                    output.append(shell.run("\n".join(pending) + "\n" + password))
+                    pending = []
+                else:
+                    pending.append(line)
+            output.append(shell.run("\n".join(pending)))
+            cls.outputs[step] = "".join(output)
+
+    def test_every_step_ran_as_written_and_did_what_it_says(self):
+        outputs = self.outputs
+        self.assertEqual(sorted(outputs), list(range(1, 9)), outputs)
+        for name in package.SERVICES:
+            self.assertIn(name, outputs[1])
+        # Step 5: the masthead written with the site key alone, no database named.
+        self.assertTrue(os.path.isfile(os.path.join(self.installation.work, "root", "vantrel-pki", "ActionSite.apxm")))
+        # Step 6: the deployment installed, its first administrator made.
+        self.assertIn("Administrator %s created" % self.installation.administrator, outputs[6])
+        self.assertIn("VNT Database created at the latest version.", outputs[6])
+        # Step 7: the set-up code the services wrote.
+        self.assertIn("set-up code " + self.installation.setup_code, outputs[7])
+        # Step 4: the refresh a new deployment needs.
+        reg = self.installation.run([self.installation.program("vntreg"), "get", package.PRODUCT + "\\AggregateIngest",
+                                     "RefreshSeconds"])
+        self.assertEqual(reg.stdout.split(), ["60"])
+
+    def test_the_diagnostics_pass_as_the_readme_says(self):
+        lines = [line for line in self.outputs[8].splitlines() if not line.startswith("diagnostics: status")]
+        self.assertRegex(lines[-1], r"^\d+ out of 19 tests passed$", self.outputs[8])
+        allowed = {"WARNING": ["The service does not exist"],
+                   "FAILED": ["VNTGather reports it is not connected to the internet"]}
+        for line in lines[:-1]:
+            tag, text = line[:8].strip(), line[8:]
+            if tag != "PASSED":
+                with self.subTest(check=text):
+                    self.assertTrue(any(sentence in text for sentence in allowed.get(tag, [])), text)
+
+
+def main():
+    global ARGUMENTS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--release-build", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--keep", action="store_true", help="keep the installation's folder and account")
+    ARGUMENTS, rest = parser.parse_known_args()
+    package.ARGUMENTS = ARGUMENTS
+    if not os.path.exists(os.path.join(ARGUMENTS.release_build, "CPackConfig.cmake")):
+        print("No release build at %s to make the package of (scripts/test builds it)." % ARGUMENTS.release_build)
+        sys.exit(package.SKIPPED)
+    if os.geteuid() != 0:
+        print("The README's server install runs as root.")
+        sys.exit(package.SKIPPED)
+    for tool in ("cpack", "dpkg-deb", "openssl", "runuser", "useradd", "unshare", "setpriv"):
+        if subprocess.run(["which", tool], capture_output=True).returncode != 0:
+            print("%s is not installed (scripts/install-deps)." % tool)
+            sys.exit(package.SKIPPED)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
