@@ -11,10 +11,12 @@
 #include "ReportIngest/Buffer/BufferDirectoryLock.h"
 #include "ReportIngest/ClientRequests/ClientRequests.h"
 #include "ReportIngest/Service/FillCycle.h"
+#include "ReportIngest/Service/StartupSettings.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Files/DirectoryOperations.h"
 #include "Sharewell/Log/LogStream.h"
 #include "Windows/Service/CrashHandling.h"
+#include "Windows/Service/ServiceStartError.h"
 #include "Windows/Service/ServiceStatus.h"
 
 namespace {
@@ -68,13 +70,18 @@ int ReportIngestService::RunHoldingBufferDirectory(const std::function<int()>& r
 void ReportIngestService::Run() {
     ReportStatus(SERVICE_RUNNING, 3000, 0);
     try {
+        CheckReportIngestStartupSettings();
         if (IsDebuggerAttached()) {
             RunMainLoop();
         } else {
             RunWithCrashHandling([this] { RunMainLoop(); });
         }
+    } catch (const ServiceStartError& error) {
+        ReportFailure(error.GetMessage());
     } catch (...) {
-        LogStream("critical") << "Unexpected exception: " << DescribeCurrentException();
+        // Only what the main loop does before its first connected run gets
+        // here: the service could not start.
+        ReportFailure("Unexpected exception: " + DescribeCurrentException());
     }
 }
 

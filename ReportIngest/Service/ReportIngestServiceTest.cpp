@@ -500,12 +500,31 @@ TEST_F(ReportIngestServiceTest, ReportsForIdsTheDatabaseCannotHoldAreKeptAsBadDo
     StopService(service);
 }
 
-TEST_F(ReportIngestServiceTest, MissingRevocationDirectorySettingStopsTheService) {
-    ASSERT_TRUE(DeleteRegistryValue(HKEY_LOCAL_MACHINE, kReportIngestKey, "RevocationPath"));
-    service_test::ChildProcess service(kReportIngest, {"-d"}, {{"NOTIFY_SOCKET", ""}});
-    const int status = service.Finish();
-    EXPECT_TRUE(WIFEXITED(status)) << service.Output();
-    EXPECT_NE(Log().find("Unexpected exception: "), std::string::npos) << Log();
+// Without the settings it needs the service does not start: it names what
+// is missing on standard error and in its log and ends with status 1.
+TEST_F(ReportIngestServiceTest, MissingSettingsStopTheServiceSayingWhichAndWithStatusOne) {
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* named;
+    };
+    const Case cases[] = {
+        {kReportIngestKey, "RevocationPath",
+         "RevocationPath of HKLM\\Software\\Vantrel\\Veroridira Dezovu\\ReportIngest"},
+        {kReportIngestDatabaseKey, "DSN", "DSN of HKLM\\Software\\Vantrel\\Veroridira Dezovu\\Database"},
+    };
+    for (const Case& missing : cases) {
+        const std::string kept = ReadRegistryTextOr(HKEY_LOCAL_MACHINE, missing.key, missing.value, "");
+        ASSERT_TRUE(DeleteRegistryValue(HKEY_LOCAL_MACHINE, missing.key, missing.value));
+        service_test::ChildProcess service(kReportIngest, {"-d"}, {{"NOTIFY_SOCKET", ""}});
+        const int status = service.Finish();
+        ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, missing.key, missing.value, kept.c_str()));
+        const std::string sentence = std::string("The filling service cannot start: ") + missing.named;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << service.Output();
+        EXPECT_NE(service.Output().find(sentence), std::string::npos) << service.Output();
+        EXPECT_NE(Log().find(sentence), std::string::npos) << Log();
+        EXPECT_EQ(Log().find("Connected to local database."), std::string::npos) << Log();
+    }
 }
 
 TEST_F(ReportIngestServiceTest, RevocationListsAreLoadedAtStartAndWrittenBackAtTheEnd) {

@@ -6,13 +6,17 @@
 //   vntsamplereports seed-sql [SERVER-URL [PATCHELS]] [ACTION-SITE OPTIONS]
 //   vntsamplereports reports FOLDER [COMPUTERS [FIRST-COMPUTER-ID [PATCHELS]]]
 //                    [ACTION-SITE OPTIONS] [--action ID]... [--fixed]
+//                    [--site-url URL [--site-version N]]
 //
 // PATCHELS: the number of Patchels of the generated site (20 when not
 // given); seed-sql then also defines them as the site's objects, and each
 // report carries a result for every one of them. The action-site options
 // name another action site (--action-site-url, --action-site-version); the
 // reports then name the actions given (--action, again for each) instead of
-// the generated ones, every one fixed with --fixed.
+// the generated ones, every one fixed with --fixed. --site-url names the
+// content site the reports carry Patchel results and analyses of instead of
+// the generated one, which no deployment subscribes to (the filling service
+// discards the sections of a site it does not know).
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,11 +39,15 @@ const char kUsage[] =
     "usage: vntsamplereports seed-sql [SERVER-URL [PATCHELS]] [--action-site-url URL]\n"
     "       vntsamplereports reports FOLDER [COMPUTERS [FIRST-COMPUTER-ID [PATCHELS]]]\n"
     "                        [--action-site-url URL] [--action-site-version N] [--action ID]... [--fixed]\n"
+    "                        [--site-url URL [--site-version N]]\n"
     "  --action-site-url      the gather URL of the action site the reports name\n"
     "  --action-site-version  the version of it the computers hold (default 1)\n"
     "  --action               an action the reports carry a result of (given again for each; default: five\n"
     "                         generated ones from 10 up)\n"
-    "  --fixed                every action ran and is no longer relevant, rather than a random state\n";
+    "  --fixed                every action ran and is no longer relevant, rather than a random state\n"
+    "  --site-url             the gather URL of the content site the reports carry results of, instead of\n"
+    "                         a generated one no deployment knows\n"
+    "  --site-version         the version of it the computers hold (default 1)\n";
 
 // A count or id of the command line: a whole number from 1 up.
 std::uint32_t NumberArgument(const std::string& text, const char* name) {
@@ -62,10 +70,25 @@ void ApplyActionSiteOptions(const CommandLine& line, ReportGeneratorOptions& opt
     options.ActionsFixed = line.Has("--fixed");
 }
 
+// The content site of the options, named after its URL's last segment.
+void ApplyContentSiteOptions(const CommandLine& line, ReportGeneratorOptions& options) {
+    const auto url = line.Get("--site-url");
+    if (!url) {
+        if (line.Has("--site-version")) throw UsageError("--site-version needs --site-url");
+        return;
+    }
+    GeneratedSite site;
+    site.URL = *url;
+    site.Name = url->substr(url->find_last_of('/') + 1);
+    if (const auto version = line.Get("--site-version")) site.Version = NumberArgument(*version, "--site-version");
+    options.Sites = {site};
+}
+
 int WriteReports(const CommandLine& line) {
     const std::vector<std::string>& operands = line.Operands();
     ReportGeneratorOptions options;
     ApplyActionSiteOptions(line, options);
+    ApplyContentSiteOptions(line, options);
     options.ComputerCount = operands.size() > 2 ? NumberArgument(operands[2], "COMPUTERS") : 3;
     if (operands.size() > 3) options.FirstComputerID = NumberArgument(operands[3], "FIRST-COMPUTER-ID");
     if (operands.size() > 4) options.PatchelsPerSite = NumberArgument(operands[4], "PATCHELS");
@@ -84,14 +107,17 @@ int WriteReports(const CommandLine& line) {
 }
 
 int Run(const std::vector<std::string>& arguments) {
-    const CommandLine line(
-        arguments, {.values = {"--action-site-url", "--action-site-version", "--action"}, .flags = {"--fixed"}});
+    const CommandLine line(arguments, {.values = {"--action-site-url", "--action-site-version", "--action",
+                                                  "--site-url", "--site-version"},
+                                       .flags = {"--fixed"}});
     const std::vector<std::string>& operands = line.Operands();
     const std::string command = operands.empty() ? "" : operands[0];
     if (command == "seed-sql") {
         if (operands.size() > 3) throw UsageError("seed-sql takes at most SERVER-URL and PATCHELS");
         if (line.Has("--action") || line.Has("--action-site-version") || line.Has("--fixed"))
             throw UsageError("seed-sql takes only --action-site-url of the action-site options");
+        if (line.Has("--site-url") || line.Has("--site-version"))
+            throw UsageError("seed-sql defines the generated site; --site-url is for reports");
         FillSeedOptions seed;
         ReportGeneratorOptions generator;
         ApplyActionSiteOptions(line, generator);

@@ -11,9 +11,11 @@
 #include "RootServer/Service/UploadManagerHolder.h"
 #include "Sharewell/HTTP/Server/HTTPPlugIn.h"
 #include "Sharewell/HTTP/Server/HTTPServerConfiguration.h"
+#include "Sharewell/HTTP/Server/HTTPServerErrors.h"
 #include "Sharewell/Log/LogFileStatusUpdater.h"
 #include "Sharewell/Paths/InstallationRoot.h"
 #include "Sharewell/Settings/Configuration.h"
+#include "Windows/Service/ServiceStartError.h"
 #include "Windows/Service/SystemService.h"
 
 namespace {
@@ -73,7 +75,11 @@ void RootServerService::RunMainLoop() {
 
         VNTRelayServer server(status_, context_);
         server.Configure(configuration_);
-        server.Initialize();
+        try {
+            server.Initialize();
+        } catch (const SocketSetupError& error) {
+            throw ServiceStartError(std::string("The root server cannot start: ") + error.what());
+        }
         server.Run();
         server.Close();
 

@@ -20,8 +20,10 @@
 #include "SiteLoader/Mirror/GatherMirrorClient.h"
 #include "Windows/ClientNotification/ClientNotificationRequest.h"
 #include "Windows/ClientNotification/SiteURLChecksum.h"
+#include "Windows/Registry/RegistryValues.h"
 #include "Windows/RevocationStore/RevocationStoreFile.h"
 #include "Windows/Service/CrashHandling.h"
+#include "Windows/Service/ServiceStartError.h"
 #include "Windows/Service/ServiceStatus.h"
 
 namespace {
@@ -49,6 +51,21 @@ bool VerifySubscriptionText(const std::string& text, const char* what, const Sit
     }
 }
 
+// "1.2 s": the time an import took, to a tenth of a second.
+std::string FormatImportSeconds(Clock::duration elapsed) {
+    const long long tenths = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 100;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
+}
+
+// A loader without a database to load into would only fail to connect,
+// every 10 s: the data source is read as it is set, not with its default.
+void CheckSiteLoaderDatabaseNamed() {
+    if (!ReadRegistryTextOr(HKEY_LOCAL_MACHINE, kSiteLoaderDatabaseKey, "DSN", "").empty()) return;
+    throw ServiceStartError(std::string("The site loader cannot start: DSN of HKLM\\") + kSiteLoaderDatabaseKey +
+                            " (the server database's data source, with Database and User beside it) is not set. "
+                            "An installation sets it: README.md, \"Install on a server\", step 4.");
+}
+
 }  // namespace
 
 void SiteLoaderProgress::Check() {
@@ -63,13 +80,18 @@ SiteLoaderService::~SiteLoaderService() = default;
 void SiteLoaderService::Run() {
     ReportStatus(SERVICE_RUNNING, 3000, 0);
     try {
+        CheckSiteLoaderDatabaseNamed();
         if (IsDebuggerAttached()) {
             RunMainLoop();
         } else {
             RunWithCrashHandling([this] { RunMainLoop(); });
         }
+    } catch (const ServiceStartError& error) {
+        ReportFailure(error.GetMessage());
     } catch (...) {
-        LogStream("critical") << "Unexpected exception: " << DescribeCurrentException();
+        // Only what the main loop does before its first pass gets here: the
+        // service could not start.
+        ReportFailure("Unexpected exception: " + DescribeCurrentException());
     }
 }
 
@@ -120,6 +142,9 @@ void SiteLoaderService::RunMainLoop() {
     RevocationStoreFile revocationStore(
         FileLocation::FileLocationJoin(FileLocation(settings_.DataDirectoryPath), kSiteLoaderRevocationStoreName),
         CRLStore::GetInstance());
+    // Past what can stop it at its start: whoever started it knows it runs.
+    LogStream("critical") << "SiteLoader starting: it gathers the subscribed sites every "
+                          << settings_.GatherIntervalSeconds << " s.";
     std::uint64_t backOffSeconds = settings_.RetryIntervalSeconds;
     while (!IsStopRequested()) {
         try {
@@ -205,6 +230,7 @@ bool SiteLoaderService::GatherSite(DatabaseConnection& connection, SiteID siteID
     } else {
         LogStream("critical") << "Beginning import of version " << held << " of site '" << siteName << "' from "
                               << source << ".";
+        const Clock::time_point importStart = Clock::now();
         const FileLocation dataFolder = SiteFolder(gatherFolder, siteName).currentData;
         try {
             ImportSiteVersion(
@@ -222,6 +248,8 @@ bool SiteLoaderService::GatherSite(DatabaseConnection& connection, SiteID siteID
             LogStream("critical") << "ERROR: Import aborted: " << DescribeCurrentException();
             return false;
         }
+        LogStream("critical") << "Finished import of version " << held << " of site '" << siteName << "' in "
+                              << FormatImportSeconds(Clock::now() - importStart) << ".";
         SendClientNotificationRequest(rootURL_, "Gather", 0, 0, std::nullopt);
         SendClientNotificationRequest(rootURL_, "GatherHash", held, SiteURLChecksum(gatherURL), std::nullopt);
     }

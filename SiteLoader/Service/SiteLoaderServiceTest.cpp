@@ -210,6 +210,7 @@ TEST_F(SiteLoaderServiceTest, VersionsReachTheFolderAndTheDatabaseAndTheAgentsAr
     EXPECT_EQ(Patchels("content__1").size(), 2u);
     ExpectAgentNotified(2);
     EXPECT_TRUE(Logged("Beginning import of version 2 of site 'content' from "));
+    EXPECT_TRUE(Logged("Finished import of version 2 of site 'content' in "));
 }
 
 TEST_F(SiteLoaderServiceTest, ATamperedListOrFileWritesNothing) {

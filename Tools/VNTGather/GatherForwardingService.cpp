@@ -4,10 +4,12 @@
 
 #include "RootServer/DownloadTransfer/ForwardingCredentials.h"
 #include "Sharewell/HTTP/Server/HTTPPlugIn.h"
+#include "Sharewell/HTTP/Server/HTTPServerErrors.h"
 #include "Sharewell/HTTP/Server/PlatformInitialization.h"
 #include "Sharewell/Paths/InstallationRoot.h"
 #include "Sharewell/Settings/Configuration.h"
 #include "Tools/VNTGather/ForwardingPlugIns.h"
+#include "Windows/Service/ServiceStartError.h"
 #include "Windows/Service/SystemService.h"
 
 namespace {
@@ -74,7 +76,11 @@ void GatherForwardingService::Run() {
     while (!status_.IsAbortRequested()) {
         GatherServiceServer server(status_);
         server.Configure(configuration_);
-        server.Initialize();
+        try {
+            server.Initialize();
+        } catch (const SocketSetupError& error) {
+            throw ServiceStartError(std::string("The gather forwarding service cannot start: ") + error.what());
+        }
         server.Run();
         server.Close();
         if (GatherServiceStopFlag()) {
@@ -94,5 +100,8 @@ int GatherServiceEntry(int argc, char** argv) {
     GatherForwardingService gather;
     SystemService service(
         kGatherServiceName, kGatherServiceDisplayName, [&gather] { gather.Run(); }, [&gather] { gather.Stop(); });
+    // Its status log takes no "critical" lines: a start that fails is
+    // written there too.
+    service.SetFailureLog(gather.GetStatus());
     return service.Run(argc, argv);
 }

@@ -11,6 +11,7 @@
 #include "Sharewell/Format/LocaleNumbers.h"
 #include "Sharewell/HTTP/Server/HTTPPlugIn.h"
 #include "Sharewell/HTTP/Server/HTTPServerConfiguration.h"
+#include "Sharewell/HTTP/Server/HTTPServerErrors.h"
 #include "Sharewell/Log/LogWriterRegistration.h"
 #include "Sharewell/Log/StatusUpdater.h"
 #include "Sharewell/Paths/InstallationRoot.h"
@@ -38,6 +39,7 @@
 #include "WebReports/RelevancePages/RelevancePages.h"
 #include "WebReports/Router/Dispatch.h"
 #include "WebReports/SavedReportPages/SavedReportPages.h"
+#include "WebReports/Server/StartupSettings.h"
 #include "WebReports/Server/WebReportsServer.h"
 #include "WebReports/Sessions/SessionGlobalState.h"
 #include "WebReports/SettingsPages/SettingsPages.h"
@@ -45,6 +47,7 @@
 #include "WebReports/Users/UserPages.h"
 #include "WebReports/Users/WebReportsUser.h"
 #include "Windows/Log/RegistryControlledLogWriter.h"
+#include "Windows/Service/ServiceStartError.h"
 #include "Windows/Service/SystemService.h"
 
 bool InitWebReportsInstance() {
@@ -143,14 +146,21 @@ void WebReportsService::Run() {
     KeepStatusLogPrivate(statusLog);
     status_.SetLogFilePath(statusLog);
     if (stopping_) status_.RequestAbort();
+    CheckWebReportsStartupSettings();
     HTTPPlugInRegistry::Instance().StartAll();
     WebReportsServer server(status_, nullptr);
     server.Configure(configuration);
-    // Shown before the first request can arrive.
-    AnnounceFirstUserSetupCode(status_);
-    server.Initialize();
+    try {
+        server.Initialize();
+    } catch (const SocketSetupError& error) {
+        throw ServiceStartError(std::string("The web-reports server cannot start: ") + error.what());
+    }
     WebReportsODBCDatabase& reportingDatabase = WebReportsODBCDatabase::Instance();
     WebReportsGlobalState::Instance(reportingDatabase);
+    // Once the port is bound and the server is set up, so that whoever waits
+    // for the code finds a server that serves; still before the loop takes
+    // the first request.
+    AnnounceFirstUserSetupCode(status_);
     server.Run();
     server.Close();
     if (stopping_) HTTPPlugInRegistry::Instance().StopAllAndWait(status_);
@@ -168,5 +178,7 @@ int WebReportsServiceEntry(int argc, char** argv) {
         kWebReportsServiceName, kWebReportsDisplayName, [&service] { service.Run(); }, [&service] { service.Stop(); });
     // Mailed and archived pages become PDFs in chromium (VNTMakePDF).
     host.SetSandboxNeeds({.startsBrowser = true});
+    // A start that fails is in the status log, beside the set-up code.
+    host.SetFailureLog(status);
     return host.Run(argc, argv);
 }

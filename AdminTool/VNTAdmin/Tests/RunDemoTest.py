@@ -1,7 +1,7 @@
 """The demo deployment of scripts/run, made afresh up to the point where the
 run says how to try it, with a build, an installation root, databases and
 ports of the test's own (VNT_RUN_BUILD, VNT_RUN_ROOT, VNT_RUN_DATABASE,
-VNT_RUN_REPORTING_DATABASE, VNT_ROOT_PORT, VNT_REPORTS_PORT,
+VNT_RUN_REPORTING_DATABASE, VNT_ROOT_PORT, VNT_REPORTS_PORT, VNT_GATHER_PORT,
 VNT_CONTENT_PORT). On the running deployment, as a first visitor of the web
 reports would, the test creates the first administrator with the set-up
 code the server printed, then checks the pages against the database: All
@@ -10,16 +10,26 @@ content site, All Tasks and All Baselines the site's task and baseline, and
 the database holds a result of each of the site's Patchels, tasks and
 baselines from each of the run's four agents, and the values of its
 analysis's properties. Then an interrupt stops the
-run, which says that its services stopped. The databases and folders are
+run, which says that its services stopped.
+
+Before it, a run whose web-reports port another program's connection holds
+as its own end (the port refuses connections, so only binding it shows it
+taken); after it, a run on the same installation whose filling service
+finds the buffer directory locked, as another filling service would hold
+it. Each ends with a status other than 0, says nothing
+of how to try it, and prints the failing service's reason last; the second
+stops the services it had started first. The databases and folders are
 removed whatever happens."""
 
 import argparse
+import fcntl
 import http.cookiejar
 import os
 import re
 import secrets
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -74,6 +84,59 @@ def wait_for(condition, what):
     return waiting.wait_for(condition, what, WAIT_SECONDS)
 
 
+def failed_start(source, environment, what):
+    """Runs scripts/run, which must fail: its status and what it printed."""
+    run = subprocess.run([os.path.join(source, "scripts", "run")], cwd=source, env=environment,
+                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=WAIT_SECONDS,
+                         start_new_session=True)
+    printed = run.stdout
+    if run.returncode == 0 or READY in printed:
+        sys.exit("scripts/run with %s did not fail at its start (status %d):\n%s" % (what, run.returncode, printed))
+    return printed.rstrip("\n").split("\n")
+
+
+def check_held_port(source, environment):
+    """The run whose web-reports port a connection holds, before the port
+    served anything (a connection the server closed would leave it in
+    TIME_WAIT, which a bind without SO_REUSEADDR refuses)."""
+    # A connection whose own end is the web-reports port: a connect to the
+    # port is refused, and a bind of it fails.
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen()
+    holder = socket.socket()
+    holder.bind(("127.0.0.1", int(environment["VNT_REPORTS_PORT"])))
+    holder.connect(listener.getsockname())
+    try:
+        lines = failed_start(source, environment, "its web-reports port held by a connection")
+    finally:
+        holder.close()
+        listener.close()
+    expected = "Stop what holds it, or run with another port (VNT_REPORTS_PORT=...)."
+    if lines[-1] != expected or "Port %s, for the web-reports server, cannot be bound" % (
+            environment["VNT_REPORTS_PORT"]) not in lines[-2]:
+        sys.exit("the run with a held port did not end saying so:\n%s" % "\n".join(lines))
+    print("\n".join(lines))
+
+
+def check_locked_buffer(source, environment):
+    """The run whose filling service finds its buffer directory locked."""
+    buffer = os.path.join(environment["VNT_RUN_ROOT"], "VNT Relay", "ReportIngestData", "BufferDir")
+    descriptor = os.open(buffer, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        fcntl.flock(descriptor, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        lines = failed_start(source, environment, "its buffer directory locked")
+    finally:
+        os.close(descriptor)
+    reason = "Another filling service is already working on the buffer directory %s" % buffer
+    stopped = [n for n, line in enumerate(lines) if line.startswith("The services stopped.")]
+    if reason not in lines[-1] or not stopped or stopped[-1] >= len(lines) - 2 or not any(
+            line.startswith("The service ReportIngest ended with exit status 1") for line in lines[stopped[-1]:]):
+        sys.exit("the run whose filling service could not start did not end with its reason:\n%s"
+                 % "\n".join(lines))
+    print("\n".join(lines))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
@@ -92,6 +155,7 @@ def main():
         "VNT_ROOT_PORT": str(unused_port()),
         "VNT_REPORTS_PORT": str(reports_port),
         "VNT_CONTENT_PORT": str(unused_port()),
+        "VNT_GATHER_PORT": str(unused_port()),
     })
     database_environment = private_database_environment(arguments.source)
     query = os.path.join(arguments.build, "Tools", "DatabaseQuery", "vntdb")
@@ -100,6 +164,7 @@ def main():
         return subprocess.run([query, "--database", database, "--no-header", statement], env=database_environment,
                               capture_output=True, text=True, check=True).stdout.strip()
 
+    check_held_port(arguments.source, environment)
     output_path = os.path.join(work, "run.out")
     output = open(output_path, "w+")
     run = subprocess.Popen([os.path.join(arguments.source, "scripts", "run"), "--fresh"], cwd=arguments.source,
@@ -129,7 +194,15 @@ def main():
             return codes[-1] if codes else None
 
         reports = Reports(reports_port)
-        reports.create_first_administrator(wait_for(setup_code, "the web-reports server's set-up code"))
+        code = wait_for(setup_code, "the web-reports server's set-up code")
+        # The code comes once the server listens, so whoever waits for it
+        # finds a server that serves.
+        with open(log, errors="replace") as status:
+            text = status.read()
+        if text.find("WebReportsServer: Listening on port %d" % reports_port) < 0 or text.find(
+                "WebReportsServer: Listening on port %d" % reports_port) > text.find("set-up code " + code):
+            sys.exit("the web-reports server wrote its set-up code before it listened:\n%s" % text[-3000:])
+        reports.create_first_administrator(code)
 
         # The pages against the database, once the site loader, the filling
         # service and the server's refresh have caught up.
@@ -161,6 +234,7 @@ def main():
         if "The services stopped." not in printed():
             sys.exit("the run did not say that its services stopped:\n%s" % printed()[-3000:])
         print(printed())
+        check_locked_buffer(arguments.source, environment)
     finally:
         if run.poll() is None:
             os.killpg(run.pid, signal.SIGTERM)

@@ -11,6 +11,7 @@
 #include "Sharewell/Threads/ThreadStarter.h"
 #include "Windows/Service/CrashHandling.h"
 #include "Windows/Service/ServiceCommandLine.h"
+#include "Windows/Service/ServiceStartError.h"
 #include "Windows/Service/StopSignals.h"
 
 #include <cstdlib>
@@ -151,18 +152,27 @@ void CNTService::ReportStatus(std::uint32_t state, std::uint32_t waitHintMillise
     NotifyServiceManager(ServiceStatusNotification(state, waitHintMilliseconds));
 }
 
+void CNTService::ReportFailure(const std::string& text) {
+    LogStream("critical") << text;
+    LogFailure(text);
+    AddToEventLog(text);
+    exitCode_ = 1;
+}
+
+void CNTService::LogFailure(const std::string&) {}
+
 // The service thread: like the control manager's ServiceMain, it reports the
 // start, runs the service and reports it stopped. A failure that escapes Run
-// is offered to the crash reporter, logged, and ends the service.
+// is offered to the crash reporter, logged, and ends the service; a service
+// that cannot start says why in its own words.
 void CNTService::ServiceMain() {
     ReportStatus(SERVICE_START_PENDING, kStartWaitHintMilliseconds);
     try {
         RunWithCrashHandling([this] { Run(); });
+    } catch (const ServiceStartError& error) {
+        ReportFailure(error.GetMessage());
     } catch (...) {
-        const std::string text = "Unexpected exception: " + DescribeCurrentException();
-        LogStream("critical") << text;
-        AddToEventLog(text);
-        exitCode_ = 1;
+        ReportFailure("Unexpected exception: " + DescribeCurrentException());
     }
     ReportStatus(SERVICE_STOPPED, 0, exitCode_);
 }

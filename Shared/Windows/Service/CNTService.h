@@ -62,6 +62,16 @@ public:
     const std::string& GetDisplayName() const { return displayName_; }
     bool IsConsoleMode() const { return consoleMode_; }
 
+protected:
+    // The service ended by a failure (one that cannot start among them):
+    // the text goes to the "critical" log, to LogFailure and to the event
+    // log (standard error too, in the console), and the process's exit
+    // status becomes 1.
+    void ReportFailure(const std::string& text);
+    // A service whose own log does not take the "critical" lines (a status
+    // log of its own) writes the failure there as well.
+    virtual void LogFailure(const std::string& text);
+
 private:
     int RunHost(bool console);
     void ServiceMain();

@@ -83,6 +83,20 @@ TEST_F(ServiceHost, RunEndingByItselfEndsTheProgram) {
     EXPECT_NE(probe.Output().find("Unexpected exception: probe run failure"), std::string::npos) << probe.Output();
 }
 
+// A service that cannot start says why in its own words, on standard error
+// and in its status log, and the program ends with status 1.
+TEST_F(ServiceHost, AServiceThatCannotStartSaysWhyAndEndsWithStatusOne) {
+    const std::string log = directory_.Path() + "/probe.log";
+    ChildProcess probe(kServiceProbe, {"-d"},
+                       {{"VNT_PROBE_MODE", "cannot-start"}, {"VNT_PROBE_LOG", log}, {"NOTIFY_SOCKET", ""}});
+    const int status = probe.Finish();
+    EXPECT_EQ(ExitCode(status), 1) << probe.Output();
+    EXPECT_NE(probe.Output().find("probe setting is missing"), std::string::npos) << probe.Output();
+    EXPECT_EQ(probe.Output().find("Unexpected exception"), std::string::npos) << probe.Output();
+    EXPECT_NE(test_support::ReadWholeFile(log).find("probe setting is missing"), std::string::npos)
+        << test_support::ReadWholeFile(log);
+}
+
 // Without a switch and not started by systemd the program says that it runs
 // as a service and how to run it in the console; under systemd it says
 // nothing of the kind.

@@ -10,8 +10,8 @@ namespace {
 class CallbackService : public CNTService {
 public:
     CallbackService(const SystemService::Callback& run, const SystemService::Callback& stop,
-                    const std::string& serviceName, const std::string& displayName)
-        : CNTService(serviceName.c_str(), displayName.c_str()), run_(run), stop_(stop) {}
+                    const std::string& serviceName, const std::string& displayName, StatusUpdater* failureLog)
+        : CNTService(serviceName.c_str(), displayName.c_str()), run_(run), stop_(stop), failureLog_(failureLog) {}
 
     void Run() override {
         ReportStatus(SERVICE_RUNNING, kStartWaitHintMilliseconds);
@@ -26,9 +26,15 @@ public:
         return true;
     }
 
+protected:
+    void LogFailure(const std::string& text) override {
+        if (failureLog_) failureLog_->LogMessage(text);
+    }
+
 private:
     const SystemService::Callback& run_;
     const SystemService::Callback& stop_;
+    StatusUpdater* failureLog_;
     std::atomic<bool> stopped_{false};
 };
 
@@ -41,7 +47,7 @@ SystemService::SystemService(std::string serviceName, std::string displayName, C
       stop_(std::move(stop)) {}
 
 int SystemService::Run(int argc, char** argv) {
-    CallbackService service(run_, stop_, serviceName_, displayName_);
+    CallbackService service(run_, stop_, serviceName_, displayName_, failureLog_);
     service.SetSandboxNeeds(sandboxNeeds_);
     return service.ProcessCommandLine(argc, argv);
 }

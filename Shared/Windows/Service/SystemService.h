@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Platform/ServiceControl/UnitFile.h"
+#include "Sharewell/Log/StatusUpdater.h"
 
 class SystemService {
 public:
@@ -18,6 +19,11 @@ public:
 
     // What the service needs beyond the sandbox its unit puts it in.
     void SetSandboxNeeds(const ServiceSandboxNeeds& needs) { sandboxNeeds_ = needs; }
+    // The service's own status log, which does not take the "critical"
+    // lines: a failure that ends the service (a port it cannot bind, a
+    // setting it lacks) is written there too, besides the "critical" log,
+    // the system log and, in the console, standard error.
+    void SetFailureLog(StatusUpdater& log) { failureLog_ = &log; }
 
     // Follows the service command line (install, remove, start, end, console
     // run, or the service itself) and returns the process exit code.
@@ -29,4 +35,5 @@ private:
     Callback run_;
     Callback stop_;
     ServiceSandboxNeeds sandboxNeeds_;
+    StatusUpdater* failureLog_ = nullptr;
 };

@@ -19,6 +19,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from vnttest.database import private_database_environment  # noqa: E402
 from vnttest.ports import unused_port  # noqa: E402,F401 - the suites take it from here too
 from vnttest.processes import start_service, stop_process  # noqa: E402
+from vnttest.waiting import log_matches, wait_for_log  # noqa: E402
 
 REMOTE_DATABASES = "HKLM\\SOFTWARE\\Vantrel\\Veroridira Dezovu\\AggregateIngest\\RemoteDatabases\\"
 
@@ -215,8 +216,14 @@ class Deployment:
         self.environment["PGPASSFILE"] = passfile
         self.registry(database, "Password", "")
         self.registry(installer, "Hostname", "127.0.0.1")
+        serving = r"HTTPServer: Run(?! Complete)"
+        runs = len(log_matches(self.status_log, serving))
         self.process, port = start_service([self.tool("WebReports", "Server", "VNTWebReportsServer"), "-d"],
                                            self.environment, log=self.status_log, pattern=r"Listening on port (\d+)")
+        # The set-up code comes after the port is bound, just before the
+        # server takes its first request.
+        wait_for_log(self.status_log, serving, "the web-reports server to serve", process=self.process,
+                     count=runs + 1)
         self.port = int(port)
         self.url = "http://127.0.0.1:%d/" % self.port
         return self

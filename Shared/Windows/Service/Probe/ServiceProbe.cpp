@@ -4,11 +4,16 @@
 //                stop callback, prints "run saw stop", then returns when its
 //                standard input ends; the stop callback prints "stop called".
 //   run-throws   the run callback throws ExceptionPL("probe run failure").
+//   cannot-start the run callback throws ServiceStartError("probe setting is
+//                missing"); the service's status log is the file
+//                VNT_PROBE_LOG.
 //   dumpable     the program's main throws NumeralTooLarge.
 //   nondumpable  the program's main throws UserCancelled.
 
 #include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/Log/LogFileStatusUpdater.h"
 #include "Windows/Service/CrashHandling.h"
+#include "Windows/Service/ServiceStartError.h"
 #include "Windows/Service/SystemService.h"
 
 #include <unistd.h>
@@ -22,6 +27,7 @@
 [[gnu::noinline]] void ProbeThrowDumpable() { throw NumeralTooLarge(); }
 [[gnu::noinline]] void ProbeThrowNonDumpable() { throw UserCancelled(); }
 [[gnu::noinline]] void ProbeThrowFromRun() { throw ExceptionPL("probe run failure"); }
+[[gnu::noinline]] void ProbeCannotStart() { throw ServiceStartError("probe setting is missing"); }
 
 namespace {
 
@@ -59,6 +65,13 @@ int ProbeMain(int argc, char** argv) {
     if (mode == "nondumpable") ProbeThrowNonDumpable();
     if (mode == "run-throws") {
         SystemService service("VntProbe", "Vantrel Probe Service", ProbeThrowFromRun, [] {});
+        return service.Run(argc, argv);
+    }
+    if (mode == "cannot-start") {
+        const char* log = std::getenv("VNT_PROBE_LOG");
+        LogFileStatusUpdater status(log ? log : "", 0);
+        SystemService service("VntProbe", "Vantrel Probe Service", ProbeCannotStart, [] {});
+        service.SetFailureLog(status);
         return service.Run(argc, argv);
     }
     SystemService service("VntProbe", "Vantrel Probe Service", RunCallback, StopCallback);

@@ -1,0 +1,138 @@
+"""The services of the installation started in the console as an
+administrator would before the installation is finished: on an installation
+root holding only the package's default settings (default-settings.reg, as
+"vntservices install" applies it) and no database settings, and on one whose
+ports another program's connections hold as their own ends. Every service
+that cannot start ends with a status other than 0 and says why, in words
+naming what is missing, on standard error and in its own log; the
+web-reports server prints no set-up code. The programs are the build's own."""
+
+import argparse
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Shared", "TestSupport",
+                                "python"))
+from vnttest.ports import unused_port  # noqa: E402
+
+CLIENT = r"HKLM\Software\Vantrel\DoravavuveVorovu\Settings\Client"
+PRODUCT = r"HKLM\Software\Vantrel\Veroridira Dezovu"
+DATABASE_KEY = PRODUCT + r"\Database"
+SECONDS = 120
+
+BUILD = None
+SOURCE = None
+
+
+def program(path):
+    return os.path.join(BUILD, path)
+
+
+class HeldPorts:
+    """Connections whose own ends are the given ports: nothing listens there
+    (a connect is refused), yet a server cannot bind them."""
+
+    def __init__(self, ports):
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen()
+        self.holders = []
+        for port in ports:
+            holder = socket.socket()
+            holder.bind(("127.0.0.1", port))
+            holder.connect(self.listener.getsockname())
+            self.holders.append(holder)
+
+    def close(self):
+        for holder in self.holders:
+            holder.close()
+        self.listener.close()
+
+
+class ServiceStartTest(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="vnt-service-start-")
+        self.addCleanup(shutil.rmtree, self.root, True)
+        self.environment = dict(os.environ, VNT_INSTALL_ROOT=self.root, NOTIFY_SOCKET="")
+        for variable in ("ODBCINI", "ODBCSYSINI", "PGPASSFILE"):
+            self.environment.pop(variable, None)
+        os.makedirs(os.path.join(self.root, "var", "log"))
+        os.makedirs(os.path.join(self.root, "VNT Relay", "ReportIngestData", "BufferDir"))
+        with open(os.path.join(SOURCE, "Packaging", "default-settings.reg"), encoding="utf-8") as template:
+            settings = template.read().replace("%ROOT%", self.root)
+        self.reg("import", "--keep", "-", input=settings)
+
+    def reg(self, *arguments, input=None):
+        subprocess.run([program("Tools/SettingsTool/vntreg"), *arguments], env=self.environment, input=input,
+                       text=True, check=True, stdout=subprocess.DEVNULL)
+
+    def log(self, name):
+        try:
+            with open(os.path.join(self.root, "var", "log", name), errors="replace") as text:
+                return text.read()
+        except FileNotFoundError:
+            return ""
+
+    def refused(self, path, log, sentence):
+        """Runs the service in the console; it must end by itself with
+        status 1, the sentence on standard error and in the log."""
+        run = subprocess.run([program(path), "-d"], env=self.environment, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=SECONDS)
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        self.assertIn(sentence, run.stderr)
+        self.assertIn(sentence, self.log(log))
+        self.assertNotIn("Unexpected exception", run.stderr)
+        return run
+
+    def test_services_without_database_settings_say_what_is_missing(self):
+        self.refused("ReportIngest/Service/ReportIngest", "ReportIngest.log",
+                     "The filling service cannot start: DSN of " + DATABASE_KEY +
+                     " (the server database's data source, with Database and User beside it) is not set.")
+        self.refused("SiteLoader/Service/SiteLoader", "SiteLoader.log",
+                     "The site loader cannot start: DSN of " + DATABASE_KEY + " (the server database's data "
+                     "source, with Database and User beside it) is not set.")
+        run = self.refused("WebReports/Server/VNTWebReportsServer", "VNTWebReportsServer.log",
+                           r"The web-reports server cannot start: its settings are missing: "
+                           r"HKLM\SOFTWARE\Vantrel\Veroridira Dezovu\AggregateIngest (the reporting database")
+        self.assertNotIn("set-up code", run.stdout + self.log("VNTWebReportsServer.log"))
+
+    def test_servers_whose_port_is_held_say_so(self):
+        ports = {"VNTRelay": unused_port(), "GatherService": unused_port(), "WebReports": unused_port()}
+        for section, port in ports.items():
+            self.reg("set", "%s\\_%s_HTTPServer_HostName" % (CLIENT, section), "value", "REG_SZ", "127.0.0.1")
+            self.reg("set", "%s\\_%s_HTTPServer_PortNumber" % (CLIENT, section), "value", "REG_SZ", str(port))
+        # The web-reports server's settings are whole: only its port stops it.
+        aggregate = PRODUCT + r"\AggregateIngest"
+        self.reg("set", aggregate, "LocalDBDSN", "REG_SZ", "nowhere")
+        held = HeldPorts(ports.values())
+        self.addCleanup(held.close)
+        for path, log, who, section in (
+                ("RootServer/Service/VNTRootServer", "VNTRootServer.log", "The root server", "VNTRelay"),
+                ("Tools/VNTGather/VNTGather", "VNTGather.log", "The gather forwarding service", "GatherService"),
+                ("WebReports/Server/VNTWebReportsServer", "VNTWebReportsServer.log", "The web-reports server",
+                 "WebReports")):
+            with self.subTest(program=path):
+                run = self.refused(path, log, "%s cannot start: Unable to bind to port %d: Address already in use"
+                                   % (who, ports[section]))
+                if section == "WebReports":
+                    self.assertNotIn("set-up code", run.stdout + self.log(log))
+
+
+def main():
+    global BUILD, SOURCE
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--source", required=True)
+    arguments, rest = parser.parse_known_args()
+    BUILD = os.path.abspath(arguments.build)
+    SOURCE = os.path.abspath(arguments.source)
+    unittest.main(argv=[sys.argv[0]] + rest)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,28 @@
+#include "ReportIngest/Service/StartupSettings.h"
+
+#include <string>
+#include <vector>
+
+#include "ReportIngest/Service/ReportIngestSettings.h"
+#include "Windows/Registry/RegistryValues.h"
+#include "Windows/Service/ServiceStartError.h"
+
+void CheckReportIngestStartupSettings() {
+    std::vector<std::string> missing;
+    // The data source is read as it is set, not with its default: a default
+    // name no installation defines would only fail to connect, every 10 s.
+    if (ReadRegistryTextOr(HKEY_LOCAL_MACHINE, kReportIngestDatabaseKey, "DSN", "").empty())
+        missing.push_back(std::string("DSN of HKLM\\") + kReportIngestDatabaseKey +
+                          " (the server database's data source, with Database and User beside it)");
+    if (ReportIngestSettings::GetRevocationPath().empty())
+        missing.push_back(std::string("RevocationPath of HKLM\\") + kReportIngestKey +
+                          " (the folder of the revocation lists)");
+    if (missing.empty()) return;
+    std::string text = "The filling service cannot start: ";
+    for (std::size_t i = 0; i < missing.size(); ++i) text += (i ? " and " : "") + missing[i];
+    text += missing.size() == 1 ? " is not set." : " are not set.";
+    text +=
+        " An installation sets them: the package's default settings and README.md, \"Install on a server\", "
+        "step 4.";
+    throw ServiceStartError(text);
+}
