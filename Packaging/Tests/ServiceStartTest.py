@@ -92,10 +92,12 @@ class ServiceStartTest(unittest.TestCase):
     def test_services_without_database_settings_say_what_is_missing(self):
         self.refused("ReportIngest/Service/ReportIngest", "ReportIngest.log",
                      "The filling service cannot start: DSN of " + DATABASE_KEY +
-                     " (the server database's data source, with Database and User beside it) is not set.")
+                     " (the server database's data source, with Database and User beside it; the default, "
+                     "VNT_vivazododuvo, is not a data source here) is not set.")
         self.refused("SiteLoader/Service/SiteLoader", "SiteLoader.log",
                      "The site loader cannot start: DSN of " + DATABASE_KEY + " (the server database's data "
-                     "source, with Database and User beside it) is not set.")
+                     "source, with Database and User beside it; the default, VNT_vivazododuvo, is not a data "
+                     "source here) is not set.")
         run = self.refused("WebReports/Server/VNTWebReportsServer", "VNTWebReportsServer.log",
                            r"The web-reports server cannot start: its settings are missing: "
                            r"HKLM\SOFTWARE\Vantrel\Veroridira Dezovu\AggregateIngest (the reporting database")

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "Database/Interface/ODBCTransaction.h"
 #include "Database/Schema/DatabaseMaintenance.h"
 #include "ReportIngest/Service/FillServiceTestSupport.h"
+#include "ReportIngest/Service/ReportIngestSettings.h"
 #include "ReportIngest/Testing/ReportGenerator.h"
 #include "RootServer/Service/RunningRootServer.h"
 #include "Sharewell/Base/StringPL.h"
@@ -525,6 +527,31 @@ TEST_F(ReportIngestServiceTest, MissingSettingsStopTheServiceSayingWhichAndWithS
         EXPECT_NE(Log().find(sentence), std::string::npos) << Log();
         EXPECT_EQ(Log().find("Connected to local database."), std::string::npos) << Log();
     }
+}
+
+// Without a data source set, the default one is used where the machine
+// defines it: here the private instance's section under the default's name.
+TEST_F(ReportIngestServiceTest, WithoutADataSourceSetTheDefinedDefaultIsUsed) {
+    const char* profile = std::getenv("ODBCINI");
+    ASSERT_NE(profile, nullptr);
+    std::ifstream original(profile);
+    std::stringstream text;
+    text << original.rdbuf();
+    std::string renamed = text.str();
+    const std::size_t section = renamed.find("\n[");
+    ASSERT_NE(section, std::string::npos);
+    renamed.replace(section + 1, renamed.find(']', section) - section, "[" + ReportIngestSettings().DSN + "]");
+    const std::string defaultProfile = root_->Path() + "/odbc.ini";
+    std::ofstream(defaultProfile) << renamed;
+
+    const std::string kept = ReadRegistryTextOr(HKEY_LOCAL_MACHINE, kReportIngestDatabaseKey, "DSN", "");
+    ASSERT_TRUE(DeleteRegistryValue(HKEY_LOCAL_MACHINE, kReportIngestDatabaseKey, "DSN"));
+    service_test::ChildProcess service(kReportIngest, {"-d"}, {{"NOTIFY_SOCKET", ""}, {"ODBCINI", defaultProfile}});
+    const bool connected = WaitUntil([&] { return Log().find("Connected to local database.") != std::string::npos; });
+    StopService(service);
+    ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, kReportIngestDatabaseKey, "DSN", kept.c_str()));
+    EXPECT_TRUE(connected) << Log();
+    EXPECT_EQ(Log().find("cannot start"), std::string::npos) << Log();
 }
 
 TEST_F(ReportIngestServiceTest, RevocationListsAreLoadedAtStartAndWrittenBackAtTheEnd) {

@@ -3,17 +3,21 @@
 #include <string>
 #include <vector>
 
+#include "Database/Interface/DataSources.h"
 #include "ReportIngest/Service/ReportIngestSettings.h"
 #include "Windows/Registry/RegistryValues.h"
 #include "Windows/Service/ServiceStartError.h"
 
 void CheckReportIngestStartupSettings() {
     std::vector<std::string> missing;
-    // The data source is read as it is set, not with its default: a default
-    // name no installation defines would only fail to connect, every 10 s.
-    if (ReadRegistryTextOr(HKEY_LOCAL_MACHINE, kReportIngestDatabaseKey, "DSN", "").empty())
+    // Without a data source set, the default one is used where the machine
+    // defines it; a name nothing defines would only fail to connect, every
+    // 10 s.
+    if (ReadRegistryTextOr(HKEY_LOCAL_MACHINE, kReportIngestDatabaseKey, "DSN", "").empty() &&
+        !IsDataSourceDefined(ReportIngestSettings().DSN))
         missing.push_back(std::string("DSN of HKLM\\") + kReportIngestDatabaseKey +
-                          " (the server database's data source, with Database and User beside it)");
+                          " (the server database's data source, with Database and User beside it; the default, " +
+                          ReportIngestSettings().DSN + ", is not a data source here)");
     if (ReportIngestSettings::GetRevocationPath().empty())
         missing.push_back(std::string("RevocationPath of HKLM\\") + kReportIngestKey +
                           " (the folder of the revocation lists)");

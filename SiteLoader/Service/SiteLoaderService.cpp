@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "Database/Interface/DataSources.h"
 #include "Database/Interface/DatabaseQueryErrors.h"
 #include "Database/Interface/DatabaseVersion.h"
 #include "Database/Propagation/PropagationSite.h"
@@ -18,6 +19,7 @@
 #include "SiteLoader/Gather/SiteGather.h"
 #include "SiteLoader/Import/SiteImport.h"
 #include "SiteLoader/Mirror/GatherMirrorClient.h"
+#include "SiteLoader/Service/SiteLoaderSettings.h"
 #include "Windows/ClientNotification/ClientNotificationRequest.h"
 #include "Windows/ClientNotification/SiteURLChecksum.h"
 #include "Windows/Registry/RegistryValues.h"
@@ -58,11 +60,16 @@ std::string FormatImportSeconds(Clock::duration elapsed) {
 }
 
 // A loader without a database to load into would only fail to connect,
-// every 10 s: the data source is read as it is set, not with its default.
+// every 10 s: without a data source set, the default one is used only where
+// the machine defines it.
 void CheckSiteLoaderDatabaseNamed() {
     if (!ReadRegistryTextOr(HKEY_LOCAL_MACHINE, kSiteLoaderDatabaseKey, "DSN", "").empty()) return;
+    const std::string fallback = SiteLoaderSettings().DSN;
+    if (IsDataSourceDefined(fallback)) return;
     throw ServiceStartError(std::string("The site loader cannot start: DSN of HKLM\\") + kSiteLoaderDatabaseKey +
-                            " (the server database's data source, with Database and User beside it) is not set. "
+                            " (the server database's data source, with Database and User beside it; the default, " +
+                            fallback +
+                            ", is not a data source here) is not set. "
                             "An installation sets it: README.md, \"Install on a server\", step 4.");
 }
 

@@ -112,6 +112,10 @@ std::string GetDSNProfileString(const std::string& dataSourceName, const std::st
     return std::string(buffer.data());
 }
 
+bool IsDataSourceDefined(const std::string& dataSourceName) {
+    return !dataSourceName.empty() && !GetDSNProfileString(dataSourceName, "Driver", "").empty();
+}
+
 bool IsTrustedConnectionDSN(const std::string& dataSourceName) {
     if (dataSourceName.empty()) return false;
     return Same(GetDSNProfileString(dataSourceName, "Trusted_Connection", "No"), "Yes");

@@ -47,6 +47,9 @@ private:
 // installer library cannot be loaded.
 std::string GetDSNProfileString(const std::string& dataSourceName, const std::string& entry,
                                 const std::string& fallback);
+// Whether the driver manager's profile defines the data source (its section
+// names a driver); false for an empty name.
+bool IsDataSourceDefined(const std::string& dataSourceName);
 // Whether the data source's "Trusted_Connection" is "Yes" (any case); false
 // for an empty name.
 bool IsTrustedConnectionDSN(const std::string& dataSourceName);
