@@ -20,6 +20,7 @@
 #include "WebReports/Login/LoginPages.h"
 #include "WebReports/Login/PasswordCheckPool.h"
 #include "WebReports/Login/PasswordHashes.h"
+#include "WebReports/Login/VerifiedLogins.h"
 #include "WebReports/Request/Cookies.h"
 #include "WebReports/Request/URLParameters.h"
 #include "WebReports/Text/DateTimeTexts.h"
@@ -132,6 +133,8 @@ void PurgeExpiredSessions(WebReportsDataContext& context) {
 }
 
 void EndUserSessions(WebReportsDataContext& context, const std::string& name) {
+    // A password change or a removal: the next login checks the hash again.
+    VerifiedLogins::Instance().Forget(name);
     std::vector<std::string> tokens;
     context.GetReportingDatabase().DeleteUserSessions(name, tokens);
     if (!tokens.empty()) context.GetGlobalState().EndLogins(tokens);
@@ -192,12 +195,22 @@ LoginResult LoginUser(URLParameters& parameters, CookieJar& cookies, WebReportsD
     PurgeExpiredSessions(context);
     const std::optional<StoredPassword> stored = database.GetStoredPassword(name);
     StoredPasswordMatch match = StoredPasswordMatch::None;
-    try {
-        match = PasswordCheckPool::Instance().Run(ClaimantOf(place, admission),
-                                                  [&] { return CheckPasswordOf(stored, name, password); });
-    } catch (const PasswordChecksBusy&) {
-        limits.RecordBusy(place, name, admission, Clock::now());
-        return LoginResult::Busy;
+    VerifiedLogins& verified = VerifiedLogins::Instance();
+    if (stored && verified.Matches(name, stored->hash, password, Clock::now())) {
+        match = StoredPasswordMatch::Current;
+        LogDebugLine("Password matched a recent check of the same password; no hash was computed.");
+    } else {
+        try {
+            match = PasswordCheckPool::Instance().Run(ClaimantOf(place, admission),
+                                                      [&] { return CheckPasswordOf(stored, name, password); });
+        } catch (const PasswordChecksBusy&) {
+            limits.RecordBusy(place, name, admission, Clock::now());
+            return LoginResult::Busy;
+        }
+        LogDebugLine("Password checked against its hash in a slot of the password-check pool.");
+        // A client that sends its credentials with every request (SOAP)
+        // pays for the hash once per period.
+        if (match == StoredPasswordMatch::Current) verified.Remember(name, stored->hash, password, Clock::now());
     }
     if (match == StoredPasswordMatch::None) {
         limits.RecordFailure(place, name, admission, Clock::now());
@@ -249,6 +262,7 @@ LoginResult CheckUserPassword(WebReportsDataContext& context, const std::string&
 void ChangeUserPassword(WebReportsDataContext& context, const std::string& name, const std::string& password) {
     const std::string hash = PasswordCheckPool::Instance().Run([&] { return HashPassword(password); });
     context.GetReportingDatabase().SetPasswordHash(name, hash);
+    VerifiedLogins::Instance().Forget(name);
 }
 
 void RestartUserSessions(WebReportsDataContext& context, CookieJar& cookies, const std::string& name) {

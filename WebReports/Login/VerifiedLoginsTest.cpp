@@ -1,0 +1,79 @@
+// The record of verified logins, with time points of the test's choosing.
+
+#include "WebReports/Login/VerifiedLogins.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = VerifiedLogins::Clock;
+
+TEST(VerifiedLoginsTest, OnlyTheSameNamePasswordAndStoredHashMatchWithinTheLifetime) {
+    VerifiedLogins record(VerifiedLogins::Limits{60s, 8});
+    const Clock::time_point start = Clock::now();
+    record.Remember("Ann", "$argon2id$hash-1", "secret-1", start);
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* hash;
+        const char* password;
+        Clock::duration after;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"the same", "Ann", "$argon2id$hash-1", "secret-1", 1s, true},
+        {"the name in another case", "aNN", "$argon2id$hash-1", "secret-1", 1s, true},
+        {"just before the lifetime ends", "ann", "$argon2id$hash-1", "secret-1", 59s, true},
+        {"at the end of the lifetime", "ann", "$argon2id$hash-1", "secret-1", 60s, false},
+        {"another password", "ann", "$argon2id$hash-1", "secret-2", 1s, false},
+        {"the password with more after it", "ann", "$argon2id$hash-1", "secret-1x", 1s, false},
+        {"an empty password", "ann", "$argon2id$hash-1", "", 1s, false},
+        {"another stored hash (a changed password)", "ann", "$argon2id$hash-2", "secret-1", 1s, false},
+        {"no stored hash", "ann", "", "secret-1", 1s, false},
+        {"the hash and password split elsewhere", "ann", "$argon2id$hash-1secret", "-1", 1s, false},
+        {"another name", "bob", "$argon2id$hash-1", "secret-1", 1s, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(record.Matches(c.name, c.hash, c.password, start + c.after), c.matches) << c.what;
+    }
+}
+
+TEST(VerifiedLoginsTest, AForgottenOrReplacedNameNoLongerMatches) {
+    VerifiedLogins record;
+    const Clock::time_point now = Clock::now();
+    record.Remember("ann", "h1", "secret-1", now);
+    record.Remember("bob", "h2", "secret-2", now);
+    record.Forget("ANN");
+    EXPECT_FALSE(record.Matches("ann", "h1", "secret-1", now));
+    EXPECT_TRUE(record.Matches("bob", "h2", "secret-2", now));
+    // A later check of the name replaces its entry.
+    record.Remember("bob", "h3", "secret-3", now);
+    EXPECT_FALSE(record.Matches("bob", "h2", "secret-2", now));
+    EXPECT_TRUE(record.Matches("bob", "h3", "secret-3", now));
+    EXPECT_EQ(record.GetSize(), 1u);
+}
+
+// Many valid accounts cannot grow the record: at its bound the stale names
+// go first, then the oldest.
+TEST(VerifiedLoginsTest, TheRecordIsBounded) {
+    VerifiedLogins record(VerifiedLogins::Limits{60s, 3});
+    const Clock::time_point start = Clock::now();
+    record.Remember("a", "h", "p", start);
+    record.Remember("b", "h", "p", start + 30s);
+    record.Remember("c", "h", "p", start + 40s);
+    record.Remember("d", "h", "p", start + 61s);  // "a" is stale
+    EXPECT_EQ(record.GetSize(), 3u);
+    EXPECT_FALSE(record.Matches("a", "h", "p", start + 61s));
+    record.Remember("e", "h", "p", start + 62s);  // none stale: the oldest, "b", goes
+    EXPECT_EQ(record.GetSize(), 3u);
+    EXPECT_FALSE(record.Matches("b", "h", "p", start + 62s));
+    for (const char* kept : {"c", "d", "e"}) EXPECT_TRUE(record.Matches(kept, "h", "p", start + 62s)) << kept;
+    for (int i = 0; i < 1000; ++i) record.Remember("user" + std::to_string(i), "h", "p", start + 70s);
+    EXPECT_EQ(record.GetSize(), 3u);
+}
+
+}  // namespace
