@@ -198,7 +198,7 @@ LoginResult LoginUser(URLParameters& parameters, CookieJar& cookies, WebReportsD
     VerifiedLogins& verified = VerifiedLogins::Instance();
     if (stored && verified.Matches(name, stored->hash, password, Clock::now())) {
         match = StoredPasswordMatch::Current;
-        LogDebugLine("Password matched a recent check of the same password; no hash was computed.");
+        LogDebugLine("Password of " + name + " matched a recent check of the same password; no hash was computed.");
     } else {
         try {
             match = PasswordCheckPool::Instance().Run(ClaimantOf(place, admission),
@@ -207,7 +207,7 @@ LoginResult LoginUser(URLParameters& parameters, CookieJar& cookies, WebReportsD
             limits.RecordBusy(place, name, admission, Clock::now());
             return LoginResult::Busy;
         }
-        LogDebugLine("Password checked against its hash in a slot of the password-check pool.");
+        LogDebugLine("Password of " + name + " checked against its hash in a slot of the password-check pool.");
         // A client that sends its credentials with every request (SOAP)
         // pays for the hash once per period.
         if (match == StoredPasswordMatch::Current) verified.Remember(name, stored->hash, password, Clock::now());
