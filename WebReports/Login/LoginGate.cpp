@@ -195,8 +195,13 @@ LoginResult LoginUser(URLParameters& parameters, CookieJar& cookies, WebReportsD
     PurgeExpiredSessions(context);
     const std::optional<StoredPassword> stored = database.GetStoredPassword(name);
     StoredPasswordMatch match = StoredPasswordMatch::None;
+    // A SOAP client sends its credentials with every request: it pays for
+    // the hash once per period and goes on in the login the check made.
+    const bool soap = parameters.HasParameter("soapExpr");
     VerifiedLogins& verified = VerifiedLogins::Instance();
-    if (stored && verified.Matches(name, stored->hash, password, Clock::now())) {
+    std::optional<std::string> recentSession;
+    if (soap && stored) recentSession = verified.SessionOf(name, stored->hash, password, Clock::now());
+    if (recentSession) {
         match = StoredPasswordMatch::Current;
         LogDebugLine("Password of " + name + " matched a recent check of the same password; no hash was computed.");
     } else {
@@ -208,9 +213,6 @@ LoginResult LoginUser(URLParameters& parameters, CookieJar& cookies, WebReportsD
             return LoginResult::Busy;
         }
         LogDebugLine("Password of " + name + " checked against its hash in a slot of the password-check pool.");
-        // A client that sends its credentials with every request (SOAP)
-        // pays for the hash once per period.
-        if (match == StoredPasswordMatch::Current) verified.Remember(name, stored->hash, password, Clock::now());
     }
     if (match == StoredPasswordMatch::None) {
         limits.RecordFailure(place, name, admission, Clock::now());
@@ -219,7 +221,16 @@ LoginResult LoginUser(URLParameters& parameters, CookieJar& cookies, WebReportsD
     limits.RecordSuccess(place, name, admission, Clock::now());
 
     user.SetName(name);
-    const std::string token = CreateLoginSession(context, name);
+    std::string token;
+    if (recentSession && !recentSession->empty() && database.IsSessionValid(name, *recentSession)) {
+        token = *recentSession;
+    } else {
+        token = CreateLoginSession(context, name);
+        if (recentSession)
+            verified.ReplaceSession(name, token);
+        else if (soap && match == StoredPasswordMatch::Current)
+            verified.Remember(name, stored->hash, password, token, Clock::now());
+    }
     user.SetStoreKey(token);
     context.SetUser(name, token);
     cookies.AddCookie(Cookie(kLoginUserCookie, name));

@@ -232,11 +232,11 @@ TEST_F(LoginGateTest, RepeatedFailuresAreThrottled) {
     EXPECT_TRUE(Gate("Username=cyd&Password=secret-3", "", user, true, address + 3));
 }
 
-// Credentials sent again (as a SOAP client sends them with every request)
-// are checked against their hash once: the repeats match the record of the
-// check. A wrong password is checked and counted as before and leaves the
-// record alone; a password changed here or in the database, and a removed
-// user, are refused at once.
+// Credentials that a SOAP client sends again with every request are checked
+// against their hash once: the repeats match the record of the check and go
+// on in its session. A wrong password is checked and counted as before and
+// leaves the record alone; a password changed here or in the database, and
+// a removed user, are refused at once. Form logins are checked every time.
 TEST_F(LoginGateTest, RepeatedCredentialsAreCheckedOnceUntilThePasswordChanges) {
     ASSERT_TRUE(CreateWebReportsUser(context_, "dee", "secret-4", false));
     PasswordCheckPool& pool = PasswordCheckPool::Instance();
@@ -247,7 +247,19 @@ TEST_F(LoginGateTest, RepeatedCredentialsAreCheckedOnceUntilThePasswordChanges) 
     EXPECT_EQ(pool.GetSlotsTaken(), before + 1);
     for (int repeat = 0; repeat < 3; ++repeat) EXPECT_TRUE(Gate(soap + "secret-4", "", user));
     EXPECT_EQ(pool.GetSlotsTaken(), before + 1) << "the repeats computed no hash";
-    EXPECT_EQ(fixture_.QueryText("select count(*) from SESSION where Username = 'dee'"), "4");
+    EXPECT_EQ(fixture_.QueryText("select count(*) from SESSION where Username = 'dee'"), "1");
+    const std::string session = ResponseCookie(kLoginSessionCookie);
+    EXPECT_EQ(user.GetStoreKey(), session);
+    // The session ended (a logout): the next request opens a new one.
+    fixture_.Execute("delete from SESSION where Username = 'dee'");
+    EXPECT_TRUE(Gate(soap + "secret-4", "", user));
+    EXPECT_TRUE(Gate(soap + "secret-4", "", user));
+    EXPECT_NE(ResponseCookie(kLoginSessionCookie), session);
+    EXPECT_EQ(fixture_.QueryText("select count(*) from SESSION where Username = 'dee'"), "1");
+    EXPECT_EQ(pool.GetSlotsTaken(), before + 1);
+    EXPECT_TRUE(Gate("Username=dee&Password=secret-4", "", user));
+    EXPECT_TRUE(Gate("Username=dee&Password=secret-4", "", user));
+    EXPECT_EQ(pool.GetSlotsTaken(), before + 3) << "form logins are checked every time";
 
     // Wrong passwords from one address: each checked, then the address's
     // backoff refuses even the right one, as without the record.
@@ -256,11 +268,11 @@ TEST_F(LoginGateTest, RepeatedCredentialsAreCheckedOnceUntilThePasswordChanges) 
         EXPECT_FALSE(Gate(soap + "secret-5", "", user, true, guesser));
         EXPECT_NE(client_.Output().find("Login failed."), std::string::npos);
     }
-    EXPECT_EQ(pool.GetSlotsTaken(), before + 6);
+    EXPECT_EQ(pool.GetSlotsTaken(), before + 8);
     EXPECT_FALSE(Gate(soap + "secret-4", "", user, true, guesser));
     EXPECT_NE(client_.Output().find("Too many failed logins."), std::string::npos);
     EXPECT_TRUE(Gate(soap + "secret-4", "", user));
-    EXPECT_EQ(pool.GetSlotsTaken(), before + 6) << "the wrong passwords left the record alone";
+    EXPECT_EQ(pool.GetSlotsTaken(), before + 8) << "the wrong passwords left the record alone";
 
     ChangeUserPassword(context_, "dee", "secret-6");
     EXPECT_FALSE(Gate(soap + "secret-4", "", user));

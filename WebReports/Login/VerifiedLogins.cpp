@@ -49,19 +49,20 @@ VerifiedLogins::Digest VerifiedLogins::DigestOf(std::string_view nameKey, std::s
     return digest;
 }
 
-bool VerifiedLogins::Matches(std::string_view name, std::string_view storedHash, std::string_view password,
-                             Clock::time_point now) {
+std::optional<std::string> VerifiedLogins::SessionOf(std::string_view name, std::string_view storedHash,
+                                                     std::string_view password, Clock::time_point now) {
     const std::string nameKey = LoginNameKey(name);
     const Digest digest = DigestOf(nameKey, storedHash, password);
     std::lock_guard lock(mutex_);
     const auto found = entries_.find(nameKey);
-    if (found == entries_.end()) return false;
+    if (found == entries_.end()) return std::nullopt;
     const bool same = sodium_memcmp(found->second.digest.data(), digest.data(), digest.size()) == 0;
-    return same && now - found->second.checked < limits_.lifetime;
+    if (!same || now - found->second.checked >= limits_.lifetime) return std::nullopt;
+    return found->second.sessionToken;
 }
 
 void VerifiedLogins::Remember(std::string_view name, std::string_view storedHash, std::string_view password,
-                              Clock::time_point now) {
+                              std::string_view sessionToken, Clock::time_point now) {
     const std::string nameKey = LoginNameKey(name);
     const Digest digest = DigestOf(nameKey, storedHash, password);
     std::lock_guard lock(mutex_);
@@ -73,7 +74,14 @@ void VerifiedLogins::Remember(std::string_view name, std::string_view storedHash
             }));
         }
     }
-    entries_[nameKey] = Entry{digest, now};
+    entries_[nameKey] = Entry{digest, now, std::string(sessionToken)};
+}
+
+void VerifiedLogins::ReplaceSession(std::string_view name, std::string_view sessionToken) {
+    const std::string nameKey = LoginNameKey(name);
+    std::lock_guard lock(mutex_);
+    const auto found = entries_.find(nameKey);
+    if (found != entries_.end()) found->second.sessionToken = sessionToken;
 }
 
 void VerifiedLogins::Forget(std::string_view name) {

@@ -239,8 +239,10 @@ class RelevanceInterfaceTest(unittest.TestCase):
             self.assertEqual(self.deployment.sql("select count(*) from USERS where Username = '%s'" % name), "1")
         for _ in range(6):
             self.assertEqual(self.soap_answer("1 + 2", "soapy", first), ["3"])
-        # One hash for six requests: the other five matched the record.
+        # One hash for six requests: the other five matched the record and
+        # went on in the login of the first.
         self.assertEqual(self.wait_for_debug_counts("soapy", 1, 5), (1, 5))
+        self.assertEqual(self.deployment.sql("select count(*) from SESSION where Username = 'soapy'"), "1")
 
         # The password changed by the administrator: the old one is refused
         # at once (checked against the new hash), the new one checked once.
