@@ -264,12 +264,14 @@ class RelevanceInterfaceTest(unittest.TestCase):
         # one checked against the hash and counted, so that after the free
         # failures of the name from this address even the right password
         # waits out the backoff.
+        # (The right password follows the last wrong one at once: the first
+        # backoff is one second.)
         self.assertEqual(self.soap_answer("1 + 2", "soapz", second), ["3"])
-        for _ in range(5):
-            self.assertEqual(self.soap_request("1 + 2", "soapz", "wrong-" + second), (200, "Login failed."))
+        answers = [self.soap_request("1 + 2", "soapz", "wrong-" + second) for _ in range(5)]
+        answers.append(self.soap_request("1 + 2", "soapz", second))
+        throttled = (429, "Too many failed logins. Please try again later.")
+        self.assertEqual(answers, [(200, "Login failed.")] * 5 + [throttled])
         self.assertEqual(self.wait_for_debug_counts("soapz", 6, 0), (6, 0))
-        self.assertEqual(self.soap_request("1 + 2", "soapz", second),
-                         (429, "Too many failed logins. Please try again later."))
         # The backoff (one second first) ends, and the right password is
         # taken from the record again.
         self.assertTrue(wait_until(lambda: self.soap_request("1 + 2", "soapz", second) == (200, ["3"]), seconds=30))
