@@ -20,6 +20,7 @@
 #include "WebReports/Login/LoginPages.h"
 #include "WebReports/Login/PasswordCheckPool.h"
 #include "WebReports/Login/PasswordHashes.h"
+#include "WebReports/Login/VerifiedLogins.h"
 #include "WebReports/Request/Cookies.h"
 #include "WebReports/Request/URLParameters.h"
 #include "WebReports/Text/DateTimeTexts.h"
@@ -132,6 +133,8 @@ void PurgeExpiredSessions(WebReportsDataContext& context) {
 }
 
 void EndUserSessions(WebReportsDataContext& context, const std::string& name) {
+    // A password change or a removal: the next login checks the hash again.
+    VerifiedLogins::Instance().Forget(name);
     std::vector<std::string> tokens;
     context.GetReportingDatabase().DeleteUserSessions(name, tokens);
     if (!tokens.empty()) context.GetGlobalState().EndLogins(tokens);
@@ -192,12 +195,24 @@ LoginResult LoginUser(URLParameters& parameters, CookieJar& cookies, WebReportsD
     PurgeExpiredSessions(context);
     const std::optional<StoredPassword> stored = database.GetStoredPassword(name);
     StoredPasswordMatch match = StoredPasswordMatch::None;
-    try {
-        match = PasswordCheckPool::Instance().Run(ClaimantOf(place, admission),
-                                                  [&] { return CheckPasswordOf(stored, name, password); });
-    } catch (const PasswordChecksBusy&) {
-        limits.RecordBusy(place, name, admission, Clock::now());
-        return LoginResult::Busy;
+    // A SOAP client sends its credentials with every request: it pays for
+    // the hash once per period and goes on in the login the check made.
+    const bool soap = parameters.HasParameter("soapExpr");
+    VerifiedLogins& verified = VerifiedLogins::Instance();
+    std::optional<std::string> recentSession;
+    if (soap && stored) recentSession = verified.SessionOf(name, stored->hash, password, Clock::now());
+    if (recentSession) {
+        match = StoredPasswordMatch::Current;
+        LogDebugLine("Password of " + name + " matched a recent check of the same password; no hash was computed.");
+    } else {
+        try {
+            match = PasswordCheckPool::Instance().Run(ClaimantOf(place, admission),
+                                                      [&] { return CheckPasswordOf(stored, name, password); });
+        } catch (const PasswordChecksBusy&) {
+            limits.RecordBusy(place, name, admission, Clock::now());
+            return LoginResult::Busy;
+        }
+        LogDebugLine("Password of " + name + " checked against its hash in a slot of the password-check pool.");
     }
     if (match == StoredPasswordMatch::None) {
         limits.RecordFailure(place, name, admission, Clock::now());
@@ -206,7 +221,16 @@ LoginResult LoginUser(URLParameters& parameters, CookieJar& cookies, WebReportsD
     limits.RecordSuccess(place, name, admission, Clock::now());
 
     user.SetName(name);
-    const std::string token = CreateLoginSession(context, name);
+    std::string token;
+    if (recentSession && !recentSession->empty() && database.IsSessionValid(name, *recentSession)) {
+        token = *recentSession;
+    } else {
+        token = CreateLoginSession(context, name);
+        if (recentSession)
+            verified.ReplaceSession(name, token);
+        else if (soap && match == StoredPasswordMatch::Current)
+            verified.Remember(name, stored->hash, password, token, Clock::now());
+    }
     user.SetStoreKey(token);
     context.SetUser(name, token);
     cookies.AddCookie(Cookie(kLoginUserCookie, name));
@@ -249,6 +273,7 @@ LoginResult CheckUserPassword(WebReportsDataContext& context, const std::string&
 void ChangeUserPassword(WebReportsDataContext& context, const std::string& name, const std::string& password) {
     const std::string hash = PasswordCheckPool::Instance().Run([&] { return HashPassword(password); });
     context.GetReportingDatabase().SetPasswordHash(name, hash);
+    VerifiedLogins::Instance().Forget(name);
 }
 
 void RestartUserSessions(WebReportsDataContext& context, CookieJar& cookies, const std::string& name) {

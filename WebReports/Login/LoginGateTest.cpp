@@ -15,6 +15,7 @@
 #include "WebReports/Login/FirstUserSetupCode.h"
 #include "WebReports/Login/FormTokens.h"
 #include "WebReports/Login/LoginPages.h"
+#include "WebReports/Login/PasswordCheckPool.h"
 #include "WebReports/Login/PasswordHashes.h"
 #include "WebReports/Request/Cookies.h"
 #include "WebReports/Request/URLParameters.h"
@@ -229,6 +230,66 @@ TEST_F(LoginGateTest, RepeatedFailuresAreThrottled) {
     // Other names from other addresses are checked as before.
     ASSERT_TRUE(CreateWebReportsUser(context_, "cyd", "secret-3", false));
     EXPECT_TRUE(Gate("Username=cyd&Password=secret-3", "", user, true, address + 3));
+}
+
+// Credentials that a SOAP client sends again with every request are checked
+// against their hash once: the repeats match the record of the check and go
+// on in its session. A wrong password is checked and counted as before and
+// leaves the record alone; a password changed here or in the database, and
+// a removed user, are refused at once. Form logins are checked every time.
+TEST_F(LoginGateTest, RepeatedCredentialsAreCheckedOnceUntilThePasswordChanges) {
+    ASSERT_TRUE(CreateWebReportsUser(context_, "dee", "secret-4", false));
+    PasswordCheckPool& pool = PasswordCheckPool::Instance();
+    const std::string soap = "soapExpr=1&Username=dee&Password=";
+    WebReportsUser user;
+    const std::uint64_t before = pool.GetSlotsTaken();
+    ASSERT_TRUE(Gate(soap + "secret-4", "", user));
+    EXPECT_EQ(pool.GetSlotsTaken(), before + 1);
+    for (int repeat = 0; repeat < 3; ++repeat) EXPECT_TRUE(Gate(soap + "secret-4", "", user));
+    EXPECT_EQ(pool.GetSlotsTaken(), before + 1) << "the repeats computed no hash";
+    EXPECT_EQ(fixture_.QueryText("select count(*) from SESSION where Username = 'dee'"), "1");
+    const std::string session = ResponseCookie(kLoginSessionCookie);
+    EXPECT_EQ(user.GetStoreKey(), session);
+    // The session ended (a logout): the next request opens a new one.
+    fixture_.Execute("delete from SESSION where Username = 'dee'");
+    EXPECT_TRUE(Gate(soap + "secret-4", "", user));
+    EXPECT_TRUE(Gate(soap + "secret-4", "", user));
+    EXPECT_NE(ResponseCookie(kLoginSessionCookie), session);
+    EXPECT_EQ(fixture_.QueryText("select count(*) from SESSION where Username = 'dee'"), "1");
+    EXPECT_EQ(pool.GetSlotsTaken(), before + 1);
+    EXPECT_TRUE(Gate("Username=dee&Password=secret-4", "", user));
+    EXPECT_TRUE(Gate("Username=dee&Password=secret-4", "", user));
+    EXPECT_EQ(pool.GetSlotsTaken(), before + 3) << "form logins are checked every time";
+
+    // Wrong passwords from one address: each checked, then the address's
+    // backoff refuses even the right one, as without the record.
+    const std::uint32_t guesser = 0x0a0000e1u;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        EXPECT_FALSE(Gate(soap + "secret-5", "", user, true, guesser));
+        EXPECT_NE(client_.Output().find("Login failed."), std::string::npos);
+    }
+    EXPECT_EQ(pool.GetSlotsTaken(), before + 8);
+    EXPECT_FALSE(Gate(soap + "secret-4", "", user, true, guesser));
+    EXPECT_NE(client_.Output().find("Too many failed logins."), std::string::npos);
+    EXPECT_TRUE(Gate(soap + "secret-4", "", user));
+    EXPECT_EQ(pool.GetSlotsTaken(), before + 8) << "the wrong passwords left the record alone";
+
+    ChangeUserPassword(context_, "dee", "secret-6");
+    EXPECT_FALSE(Gate(soap + "secret-4", "", user));
+    EXPECT_TRUE(Gate(soap + "secret-6", "", user));
+    const std::uint64_t changed = pool.GetSlotsTaken();
+    EXPECT_TRUE(Gate(soap + "secret-6", "", user));
+    EXPECT_EQ(pool.GetSlotsTaken(), changed);
+
+    // Changed behind this server's back (another server on the same
+    // database), then removed.
+    fixture_.Execute("update USERS set PasswordHash = '" + HashPassword("secret-7") + "' where Username = 'dee'");
+    EXPECT_FALSE(Gate(soap + "secret-6", "", user));
+    EXPECT_TRUE(Gate(soap + "secret-7", "", user));
+    EXPECT_TRUE(Gate(soap + "secret-7", "", user));
+    fixture_.Execute("delete from USERS where Username = 'dee'");
+    EXPECT_FALSE(Gate(soap + "secret-7", "", user));
+    EXPECT_NE(client_.Output().find("Login failed."), std::string::npos);
 }
 
 // The first administrator needs a posted form with its token (and the

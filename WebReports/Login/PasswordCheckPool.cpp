@@ -47,6 +47,7 @@ void PasswordCheckPool::Refuse(std::uint32_t address) {
 }
 
 void PasswordCheckPool::Take(std::uint32_t address) {
+    ++taken_;
     ++busy_;
     ++running_[address];
 }
@@ -125,4 +126,9 @@ unsigned PasswordCheckPool::GetBusySlots() {
 unsigned PasswordCheckPool::GetWaiting() {
     std::lock_guard lock(mutex_);
     return static_cast<unsigned>(queue_.size());
+}
+
+std::uint64_t PasswordCheckPool::GetSlotsTaken() {
+    std::lock_guard lock(mutex_);
+    return taken_;
 }

@@ -84,6 +84,8 @@ public:
 
     unsigned GetBusySlots();
     unsigned GetWaiting();
+    // The slots given out since the pool was made: each one check or hash.
+    std::uint64_t GetSlotsTaken();
 
 private:
     enum class WaitState { Waiting, Granted, Displaced };
@@ -116,6 +118,7 @@ private:
     std::list<Waiter*> queue_;
     std::map<std::uint32_t, unsigned> running_;
     std::uint64_t arrivals_ = 0;
+    std::uint64_t taken_ = 0;
     // The arrivals before which each address's waiters are charged; kept
     // while any request waits.
     std::map<std::uint32_t, std::uint64_t> charged_;

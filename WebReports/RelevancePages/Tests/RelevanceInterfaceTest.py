@@ -7,6 +7,10 @@ VNTWebReportsServer over real sockets and a real reporting database:
   the relevance page and its XML answer;
 - wrong credentials, unreadable envelopes and unknown operations are answered
   with faults;
+- credentials sent with every request are checked against their hash once
+  (the debug log's lines of the password checks counted); a changed
+  password and a removed user are refused at once, and wrong passwords
+  still count toward the lock-out;
 - hostile expressions are shown escaped on the relevance page;
 - read-only users get a fault from SOAP and the refusal page from the
   relevance page (under both its names) and the XML page;
@@ -26,6 +30,7 @@ import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Server", "Tests"))
 from webreports_deployment import Deployment, unused_port  # noqa: E402
+from vnttest.waiting import wait_until  # noqa: E402
 from vnttest.results import run_tests  # noqa: E402
 from WebReportsServerTest import Client  # noqa: E402
 
@@ -33,6 +38,11 @@ ARGUMENTS = None
 PASSWORD = "correct-horse-7"
 REPORTS_KEY = "HKLM\\SOFTWARE\\Vantrel\\Veroridira Dezovu\\VNTReports"
 DATABASE_KEY = "HKLM\\SOFTWARE\\Vantrel\\Veroridira Dezovu\\AggregateIngest"
+
+# The debug log's lines of a login's password: checked against its hash, or
+# matched to a recent check of the same password.
+HASH_CHECKED = "Password of %s checked against its hash in a slot of the password-check pool."
+RECORD_MATCHED = "Password of %s matched a recent check of the same password; no hash was computed."
 
 # Expressions whose answers both interfaces must agree on: values, order,
 # repeated values, no values, texts with markup characters.
@@ -112,6 +122,36 @@ class RelevanceInterfaceTest(unittest.TestCase):
             self.soap_answer(expression, username, password)
         return raised.exception.message
 
+    def soap_request(self, expression, username, password):
+        """A SOAP request sent by hand (zeep does not read a fault sent with
+        429 or 503): the status, and the answers or the fault's text."""
+        body = ("<?xml version='1.0'?><Envelope><Body><GetRelevanceResult><username>%s</username>"
+                "<password>%s</password><relevanceExpr>%s</relevanceExpr></GetRelevanceResult></Body></Envelope>"
+                % tuple(html.escape(value) for value in (username, password, expression))).encode()
+        status, _, answer = Client(self.deployment.url).request("webreports", body, {"Content-Type": "text/xml"})
+        root = ElementTree.fromstring(answer.encode("latin-1"))
+        fault = root.find(".//faultstring")
+        if fault is not None:
+            return status, fault.text
+        return status, [element.text for element in root.iter() if element.tag.endswith("}a") or element.tag == "a"]
+
+    def debug_log_count(self, line):
+        with open(self.deployment.debug_log, errors="replace") as log:
+            return log.read().count(line)
+
+    def wait_for_debug_counts(self, name, checked, matched):
+        """Waits until the debug log holds the counts of both lines of the
+        user; the counts it holds."""
+        counts = lambda: (self.debug_log_count(HASH_CHECKED % name),  # noqa: E731
+                          self.debug_log_count(RECORD_MATCHED % name))
+        wait_until(lambda: counts() == (checked, matched), seconds=10)
+        return counts()
+
+    def change_as_administrator(self, fields):
+        _, _, page = self.browser.get("page=ChangePassword")
+        token = re.search(r'name="FormToken" value="([0-9a-f]{64})"', page).group(1)
+        return self.browser.post(dict(fields, FormToken=token))
+
     def relevance_page(self, expression):
         status, _, page = self.browser.post({"page": "EvaluateRelevance", "expr": expression})
         self.assertEqual(status, 200)
@@ -189,6 +229,53 @@ class RelevanceInterfaceTest(unittest.TestCase):
                 self.assertIn(text, fault.find(".//faultstring").text)
                 self.assertNotIn("root:", answer)
                 self.assertNotIn("wr_logout", answer)
+
+    def test_repeated_credentials_are_checked_against_their_hash_once(self):
+        first, second, renewed = "soap-user-pw-1", "soap-user-pw-2", "soap-user-pw-3"
+        for name, password in (("soapy", first), ("soapz", second)):
+            self.change_as_administrator({"page": "AdministerUsers", "newUserFormSubmit": "1",
+                                          "NewUserUsername": name, "NewUserPassword": password,
+                                          "NewUserPassword2": password, "UserClass": "normal"})
+            self.assertEqual(self.deployment.sql("select count(*) from USERS where Username = '%s'" % name), "1")
+        for _ in range(6):
+            self.assertEqual(self.soap_answer("1 + 2", "soapy", first), ["3"])
+        # One hash for six requests: the other five matched the record and
+        # went on in the login of the first.
+        self.assertEqual(self.wait_for_debug_counts("soapy", 1, 5), (1, 5))
+        self.assertEqual(self.deployment.sql("select count(*) from SESSION where Username = 'soapy'"), "1")
+
+        # The password changed by the administrator: the old one is refused
+        # at once (checked against the new hash), the new one checked once.
+        self.change_as_administrator({"page": "ChangePassword2", "ChangePasswordUsername": "soapy",
+                                      "NewPassword": renewed, "NewPassword2": renewed})
+        self.assertEqual(self.soap_fault("1 + 2", "soapy", first), "Login failed.")
+        for _ in range(3):
+            self.assertEqual(self.soap_answer("1 + 2", "soapy", renewed), ["3"])
+        self.assertEqual(self.wait_for_debug_counts("soapy", 3, 7), (3, 7))
+
+        # The user removed: refused at once (checked against the hash that
+        # stands in for names that do not exist).
+        self.change_as_administrator({"page": "DeleteUser", "UserToDelete": "soapy", "ConfirmDeleteUser": "1"})
+        self.assertEqual(self.deployment.sql("select count(*) from USERS where Username = 'soapy'"), "0")
+        self.assertEqual(self.soap_fault("1 + 2", "soapy", renewed), "Login failed.")
+        self.assertEqual(self.wait_for_debug_counts("soapy", 4, 7), (4, 7))
+
+        # Wrong passwords of a user whose right one is in the record: each
+        # one checked against the hash and counted, so that after the free
+        # failures of the name from this address even the right password
+        # waits out the backoff.
+        # (The right password follows the last wrong one at once: the first
+        # backoff is one second.)
+        self.assertEqual(self.soap_answer("1 + 2", "soapz", second), ["3"])
+        answers = [self.soap_request("1 + 2", "soapz", "wrong-" + second) for _ in range(5)]
+        answers.append(self.soap_request("1 + 2", "soapz", second))
+        throttled = (429, "Too many failed logins. Please try again later.")
+        self.assertEqual(answers, [(200, "Login failed.")] * 5 + [throttled])
+        self.assertEqual(self.wait_for_debug_counts("soapz", 6, 0), (6, 0))
+        # The backoff (one second first) ends, and the right password is
+        # taken from the record again.
+        self.assertTrue(wait_until(lambda: self.soap_request("1 + 2", "soapz", second) == (200, ["3"]), seconds=30))
+        self.assertEqual(self.wait_for_debug_counts("soapz", 6, 1), (6, 1))
 
     def test_hostile_expressions_are_shown_escaped(self):
         hostile = ['<script>alert(1)</script>', '"><img src=x onerror=alert(1)>', "'; drop table USERS; --",

@@ -290,23 +290,67 @@ def create_restricted_user(url, admin_cookie, user, filter_name, property_name, 
 
 
 # ---- wrk, pgbench, nginx ----
-def run_wrk(url, connections, seconds, cookie=None):
+# A wrk script that posts one body and checks every answer: status 200 and
+# the expected text in the body ("right"), anything else "wrong"; wrk prints
+# both counts at the end.
+CHECKED_POST_SCRIPT = """
+wrk.method = "POST"
+wrk.body = %s
+wrk.headers["Content-Type"] = %s
+local expected = %s
+local threads = {}
+function setup(thread) table.insert(threads, thread) end
+function init(args) right = 0; wrong = 0 end
+function response(status, headers, body)
+  if status == 200 and string.find(body, expected, 1, true) then right = right + 1 else wrong = wrong + 1 end
+end
+function done(summary, latency, requests)
+  local r, w = 0, 0
+  for _, thread in ipairs(threads) do r = r + thread:get("right"); w = w + thread:get("wrong") end
+  io.write(string.format("checked answers: %%d right, %%d wrong\\n", r, w))
+end
+"""
+
+
+def lua_text(text):
+    """A Lua string literal of the text (bytes as decimal escapes)."""
+    return '"' + "".join(chr(b) if 32 <= b < 127 and chr(b) not in '"\\' else "\\%03d" % b
+                         for b in text.encode()) + '"'
+
+
+def checked_post_script(body, content_type, expected):
+    """A wrk script file (its path) for CHECKED_POST_SCRIPT; the caller
+    removes it."""
+    handle, path = tempfile.mkstemp(prefix="bench-wrk-", suffix=".lua")
+    with os.fdopen(handle, "w") as script:
+        script.write(CHECKED_POST_SCRIPT % (lua_text(body), lua_text(content_type), lua_text(expected)))
+    return path
+
+
+def run_wrk(url, connections, seconds, cookie=None, script=None):
     """wrk on the load's processors; requests/s, p50 and p99 in ms, and the
-    count of answers that were no success or timed out."""
+    count of answers that were no success or timed out; with a checking
+    script (checked_post_script) the counts of right and wrong answers."""
     command = ["wrk", "-t%d" % min(2, connections), "-c%d" % connections, "-d%ds" % seconds, "--latency",
                "--timeout", "120s"]
     if cookie:
         command += ["-H", "Cookie: " + cookie]
+    if script:
+        command += ["-s", script]
     output = subprocess.run(on_cpus("VNT_BENCH_LOAD_CPUS", command + [url]), check=True, capture_output=True,
                             text=True).stdout
     errors = re.search(r"Non-2xx or 3xx responses: (\d+)", output)
     timeouts = re.search(r"Socket errors:.*timeout (\d+)", output)
-    return {"rate": float(re.search(r"^Requests/sec:\s+(\S+)", output, re.M).group(1)),
-            "p50": wrk_milliseconds(re.search(r"^\s+50%\s+(\S+)", output, re.M).group(1)),
-            "p99": wrk_milliseconds(re.search(r"^\s+99%\s+(\S+)", output, re.M).group(1)),
-            "requests": int(re.search(r"(\d+) requests in", output).group(1)),
-            "errors": int(errors.group(1)) if errors else 0,
-            "timeouts": int(timeouts.group(1)) if timeouts else 0}
+    checked = re.search(r"checked answers: (\d+) right, (\d+) wrong", output)
+    result = {"rate": float(re.search(r"^Requests/sec:\s+(\S+)", output, re.M).group(1)),
+              "p50": wrk_milliseconds(re.search(r"^\s+50%\s+(\S+)", output, re.M).group(1)),
+              "p99": wrk_milliseconds(re.search(r"^\s+99%\s+(\S+)", output, re.M).group(1)),
+              "requests": int(re.search(r"(\d+) requests in", output).group(1)),
+              "errors": int(errors.group(1)) if errors else 0,
+              "timeouts": int(timeouts.group(1)) if timeouts else 0}
+    if checked:
+        result["right"], result["wrong"] = int(checked.group(1)), int(checked.group(2))
+    return result
 
 
 def run_slow_client(url, connections, seconds, cookie=None, least=2):
@@ -380,6 +424,24 @@ def measure(label, url, arguments, cookie=None):
     note = "   (%d non-2xx answers)" % result["errors"] if result["errors"] else ""
     print("%-48s %10s req/s   p50 %-9s p99 %-9s%s" % (label, "%.2f" % result["rate"], format_ms(result["p50"]),
                                                       format_ms(result["p99"]), note), flush=True)
+    return result
+
+
+def measure_checked_post(label, url, body, content_type, expected, arguments):
+    """One wrk run posting the body under the arguments' connections and
+    seconds, every answer checked for status 200 and the expected text;
+    printed with the right answers a second. A wrong answer is counted, not
+    fatal: the figures say how many there were."""
+    script = checked_post_script(body, content_type, expected)
+    try:
+        result = run_wrk(url, arguments.connections, arguments.seconds, script=script)
+    finally:
+        os.unlink(script)
+    answers = result["right"] + result["wrong"]
+    result["right rate"] = result["rate"] * result["right"] / answers if answers else 0.0
+    note = "   (%d of %d answers wrong)" % (result["wrong"], answers) if result["wrong"] else ""
+    print("%-48s %10s right answers/s   p50 %-9s p99 %-9s%s" % (
+        label, "%.2f" % result["right rate"], format_ms(result["p50"]), format_ms(result["p99"]), note), flush=True)
     return result
 
 

@@ -24,7 +24,14 @@ under the same number of concurrent connections, for
   whose names end in 7 (every request walks all the computers through the
   session inspectors),
 - the same Create Report page, XML answers and All Computers page saved as
-  static files and served by nginx with one worker, as the reference.
+  static files and served by nginx with one worker, as the reference;
+- the SOAP relevance interface with the administrator's name and password
+  in every request (as SOAP clients send them; no cookie): the small
+  expression and the count, every answer checked (status 200 and the
+  expected value), beside the count's SQL through pgbench.
+
+--soap-only measures the SOAP requests and their anchors alone (the XML
+answers with the login cookies and the count's SQL).
 
 Prints how the deployment was made, how long the load took and the memory
 it took, the count's answer, then requests per second, p50 and p99 of each.
@@ -33,7 +40,7 @@ put the servers (ours and nginx) and wrk on processors of their own
 (bench_support.py). Nothing here runs in CI.
 
 Usage: webreports_bench.py --build BUILD_DIR --source SOURCE_DIR [--seconds N] [--connections N]
-                           [--computers N] [--patchels N] [--rebuild] [--drop]"""
+                           [--computers N] [--patchels N] [--rebuild] [--drop] [--soap-only]"""
 
 import argparse
 import os
@@ -44,16 +51,51 @@ import sys
 import tempfile
 import time
 import urllib.parse
+import xml.sax.saxutils
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bench_checks import check_all_computers, check_overview, check_relevance_count  # noqa: E402
+from bench_checks import NAME_ROW, check_all_computers, check_overview, check_relevance_count  # noqa: E402
 from bench_server import BenchServer, add_arguments  # noqa: E402
-from bench_support import Nginx, fetch, measure, on_cpus  # noqa: E402
+from bench_support import PASSWORD, Nginx, fetch, measure, measure_checked_post, on_cpus, pgbench  # noqa: E402
 
 
 RELEVANCE = "(1; 2; 3; 4; 5; 6; 7; 8) whose (it mod 2 = 0)"
 # Counts the generated computers whose names end in 7: a tenth of them.
 COUNT_RELEVANCE = 'number of vnt computers whose (name of it ends with "7")'
+# The rows the count needs, for PostgreSQL.
+COUNT_SQL = "select count(*) from QUESTIONRESULTS where %s and ResultsText like '%%7' || chr(10)" % NAME_ROW
+
+
+def soap_envelope(expression, name="admin", password=PASSWORD):
+    """A GetRelevanceResult request with the credentials, as a SOAP client
+    sends it."""
+    values = [xml.sax.saxutils.escape(value) for value in (name, password, expression)]
+    return ('<?xml version="1.0" encoding="UTF-8"?><soapenv:Envelope '
+            'xmlns:soapenv="http://schemas.xmlsoap.org/soap/envelope/"><soapenv:Body><GetRelevanceResult>'
+            '<username>%s</username><password>%s</password><relevanceExpr>%s</relevanceExpr>'
+            '</GetRelevanceResult></soapenv:Body></soapenv:Envelope>' % tuple(values))
+
+
+def measure_soap(url, arguments, cookie, count_answer, server):
+    """The SOAP requests with credentials, every answer checked, beside the
+    same answers by the login cookies and the count's SQL."""
+    soap_url = url + "webreports"
+    requests = [("small relevance", RELEVANCE, "<a>8</a>"),
+                ("count, %d computers" % arguments.computers, COUNT_RELEVANCE, "<a>%s</a>" % count_answer)]
+    for what, expression, expected in requests:
+        answer = fetch(soap_url, data=soap_envelope(expression).encode())
+        if expected.encode() not in answer:
+            sys.exit("the SOAP %s answer is not the expected %s: %r" % (what, expected, answer[:500]))
+    print("SOAP: %d clients, each request with the name and password" % arguments.connections, flush=True)
+    for what, expression, expected in requests:
+        measure_checked_post("VNTWebReportsServer SOAP %s" % what, soap_url, soap_envelope(expression),
+                             "text/xml", expected, arguments)
+    measure("VNTWebReportsServer relevance XML (session)",
+            url + "webreports?page=EvaluateRelevanceOnly&expr=" + urllib.parse.quote(RELEVANCE), arguments, cookie)
+    measure("VNTWebReportsServer relevance count (session)",
+            url + "webreports?page=EvaluateRelevanceOnly&expr=" + urllib.parse.quote(COUNT_RELEVANCE), arguments,
+            cookie)
+    pgbench("PostgreSQL, the count's rows", server.deployment, server.database, [COUNT_SQL], arguments)
 
 
 def sorted_last_page(page_url):
@@ -98,6 +140,8 @@ def profile_writer_share(deployment, url, cookie, seconds, connections):
 def main():
     parser = argparse.ArgumentParser()
     add_arguments(parser)
+    parser.add_argument("--soap-only", action="store_true",
+                        help="measure only the SOAP requests and their anchors")
     arguments = parser.parse_args()
     for tool in ("wrk", "nginx"):
         if shutil.which(tool) is None:
@@ -120,6 +164,12 @@ def main():
             said = re.findall(rb"<(?:answer|error)[^>]*>([^<]*)</", count)
             print("%s: %s" % (COUNT_RELEVANCE, b" ".join(said or [count[:300]]).decode(errors="replace")), flush=True)
             faults += check_relevance_count(count, truth, {})
+            if arguments.soap_only:
+                if faults:
+                    sys.exit("the pages do not show what the database holds:\n  " + "\n  ".join(faults))
+                measure_soap(url, arguments, cookie, truth.names_ending_in(7), server)
+                print("\n".join(server.figures()))
+                return
             create_report = url + "webreports?page=CreateNewReport"
             page = fetch(create_report, cookie)
             if b"Please choose a report type" not in page:
@@ -150,6 +200,7 @@ def main():
             measure("nginx, 1 worker, relevance answer as a file", static_url + "Relevance.xml", arguments)
             measure("nginx, 1 worker, count answer as a file", static_url + "Count.xml", arguments)
             measure("nginx, 1 worker, All Computers as a file", static_url + "AllComputers.html", arguments)
+            measure_soap(url, arguments, cookie, truth.names_ending_in(7), server)
             print("Overview page of %d bytes" % len(overview_page), flush=True)
             measure("VNTWebReportsServer Overview (session)", overview, arguments, cookie)
             measure("nginx, 1 worker, Overview as a file", static_url + "Overview.html", arguments)
