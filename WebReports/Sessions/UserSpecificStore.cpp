@@ -1,4 +1,5 @@
 #include "WebReports/Sessions/UserSpecificStore.h"
+#include "Sharewell/OpenSSL/OpenSSLHash.h"
 
 #include <mutex>
 
@@ -108,18 +109,28 @@ UserStoreCache::UserStoreCache(Limits limits) : limits_(std::move(limits)) {
     }
 }
 
+namespace {
+
+// A login is a session token, which no log line may carry: the lines name it
+// by the start of its digest, enough to tell the logins of one log apart.
+std::string LoginFingerprint(const std::string& login) {
+    return "#" + ComputeHash(ConstData(login), GetSHA256Digest()).ToHex().substr(0, 12);
+}
+
+}  // namespace
+
 std::shared_ptr<WebReportsUserSpecificStore> UserStoreCache::GetUserStore(const std::string& login) {
     const auto [numberOfStores, expiration] = limits_();
     std::lock_guard lock(lock_);
     {
         LogStream log("debug");
-        log << "Get user store for login: " << login;
+        log << "Get user store for login: " << LoginFingerprint(login);
     }
     if (stores_.size() > numberOfStores) {
         const ZonedTime now = NowAtUTC();
         for (auto entry = stores_.begin(); entry != stores_.end();) {
             if (entry->first != login && now.SecondsSince(entry->second->GetLastAccess()) > expiration) {
-                LogStream("debug") << "store for " << entry->first << " erased.";
+                LogStream("debug") << "store for " << LoginFingerprint(entry->first) << " erased.";
                 entry = stores_.erase(entry);
             } else {
                 ++entry;

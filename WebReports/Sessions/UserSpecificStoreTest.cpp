@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "Sharewell/Log/LogManager.h"
+#include "Sharewell/Log/LogTestSupport.h"
+#include "Sharewell/Log/LogWriterRegistration.h"
 #include "Sharewell/Time/Clock.h"
 #include "WebReports/Sessions/UserSpecificStore.h"
 #include "WebReports/Sessions/WebReportsStatusUpdater.h"
@@ -33,6 +36,26 @@ TEST(UserStoreCacheTest, ExpiresIdleStoresOnlyBeyondTheLimitAndNeverTheAsker) {
     EXPECT_EQ(cache.FindUserStore("b"), nullptr);
     EXPECT_NE(cache.FindUserStore("d"), nullptr);
     EXPECT_NE(a, nullptr) << "a caller's pointer keeps an erased store alive";
+}
+
+// A login is a session token: the debug lines name it by a digest's start,
+// never by its text.
+TEST(UserStoreCacheTest, DebugLinesNeverCarryTheLogin) {
+    CapturedLines lines;
+    LogWriterRegistration registration(
+        std::make_unique<CapturingLogWriter>(lines, std::initializer_list<std::string>{"debug"}));
+    UserStoreCache cache = CacheOf(0, 0);
+    const std::string first = "4f1c0e6a9d2b7c3e5a8f1d0b6c9e2a7f";
+    const std::string second = "9a7e2c6b0d1f8a5e3c7b2d9f6a0e1c4b";
+    Age(cache.GetUserStore(first), 10);
+    cache.GetUserStore(second);
+    LogManager::Instance().Flush();
+    ASSERT_GE(lines.Lines().size(), 3u);
+    for (const std::string& line : lines.Lines()) {
+        EXPECT_EQ(line.find(first), std::string::npos) << line;
+        EXPECT_EQ(line.find(second), std::string::npos) << line;
+    }
+    EXPECT_NE(lines.Lines()[0].rfind("Get user store for login: #", 0), std::string::npos) << lines.Lines()[0];
 }
 
 TEST(UserStoreCacheTest, TheSameLoginGetsTheSameStore) {
