@@ -3,8 +3,8 @@
 made from the release build with cpack and unpacked into a folder of the
 test's own; its own vntservices sets it up there as the package's postinst
 does (a service account of the test's, the units in the folder's
-etc/systemd/system). The deployment is then installed as README.md's
-"Install on a server" says, with its databases on the project's private
+etc/systemd/system). The deployment is then installed as the install guide,
+Packaging/INSTALL.md, says, with its databases on the project's private
 PostgreSQL: settings, certificates and masthead, the reporting database, the
 root server, the administration tool's installation, the other services and
 the first web-reports administrator. Each service is started the way its
@@ -274,7 +274,7 @@ class Installation:
         environment.pop("VNT_INSTALL_ROOT")  # vntservices finds the root above its own folder
         self.setup_output = self.run([self.program("vntservices"), "install"], environment=environment).stdout
 
-    # ---- the deployment, as README.md's "Install on a server" walks it ----
+    # ---- the deployment, as the install guide (Packaging/INSTALL.md) walks it ----
     def configure(self):
         env = self.environment
         # The services' password, in the account's home as libpq finds it.

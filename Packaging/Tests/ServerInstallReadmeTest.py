@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""The top-level README's "Install on a server" walked as its reader walks
-it: its shell blocks run as written, one after the other in one bash, with
-only what the README sets; none of the private PostgreSQL's variables
+"""The install guide, Packaging/INSTALL.md ("Install on a server"), walked as
+its reader walks it: its shell blocks run as written, one after the other in
+one bash, with only what the guide sets; none of the private PostgreSQL's variables
 (VNT_DB_*, its ODBCSYSINI) reaches a command. The package is made and set up
 in a folder of the test's own as PackageTest.py does, and the services are
 started as their units say, in their sandbox (PackageTest.UnitRun).
@@ -39,13 +39,15 @@ TIME_LIMIT = package.TIME_LIMIT
 MARK = "__vnt_readme_step__"
 
 
-def install_blocks(readme):
-    """The sh blocks of the section "Install on a server", in order, each
+def install_blocks(guide):
+    """The sh blocks of the guide's "Install on a server", in order, each
     with the number of the step it belongs to."""
-    with open(readme) as source:
+    with open(guide) as source:
         text = source.read()
-    # Up to the upgrade, which is not part of a new installation.
-    section = text.split("\n## Install on a server\n", 1)[1].split("\n## ", 1)[0].split("\nTo upgrade,", 1)[0]
+    # From the title to the next section, up to the upgrade, which is not
+    # part of a new installation.
+    section = re.split(r"^#+ Install on a server\n", text, maxsplit=1, flags=re.M)[1]
+    section = section.split("\n## ", 1)[0].split("\nTo upgrade,", 1)[0]
     blocks = []
     step = 0
     for part in re.split(r"(```sh\n.*?```)", section, flags=re.S):
@@ -121,7 +123,7 @@ class ServerInstallReadmeTest(unittest.TestCase):
         installation.set_up_services()
         private = installation.environment
         work = installation.work
-        # The database login the README's reader makes on the database server.
+        # The database login the guide's reader makes on the database server.
         installation.db_user = "vntreadme" + secrets.token_hex(4)
         password = secrets.token_hex(16)
         installation.run([installation.program("vntdb"), "--database", private["VNT_DB_NAME"],
@@ -156,7 +158,7 @@ class ServerInstallReadmeTest(unittest.TestCase):
         ]
         cls.shell = shell = Shell(environment, home)
         cls.outputs = {}
-        for step, block in install_blocks(os.path.join(ARGUMENTS.source, "README.md")):
+        for step, block in install_blocks(os.path.join(ARGUMENTS.source, "Packaging", "INSTALL.md")):
             for old, new in replacements:
                 block = block.replace(old, new)
             if step == 1:
@@ -241,7 +243,7 @@ def main():
         print("No release build at %s to make the package of (scripts/test builds it)." % ARGUMENTS.release_build)
         sys.exit(package.SKIPPED)
     if os.geteuid() != 0:
-        print("The README's server install runs as root.")
+        print("The install guide's server install runs as root.")
         sys.exit(package.SKIPPED)
     for tool in ("cpack", "dpkg-deb", "openssl", "runuser", "useradd", "unshare", "setpriv"):
         if subprocess.run(["which", tool], capture_output=True).returncode != 0:

@@ -26,7 +26,7 @@ void CheckReportIngestStartupSettings() {
     for (std::size_t i = 0; i < missing.size(); ++i) text += (i ? " and " : "") + missing[i];
     text += missing.size() == 1 ? " is not set." : " are not set.";
     text +=
-        " An installation sets them: the package's default settings and README.md, \"Install on a server\", "
-        "step 4.";
+        " An installation sets them: the package's default settings and the install guide, "
+        "Packaging/INSTALL.md, step 4.";
     throw ServiceStartError(text);
 }

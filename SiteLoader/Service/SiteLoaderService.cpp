@@ -70,7 +70,7 @@ void CheckSiteLoaderDatabaseNamed() {
                             " (the server database's data source, with Database and User beside it; the default, " +
                             fallback +
                             ", is not a data source here) is not set. "
-                            "An installation sets it: README.md, \"Install on a server\", step 4.");
+                            "An installation sets it: the install guide, Packaging/INSTALL.md, step 4.");
 }
 
 }  // namespace

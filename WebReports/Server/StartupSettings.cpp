@@ -35,7 +35,7 @@ void CheckWebReportsStartupSettings() {
     std::string text = "The web-reports server cannot start: its settings are missing: ";
     for (std::size_t i = 0; i < missing.size(); ++i) text += (i ? "; " : "") + missing[i];
     text +=
-        ". An installation sets them: the package's default settings and README.md, \"Install on a server\", "
-        "step 4.";
+        ". An installation sets them: the package's default settings and the install guide, "
+        "Packaging/INSTALL.md, step 4.";
     throw ServiceStartError(text);
 }
