@@ -1,8 +1,8 @@
 # The layers of the tree: every module takes the rank of the folder it lives
 # in, and a target may link only to targets of its own rank or a lower one.
 # vnt_check_layers(), called once every folder is added, stops the configure
-# step (and so the build) at the first target that links upward. The README's
-# "Layers" section explains the ranks.
+# step (and so the build) at the first target that links upward. README.md of this
+# folder ("Layers") explains the ranks.
 #
 # A folder's rank is that of the longest prefix below that matches it; a
 # folder outside Shared/ that matches none is a deliverable, so new programs
@@ -188,6 +188,6 @@ function(vnt_check_layers)
   if(refused)
     list(JOIN refused "\n" text)
     message(FATAL_ERROR "Layers: a target may link only to modules of its own rank or below, and a deliverable "
-                        "only to its own libraries and the shared ones (README.md, \"Layers\"):\n${text}")
+                        "only to its own libraries and the shared ones (cmake/README.md, \"Layers\"):\n${text}")
   endif()
 endfunction()

@@ -65,7 +65,7 @@ set(VNT_INCLUDE_DIRS ${VNT_ROOT}/Shared/Portable ${VNT_ROOT}/Shared ${VNT_ROOT})
 # compiler then reports a redefinition or an ambiguity "In file included from
 # .../unity/NAME_N.cpp"; rename the helper (or give it a name that says whose
 # it is), or, where a file cannot share, give the target NO_UNITY
-# (README.md, "Building").
+# (cmake/README.md, "Unity builds").
 option(VNT_UNITY "Compile each target's sources in batches (unity build)" ON)
 set(VNT_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
 
