@@ -219,7 +219,7 @@ class ServerInstallReadmeTest(unittest.TestCase):
                                      "RefreshSeconds"])
         self.assertEqual(reg.stdout.split(), ["60"])
 
-    def test_the_diagnostics_pass_as_the_readme_says(self):
+    def test_the_diagnostics_pass_as_the_guide_says(self):
         lines = [line for line in self.outputs[8].splitlines() if not line.startswith("diagnostics: status")]
         self.assertRegex(lines[-1], r"^\d+ out of 19 tests passed$", self.outputs[8])
         allowed = {"WARNING": ["The service does not exist"],
