@@ -7,3 +7,6 @@
 // The actions section (UTF-8); an action whose script holds "patchel delete"
 // (any case) is not shown; a baseline without actions gets its own.
 std::string BuildActionsSection(PatchelKind kind, const std::vector<PatchelAction>& actions);
+
+// "&" "<" ">" "\"" as entities, in that order.
+std::string EscapeDescriptionHTML(const std::string& text);
