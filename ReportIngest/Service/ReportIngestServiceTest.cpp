@@ -20,7 +20,7 @@
 #include "Database/Schema/DatabaseMaintenance.h"
 #include "ReportIngest/Service/FillServiceTestSupport.h"
 #include "ReportIngest/Testing/ReportGenerator.h"
-#include "RootServer/Service/RunningRootServer.h"
+#include "RootServer/Testing/RunningRootServer.h"
 #include "Sharewell/Base/StringPL.h"
 #include "Sharewell/Compressed/CompressedFileWriter.h"
 #include "Sharewell/TestSupport/BuildPath.h"
