@@ -1,16 +1,14 @@
 #include "Diagnostics/Checks/MachineRoles.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <sstream>
 #include <string_view>
 #include <vector>
 
-#include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/Base/TextCompare.h"
+#include "Sharewell/Files/FileErrors.h"
+#include "Sharewell/Files/FileLocation.h"
+#include "Sharewell/Files/WholeFiles.h"
 
 namespace {
 
@@ -31,26 +29,19 @@ std::string TrimmedText(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
-// The whole file; nothing when it cannot be opened or read, with the
-// reason in `error` (an errno value).
-std::optional<std::string> ReadWholeTextFile(const std::string& path, int& error) {
-    const DescriptorHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.IsOpen()) {
-        error = errno;
-        return std::nullopt;
+// The whole file; nothing when it cannot be opened or read. A file or
+// folder of the path that does not exist sets `missing`.
+std::optional<std::string> ReadWholeTextFile(const std::string& path, bool& missing) {
+    try {
+        return ReadFileToString(FileLocation(path));
+    } catch (const FileNotFoundError&) {
+        missing = true;
+    } catch (const DirectoryNotFoundError&) {
+        missing = true;
+    } catch (const FileIOError&) {
+        missing = false;
     }
-    std::string content;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            return std::nullopt;
-        }
-        if (got == 0) return content;
-        content.append(buffer, static_cast<std::size_t>(got));
-    }
+    return std::nullopt;
 }
 
 // An os-release value: quoted in double quotes (with backslash escapes) or
@@ -165,15 +156,15 @@ DirectoryServerRole SambaRoleOfConfiguration(const std::string& text) {
 }  // namespace
 
 std::optional<OperatingSystemRelease> ReadOperatingSystemRelease() {
-    int error = 0;
+    bool missing = false;
     const char* chosen = std::getenv("VNT_OS_RELEASE");
     if (chosen != nullptr && *chosen != '\0') {
-        const std::optional<std::string> text = ReadWholeTextFile(chosen, error);
+        const std::optional<std::string> text = ReadWholeTextFile(chosen, missing);
         if (!text) return std::nullopt;
         return ParseOsRelease(*text);
     }
     for (const char* path : kOsReleasePaths) {
-        if (const std::optional<std::string> text = ReadWholeTextFile(path, error)) return ParseOsRelease(*text);
+        if (const std::optional<std::string> text = ReadWholeTextFile(path, missing)) return ParseOsRelease(*text);
     }
     return std::nullopt;
 }
@@ -192,9 +183,9 @@ bool IsSupportedServerSystem(const OperatingSystemRelease& release) {
 DirectoryServerRole ReadDirectoryServerRole() {
     const char* chosen = std::getenv("VNT_SAMBA_CONFIG");
     const std::string path = chosen != nullptr && *chosen != '\0' ? chosen : kSambaConfigurationPath;
-    int error = 0;
-    const std::optional<std::string> text = ReadWholeTextFile(path, error);
+    bool missing = false;
+    const std::optional<std::string> text = ReadWholeTextFile(path, missing);
     if (text) return SambaRoleOfConfiguration(*text);
     // No Samba configuration: Samba serves no domain from this machine.
-    return error == ENOENT || error == ENOTDIR ? DirectoryServerRole::None : DirectoryServerRole::Unreadable;
+    return missing ? DirectoryServerRole::None : DirectoryServerRole::Unreadable;
 }

@@ -1,7 +1,6 @@
 #include "Diagnostics/Checks/ServiceState.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,7 +14,9 @@
 #include "Platform/ServiceControl/ServiceControlError.h"
 #include "Platform/ServiceControl/Systemctl.h"
 #include "Platform/ServiceControl/UnitFile.h"
-#include "Sharewell/Base/DescriptorHandle.h"
+#include "Sharewell/Files/FileErrors.h"
+#include "Sharewell/Files/FileLocation.h"
+#include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/Paths/InstallationRoot.h"
 #include "Windows/Registry/Registry.h"
 
@@ -39,23 +40,17 @@ std::string WithoutTrailingSlashes(std::string path) {
     return path;
 }
 
-// The whole content of a /proc file; nothing when it cannot be read, with
-// the reason in errno.
-std::optional<std::string> ReadProcFile(const std::string& path) {
-    DescriptorHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.IsOpen()) return std::nullopt;
-    std::string content;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        if (got == 0) break;
-        content.append(buffer, static_cast<std::size_t>(got));
+// The whole content of a /proc file; nothing when it cannot be read. A file
+// the process may not read sets `denied`.
+std::optional<std::string> ReadProcFile(const std::string& path, bool& denied) {
+    try {
+        return ReadFileToString(FileLocation(path));
+    } catch (const FilePermissionError&) {
+        denied = true;
+    } catch (const FileIOError&) {
+        denied = false;
     }
-    return content;
+    return std::nullopt;
 }
 
 // The executable a process runs; nothing for a process that has ended, a
@@ -72,7 +67,8 @@ std::optional<std::string> ProcessExecutable(const std::string& process) {
     }
     if (errno != EACCES && errno != EPERM) return std::nullopt;
     // Another user's process: its command line is readable to all.
-    const std::optional<std::string> commandLine = ReadProcFile(process + "/cmdline");
+    bool denied = false;
+    const std::optional<std::string> commandLine = ReadProcFile(process + "/cmdline", denied);
     if (!commandLine || commandLine->empty()) return std::nullopt;
     return std::string(commandLine->c_str());
 }
@@ -80,8 +76,9 @@ std::optional<std::string> ProcessExecutable(const std::string& process) {
 // Whether the process belongs to the installation; one whose environment
 // cannot be read is given the benefit of the doubt.
 bool BelongsToInstallation(const std::string& process, const std::string& installationRoot) {
-    const std::optional<std::string> environment = ReadProcFile(process + "/environ");
-    if (!environment) return errno == EACCES || errno == EPERM;
+    bool denied = false;
+    const std::optional<std::string> environment = ReadProcFile(process + "/environ", denied);
+    if (!environment) return denied;
     std::string root = kDefaultInstallationRoot;
     const std::string prefix = std::string(kInstallationRootVariable) + "=";
     for (std::size_t start = 0; start < environment->size();) {

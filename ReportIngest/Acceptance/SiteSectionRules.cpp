@@ -1,4 +1,4 @@
-#include "ReportIngest/Acceptance/SiteSectionRules.h"
+#include "ReportIngest/Acceptance/SiteSectionRulesInternal.h"
 
 #include "Sharewell/Log/LogStream.h"
 #include "Sharewell/Log/RequirementCheck.h"

@@ -9,13 +9,6 @@
 
 #include "ReportIngest/Message/ResultsMessage.h"
 
-// The text under which a section's SiteURL is looked up: a URL whose last
-// path segment begins with "CustomSite_" or "opsite" is rebuilt with that
-// segment replaced by "actionsite" (scheme, user info, authority and earlier
-// segments kept; query and fragment dropped). Any other URL, one without a
-// path segment, or a text that is no URL, is looked up as it is.
-std::string SiteURLForLookup(std::string_view siteURL);
-
 // The site-URL map of a pass (SITENAMEMAP by SiteURL), as the section rule
 // sees it: exact, case-sensitive look-up.
 class SiteURLLookup {

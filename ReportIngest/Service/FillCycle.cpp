@@ -85,40 +85,175 @@ void SetIsolatedPassesLeft(std::size_t count) {
     marks.isolatedPassesLeft = count;
 }
 
-}  // namespace
-
-void RunConnected(const FillServiceLinks& links) {
-    const ReportIngestSettings& settings = *links.settings;
+DatabaseConnectionSettings ConnectionSettingsOf(const ReportIngestSettings& settings) {
     LogStream("debug") << "Connecting to local database with DSN:" << settings.GetDSN()
                        << " Username:" << settings.GetUser();
     DatabaseConnectionSettings connectionSettings =
         DatabaseConnectionSettings::ForDSN(settings.GetDSN(), settings.GetUser(), settings.GetPassword());
     connectionSettings.Database = settings.GetDatabase();
     connectionSettings.APP = "ReportIngest";
-    DatabaseConnection database(connectionSettings);
-    // The second connection only carries replication's progress records.
-    DatabaseConnection replicationProgress(connectionSettings);
-    LogStream("debug") << "Connected to local database.";
-    const SQLHDBC connection = database.GetODBCHandle();
-    // The sessions a pass writes over through COPY.
+    return connectionSettings;
+}
+
+// The run's connections: the main one, the second that only carries
+// replication's progress records, and the sessions a pass writes over
+// through COPY. Closed in the reverse order.
+struct RunConnections {
+    explicit RunConnections(const ReportIngestSettings& settings)
+        : connectionSettings(ConnectionSettingsOf(settings)),
+          database(connectionSettings),
+          replicationProgress(connectionSettings) {
+        LogStream("debug") << "Connected to local database.";
+        for (std::uint32_t i = 0; i < settings.FillConnections; ++i) {
+            copySessions.push_back(OpenSessionBeside(database.GetODBCHandle(), connectionSettings));
+            copySessionPointers.push_back(copySessions.back().get());
+        }
+    }
+
+    DatabaseConnectionSettings connectionSettings;
+    DatabaseConnection database;
+    DatabaseConnection replicationProgress;
     std::vector<std::unique_ptr<PostgreSQLSession>> copySessions;
     std::vector<PostgreSQLSession*> copySessionPointers;
-    for (std::uint32_t i = 0; i < settings.FillConnections; ++i) {
-        copySessions.push_back(OpenSessionBeside(connection, connectionSettings));
-        copySessionPointers.push_back(copySessions.back().get());
-    }
-    CheckDatabaseVersion(connection);
-    // Every wait of the run for a lock ends in time, every statement of a
-    // pass too, and a stop cancels what the connections wait for.
+};
+
+// Every wait of the run for a lock ends in time, every statement of a pass
+// too. Gives the backends of all the connections, whose waits a stop cancels.
+std::vector<int> LimitDatabaseWaits(const RunConnections& connections, const ReportIngestSettings& settings) {
+    const SQLHDBC connection = connections.database.GetODBCHandle();
+    const SQLHDBC progress = connections.replicationProgress.GetODBCHandle();
     LimitLockWaits(connection, settings.DatabaseLockTimeoutSeconds);
-    LimitLockWaits(replicationProgress.GetODBCHandle(), settings.DatabaseLockTimeoutSeconds);
-    std::vector<int> backends = {BackendProcessID(connection), BackendProcessID(replicationProgress.GetODBCHandle())};
-    for (PostgreSQLSession* session : copySessionPointers) {
+    LimitLockWaits(progress, settings.DatabaseLockTimeoutSeconds);
+    std::vector<int> backends = {BackendProcessID(connection), BackendProcessID(progress)};
+    for (PostgreSQLSession* session : connections.copySessionPointers) {
         LimitLockWaits(*session, settings.DatabaseLockTimeoutSeconds);
         LimitStatementTime(*session, settings.PassStatementTimeoutSeconds);
         backends.push_back(BackendProcessID(*session));
     }
-    const StopCancelsDatabaseWaits stopCancels(SessionKeywordsBeside(connection, connectionSettings),
+    return backends;
+}
+
+ReplicationSourceLogin ReplicationLoginOf(const ReportIngestSettings& settings) {
+    ReplicationSourceLogin login;
+    login.user = settings.GetReplicationUser();
+    login.database = settings.GetReplicationDatabase();
+    login.sslMode = settings.ReplicationSSLMode;
+    login.passwordFile = settings.ReplicationPasswordFile;
+    return login;
+}
+
+// What the passes look up in the database, loaded at the run's start; the
+// report numbers and the epoch are read again by time.
+struct RunLookups {
+    ReportNumberMap reportNumbers;
+    std::int64_t reportNumbersVersion = 0;
+    ReservedAnalyses reserved;
+    std::string epoch;
+    std::string serverURL;
+};
+
+FillPassContext PassContext(const FillServiceLinks& links, const RunConnections& connections, RunLookups& lookups,
+                            FillPassState& state, bool isolateFile) {
+    FillPassContext context;
+    context.connection = connections.database.GetODBCHandle();
+    context.settings = links.settings;
+    context.reservedAnalyses = &lookups.reserved;
+    context.state = &state;
+    context.expectedEpoch = lookups.epoch;
+    context.serverURL = lookups.serverURL;
+    context.reportNumbers = &lookups.reportNumbers;
+    context.resendQueue = links.resendQueue;
+    context.stopFlag = links.stopFlag;
+    context.badDocuments = RegistryBadDocumentSettings();
+    context.copySessions = connections.copySessionPointers;
+    context.isolateFile = isolateFile;
+    return context;
+}
+
+enum class PassEnd {
+    Done,     // committed (or found nothing to do)
+    Stopped,  // a stop cancelled it; the run ends
+    CutOff,   // it waited too long for the database and rolled back; try again
+};
+
+// One fill pass, with the isolation of refused files: after a pass whose
+// rows the database refused for their content, the next passes take one
+// file each. `groupFull` says whether files keep coming. Any other failure
+// passes on.
+PassEnd RunFillPass(PassPipeline& pipeline, FillPassContext context, const FillServiceLinks& links,
+                    std::size_t isolatedLeft, bool& groupFull) {
+    const SQLHDBC connection = context.connection;
+    FillPass pass(std::move(context));
+    try {
+        const PassStatementTimeLimit timeLimit(connection, links.settings->PassStatementTimeoutSeconds);
+        // One file at a time is a search for a refused file: the
+        // next pass reads its own.
+        pipeline.Run(pass, isolatedLeft == 0);
+    } catch (...) {
+        if (links.stopFlag->load()) {
+            // A stop cancelled what the pass waited for; it rolled back.
+            LogStream("debug") << "The fill pass was stopped: " << DescribeCurrentException();
+            return PassEnd::Stopped;
+        }
+        if (IsDatabaseWaitCutOff()) {
+            // Rolled back, its files untouched: the next pass takes
+            // them again once whoever held the pass up lets go.
+            LogStream("critical") << "A fill pass waited too long for the database and was rolled back; "
+                                     "trying again: "
+                                  << DescribeCurrentException();
+            links.stopEvent->WaitMilliseconds(kRetryPauseMilliseconds);
+            return PassEnd::CutOff;
+        }
+        if (pass.FailedOnContent() && isolatedLeft == 0) {
+            // The next passes take the files of this one singly.
+            SetIsolatedPassesLeft(pass.GetTakenFileCount());
+        }
+        throw;
+    }
+    groupFull = pass.IsGroupFull();
+    if (isolatedLeft > 0) {
+        SetIsolatedPassesLeft(pass.GetTakenFileCount() == 0 ? 0 : isolatedLeft - 1);
+        groupFull = groupFull || isolatedLeft > 1;
+    }
+    return PassEnd::Done;
+}
+
+// Replication by time, then what it and other writers change: a new
+// action site (new epoch), report numbers written elsewhere, site
+// versions the loader superseded.
+void ReplicateAndRereadByTime(const RunConnections& connections, const ReplicationSourceLogin& login,
+                              ReportIngestInterruptor& interruptor, Instant& lastReread, RunLookups& lookups) {
+    const Instant now = GetCurrentInstant();
+    if ((now - lastReread).GetMicroseconds() <= kRereadMicroseconds) return;
+    lastReread = now;
+    const SQLHDBC connection = connections.database.GetODBCHandle();
+    Replicate(connection, connections.replicationProgress.GetODBCHandle(), login, interruptor);
+    lookups.epoch = ReadEpoch(connection);
+    lookups.reportNumbersVersion = LoadReportNumbers(connection, lookups.reportNumbers, lookups.reportNumbersVersion);
+    RemoveSupersededSiteVersions(connection);
+}
+
+void RunDailyStatementsWhenDue(DatabaseConnection& database, const ReportIngestSettings& settings) {
+    if (!ProcessFillSchedule().DailyStatementsDue(GetCurrentInstant(), GetLocalUTCOffset())) return;
+    const SQLHDBC connection = database.GetODBCHandle();
+    if (!HistoricalCountsDoneToday(connection)) UpdateHistoricalCounts(connection);
+    AggregateStatisticsBins(connection);
+    if (settings.MaximumInactiveComputerAge != 0) {
+        MarkStaleComputersDeleted(connection, settings.MaximumInactiveComputerAge);
+    }
+    ReindexResultsTablesDaily(database);
+}
+
+}  // namespace
+
+void RunConnected(const FillServiceLinks& links) {
+    const ReportIngestSettings& settings = *links.settings;
+    RunConnections connections(settings);
+    const SQLHDBC connection = connections.database.GetODBCHandle();
+    CheckDatabaseVersion(connection);
+    // A stop cancels what the connections wait for.
+    std::vector<int> backends = LimitDatabaseWaits(connections, settings);
+    const StopCancelsDatabaseWaits stopCancels(SessionKeywordsBeside(connection, connections.connectionSettings),
                                                std::move(backends), *links.stopEvent);
 
     Instant lastReread = GetCurrentInstant();
@@ -128,20 +263,15 @@ void RunConnected(const FillServiceLinks& links) {
     // once it has run for the uninterruptible time.
     ReportIngestInterruptor interruptor(change, *links.stopEvent, settings.UnInterruptableReplicationMicroseconds);
     interruptor.Arm(GetCurrentInstant());
-    ReplicationSourceLogin login;
-    login.user = settings.GetReplicationUser();
-    login.database = settings.GetReplicationDatabase();
-    login.sslMode = settings.ReplicationSSLMode;
-    login.passwordFile = settings.ReplicationPasswordFile;
-    Replicate(connection, replicationProgress.GetODBCHandle(), login, interruptor);
+    const ReplicationSourceLogin login = ReplicationLoginOf(settings);
+    Replicate(connection, connections.replicationProgress.GetODBCHandle(), login, interruptor);
 
-    ReportNumberMap reportNumbers;
-    std::int64_t reportNumbersVersion = LoadReportNumbers(connection, reportNumbers, 0);
-    ReservedAnalyses reserved;
-    LoadReservedAnalyses(connection, reserved);
+    RunLookups lookups;
+    lookups.reportNumbersVersion = LoadReportNumbers(connection, lookups.reportNumbers, 0);
+    LoadReservedAnalyses(connection, lookups.reserved);
     FillPassState state;
-    std::string epoch = ReadEpoch(connection);
-    const std::string serverURL = QueryReplicationServerURL(connection).ToString();
+    lookups.epoch = ReadEpoch(connection);
+    lookups.serverURL = QueryReplicationServerURL(connection).ToString();
 
     // The next pass's files, read and parsed while a pass writes and
     // commits; the next pass checks their messages once this one has
@@ -150,81 +280,18 @@ void RunConnected(const FillServiceLinks& links) {
     // are read again, after its own files.
     PassPipeline pipeline(links.stopFlag);
     while (!links.stopFlag->load()) {
-        FillPassContext context;
-        context.connection = connection;
-        context.settings = &settings;
-        context.reservedAnalyses = &reserved;
-        context.state = &state;
-        context.expectedEpoch = epoch;
-        context.serverURL = serverURL;
-        context.reportNumbers = &reportNumbers;
-        context.resendQueue = links.resendQueue;
-        context.stopFlag = links.stopFlag;
-        context.badDocuments = RegistryBadDocumentSettings();
-        context.copySessions = copySessionPointers;
         const std::size_t isolatedLeft = IsolatedPassesLeft();
-        context.isolateFile = isolatedLeft > 0;
         bool groupFull = false;
-        {
-            FillPass pass(std::move(context));
-            try {
-                const PassStatementTimeLimit timeLimit(connection, settings.PassStatementTimeoutSeconds);
-                // One file at a time is a search for a refused file: the
-                // next pass reads its own.
-                pipeline.Run(pass, isolatedLeft == 0);
-            } catch (...) {
-                if (links.stopFlag->load()) {
-                    // A stop cancelled what the pass waited for; it rolled back.
-                    LogStream("debug") << "The fill pass was stopped: " << DescribeCurrentException();
-                    break;
-                }
-                if (IsDatabaseWaitCutOff()) {
-                    // Rolled back, its files untouched: the next pass takes
-                    // them again once whoever held the pass up lets go.
-                    LogStream("critical") << "A fill pass waited too long for the database and was rolled back; "
-                                             "trying again: "
-                                          << DescribeCurrentException();
-                    links.stopEvent->WaitMilliseconds(kRetryPauseMilliseconds);
-                    continue;
-                }
-                if (pass.FailedOnContent() && isolatedLeft == 0) {
-                    // The next passes take the files of this one singly.
-                    SetIsolatedPassesLeft(pass.GetTakenFileCount());
-                }
-                throw;
-            }
-            groupFull = pass.IsGroupFull();
-            if (isolatedLeft > 0) {
-                SetIsolatedPassesLeft(pass.GetTakenFileCount() == 0 ? 0 : isolatedLeft - 1);
-                groupFull = groupFull || isolatedLeft > 1;
-            }
-        }
+        const PassEnd end = RunFillPass(pipeline, PassContext(links, connections, lookups, state, isolatedLeft > 0),
+                                        links, isolatedLeft, groupFull);
+        if (end == PassEnd::Stopped) break;
+        if (end == PassEnd::CutOff) continue;
 
         interruptor.Arm(GetCurrentInstant());
-
-        // Replication by time, then what it and other writers change: a new
-        // action site (new epoch), report numbers written elsewhere, site
-        // versions the loader superseded.
-        const Instant now = GetCurrentInstant();
-        if ((now - lastReread).GetMicroseconds() > kRereadMicroseconds) {
-            lastReread = now;
-            Replicate(connection, replicationProgress.GetODBCHandle(), login, interruptor);
-            epoch = ReadEpoch(connection);
-            reportNumbersVersion = LoadReportNumbers(connection, reportNumbers, reportNumbersVersion);
-            RemoveSupersededSiteVersions(connection);
-        }
-
-        if (ProcessFillSchedule().DailyStatementsDue(GetCurrentInstant(), GetLocalUTCOffset())) {
-            if (!HistoricalCountsDoneToday(connection)) UpdateHistoricalCounts(connection);
-            AggregateStatisticsBins(connection);
-            if (settings.MaximumInactiveComputerAge != 0) {
-                MarkStaleComputersDeleted(connection, settings.MaximumInactiveComputerAge);
-            }
-            ReindexResultsTablesDaily(database);
-        }
-
+        ReplicateAndRereadByTime(connections, login, interruptor, lastReread, lookups);
+        RunDailyStatementsWhenDue(connections.database, settings);
         if (ProcessFillSchedule().SequenceUpdateDue(GetCurrentInstant(), settings.SequenceUpdatePeriodMinutes)) {
-            links.sequenceUpdates->StartSequenceUpdate(reportNumbers, serverURL);
+            links.sequenceUpdates->StartSequenceUpdate(lookups.reportNumbers, lookups.serverURL);
         }
 
         // The files read meanwhile go to the next pass.

@@ -19,7 +19,7 @@
 
 #include "ReportIngest/Service/FillServiceTestSupport.h"
 #include "ReportIngest/Testing/ReportGenerator.h"
-#include "RootServer/Service/RunningRootServer.h"
+#include "RootServer/Testing/RunningRootServer.h"
 #include "Sharewell/Files/HandedBackReports.h"
 #include "Windows/Service/ServiceTestSupport.h"
 

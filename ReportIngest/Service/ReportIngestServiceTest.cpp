@@ -22,7 +22,7 @@
 #include "ReportIngest/Service/FillServiceTestSupport.h"
 #include "ReportIngest/Service/ReportIngestSettings.h"
 #include "ReportIngest/Testing/ReportGenerator.h"
-#include "RootServer/Service/RunningRootServer.h"
+#include "RootServer/Testing/RunningRootServer.h"
 #include "Sharewell/Base/StringPL.h"
 #include "Sharewell/Compressed/CompressedFileWriter.h"
 #include "Sharewell/TestSupport/BuildPath.h"

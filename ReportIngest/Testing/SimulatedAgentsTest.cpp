@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "ReportIngest/Testing/SimulatedAgents.h"
-#include "RootServer/Service/RunningRootServer.h"
+#include "RootServer/Testing/RunningRootServer.h"
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
 

@@ -27,7 +27,7 @@
 #include "RootServer/ClientRegister/NotificationPacketInternal.h"
 #include "RootServer/ClientRegister/PingTypes.h"
 #include "RootServer/Server/RootServerTestSupport.h"
-#include "RootServer/Service/RunningRootServer.h"
+#include "RootServer/Testing/RunningRootServer.h"
 #include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/TestSupport/BuildPath.h"

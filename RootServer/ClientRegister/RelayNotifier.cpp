@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <stdexcept>
 
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Log/LogRateLimit.h"
@@ -75,7 +74,7 @@ struct RelayNotifier::Open {
 
 RelayNotifier::RelayNotifier(const RelayNotifierLimits& limits)
     : limits_(limits), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-    if (!wake_.IsOpen()) throw std::runtime_error("RelayNotifier: eventfd failed");
+    if (!wake_.IsOpen()) throw RelayNotifierSetupError("RelayNotifier: eventfd failed");
     thread_ = std::make_unique<JoinableThread>([this] { Run(); });
 }
 

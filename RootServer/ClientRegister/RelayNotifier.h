@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "Sharewell/Base/DescriptorHandle.h"
+#include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Threads/ThreadStarter.h"
 
 struct RelayNotifierLimits {
@@ -57,6 +58,9 @@ struct RelayNotifierCounts {
     std::uint64_t unanswered = 0;   // the relay's wait or the round's deadline passed
     std::uint64_t dropped = 0;      // no place in the queue
 };
+
+// The notifier's wake-up descriptor could not be made.
+VNT_DECLARE_EXCEPTION(RelayNotifierSetupError, ExceptionPL);
 
 class RelayNotifier {
 public:

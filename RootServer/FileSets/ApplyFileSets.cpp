@@ -1,4 +1,4 @@
-#include "RootServer/FileSets/ApplyFileSets.h"
+#include "RootServer/FileSets/ApplyFileSetsInternal.h"
 
 #include <sys/resource.h>
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "RootServer/FileSets/ApplyFileSets.h"
+#include "RootServer/FileSets/ApplyFileSetsInternal.h"
 #include "RootServer/FileSets/CreateFileSetError.h"
 #include "RootServer/FileSets/DirectoryFileSet.h"
 #include "RootServer/FileSets/SiteFilesTestSupport.h"

@@ -14,7 +14,7 @@
 #include "RootServer/ClientRegister/PingTypes.h"
 #include "RootServer/FileSets/ApplyFileSets.h"
 #include "RootServer/Gather/SiteURLForms.h"
-#include "RootServer/GatherCommands/GatherTestSupport.h"
+#include "RootServer/Testing/GatherTestSupport.h"
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/Settings/Configuration.h"
 #include "Sharewell/Trust/STDFileList.h"

@@ -14,7 +14,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "RootServer/GatherCommands/GatherTestSupport.h"
+#include "RootServer/Testing/GatherTestSupport.h"
 #include "Sharewell/Files/TemporaryFiles.h"
 
 namespace {

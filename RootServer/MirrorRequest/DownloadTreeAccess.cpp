@@ -1,4 +1,4 @@
-#include "RootServer/MirrorRequest/DownloadTreeAccess.h"
+#include "RootServer/MirrorRequest/DownloadTreeAccessInternal.h"
 
 #include <algorithm>
 #include <vector>

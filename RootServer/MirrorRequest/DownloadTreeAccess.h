@@ -19,10 +19,6 @@ enum class DownloadTreeFile {
     Private,      // the mirror's callers
 };
 
-// A path below the download tree ("/" or "\" separated, letter case of the
-// names as the relay reads them: ignored).
-DownloadTreeFile ClassifyDownloadTreeFile(const std::string& relativePath);
-
 // Whether the file at the full path (the server root joined with the request
 // path) may go to the client (IPv4, first octet high). A path outside the
 // download tree is not this module's to refuse.

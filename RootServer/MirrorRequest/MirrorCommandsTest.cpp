@@ -2,6 +2,7 @@
 #include <zlib.h>
 
 #include "RootServer/MirrorRequest/DownloadTreeAccess.h"
+#include "RootServer/MirrorRequest/DownloadTreeAccessInternal.h"
 #include "RootServer/MirrorRequest/MirrorRequestCommands.h"
 #include "RootServer/MirrorRequest/MirrorRequestCommandsInternal.h"
 #include "RootServer/MirrorRequest/MirrorStatusReport.h"

@@ -16,7 +16,7 @@
 #include "RootServer/ClientRegister/ClientRegisterTestSupport.h"
 #include "RootServer/DownloadTransfer/UpstreamTestServer.h"
 #include "RootServer/MirrorRequest/MirrorTestSupport.h"
-#include "RootServer/Service/RunningRootServer.h"
+#include "RootServer/Testing/RunningRootServer.h"
 
 using namespace mirror_test;
 using namespace std::chrono_literals;

@@ -13,7 +13,7 @@
 #include "RootServer/ClientRegister/NotificationPacketInternal.h"
 #include "RootServer/ClientRegister/PingTypes.h"
 #include "RootServer/MirrorRequest/MirrorTestSupport.h"
-#include "RootServer/Service/RunningRootServer.h"
+#include "RootServer/Testing/RunningRootServer.h"
 
 using namespace clientregister_test;
 using namespace mirror_test;

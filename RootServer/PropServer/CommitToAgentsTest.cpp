@@ -20,7 +20,7 @@
 #include "RootServer/ClientRegister/ClientRegisterTestSupport.h"
 #include "RootServer/ClientRegister/PingTypes.h"
 #include "RootServer/PropServer/PropagationMessageText.h"
-#include "RootServer/Service/RunningRootServer.h"
+#include "RootServer/Testing/RunningRootServer.h"
 #include "Sharewell/Signing/KeysAndBIOs.h"
 #include "Sharewell/TestSupport/BuildPath.h"
 #include "Sharewell/TestSupport/CommandLinePKI.h"

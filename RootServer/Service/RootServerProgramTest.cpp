@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "RootServer/Service/RunningRootServer.h"
+#include "RootServer/Testing/RunningRootServer.h"
 #include "Sharewell/HTTP/Server/HTTPServerTestSupport.h"
 #include "Sharewell/Settings/Configuration.h"
 #include "Sharewell/TestSupport/BuildPath.h"

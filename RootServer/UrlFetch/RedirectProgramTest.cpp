@@ -14,7 +14,7 @@
 #include "RootServer/ClientRegister/NotificationPacketInternal.h"
 #include "RootServer/ClientRegister/PingTypes.h"
 #include "RootServer/DownloadTransfer/UpstreamTestServer.h"
-#include "RootServer/Service/RunningRootServer.h"
+#include "RootServer/Testing/RunningRootServer.h"
 #include "Sharewell/OpenSSL/OpenSSLHash.h"
 
 using namespace clientregister_test;

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "RootServer/GatherCommands/GatherTestSupport.h"
+#include "RootServer/Testing/GatherTestSupport.h"
 #include "Sharewell/Log/LogManager.h"
 #include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/Log/LogWriterRegistration.h"

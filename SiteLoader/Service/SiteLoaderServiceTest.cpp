@@ -20,7 +20,7 @@
 #include "RootServer/ClientRegister/NotificationPacket.h"
 #include "RootServer/ClientRegister/NotificationPacketInternal.h"
 #include "RootServer/ClientRegister/PingTypes.h"
-#include "RootServer/GatherCommands/GatherTestSupport.h"
+#include "RootServer/Testing/GatherTestSupport.h"
 #include "Sharewell/Log/LogManager.h"
 #include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/Log/LogWriterRegistration.h"

@@ -17,37 +17,9 @@
 #include "Sharewell/Time/Clock.h"
 #include "Sharewell/Time/TimeText.h"
 #include "Sharewell/Trust/FileListWriter.h"
+#include "Tools/SitePublisher/SiteMasthead.h"
 
 namespace {
-
-// The masthead document of a content site, in the layout the masthead
-// writer gives the action site's.
-std::string MastheadDocument(const SitePublication& site) {
-    return "MIME-Version: 1.0\r\n"
-           "Content-Type: multipart/related; boundary = \"Q7 a.\";\r\n"
-           "\ttype=\"Application/x-Patchel-Site-Masthead\"\r\n"
-           "Organization: " +
-           site.organization +
-           "\r\n"
-           "X-Patchel-Site-Masthead-Version: 2\r\n"
-           "X-Patchel-Site-Name: " +
-           site.name +
-           "\r\n"
-           "X-Patchel-Site-Gather-URL: " +
-           PublishedGatherURL(site) +
-           "\r\n"
-           "X-Patchel-Site-Update-Frequency: Two Days\r\n"
-           "\r\n"
-           "\r\n--Q7 a.\r\n"
-           "Content-ID: Operator-List\r\n"
-           "Content-Type: text/plain; charset=us-ascii\r\n"
-           "\r\n"
-           "version=2\r\n"
-           "\r\n--Q7 a.\r\n"
-           "Content-Type: text/plain; charset=us-ascii\r\n"
-           "\r\n"
-           "\r\n--Q7 a.--\r\n";
-}
 
 std::string Sign(const std::string& text, const SiteSigner& signer) {
     AutoX509Stack extra;
@@ -177,6 +149,7 @@ std::size_t PublishSiteVersion(const SitePublication& site, const SiteSigner& si
     // The newest version's list last: a gather sees the version only once
     // its files are all in place.
     Write(sites / site.name, signedListing);
-    Write(output / (site.name + ".epxm"), Sign(MastheadDocument(site), signer));
+    Write(output / (site.name + ".epxm"),
+          Sign(SiteMastheadDocument(site.organization, site.name, PublishedGatherURL(site)), signer));
     return files.size();
 }

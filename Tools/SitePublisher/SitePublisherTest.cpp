@@ -15,6 +15,7 @@
 #include <map>
 
 #include "RootServer/FileSets/ApplyFileSets.h"
+#include "RootServer/FileSets/ApplyFileSetsInternal.h"
 #include "RootServer/Gather/SiteGatherJob.h"
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Files/WholeFiles.h"

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "RootServer/Service/RunningRootServer.h"
+#include "RootServer/Testing/RunningRootServer.h"
 #include "Tools/VNTGather/GatherServiceTestSupport.h"
 
 using namespace gather_test;

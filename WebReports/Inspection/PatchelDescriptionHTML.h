@@ -18,5 +18,3 @@ std::string MakePatchelDescriptionHTML(const VNTPatchel& patchel, const FileLoca
 // site "Master Operator Site", "<name>'s Operator Site", "Unknown Operator
 // Site" or the custom site's name.
 std::string PatchelSiteDisplayName(const VNTPatchel& patchel);
-// "&" "<" ">" "\"" as entities, in that order.
-std::string EscapeDescriptionHTML(const std::string& text);

@@ -11,3 +11,7 @@
 // message none.
 std::string BuildActionsSection(PatchelKind kind, const std::vector<PatchelAction>& actions,
                                 const std::string& message = std::string());
+
+// "&" "<" ">" "\"" as entities, in that order.
+std::string EscapeDescriptionHTML(const std::string& text);
+

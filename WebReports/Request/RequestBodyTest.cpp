@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Sharewell/Base/TextURL.h"
+#include "Sharewell/Base/TextURLInternal.h"
 #include "WebReports/Request/FormFields.h"
 #include "WebReports/Request/SOAPRequestParser.h"
 #include "WebReports/Request/URLParameters.h"

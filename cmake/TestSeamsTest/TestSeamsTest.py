@@ -106,6 +106,34 @@ class Survey(unittest.TestCase):
         })
         self.assertEqual(kinds, {"Lonely": "unused"})
 
+    def test_a_function_its_headers_inline_code_calls_stays_in_the_header(self):
+        kinds = self.run_on({
+            "A/Parts.h": ("int Seam(int a);\ninline int Alias(int a) { return Seam(a); }\n"
+                          "template <class T> int Each(T a) { return Seam(a); }\nint Moved(int a);\n"),
+            "A/Parts.cpp": "#include \"A/Parts.h\"\nint Seam(int a) { return a; }\nint Moved(int a) { return a; }\n",
+            "A/PartsTest.cpp": "int t() { return Seam(1) + Moved(2); }\n",
+            "B/User.cpp": "int u() { return Alias(1) + Each(2); }\n",
+        })
+        self.assertEqual(kinds, {"Seam": "used", "Alias": "used", "Each": "used", "Moved": "test-only"})
+
+    def test_check_fails_on_a_finding_and_passes_a_clean_tree(self):
+        cases = [
+            ("unused", {"A/Parts.h": "int Nobody(int a);\n"}, 1),
+            ("test-only", {"A/Parts.h": "int Seam(int a);\n", "A/PartsTest.cpp": "int t() { return Seam(1); }\n"}, 1),
+            ("clean", {"A/Parts.h": "int Used(int a);\n", "B/User.cpp": "int u() { return Used(1); }\n"}, 0),
+        ]
+        for label, files, expected in cases:
+            with self.subTest(label), tempfile.TemporaryDirectory() as tree:
+                for path, text in files.items():
+                    os.makedirs(os.path.dirname(os.path.join(tree, path)), exist_ok=True)
+                    with open(os.path.join(tree, path), "w", encoding="utf-8") as out:
+                        out.write(text)
+                printed = io.StringIO()
+                with contextlib.redirect_stdout(printed):
+                    status = seams.main(["--tree", tree, "--check"])
+                self.assertEqual(status, expected)
+                self.assertEqual(bool(printed.getvalue()), bool(expected))
+
     def test_counts_the_kinds(self):
         with tempfile.TemporaryDirectory() as tree:
             os.makedirs(os.path.join(tree, "A"))

@@ -45,7 +45,7 @@
 #include <thread>
 #include <vector>
 
-#include "RootServer/GatherCommands/GatherTestSupport.h"
+#include "RootServer/Testing/GatherTestSupport.h"
 
 extern char** environ;
 

@@ -1,7 +1,6 @@
 #include "Store/Property/PropertyResultCache.h"
 
 #include <limits>
-#include <stdexcept>
 
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Files/DirectoryOperations.h"
@@ -15,7 +14,7 @@ constexpr std::int64_t kUnlimitedBusyMilliseconds = 2147483647;
 std::uint32_t CheckedColumn32(sqlite3_stmt* statement, int column) {
     const std::int64_t value = SQLite::ColumnInt64(statement, column);
     if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::uint32_t>::max())
-        throw std::out_of_range("SQLite integer value out of range");
+        throw CachedValueOutOfRange("SQLite integer value out of range");
     return static_cast<std::uint32_t>(value);
 }
 

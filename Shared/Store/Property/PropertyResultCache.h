@@ -18,10 +18,14 @@
 #include <unordered_map>
 
 #include "Database/SQLite/SQLiteWrapper.h"
+#include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/Threads/Mutex.h"
 #include "Store/Property/CacheBookkeeping.h"
 #include "Store/Property/PropertyResultRows.h"
+
+// A cache file holds a number outside the range of its column.
+VNT_DECLARE_EXCEPTION(CachedValueOutOfRange, ExceptionPL);
 
 // Opens (creating) a cache file with the cache's pragmas and an unlimited
 // busy wait.

@@ -6,11 +6,12 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <system_error>
+#include <cstring>
+#include <string>
 
 GetPostTransferState::GetPostTransferState() {
     wake_.Reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (!wake_.IsOpen()) throw std::system_error(errno, std::generic_category(), "eventfd");
+    if (!wake_.IsOpen()) throw GetPostTransferSetupError(std::string("eventfd: ") + std::strerror(errno));
 }
 
 GetPostTransferState::~GetPostTransferState() = default;

@@ -15,6 +15,11 @@
 #include <string>
 
 #include "Sharewell/Base/DescriptorHandle.h"
+#include "Sharewell/Base/Exceptions.h"
+
+// The transfer's wake-up descriptor could not be made; the text holds the
+// reason.
+VNT_DECLARE_EXCEPTION(GetPostTransferSetupError, ExceptionPL);
 
 class GetPostTransferState {
 public:

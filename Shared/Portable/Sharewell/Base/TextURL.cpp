@@ -1,4 +1,4 @@
-#include "Sharewell/Base/TextURL.h"
+#include "Sharewell/Base/TextURLInternal.h"
 
 #include <string_view>
 

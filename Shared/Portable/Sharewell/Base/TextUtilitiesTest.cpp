@@ -9,6 +9,7 @@
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Base/TextCompareInternal.h"
 #include "Sharewell/Base/TextURL.h"
+#include "Sharewell/Base/TextURLInternal.h"
 #include "Sharewell/Base/TextUtilities.h"
 
 namespace {

@@ -22,8 +22,8 @@
 #include "RootServer/FileSets/DirectoryFileSet.h"
 #include "RootServer/FileSets/SiteFilesTestSupport.h"
 #include "RootServer/FileSets/TimeTable.h"
-#include "RootServer/Service/RunningRootServer.h"
 #include "RootServer/SiteDiffs/DirectoryDiffs.h"
+#include "RootServer/Testing/RunningRootServer.h"
 #include "Sharewell/Compressed/CompressedFileWriter.h"
 #include "Sharewell/Difference/FileSetRecords.h"
 #include "Sharewell/Files/WholeFiles.h"
@@ -36,6 +36,7 @@
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Sharewell/Time/TimeText.h"
 #include "Sharewell/URL/URLBuilder.h"
+#include "Tools/SitePublisher/SiteMasthead.h"
 
 namespace gather_test {
 
@@ -83,30 +84,9 @@ private:
     std::unique_ptr<http_test::ServerThread> thread_;
 };
 
-// The masthead document of a site (the layout the masthead writer uses).
+// The masthead document of a site, as the site publisher writes it.
 inline std::string MastheadDocument(const std::string& gatherURL, const std::string& siteName) {
-    return "MIME-Version: 1.0\r\n"
-           "Content-Type: multipart/related; boundary = \"Q7 a.\";\r\n"
-           "\ttype=\"Application/x-Patchel-Site-Masthead\"\r\n"
-           "Organization: Test Organization\r\n"
-           "X-Patchel-Site-Masthead-Version: 2\r\n"
-           "X-Patchel-Site-Name: " +
-           siteName +
-           "\r\n"
-           "X-Patchel-Site-Gather-URL: " +
-           gatherURL +
-           "\r\n"
-           "X-Patchel-Site-Update-Frequency: Two Days\r\n"
-           "\r\n"
-           "\r\n--Q7 a.\r\n"
-           "Content-ID: Operator-List\r\n"
-           "Content-Type: text/plain; charset=us-ascii\r\n"
-           "\r\n"
-           "version=2\r\n"
-           "\r\n--Q7 a.\r\n"
-           "Content-Type: text/plain; charset=us-ascii\r\n"
-           "\r\n"
-           "\r\n--Q7 a.--\r\n";
+    return SiteMastheadDocument("Test Organization", siteName, gatherURL);
 }
 
 struct PublishOptions {
