@@ -14,4 +14,3 @@ std::string BuildActionsSection(PatchelKind kind, const std::vector<PatchelActio
 
 // "&" "<" ">" "\"" as entities, in that order.
 std::string EscapeDescriptionHTML(const std::string& text);
-
