@@ -1,4 +1,4 @@
-#include "WebReports/Filters/ReportFilterRequests.h"
+#include "WebReports/Filters/ReportFilterRequestsInternal.h"
 
 #include <set>
 

@@ -26,13 +26,6 @@ bool CanUseSavedFilter(const std::string& owner, const WebReportsUser& user);
 // no database row leaves the database part as it was).
 void LoadSavedFilterWithDatabases(WebReportsDataContext& context, WebReportsFilter& filter);
 
-// The user's restriction filter: nothing for an administrator; for a user
-// tied to console operators, the computers whose Client Administrators name
-// one of them, in the databases that know one of them; else the saved filter
-// the user's "SavedUserFilter" names (BadWebReportsFilterID for a malformed
-// name; no database at all when that filter no longer exists).
-void ApplyUserRestriction(WebReportsDataContext& context, const WebReportsUser& user, WebReportsFilter& restriction);
-
 // Every registered database that is not disabled, in both filters; then the
 // user's restriction.
 void InitDataContextFilters(WebReportsDataContext& context, const WebReportsUser& user);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "WebReports/Filters/ReportFilterRequests.h"
+#include "WebReports/Filters/ReportFilterRequestsInternal.h"
 #include "WebReports/Filters/WebReportsFilter.h"
 #include "WebReports/ReportPagesTesting/ReportPagesDeployment.h"
 #include "WebReports/Sessions/SessionDataContext.h"

@@ -307,13 +307,6 @@ private:
     std::string pendingHead_;  // a CSV head without its download lines, until the body
 };
 
-// The download lines of a CSV answer saved as `name` ("export" when empty):
-// its type and its Content-disposition, with a plain fallback file name
-// (letters, digits, " ._-()", others as "_", quoted when it holds a blank)
-// and the name itself percent-encoded as UTF-8 in filename*, so that nothing
-// of a stored name can end the header or add one.
-std::string CSVDownloadHeaders(std::string_view name);
-
 // The attributes of one element: " id=...", " class=...", " style=...", each
 // only when set (values escaped as attributes).
 struct HTMLAttributes {

@@ -10,3 +10,10 @@ bool IsSafeLinkTarget(std::string_view url);
 
 // " onclick=\"" + script + "\"" for a script, nothing for none.
 HtmlAttributes MakeOnClickAttribute(const AttributeScript& script);
+
+// The download lines of a CSV answer saved as `name` ("export" when empty):
+// its type and its Content-disposition, with a plain fallback file name
+// (letters, digits, " ._-()", others as "_", quoted when it holds a blank)
+// and the name itself percent-encoded as UTF-8 in filename*, so that nothing
+// of a stored name can end the header or add one.
+std::string CSVDownloadHeaders(std::string_view name);
