@@ -23,6 +23,8 @@ std::string ReadBIOToText(BIO* bio);
 // An RSA key of the size in bits, public exponent 65537
 // (CreatePrivateKeyFailed).
 AutoEVPKey CreatePrivateKey(int bits);
+// An EC key on the curve P-256 (CreatePrivateKeyFailed).
+AutoEVPKey CreateECPrivateKey();
 
 // The cipher private-key files are written with: AES-256 in CBC mode.
 const EVP_CIPHER* GetPrivateKeyFileCipher();
