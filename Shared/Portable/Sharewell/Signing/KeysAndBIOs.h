@@ -33,5 +33,6 @@ const EVP_CIPHER* GetPrivateKeyFileCipher();
 // the password (ReadPrivateKeyFailed, also for a wrong password or one longer
 // than OpenSSL's buffer).
 AutoEVPKey ReadPrivateKey(BIO* bio, ConstData password);
-// An encrypted PKCS#8 PEM block of the key (WritePrivateKeyFailed).
+// An encrypted PKCS#8 PEM block of the key (WritePrivateKeyFailed); with a
+// null cipher the block is not encrypted and the password is not used.
 void WritePrivateKey(BIO* bio, EVP_PKEY* key, const EVP_CIPHER* cipher, ConstData password);
