@@ -48,13 +48,14 @@ bool Exists(const FileLocation& location) {
     return ::lstat(location.GetSystemPath().c_str(), &status) == 0;
 }
 
-}  // namespace
-
+// The names of the files, in the order they are written.
 const std::vector<std::string>& DeploymentFileNames() {
     static const std::vector<std::string> names = {"site-password", "root.key", "root.pem", "authority.key",
                                                    "authority.pem", "site.key", "site.pem", "site-chain.pem"};
     return names;
 }
+
+}  // namespace
 
 std::vector<std::string> WriteDeploymentCertificates(const FileLocation& folder, const DeploymentChain& chain,
                                                      bool replace) {

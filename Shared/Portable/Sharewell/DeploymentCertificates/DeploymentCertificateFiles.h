@@ -24,9 +24,6 @@
 // nothing was written.
 VNT_DECLARE_EXCEPTION(DeploymentFileExists, ExceptionPL);
 
-// The names of the files, in the order they are written.
-const std::vector<std::string>& DeploymentFileNames();
-
 // Writes the chain into the folder (made when missing, mode 0700), the site
 // key under a new random password. Unless `replace`, DeploymentFileExists
 // when any of the files exists, before anything is written. Returns the

@@ -96,8 +96,6 @@ AutoX509 IssueCertificate(const X509_NAME* subject, EVP_PKEY* key, const AutoASN
     return certificate;
 }
 
-}  // namespace
-
 void CheckServerHostName(const std::string& host) {
     if (!IsDNSName(host) && !IsDottedIPv4(host)) {
         throw InvalidServerHostName("\"" + host +
@@ -105,6 +103,8 @@ void CheckServerHostName(const std::string& host) {
                                     "IPv4 address, without a port");
     }
 }
+
+}  // namespace
 
 DeploymentNames ServerDeploymentNames(const std::string& host, const std::string& organization,
                                       const std::string& email) {

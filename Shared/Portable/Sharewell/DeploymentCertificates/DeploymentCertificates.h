@@ -38,16 +38,13 @@ struct DeploymentNames {
 
 // The names of a server's deployment: "<organization> Root", "<organization>
 // Authority", the site certificate "/O=<organization>/emailAddress=<email>/
-// name=Server:<host>/CN=<organization> Site". The host must pass
-// CheckServerHostName.
+// name=Server:<host>/CN=<organization> Site". InvalidServerHostName unless
+// the host is a DNS name (labels of letters, digits and hyphens, 1 to 63
+// characters, no hyphen first or last; 253 characters at most) or an IPv4
+// address in dotted decimal: the masthead's addresses are "http://" and this
+// name.
 DeploymentNames ServerDeploymentNames(const std::string& host, const std::string& organization,
                                       const std::string& email);
-
-// InvalidServerHostName unless the host is a DNS name (labels of letters,
-// digits and hyphens, 1 to 63 characters, no hyphen first or last; 253
-// characters at most) or an IPv4 address in dotted decimal: the masthead's
-// addresses are "http://" and this name.
-void CheckServerHostName(const std::string& host);
 
 struct DeploymentChain {
     AutoEVPKey rootKey;

@@ -20,6 +20,9 @@
 
 namespace {
 
+const std::vector<std::string> kFileNames = {"site-password", "root.key", "root.pem", "authority.key",
+                                             "authority.pem", "site.key", "site.pem", "site-chain.pem"};
+
 std::string ReadText(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
@@ -82,7 +85,7 @@ protected:
 
 TEST_F(DeploymentCertificatesTest, ChainVerifiesWithTheFieldsOfTheRecipe) {
     const std::vector<std::string> written = Write();
-    ASSERT_EQ(written.size(), DeploymentFileNames().size());
+    ASSERT_EQ(written.size(), kFileNames.size());
     EXPECT_EQ(ModeOf(folder_.Path() + "/pki"), 0700u);
 
     const test_support::ProgramRun verified =
@@ -178,7 +181,7 @@ TEST_F(DeploymentCertificatesTest, ExistingFilesAreKeptUnlessReplacing) {
     EXPECT_EQ(ReadText(Path("root.pem")), root);
 
     // One file left is enough to refuse, and nothing is written.
-    for (const std::string& name : DeploymentFileNames()) {
+    for (const std::string& name : kFileNames) {
         if (name != "authority.key") std::remove(Path(name).c_str());
     }
     EXPECT_THROW(Write(), DeploymentFileExists);
@@ -215,13 +218,14 @@ TEST(DeploymentHostNames, OnlyHostNamesAreTaken) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.host);
         if (c.taken) {
-            EXPECT_NO_THROW(CheckServerHostName(c.host));
+            EXPECT_EQ(ServerDeploymentNames(c.host, "Example", "a@b").siteNameAttributes,
+                      std::vector<std::string>{"Server:" + std::string(c.host)});
         } else {
-            EXPECT_THROW(CheckServerHostName(c.host), InvalidServerHostName);
+            EXPECT_THROW(ServerDeploymentNames(c.host, "Example", "a@b"), InvalidServerHostName);
         }
     }
-    EXPECT_THROW(CheckServerHostName(std::string(64, 'a') + ".example"), InvalidServerHostName);
-    EXPECT_NO_THROW(CheckServerHostName(std::string(63, 'a') + ".example"));
+    EXPECT_THROW(ServerDeploymentNames(std::string(64, 'a') + ".example", "Example", "a@b"), InvalidServerHostName);
+    EXPECT_NO_THROW(ServerDeploymentNames(std::string(63, 'a') + ".example", "Example", "a@b"));
 }
 
 }  // namespace
