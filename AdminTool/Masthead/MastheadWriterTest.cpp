@@ -134,10 +134,11 @@ TEST_F(MastheadWriterTest, PortsAndMissingServerNames) {
     MastheadParameters noPort;
     noPort.serverPort = 0;
     EXPECT_EQ(pki_.LoadMasthead(Write(noPort, {})).GetGatherURL(), "http://127.0.0.1/cgi-bin/vngather.exe/actionsite");
-    // The test PKI's own site certificate names no server.
+    // The test PKI's own site certificate names no server; its serial number
+    // is the deployment recipe's, 3.
     const MastheadItem unnamed = pki_.LoadMasthead(Write(MastheadParameters{}, {}, &pki_.Site()));
     EXPECT_EQ(unnamed.GetGatherURL(), "http://:52311/cgi-bin/vngather.exe/actionsite");
-    EXPECT_EQ(unnamed.GetSerialNumber(), 12345u);
+    EXPECT_EQ(unnamed.GetSerialNumber(), 3u);
 }
 
 TEST_F(MastheadWriterTest, AKeyOfAnotherCertificateTouchesNothing) {

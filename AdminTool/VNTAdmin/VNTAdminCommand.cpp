@@ -5,6 +5,7 @@
 
 #include "AdminTool/Application/AdminApplication.h"
 #include "AdminTool/Application/ConsoleInteraction.h"
+#include "AdminTool/VNTAdmin/CertificatesCommand.h"
 #include "AdminTool/VNTAdmin/ContentCommands.h"
 #include "AdminTool/VNTAdmin/SigningCommands.h"
 #include "AdminTool/VNTAdmin/VNTAdminOptions.h"
@@ -65,6 +66,10 @@ const std::string kUsage =
     "  resign DATABASE --site-key FILE KEY-PASSWORD   signs again whatever no longer verifies\n"
     "\n"
     "Signing commands:\n"
+    "  certificates --host NAME --output FOLDER [--organization NAME] [--email ADDRESS] [--days N] [--replace]\n"
+    "      makes the deployment's root, authority and site certificate (naming Server:NAME) with their keys;\n"
+    "      files that exist are kept unless --replace (organization Vantrel, e-mail admin@NAME, 3650 days\n"
+    "      unless given)\n"
     "  operator-certificate --site-certificate FILE --site-key FILE KEY-PASSWORD --name NAME\n"
     "          --database-name NAME --serial N [--administrator] --new-key-password-file FILE\n"
     "          --key-output FILE --certificate-output FILE\n"
@@ -192,6 +197,8 @@ int RunCommandForm(const std::vector<std::string>& arguments, std::ostream& out,
         throw UsageError(userCommand ? command + " needs the operator's name" : "one command is needed");
     }
     CheckDatabasePasswordFile(line);
+    // Making the certificates opens no database and reads no key.
+    if (command == "certificates") return RunCertificatesCommand(line, out);
     const DatabaseOptions options(line);
     if (std::optional<int> status = RunSigningCommand(command, line, options, out)) return *status;
     if (std::optional<int> status = RunContentCommand(command, line, options, out, err)) return *status;

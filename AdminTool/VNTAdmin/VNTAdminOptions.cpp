@@ -74,7 +74,7 @@ CommandLineGrammar VNTAdminGrammar() {
     CommandLineGrammar grammar{
         .values = DatabaseOptions::kValueOptions,
         .flags = {"--administrator", "--owner", "--readable-by-all", "--yes", "--quiet", "--silent", "--resign",
-                  "--master", "--custom-content", "--list-in-web-reports"},
+                  "--master", "--custom-content", "--list-in-web-reports", "--replace"},
         .operands = CommandLineGrammar::Operands::Accepted};
     grammar.values.insert(grammar.values.end(), {"--site-certificate",
                                                  "--site-key",
@@ -124,7 +124,10 @@ CommandLineGrammar VNTAdminGrammar() {
                                                  "--keys-output",
                                                  "--attach",
                                                  "--script",
-                                                 "--relevance"});
+                                                 "--relevance",
+                                                 "--host",
+                                                 "--organization",
+                                                 "--days"});
     return grammar;
 }
 

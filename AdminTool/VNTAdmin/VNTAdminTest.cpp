@@ -63,6 +63,68 @@ TEST_F(VNTAdminTest, SignedOutputVerifiesWithOpenSSL) {
     EXPECT_TRUE(store.IsRevoked(jane.Get(), site_.certificate.Get()));
 }
 
+// The deployment's certificates as an administrator makes them: the chain
+// verifies, a masthead signed with them names the server, and a second run
+// keeps what the first made unless told to replace it; a host name that is
+// none is refused with nothing written.
+TEST_F(VNTAdminTest, DeploymentCertificatesSignAMastheadAndAreNeverOverwritten) {
+    const std::string pki = Path("deployment");
+    const std::vector<std::string> make = {"certificates", "--host", "server.example.org", "--output", pki};
+    ASSERT_EQ(VNTAdmin(make), 0) << output_;
+    for (const char* name : {"root.key", "root.pem", "authority.key", "authority.pem", "site.key", "site.pem",
+                             "site-chain.pem", "site-password"}) {
+        EXPECT_NE(output_.find("  " + pki + "/" + name + "\n"), std::string::npos) << output_;
+    }
+    EXPECT_EQ(
+        OpenSSL({"verify", "-CAfile", pki + "/root.pem", "-untrusted", pki + "/authority.pem", pki + "/site.pem"}), 0)
+        << output_;
+    EXPECT_EQ(OpenSSL({"x509", "-in", pki + "/site.pem", "-noout", "-subject", "-email"}), 0);
+    EXPECT_NE(output_.find("subject=O = Vantrel, emailAddress = admin@server.example.org, name = "
+                           "Server:server.example.org, CN = Vantrel Site"),
+              std::string::npos)
+        << output_;
+
+    // The masthead names the server and the organization of the certificate.
+    const char* root = std::getenv("VNT_INSTALL_ROOT");
+    std::filesystem::copy_file(pki + "/root.pem", std::string(root) + "/etc/trust-anchors/actionsite/deployment.pem",
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(VNTAdmin({"masthead", "--port", "52311", "--output", Path("deployment.apxm"), "--site-certificate",
+                        pki + "/site-chain.pem", "--site-key", pki + "/site.key", "--key-password-file",
+                        pki + "/site-password"}),
+              0)
+        << output_;
+    const std::string masthead = ReadText(Path("deployment.apxm"));
+    EXPECT_NE(masthead.find("X-Patchel-Site-Gather-URL: http://server.example.org:52311/"), std::string::npos);
+    EXPECT_NE(masthead.find("Organization: Vantrel"), std::string::npos);
+    EXPECT_NE(masthead.find("X-Patchel-Site-Serial-Number: 3"), std::string::npos);
+
+    // A second run keeps every file; --replace makes a new chain.
+    const std::string key = ReadText(pki + "/site.key");
+    EXPECT_EQ(VNTAdmin(make), 1);
+    EXPECT_NE(output_.find(pki + "/site-password exists; nothing was written"), std::string::npos) << output_;
+    EXPECT_EQ(ReadText(pki + "/site.key"), key);
+    ASSERT_EQ(VNTAdmin(Join(make, {"--replace", "--days", "30"})), 0) << output_;
+    EXPECT_NE(ReadText(pki + "/site.key"), key);
+    EXPECT_NE(output_.find("valid for 30 days"), std::string::npos) << output_;
+
+    const struct {
+        std::vector<std::string> arguments;
+        std::string sentence;
+    } refused[] = {
+        {{"certificates", "--host", "server.example.org:52311", "--output", Path("other")}, "is not a host name"},
+        {{"certificates", "--host", "http://server", "--output", Path("other")}, "is not a host name"},
+        {{"certificates", "--host", "-x", "--output", Path("other")}, "is not a host name"},
+        {{"certificates", "--output", Path("other")}, "--host"},
+        {{"certificates", "--host", "server", "--output", Path("other"), "--days", "0"}, "--days"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_EQ(VNTAdmin(c.arguments), 2) << output_;
+        EXPECT_NE(output_.find(c.sentence), std::string::npos) << output_;
+        EXPECT_EQ(output_.find("class "), std::string::npos) << output_;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("other")));
+}
+
 // What a person sees when something is wrong: a sentence naming the option,
 // the file or the rule at fault, never an internal class name, and nothing
 // written.

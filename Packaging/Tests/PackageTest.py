@@ -323,29 +323,15 @@ class Installation:
                  ["--create-database"])
 
     def make_certificates(self):
+        """The deployment's certificates, made by the installed VNTAdmin as
+        an administrator makes them (for 30 days), and the first
+        administrator's password, each secret readable by its owner only."""
         os.makedirs(self.pki, mode=0o700)
-        script = r'''
-set -euo pipefail
-umask 077
-openssl rand -hex 16 >site-password
-openssl rand -hex 16 >admin-password
-openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out root.key
-openssl req -x509 -new -key root.key -subj "/CN=Package Root" -days 30 -sha256 \
-  -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" -out root.pem
-openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out authority.key
-openssl req -new -key authority.key -subj "/CN=Package Authority" |
-  openssl x509 -req -CA root.pem -CAkey root.key -set_serial 2 -days 30 -sha256 -out authority.pem \
-    -extfile <(printf '%s\n' "basicConstraints=critical,CA:TRUE" "keyUsage=critical,keyCertSign,cRLSign" \
-      "subjectKeyIdentifier=hash" "authorityKeyIdentifier=keyid:always")
-openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -aes-256-cbc -pass file:site-password -out site.key
-openssl req -new -key site.key -passin file:site-password \
-  -subj "/O=Package Org/emailAddress=admin@package.example/name=Server:127.0.0.1/CN=Package Site" |
-  openssl x509 -req -CA authority.pem -CAkey authority.key -set_serial 3 -days 30 -sha256 -out site.pem \
-    -extfile <(printf '%s\n' "basicConstraints=critical,CA:TRUE" "subjectKeyIdentifier=hash" \
-      "authorityKeyIdentifier=keyid:always")
-cat site.pem authority.pem >site-chain.pem
-'''
-        self.run(["bash", "-c", script], cwd=self.pki)
+        self.run([self.program("VNTAdmin"), "certificates", "--host", "127.0.0.1", "--output", self.pki,
+                  "--organization", "Package", "--email", "admin@package.example", "--days", "30"])
+        password = os.open(os.path.join(self.pki, "admin-password"), os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
+        with os.fdopen(password, "w") as file:
+            file.write(secrets.token_hex(16) + "\n")
         self.site_key = ["--site-certificate", os.path.join(self.pki, "site-chain.pem"), "--site-key",
                          os.path.join(self.pki, "site.key"), "--key-password-file",
                          os.path.join(self.pki, "site-password")]

@@ -73,6 +73,11 @@ AutoEVPKey CreatePrivateKey(int bits) {
     return AutoEVPKey(key);
 }
 
+AutoEVPKey CreateECPrivateKey() {
+    OpenSSLInitializer::Instance();
+    return AutoEVPKey(RequireToolPointer<CreatePrivateKeyFailed>(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256")));
+}
+
 const EVP_CIPHER* GetPrivateKeyFileCipher() {
     OpenSSLInitializer::Instance();
     return EVP_aes_256_cbc();

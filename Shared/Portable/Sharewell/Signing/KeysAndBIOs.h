@@ -23,6 +23,8 @@ std::string ReadBIOToText(BIO* bio);
 // An RSA key of the size in bits, public exponent 65537
 // (CreatePrivateKeyFailed).
 AutoEVPKey CreatePrivateKey(int bits);
+// An EC key on the curve P-256 (CreatePrivateKeyFailed).
+AutoEVPKey CreateECPrivateKey();
 
 // The cipher private-key files are written with: AES-256 in CBC mode.
 const EVP_CIPHER* GetPrivateKeyFileCipher();
@@ -31,5 +33,6 @@ const EVP_CIPHER* GetPrivateKeyFileCipher();
 // the password (ReadPrivateKeyFailed, also for a wrong password or one longer
 // than OpenSSL's buffer).
 AutoEVPKey ReadPrivateKey(BIO* bio, ConstData password);
-// An encrypted PKCS#8 PEM block of the key (WritePrivateKeyFailed).
+// An encrypted PKCS#8 PEM block of the key (WritePrivateKeyFailed); with a
+// null cipher the block is not encrypted and the password is not used.
 void WritePrivateKey(BIO* bio, EVP_PKEY* key, const EVP_CIPHER* cipher, ConstData password);

@@ -14,7 +14,10 @@
 
 #include <openssl/pem.h>
 
+#include "Sharewell/DeploymentCertificates/DeploymentCertificates.h"
+#include "Sharewell/OpenSSL/Certificates.h"
 #include "Sharewell/OpenSSL/OpenSSLInitializer.h"
+#include "Sharewell/Signing/KeysAndBIOs.h"
 
 namespace {
 
@@ -75,18 +78,40 @@ std::string EscapeSubjectValue(const std::string& value) {
     return escaped;
 }
 
+// The root, the authority and the site certificate are the deployment's
+// chain as VNTAdmin certificates makes it (Sharewell/DeploymentCertificates),
+// the site certificate naming the gather URL where a deployment's names its
+// server.
 CommandLinePKI::CommandLinePKI(const std::string& prefix, const std::string& gatherURL) : gatherURL_(gatherURL) {
-    const std::vector<std::string> ca = {"basicConstraints = critical,CA:TRUE",
-                                         "keyUsage = critical,keyCertSign,cRLSign,digitalSignature",
-                                         "subjectKeyIdentifier = hash"};
-    std::vector<std::string> issued = ca;
-    issued.push_back("authorityKeyIdentifier = keyid:always");
-    root_ = MakeCertificate("root", "/CN=" + prefix + " Root", nullptr, 1, ca, "", 3650);
-    authority_ = MakeCertificate("authority", "/CN=" + prefix + " License Authority", &root_, 2, issued, "", 3650);
-    site_ = MakeCertificate("site",
-                            "/O=" + prefix + " Organization/name=" + EscapeSubjectValue("GatherURL:" + gatherURL) +
-                                "/CN=" + prefix + " Site",
-                            &authority_, 12345, issued, "", 3650);
+    DeploymentNames names;
+    names.rootName = prefix + " Root";
+    names.authorityName = prefix + " License Authority";
+    names.organization = prefix + " Organization";
+    names.siteNameAttributes = {"GatherURL:" + gatherURL};
+    names.siteName = prefix + " Site";
+    const DeploymentChain chain = MakeDeploymentChain(names);
+    root_ = SaveIdentity("root", "/CN=" + prefix + " Root", chain.root, chain.rootKey);
+    authority_ = SaveIdentity("authority", "/CN=" + prefix + " License Authority", chain.authority, chain.authorityKey);
+    site_ = SaveIdentity("site",
+                         "/O=" + prefix + " Organization/name=" + EscapeSubjectValue("GatherURL:" + gatherURL) +
+                             "/CN=" + prefix + " Site",
+                         chain.site, chain.siteKey);
+}
+
+CommandLinePKI::Identity CommandLinePKI::SaveIdentity(const std::string& name, const std::string& subject,
+                                                      const AutoX509& certificate, const AutoEVPKey& key) const {
+    Identity identity;
+    identity.name = name;
+    identity.subject = subject;
+    identity.certificatePath = WriteFile(name + ".pem", EncodeX509PEM(certificate.Get()));
+    const AutoBIO keyPEM = NewEmptyMemBIO();
+    WritePrivateKey(keyPEM.Get(), key.Get(), nullptr, ConstData(""));
+    identity.keyPath = WriteFile(name + ".key", ReadMemBIO(keyPEM.Get()));
+    const AutoBIO publicPEM = NewEmptyMemBIO();
+    if (PEM_write_bio_PUBKEY(publicPEM.Get(), key.Get()) != 1) throw std::runtime_error("cannot write a public key");
+    identity.publicKeyPath = WriteFile(name + ".pub", ReadMemBIO(publicPEM.Get()));
+    identity.certificate = certificate;
+    return identity;
 }
 
 std::string CommandLinePKI::Run(const std::vector<std::string>& arguments) {

@@ -1,8 +1,9 @@
 #pragma once
 // Test certificates, revocation lists, mastheads and signed texts made with
 // the openssl command line, in a temporary folder of their own: the
-// hierarchy the trust code expects (a root, a license authority under it, a
-// site certificate under the authority, operator certificates under the site
+// hierarchy the trust code expects (the deployment's chain of a root, a
+// license authority under it and a site certificate under the authority, made
+// as VNTAdmin certificates makes it; operator certificates under the site
 // certificate) and the custom-site role certificates of the profile in
 // Sharewell/Trust/DesignNote.md. Every failing command throws with its
 // output.
@@ -33,7 +34,7 @@ public:
     };
 
     // Makes the folder and the hierarchy. The site certificate's subject
-    // carries "GatherURL:" and the gather URL.
+    // carries "GatherURL:" and the gather URL (no "Server:" name).
     explicit CommandLinePKI(const std::string& prefix = "Test",
                             const std::string& gatherURL = "http://server:52311/cgi-bin/vngather.exe/actionsite");
     CommandLinePKI(const CommandLinePKI&) = delete;
@@ -89,6 +90,9 @@ public:
 
 private:
     std::string Run(const std::vector<std::string>& arguments);
+    // The certificate, its key (not encrypted) and public key as files.
+    Identity SaveIdentity(const std::string& name, const std::string& subject, const AutoX509& certificate,
+                          const AutoEVPKey& key) const;
     std::string WriteFile(const std::string& name, const std::string& content) const;
 
     test_support::TemporaryFolder temporary_{"vnt-pki"};
