@@ -218,6 +218,13 @@ def process_memory_kb(pid, field):
     return 0
 
 
+def process_cpu_seconds(pid):
+    """The processor time (user and system) a process has used so far."""
+    with open("/proc/%d/stat" % pid) as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 # ---- requests ----
 def fetch(url, cookie=None, data=None, timeout=900):
     request = urllib.request.Request(url, data=data, headers={"Cookie": cookie} if cookie else {})
@@ -361,16 +368,23 @@ def format_rate(rate):
     return "%.1f/s" % rate if rate < 100 else "{:,.0f}/s".format(rate)
 
 
-def time_page(url, connections, seconds, cookie, slow):
+def time_page(url, connections, seconds, cookie, slow, server_pid=None):
     """wrk's figures of a page, or the benchmark's own client threads' for a
     page of seconds: wrk ends its run before such a page answers often
     enough (also where a page alone took less than a second but every
-    connection was still waiting for its first answer at the end)."""
+    connection was still waiting for its first answer at the end). With the
+    server's process, also its processor time per answer ("cpu", ms)."""
+    began = process_cpu_seconds(server_pid) if server_pid else None
+    result = None
     if not slow:
         result = run_wrk(url, connections, seconds, cookie)
-        if result["requests"] >= connections:
-            return result
-    return run_slow_client(url, connections, seconds, cookie)
+        if result["requests"] < connections:
+            result = None
+    if result is None:
+        result = run_slow_client(url, connections, seconds, cookie)
+    if began is not None and result["requests"]:
+        result["cpu"] = (process_cpu_seconds(server_pid) - began) * 1000 / result["requests"]
+    return result
 
 
 def measure(label, url, arguments, cookie=None):
