@@ -225,6 +225,18 @@ def process_cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def wait_until_idle(pid, most=300):
+    """Waits (at most `most` seconds) until the process used less than a
+    twentieth of a processor over a second: background work (a session cache
+    file being written, a refresh) would otherwise count as the pages'."""
+    ended = time.monotonic() + most
+    while time.monotonic() < ended:
+        began = process_cpu_seconds(pid)
+        time.sleep(1)
+        if process_cpu_seconds(pid) - began < 0.05:
+            return
+
+
 # ---- requests ----
 def fetch(url, cookie=None, data=None, timeout=900):
     request = urllib.request.Request(url, data=data, headers={"Cookie": cookie} if cookie else {})
@@ -373,8 +385,12 @@ def time_page(url, connections, seconds, cookie, slow, server_pid=None):
     page of seconds: wrk ends its run before such a page answers often
     enough (also where a page alone took less than a second but every
     connection was still waiting for its first answer at the end). With the
-    server's process, also its processor time per answer ("cpu", ms)."""
-    began = process_cpu_seconds(server_pid) if server_pid else None
+    server's process, also its processor time per answer ("cpu", ms), timed
+    once the server is idle."""
+    began = None
+    if server_pid:
+        wait_until_idle(server_pid)
+        began = process_cpu_seconds(server_pid)
     result = None
     if not slow:
         result = run_wrk(url, connections, seconds, cookie)
