@@ -1,9 +1,85 @@
 #include "WebReports/IssueReports/IssueCountTree.h"
 
 #include "Sharewell/Base/Exceptions.h"
+#include "Store/Patchel/VNTPatchel.h"
 #include "WebReports/Context/WebReportsDataContext.h"
+#include "WebReports/Data/KeptByDataState.h"
 #include "WebReports/Data/RecordCursors.h"
+#include "WebReports/Data/StoreCursors.h"
 #include "WebReports/PropertyReports/PropertyTree.h"
+#include "WebReports/PropertyReports/PropertyValues.h"
+#include "WebReports/Request/ObjectIdentifiers.h"
+
+namespace {
+
+KeptByDataState<WebReportsPatchelTree>& KeptIssueCountTrees() {
+    static KeptByDataState<WebReportsPatchelTree> kept(16);
+    return kept;
+}
+
+// One result's row: its computer with a cell per property level.
+ComputerPropertyRow MakeResultRow(WebReportsDataContext& context, const std::vector<IssueGroupingItem>& items,
+                                  std::int32_t databaseID, ComputerID computer) {
+    // The counts go by computer, never by name.
+    ComputerPropertyRow row(std::string(), computer, databaseID);
+    for (const IssueGroupingItem& item : items) {
+        if (item.kind != IssueGroupingItem::Property) continue;
+        ResultCell cell;
+        if (IsPropertyResultCounted(context, item.property, databaseID, computer)) {
+            const WebReportsDataContext::PropertyResultHandle found =
+                context.FindPropertyResult(property_result_lookup_key{item.property, computer, kPagePropertyFetch},
+                                           databaseID, computer, kPagePropertyFetch);
+            if (!found.AtEnd() && found->second)
+                cell =
+                    ExpandClientAdministrators(context, databaseID, item.property.name, MakeResultCell(*found->second));
+        }
+        row.AddCell(cell);
+    }
+    return row;
+}
+
+WebReportsPatchelTree MakeIssueCountTree(WebReportsDataContext& context, const VNTPatchelIDSet& chosen,
+                                         const std::vector<IssueGroupingItem>& items) {
+    WebReportsPatchelTree root;
+    std::int32_t rows = 0;
+    for (const VNTPatchelID& id : chosen) {
+        const WebReportsDataContext::PatchelHandle patchel = context.FindPatchel(id);
+        if (patchel.AtEnd() || patchel->GetKind() != PatchelKind::Patchel) continue;
+        WebReportsPatchelTree& node = root.AddPatchelChild(
+            id, MakeObjectIdentifier(context.GetSiteDisplayName(id.Site), static_cast<std::uint32_t>(id.ID)));
+        for (auto result = context.BeginPatchelResults(id); !result.AtEnd(); ++result) {
+            const ComputerPropertyRow row = MakeResultRow(context, items, result.GetDatabaseID(), result->first);
+            rows += node.InsertCounts(context, row, result->second.IsRelevant != 0, items, 0);
+        }
+    }
+    root.SetRowCount(rows);
+    return root;
+}
+
+// What the tree depends on beyond the sessions' state: the Patchels, the
+// levels and, with groups, which groups both filters accept.
+std::string IssueCountTreeKey(WebReportsDataContext& context, const VNTPatchelIDSet& chosen,
+                              const std::vector<IssueGroupingItem>& items) {
+    std::string key;
+    for (const VNTPatchelID& id : chosen) key += std::to_string(id.Site) + "/" + std::to_string(id.ID) + ",";
+    for (const IssueGroupingItem& item : items) {
+        key += "|";
+        switch (item.kind) {
+            case IssueGroupingItem::Property: key += "P" + GetPropertySelectorKey(context, item.property); break;
+            case IssueGroupingItem::Database: key += "D"; break;
+            case IssueGroupingItem::Group:
+                key += "G";
+                for (auto group = context.BeginComputerGroups(); !group.AtEnd(); ++group)
+                    key += context.AcceptsComputerGroup(group.GetDatabaseID(), group->first.Site, group->first.ID)
+                               ? '1'
+                               : '0';
+                break;
+        }
+    }
+    return key;
+}
+
+}  // namespace
 
 WebReportsPatchelTree& WebReportsPatchelTree::AddPatchelChild(const VNTPatchelID& patchel, const std::string& name) {
     auto& child = children_[name];
@@ -81,4 +157,15 @@ std::int32_t WebReportsPatchelTree::InsertCounts(WebReportsDataContext& context,
 std::string MakeComputerGroupFilterValue(const std::string& databaseName, const std::string& siteName,
                                          std::uint32_t groupID) {
     return databaseName + "/" + siteName + "/" + std::to_string(groupID);
+}
+
+std::shared_ptr<const WebReportsPatchelTree> GetIssueCountTree(WebReportsDataContext& context,
+                                                               const VNTPatchelIDSet& chosen,
+                                                               const std::vector<IssueGroupingItem>& items) {
+    return KeptIssueCountTrees().Get(context, IssueCountTreeKey(context, chosen, items),
+                                     [&] { return MakeIssueCountTree(context, chosen, items); });
+}
+
+IssueCountTreeCounts GetIssueCountTreeCounts() {
+    return {KeptIssueCountTrees().CountMade(), KeptIssueCountTrees().CountServed()};
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Database/Objects/StoreIdentities.h"
+#include "Store/Patchel/PatchelIDs.h"
 #include "WebReports/Data/RetrievedPropertySelector.h"
 
 class ComputerPropertyRow;
@@ -64,9 +65,6 @@ public:
 
     // The children in name order (byte by byte).
     const std::map<std::string, std::shared_ptr<WebReportsPatchelTree>>& GetChildren() const { return children_; }
-    void FirstChild() { cursor_ = children_.begin(); }
-    bool HasChild() const { return cursor_ != children_.end(); }
-    WebReportsPatchelTree& NextChild() { return *(cursor_++)->second; }
 
 private:
     bool isPatchel_ = false;
@@ -75,10 +73,25 @@ private:
     std::int32_t rowCount_ = 0;
     bool counted_ = false;
     std::map<std::string, std::shared_ptr<WebReportsPatchelTree>> children_;
-    std::map<std::string, std::shared_ptr<WebReportsPatchelTree>>::const_iterator cursor_ = children_.end();
     std::int32_t affected_ = 0;
     std::int32_t remediated_ = 0;
 };
+
+// The tree of the chosen Patchels (those of kind Patchel the user may see),
+// each of their results the user may see counted under the grouping items;
+// the root's row count is the leaf rows of all. Kept for the sessions'
+// state, the Patchels and the items (WebReports/Data/KeptByDataState.h), so
+// the assessment asked again while nothing changed walks no result.
+std::shared_ptr<const WebReportsPatchelTree> GetIssueCountTree(WebReportsDataContext& context,
+                                                               const VNTPatchelIDSet& chosen,
+                                                               const std::vector<IssueGroupingItem>& items);
+
+// How the trees were served so far (for the tests).
+struct IssueCountTreeCounts {
+    std::uint64_t made = 0;
+    std::uint64_t served = 0;
+};
+IssueCountTreeCounts GetIssueCountTreeCounts();
 
 // The computer group filter value of a group ("<database>/<site display
 // name>/<group ID>", as the report filter reads it; the groups the tree

@@ -35,8 +35,8 @@ public:
 private:
     void PrintEditForm();
     void PrintResult();
-    void WriteTreeRows(WebReportsPatchelTree& node, std::int32_t level, IssueTableState& state);
-    void WriteChildRows(WebReportsPatchelTree& node, std::int32_t level, IssueTableState& state);
+    void WriteTreeRows(const WebReportsPatchelTree& node, std::int32_t level, IssueTableState& state);
+    void WriteChildRows(const WebReportsPatchelTree& node, std::int32_t level, IssueTableState& state);
 
     bool editForm_;
 };

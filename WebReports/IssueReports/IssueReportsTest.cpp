@@ -166,6 +166,53 @@ TEST_F(IssuePagesTest, AssessmentGroupsFailedAndEmptyResultsAndKeepsPatchelsWith
     EXPECT_EQ(empty[0], (std::vector<std::string>{"Patchel 1", "0", "0", "0", "0%"}));
 }
 
+// The assessment's tree is kept per state and view: asked again it walks no
+// result, a restricted user has a tree of its own, and a changed result
+// reaches the counts after a refresh.
+TEST_F(IssuePagesTest, AssessmentKeepsItsCountsUntilTheDataChanges) {
+    const std::string query = "page=VAReport&ExportCSV=1&IncludeDB=1" + Chosen({1, 2});
+    RenderOptions bob;
+    bob.restrict = RestrictToBob;
+    bob.loginKey = "key-bob";
+    // Per Patchel and database: affected, remediated.
+    const auto counts = [&](const RenderOptions& options) {
+        std::map<std::string, std::pair<long long, long long>> found;
+        for (const auto& row : Table(D().Render(query, options)))
+            if (row.size() >= 4) found[row[0]] = {std::stoll(row[2]), std::stoll(row[3])};
+        return found;
+    };
+    const auto expected = [&](bool bobOnly) {
+        const std::string restriction = bobOnly ? " and r.ComputerID >= 1008" : "";
+        std::map<std::string, std::pair<long long, long long>> counted;
+        for (const std::uint32_t id : {1U, 2U})
+            counted["Patchel " + std::to_string(id)] = {Results(id, "r.IsRelevant = 1" + restriction),
+                                                        Results(id, "r.IsRelevant = 0" + restriction)};
+        return counted;
+    };
+    EXPECT_EQ(counts({}), expected(false));
+    EXPECT_EQ(counts(bob), expected(true));
+    // (The first pages loaded the property results the restriction reads.)
+    counts({});
+    counts(bob);
+    const IssueCountTreeCounts before = GetIssueCountTreeCounts();
+    EXPECT_EQ(counts({}), expected(false));
+    EXPECT_EQ(counts(bob), expected(true));
+    EXPECT_EQ(GetIssueCountTreeCounts().made, before.made) << "nothing changed: no result walked again";
+    EXPECT_EQ(GetIssueCountTreeCounts().served, before.served + 2);
+
+    D().Execute(
+        "update PATCHELRESULTS set IsRelevant = 1 - IsRelevant where SiteID = 2 and ID = 1 and "
+        "ComputerID in (1001, 1009)");
+    D().Refresh();
+    EXPECT_EQ(counts({}), expected(false));
+    EXPECT_EQ(counts(bob), expected(true));
+    D().Execute(
+        "update PATCHELRESULTS set IsRelevant = 1 - IsRelevant where SiteID = 2 and ID = 1 and "
+        "ComputerID in (1001, 1009)");
+    D().Refresh();
+    EXPECT_EQ(counts({}), expected(false));
+}
+
 TEST_F(IssuePagesTest, AssessmentPagesByLeafRowsAndSortsChildren) {
     RenderOptions one;
     one.resultsPerPage = "1";

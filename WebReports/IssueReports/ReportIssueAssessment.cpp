@@ -328,45 +328,8 @@ void ReportIssueAssessment::PrintResult() {
     }
 
     // The counts of each chosen Patchel that a database holds.
-    WebReportsPatchelTree root;
-    std::int32_t rows = 0;
-    // Each computer's name is looked up once, however many of the chosen
-    // Patchels it has a result of.
-    ComputerLookups lookups(dataContext);
-    std::unordered_map<std::uint64_t, std::string> names;
-    const auto nameOf = [&](std::int32_t databaseID, ComputerID computer) -> const std::string& {
-        const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(databaseID)) << 32) | computer;
-        auto found = names.find(key);
-        if (found == names.end()) found = names.emplace(key, lookups.GetName(databaseID, computer)).first;
-        return found->second;
-    };
-    progress.StartRange(10, 500, static_cast<std::uint32_t>(chosen.size()));
-    for (const VNTPatchelID& id : chosen) {
-        progress.Step();
-        const WebReportsDataContext::PatchelHandle patchel = dataContext.FindPatchel(id);
-        if (patchel.AtEnd() || patchel->GetKind() != PatchelKind::Patchel) continue;
-        WebReportsPatchelTree& node = root.AddPatchelChild(
-            id, MakeObjectIdentifier(dataContext.GetSiteDisplayName(id.Site), static_cast<std::uint32_t>(id.ID)));
-        for (auto result = dataContext.BeginPatchelResults(id); !result.AtEnd(); ++result) {
-            const std::int32_t databaseID = result.GetDatabaseID();
-            ComputerPropertyRow row(nameOf(databaseID, result->first), result->first, databaseID);
-            for (const IssueGroupingItem& item : items) {
-                if (item.kind != IssueGroupingItem::Property) continue;
-                ResultCell cell;
-                if (IsPropertyResultCounted(dataContext, item.property, databaseID, result->first)) {
-                    const WebReportsDataContext::PropertyResultHandle found = dataContext.FindPropertyResult(
-                        property_result_lookup_key{item.property, result->first, kPagePropertyFetch}, databaseID,
-                        result->first, kPagePropertyFetch);
-                    if (!found.AtEnd() && found->second)
-                        cell = ExpandClientAdministrators(dataContext, databaseID, item.property.name,
-                                                          MakeResultCell(*found->second));
-                }
-                row.AddCell(cell);
-            }
-            rows += node.InsertCounts(dataContext, row, result->second.IsRelevant != 0, items, 0);
-        }
-    }
-    root.SetRowCount(rows);
+    const std::shared_ptr<const WebReportsPatchelTree> tree = GetIssueCountTree(dataContext, chosen, items);
+    const WebReportsPatchelTree& root = *tree;
     progress.SetPosition(500);
 
     writer.StartTable("width=\"100%\" border=0");
@@ -388,7 +351,8 @@ void ReportIssueAssessment::PrintResult() {
     writer.EndReportPage();
 }
 
-void ReportIssueAssessment::WriteChildRows(WebReportsPatchelTree& node, std::int32_t level, IssueTableState& state) {
+void ReportIssueAssessment::WriteChildRows(const WebReportsPatchelTree& node, std::int32_t level,
+                                           IssueTableState& state) {
     // The children of a level above the deepest sort by that level's column
     // alone; the deepest by every column left.
     ColumnSortOrder order = state.order;
@@ -406,25 +370,27 @@ void ReportIssueAssessment::WriteChildRows(WebReportsPatchelTree& node, std::int
         order.BuildKeyList(keys);
         for (const ColumnSortKey& key : keys) kinds.emplace_back(kindOf(key.column), key.direction);
     }
-    std::vector<WebReportsPatchelTree*> children;
+    std::vector<const WebReportsPatchelTree*> children;
     for (const auto& [name, child] : node.GetChildren()) children.push_back(child.get());
-    std::stable_sort(children.begin(), children.end(), [&](WebReportsPatchelTree* a, WebReportsPatchelTree* b) {
-        for (const auto& [kind, direction] : kinds) {
-            const int result = CompareTreeNodes(dataContext, *a, *b, kind);
-            if (result == 0) continue;
-            if (direction == kSortAscending) return result < 0;
-            if (direction == kSortDescending) return result > 0;
-        }
-        return false;
-    });
+    std::stable_sort(children.begin(), children.end(),
+                     [&](const WebReportsPatchelTree* a, const WebReportsPatchelTree* b) {
+                         for (const auto& [kind, direction] : kinds) {
+                             const int result = CompareTreeNodes(dataContext, *a, *b, kind);
+                             if (result == 0) continue;
+                             if (direction == kSortAscending) return result < 0;
+                             if (direction == kSortDescending) return result > 0;
+                         }
+                         return false;
+                     });
     IssueTableState childState{state.columns,      state.items,          order,      state.rows,    state.showTotals,
                                state.patchelQuery, state.linkParameters, state.path, state.patchel, state.patchelName,
                                state.siteName,     state.groupValues};
-    for (WebReportsPatchelTree* child : children)
+    for (const WebReportsPatchelTree* child : children)
         if (state.rows.TakeGroup(child->GetRowCount())) WriteTreeRows(*child, level + 1, childState);
 }
 
-void ReportIssueAssessment::WriteTreeRows(WebReportsPatchelTree& node, std::int32_t level, IssueTableState& state) {
+void ReportIssueAssessment::WriteTreeRows(const WebReportsPatchelTree& node, std::int32_t level,
+                                          IssueTableState& state) {
     if (level == 0) {
         WriteChildRows(node, 0, state);
         return;

@@ -75,7 +75,7 @@ void WriteSamples(WebReportsHTML& writer) {
     map[0][ComputerID(1)] = "Critical";
     map[0][ComputerID(2)] = "Low";
     map[1][ComputerID(1)] = "Important";
-    SeverityPieChart vulnerability(writer, "CV", map, 6, 450, 400);
+    SeverityPieChart vulnerability(writer, "CV", CountComputerSeverities(map), 6, 450, 400);
     vulnerability.Write();
     writer.EndBody();
     writer.EndHTML();

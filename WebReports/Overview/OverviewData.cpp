@@ -171,10 +171,8 @@ void CollectComputerCountNodes(WebReportsDataContext& context, GraphLabelMode st
         node.SetDatabase(sample.GetDatabaseID());
         nodes.AddTimeNode(node);
     }
-    std::map<std::int32_t, std::int32_t> counts;
-    for (WebReportsDataContext::ComputerHandle computer = context.BeginComputers(); !computer.AtEnd(); ++computer)
-        ++counts[computer.GetDatabaseID()];
-    for (const auto& [database, count] : counts) {
+    const std::shared_ptr<const OverviewResultTotals> totals = GetOverviewResultTotals(context);
+    for (const auto& [database, count] : totals->computersByDatabase) {
         WebReportsGraphNodeTime node(Now(now), style);
         node.SetDefaultValue(count);
         node.SetDatabase(database);
@@ -183,34 +181,42 @@ void CollectComputerCountNodes(WebReportsDataContext& context, GraphLabelMode st
     nodes.SortByTime();
 }
 
-void CollectRemediatedIssueNodes(WebReportsDataContext& context, WebReportsGraphNodeList& nodes,
-                                 const ZonedTime& rangeStart, GraphLabelMode style) {
+std::vector<RemediatingAction> CollectRemediatingActions(WebReportsDataContext& context) {
     LogDebug("Getting all issues remediated by severity...");
+    std::vector<RemediatingAction> actions;
     for (WebReportsDataContext::ActionHandle handle = context.BeginActions(); !handle.AtEnd(); ++handle) {
         const Action& action = *handle->second;
         if (!IsReportableAction(action) || !action.HasSourcePatchelID()) continue;
         // An action starts when it is issued.
         if (!action.GetSMIMEFields().HasTimeIssued()) continue;
-        const ZonedTime started = action.GetSMIMEFields().GetTimeIssued();
-        if (!rangeStart.IsBefore(started)) continue;
         const std::int32_t database = handle.GetDatabaseID();
-        std::string severity;
-        const VNTPatchelID source = action.GetPatchelID(handle.GetSession().GetActionStore().GetContext().sites);
-        const WebReportsDataContext::PatchelHandle patchel = context.FindPatchelInDatabase(source, database);
-        if (!patchel.AtEnd()) severity = Severity(*patchel);
         std::int32_t fixed = 0;
         for (WebReportsDataContext::ActionResultHandle result = context.BeginActionResults(database, handle->first);
              !result.AtEnd(); ++result) {
             if (result->second->GetState() == 3) ++fixed;
         }
         if (fixed == 0) continue;
-        WebReportsGraphNodeTime node(started, style);
-        node.SetValue(severity, fixed);
-        node.SetDatabase(database);
+        std::string severity;
+        const VNTPatchelID source = action.GetPatchelID(handle.GetSession().GetActionStore().GetContext().sites);
+        const WebReportsDataContext::PatchelHandle patchel = context.FindPatchelInDatabase(source, database);
+        if (!patchel.AtEnd()) severity = Severity(*patchel);
+        actions.push_back({action.GetSMIMEFields().GetTimeIssued(), std::move(severity), database, fixed});
+    }
+    LogDebug("Done looping through all actions...");
+    return actions;
+}
+
+void CollectRemediatedIssueNodes(WebReportsDataContext& context, WebReportsGraphNodeList& nodes,
+                                 const ZonedTime& rangeStart, GraphLabelMode style) {
+    const std::shared_ptr<const OverviewResultTotals> totals = GetOverviewResultTotals(context);
+    for (const RemediatingAction& action : totals->remediatingActions) {
+        if (!rangeStart.IsBefore(action.issued)) continue;
+        WebReportsGraphNodeTime node(action.issued, style);
+        node.SetValue(action.severity, action.fixed);
+        node.SetDatabase(action.database);
         nodes.AddTimeNode(node);
     }
     nodes.SortByTime();
-    LogDebug("Done looping through all actions...");
 }
 
 void CollectComputerSeverities(WebReportsDataContext& context, ComputerSeverityMap& severities) {
@@ -225,16 +231,20 @@ void CollectComputerSeverities(WebReportsDataContext& context, ComputerSeverityM
     }
 }
 
-void CreateVulnerabilityNodes(const ComputerSeverityMap& severities, std::int32_t computerTotal,
+SeverityComputerCounts CountComputerSeverities(const ComputerSeverityMap& severities) {
+    SeverityComputerCounts counts{};
+    for (const auto& [database, computers] : severities)
+        for (const auto& [computer, severity] : computers) ++counts[static_cast<std::size_t>(SeverityIndex(severity))];
+    return counts;
+}
+
+void CreateVulnerabilityNodes(const SeverityComputerCounts& severities, std::int32_t computerTotal,
                               WebReportsGraphNodeList& nodes, std::int32_t counters[6]) {
     LogDebug("Creating vulnerability graph nodes...");
-    for (int i = 0; i < 6; ++i) counters[i] = 0;
     std::int32_t counted = 0;
-    for (const auto& [database, computers] : severities) {
-        for (const auto& [computer, severity] : computers) {
-            ++counters[SeverityIndex(severity)];
-            ++counted;
-        }
+    for (std::size_t i = 0; i < severities.size(); ++i) {
+        counters[i] = static_cast<std::int32_t>(severities[i]);
+        counted += counters[i];
     }
     counters[5] = computerTotal - counted;
     for (int i = 0; i < 6; ++i) {

@@ -7,11 +7,13 @@
 // Remediated "RI", Computer Vulnerability Status "CV"), shaped into buckets
 // by time period.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "Database/Objects/StoreIdentities.h"
 #include "Sharewell/Time/Instant.h"
@@ -30,6 +32,19 @@ inline std::uint32_t CountOfPatchel(const PatchelCountMap& counts, const VNTPatc
 }
 // Per database, each computer's most severe relevant Patchel's severity text.
 using ComputerSeverityMap = std::map<std::int32_t, std::unordered_map<ComputerID, std::string>>;
+// The computers of each severity index (SeverityIndex, 0 to 4) of their most
+// severe relevant Patchel, over every database.
+using SeverityComputerCounts = std::array<std::uint32_t, 5>;
+SeverityComputerCounts CountComputerSeverities(const ComputerSeverityMap& severities);
+
+// A reportable action with a source Patchel and an issue time that
+// remediated results: the Issues Remediated chart's raw point.
+struct RemediatingAction {
+    ZonedTime issued;
+    std::string severity;  // its source Patchel's, empty when unknown
+    std::int32_t database = 0;
+    std::int32_t fixed = 0;  // its results in state 3
+};
 
 // Severity indexes (SeverityName, RelevancePages/ContentText.h): 0
 // "Unclassified", 1 "Low", 2 "Moderate", 3 "Important", 4 "Critical", 5
@@ -56,7 +71,12 @@ void CountSiteContent(WebReportsDataContext& context, std::set<VNTPatchelID>& pa
 void AddPatchelResultCounts(const VNTPatchelID& id, std::uint32_t relevantCount, std::uint32_t notRelevantCount,
                             PatchelCountMap& relevant, PatchelCountMap& notRelevant);
 
-// The raw series, one time node per sample and database, in time order.
+// The actions that remediated results, in the action walk's order.
+std::vector<RemediatingAction> CollectRemediatingActions(WebReportsDataContext& context);
+
+// The raw series, one time node per sample and database, in time order
+// (the current points and the remediating actions from the kept totals,
+// OverviewTotals.h).
 void CollectIssueHistoryNodes(WebReportsDataContext& context, GraphLabelMode style, WebReportsGraphNodeList& nodes,
                               Instant now);
 void CollectComputerCountNodes(WebReportsDataContext& context, GraphLabelMode style, WebReportsGraphNodeList& nodes,
@@ -65,7 +85,7 @@ void CollectRemediatedIssueNodes(WebReportsDataContext& context, WebReportsGraph
                                  const ZonedTime& rangeStart, GraphLabelMode style);
 // The six counters (by severity index; "None" is the total less the
 // computers with a severity) and one string node per severity.
-void CreateVulnerabilityNodes(const ComputerSeverityMap& severities, std::int32_t computerTotal,
+void CreateVulnerabilityNodes(const SeverityComputerCounts& severities, std::int32_t computerTotal,
                               WebReportsGraphNodeList& nodes, std::int32_t counters[6]);
 
 // A raw series shaped for a chart: per database into buckets of the

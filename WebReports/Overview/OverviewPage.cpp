@@ -92,7 +92,7 @@ void WriteTimeGraphSection(WebReportsHTML& writer, const WebReportsGraphNodeList
 }
 
 void WriteVulnerabilitySection(WebReportsHTML& writer, WebReportsDataContext& context, std::string_view title,
-                               const ComputerSeverityMap& severities) {
+                               const SeverityComputerCounts& severities) {
     const std::int32_t total = CountComputers(context);
     writer.OpenTag("center", "");
     WriteGraphSectionHeader(writer, title, "CV", HelpLink(writer, 4), kChartWidth);
@@ -390,7 +390,7 @@ void ServeTimePartition(PageContext& page, const Section& section, WebReportsGra
     }
 }
 
-void ServeVulnerabilityPartition(PageContext& page, const ComputerSeverityMap& severities) {
+void ServeVulnerabilityPartition(PageContext& page, const SeverityComputerCounts& severities) {
     WebReportsHTML& writer = page.writer;
     const bool details = page.parameters.GetBoolOrDefault("graphDetails", false);
     std::string title = LocalizeText(kVulnerability.partitionTitle);
@@ -440,7 +440,7 @@ void ServeOverviewPage(PageContext& page, Instant now) {
         const std::string code = page.parameters.GetValue("Partition");
         WebReportsGraphNodeList source;
         if (code == "CV") {
-            ServeVulnerabilityPartition(page, GetOverviewResultTotals(context)->severities);
+            ServeVulnerabilityPartition(page, GetOverviewResultTotals(context)->severityComputers);
         } else if (code == "TI") {
             CollectIssueHistoryNodes(context, 0, source, now);
             ServeTimePartition(page, kTotalIssues, source, now);
@@ -460,7 +460,7 @@ void ServeOverviewPage(PageContext& page, Instant now) {
     CollectComputerCountNodes(context, 0, computers, now);
     // Held for the page: its charts read the kept totals.
     const std::shared_ptr<const OverviewResultTotals> totals = GetOverviewResultTotals(context);
-    const ComputerSeverityMap& severities = totals->severities;
+    const SeverityComputerCounts& severities = totals->severityComputers;
 
     URLParameters parameters = page.parameters;
     for (const char* name : {"Partition", "Partition2", "page", "PrintableVersion"}) parameters.Remove(name);

@@ -122,7 +122,7 @@ TEST_F(OverviewTest, StatisticsCountWhatTheUserSees) {
     CollectComputerSeverities(*context, severities);
     WebReportsGraphNodeList nodes;
     std::int32_t counters[6];
-    CreateVulnerabilityNodes(severities, 10, nodes, counters);
+    CreateVulnerabilityNodes(CountComputerSeverities(severities), 10, nodes, counters);
     std::int32_t named = 0;
     for (int i = 0; i < 5; ++i) named += counters[i];
     EXPECT_EQ(counters[5], 10 - named);

@@ -115,12 +115,16 @@ OverviewResultTotals MakeOverviewResultTotals(WebReportsDataContext& context) {
     const std::vector<ResultDatabase> databases = ResultDatabases(context, snapshot);
     AddRemediationStatistics(databases, totals);
     AddSeverityTotals(context, databases, totals);
-    for (WebReportsDataContext::ComputerHandle computer = context.BeginComputers(); !computer.AtEnd(); ++computer)
+    totals.severityComputers = CountComputerSeverities(totals.severities);
+    for (WebReportsDataContext::ComputerHandle computer = context.BeginComputers(); !computer.AtEnd(); ++computer) {
         ++totals.computers;
+        ++totals.computersByDatabase[computer.GetDatabaseID()];
+    }
     std::set<VNTPatchelID> patchels;
     CountSiteContent(context, patchels, totals.sites, totals.tasks, totals.analyses);
     totals.patchels.assign(patchels.begin(), patchels.end());
     totals.actionsWithResults = CountActionsWithResults(context);
+    totals.remediatingActions = CollectRemediatingActions(context);
     totals.topIssues = ChooseTopIssues(context, totals.patchels, totals.relevant);
     return totals;
 }

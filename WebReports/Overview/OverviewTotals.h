@@ -3,7 +3,8 @@
 // Patchel its relevant and other results, the remediations with their time,
 // the relevant results of each severity per database (the charts' current
 // point) and each computer's most severe relevant Patchel. Made in one pass
-// over the result columns and kept for the state they were made from
+// over the result columns, with the computer counts and the remediating
+// actions, and kept for the state they were made from
 // (WebReports/Data/KeptByDataState.h), so an Overview asked again while
 // nothing changed reads them instead of walking millions of results.
 
@@ -31,8 +32,14 @@ struct OverviewResultTotals {
     // severe relevant Patchel.
     std::map<std::int32_t, std::map<std::string, std::int32_t>> currentIssues;
     ComputerSeverityMap severities;
-    // The computers the user may see, as the computer walk counts them.
+    // The computers of each most severe Patchel's severity (the pie's slices).
+    SeverityComputerCounts severityComputers{};
+    // The computers the user may see, as the computer walk counts them, in
+    // all and per database (the computer chart's current point).
     std::int32_t computers = 0;
+    std::map<std::int32_t, std::int32_t> computersByDatabase;
+    // The Issues Remediated chart's actions (CollectRemediatingActions).
+    std::vector<RemediatingAction> remediatingActions;
     // The site content the user may see (CountSiteContent) and the actions
     // with results (CountActionsWithResults).
     std::vector<VNTPatchelID> patchels;

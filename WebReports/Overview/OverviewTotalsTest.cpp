@@ -209,4 +209,37 @@ TEST_F(OverviewTotalsTest, APatchelsComputerRowsFollowAChange) {
     EXPECT_EQ(sections(), before);
 }
 
+// The computer chart's current point and the pie's slices come from the
+// kept totals: asked again they count no computer; a computer deleted in the
+// database leaves both after a refresh (the last case: it stays deleted).
+TEST_F(OverviewTotalsTest, TheComputerChartAndThePieFollowTheKeptTotals) {
+    // The table of Total Number of Computers (by day in CSV): today's row,
+    // the last with a count, holds the current point.
+    const auto chartComputers = [] {
+        std::string count;
+        for (const std::vector<std::string>& row :
+             CSVRows(Page("page=Main&Partition=CT&graphDetails=1&ExportCSV=1&TimePeriod=Day")))
+            if (row.size() == 2 && row[0] != "Time" && row[1] != "0") count = row[1];
+        return count;
+    };
+    const auto live = [] { return std::to_string(D().Count("select count(*) from COMPUTERS where IsDeleted = 0")); };
+    const auto total = [](const SeverityCounts& counts) {
+        long long sum = 0;
+        for (const auto& [severity, count] : counts) sum += count;
+        return sum;
+    };
+    EXPECT_EQ(chartComputers(), live());
+    EXPECT_EQ(total(PageSeverities()), kComputerCount);
+    const OverviewTotalsCounts before = GetOverviewTotalsCounts();
+    EXPECT_EQ(chartComputers(), live());
+    EXPECT_EQ(PageSeverities(), ExpectedSeverities(false));
+    EXPECT_EQ(GetOverviewTotalsCounts().made, before.made) << "nothing changed: nothing counted again";
+
+    D().Execute("update COMPUTERS set IsDeleted = 1 where ComputerID = 1003");
+    D().Refresh();
+    EXPECT_EQ(live(), std::to_string(kComputerCount - 1));
+    EXPECT_EQ(chartComputers(), live());
+    EXPECT_EQ(PageSeverities(), ExpectedSeverities(false));
+}
+
 }  // namespace

@@ -110,7 +110,7 @@ void SeverityLineChart::Write() {
     writer_.EndScript();
 }
 
-SeverityPieChart::SeverityPieChart(WebReportsHTML& writer, std::string id, const ComputerSeverityMap& severities,
+SeverityPieChart::SeverityPieChart(WebReportsHTML& writer, std::string id, const SeverityComputerCounts& severities,
                                    std::int32_t total, std::uint32_t width, std::uint32_t height)
     : FlexChart(writer, std::move(id), "/charts/PieChartFixedSize.swf", width, height),
       severities_(severities),
@@ -119,11 +119,9 @@ SeverityPieChart::SeverityPieChart(WebReportsHTML& writer, std::string id, const
 void SeverityPieChart::WriteChartDataFunction() {
     std::uint32_t counters[6] = {0, 0, 0, 0, 0, 0};
     std::uint32_t named = 0;
-    for (const auto& [database, computers] : severities_) {
-        for (const auto& [computer, severity] : computers) {
-            ++counters[SeverityIndex(severity)];
-            ++named;
-        }
+    for (std::size_t i = 0; i < severities_.size(); ++i) {
+        counters[i] = severities_[i];
+        named += severities_[i];
     }
     // More named computers than the total (the stores changed between the
     // two walks) show no "None" slice rather than a wrapped count.

@@ -37,12 +37,12 @@ private:
 
 class SeverityPieChart : public FlexChart {
 public:
-    SeverityPieChart(WebReportsHTML& writer, std::string id, const ComputerSeverityMap& severities, std::int32_t total,
-                     std::uint32_t width, std::uint32_t height);
+    SeverityPieChart(WebReportsHTML& writer, std::string id, const SeverityComputerCounts& severities,
+                     std::int32_t total, std::uint32_t width, std::uint32_t height);
     void Write() override;
 
 private:
     void WriteChartDataFunction();
-    const ComputerSeverityMap& severities_;
+    SeverityComputerCounts severities_;
     std::int32_t total_;
 };

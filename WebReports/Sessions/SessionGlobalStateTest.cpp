@@ -803,18 +803,32 @@ TEST_F(SessionGlobalStateTest, TheCacheFileFillsARestartedSessionAndIsDroppedFor
         EXPECT_NE(text.find("<ComputerStore"), std::string::npos);
         EXPECT_NE(text.find("</WebReportsSessionExport>"), std::string::npos);
 
-        // The background pass writes it compressed when due (never while
-        // foreground work waits), and records the time in the registry list.
+        // The background pass writes it compressed when due, never while a
+        // refresh's work is queued, running or waiting to be applied (the
+        // write would hold its results back), and records the time in the
+        // registry list.
         std::filesystem::remove(path);
         std::shared_ptr<WebReportsSession> session = state.FindSession(0);
         bool complete = false;
         const ScopedSignalConnection watch =
             session->GetRefreshCompleteSignal().connect([&complete] { complete = true; });
         state.RefreshSessions(true);
-        for (int pass = 0; pass < 100000 && !(complete && session->GetForegroundTaskCount() == 0); ++pass) {
+        int writesDuringTheRefresh = 0;
+        const auto idle = [&] {
+            return complete && session->GetForegroundTaskCount() == 0 && session->GetBackgroundTaskCount() == 0;
+        };
+        for (int pass = 0; pass < 100000 && !idle(); ++pass) {
+            state.WriteSessionCaches();
+            if (std::filesystem::exists(path)) {
+                ++writesDuringTheRefresh;
+                std::filesystem::remove(path);
+                session->SetLastCacheWrite(0);
+            }
             state.ServiceForegroundTasks();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        EXPECT_EQ(writesDuringTheRefresh, 0);
+        ASSERT_TRUE(complete);
         state.WriteSessionCaches();
         EXPECT_EQ(ReadWholeFile(path).rfind("##SC001", 0), 0U) << "the compressed container";
         RemoteDatabaseEntry entry("Main");

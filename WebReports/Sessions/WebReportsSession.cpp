@@ -186,7 +186,10 @@ FileLocation WebReportsSession::GetSiteFolder(SiteID site) {
 
 bool WebReportsSession::WriteCacheIfDue(const FileLocation& path, std::int32_t periodHours, bool readable,
                                         bool compress) {
-    if (private_->tasks.ForegroundTaskCount() != 0) return false;
+    // Only between refreshes: a write of millions of results takes seconds
+    // on the background thread, and a refresh whose work is queued or
+    // running would wait for it before its results are published.
+    if (private_->tasks.ForegroundTaskCount() != 0 || private_->tasks.BackgroundTaskCount() != 0) return false;
     const auto now = static_cast<std::int32_t>(GetCurrentInstant().GetMicroseconds() / 1000000);
     if (static_cast<std::int64_t>(now) - lastCacheWrite_ <= static_cast<std::int64_t>(periodHours) * 3600) return false;
     if (!IsSessionReadyToWriteToDisk(*this)) return false;

@@ -92,6 +92,7 @@ public:
     // Raises the failure the task worker last kept, once.
     void RaiseTaskException() { private_->tasks.RethrowBackgroundException(); }
     std::size_t GetForegroundTaskCount() const { return private_->tasks.ForegroundTaskCount(); }
+    std::size_t GetBackgroundTaskCount() const { return private_->tasks.BackgroundTaskCount(); }
 
     bool IsConnected() const { return connected_; }
     bool IsConnectionInvalid() const { return connectionInvalid_; }
@@ -121,9 +122,10 @@ public:
     bool GetStoreReadiness(StoreLoadFlags& flags) const { return private_->GetStoreReadiness(flags); }
     std::uint32_t EstimateMemoryUsage() const { return private_->EstimateMemoryUsage(); }
 
-    // Writes the session cache file at `path` when no foreground task waits,
-    // the last write is more than `periodHours` old and the session is ready
-    // to be written; true when written (the last write is then now).
+    // Writes the session cache file at `path` when no refresh is under way
+    // (no task queued or running, no result waiting to be applied), the last
+    // write is more than `periodHours` old and the session is ready to be
+    // written; true when written (the last write is then now).
     bool WriteCacheIfDue(const FileLocation& path, std::int32_t periodHours, bool readable, bool compress);
     std::int32_t GetLastCacheWrite() const { return lastCacheWrite_; }
     void SetLastCacheWrite(std::int32_t seconds) { lastCacheWrite_ = seconds; }

@@ -218,6 +218,25 @@ def process_memory_kb(pid, field):
     return 0
 
 
+def process_cpu_seconds(pid):
+    """The processor time (user and system) a process has used so far."""
+    with open("/proc/%d/stat" % pid) as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def wait_until_idle(pid, most=300):
+    """Waits (at most `most` seconds) until the process used less than a
+    twentieth of a processor over a second: background work (a session cache
+    file being written, a refresh) would otherwise count as the pages'."""
+    ended = time.monotonic() + most
+    while time.monotonic() < ended:
+        began = process_cpu_seconds(pid)
+        time.sleep(1)
+        if process_cpu_seconds(pid) - began < 0.05:
+            return
+
+
 # ---- requests ----
 def fetch(url, cookie=None, data=None, timeout=900):
     request = urllib.request.Request(url, data=data, headers={"Cookie": cookie} if cookie else {})
@@ -405,16 +424,27 @@ def format_rate(rate):
     return "%.1f/s" % rate if rate < 100 else "{:,.0f}/s".format(rate)
 
 
-def time_page(url, connections, seconds, cookie, slow):
+def time_page(url, connections, seconds, cookie, slow, server_pid=None):
     """wrk's figures of a page, or the benchmark's own client threads' for a
     page of seconds: wrk ends its run before such a page answers often
     enough (also where a page alone took less than a second but every
-    connection was still waiting for its first answer at the end)."""
+    connection was still waiting for its first answer at the end). With the
+    server's process, also its processor time per answer ("cpu", ms), timed
+    once the server is idle."""
+    began = None
+    if server_pid:
+        wait_until_idle(server_pid)
+        began = process_cpu_seconds(server_pid)
+    result = None
     if not slow:
         result = run_wrk(url, connections, seconds, cookie)
-        if result["requests"] >= connections:
-            return result
-    return run_slow_client(url, connections, seconds, cookie)
+        if result["requests"] < connections:
+            result = None
+    if result is None:
+        result = run_slow_client(url, connections, seconds, cookie)
+    if began is not None and result["requests"]:
+        result["cpu"] = (process_cpu_seconds(server_pid) - began) * 1000 / result["requests"]
+    return result
 
 
 def measure(label, url, arguments, cookie=None):

@@ -287,12 +287,13 @@ def time_pages(pages, deployment, database, url, cookies, truth, context, bodies
         duration = arguments.seconds if not slow else max(arguments.seconds,
                                                           min(60, math.ceil(3 * seconds[page.key])))
         average = load_average()
-        ours = time_page(url + "webreports?" + page.query, connections, duration, cookies["admin"], slow)
+        server_pid = deployment.process.pid
+        ours = time_page(url + "webreports?" + page.query, connections, duration, cookies["admin"], slow, server_pid)
         restricted = None
         if page.timed_restricted:
             query = page.query.replace(str(context["computer"]), str(context["restricted computer"]))
             restricted = time_page(url + "webreports?" + query, connections, duration, cookies[RESTRICTED_USER],
-                                   slow)
+                                   slow, server_pid)
         anchors = []
         for key in ([page.key, "computer-counts"] if page.key == "computer" else [page.key]):
             statements = sql_of(key, truth, context)
@@ -310,8 +311,9 @@ def time_pages(pages, deployment, database, url, cookies, truth, context, bodies
 
 def print_row(row):
     ours = row["ours"]
-    line = "%-52s %2d conns  ours p50 %-9s %-9s" % (row["page"].label, row["connections"], format_ms(ours["p50"]),
-                                                     format_rate(ours["rate"]))
+    line = "%-52s %2d conns  ours p50 %-9s %-9s %s CPU/answer" % (
+        row["page"].label, row["connections"], format_ms(ours["p50"]), format_rate(ours["rate"]),
+        format_ms(ours.get("cpu")))
     if ours["errors"] or ours["timeouts"]:
         line += " (%d failed, %d timed out)" % (ours["errors"], ours["timeouts"])
     for key, anchor in row["sql"]:
@@ -321,14 +323,15 @@ def print_row(row):
                                                             format_rate(row["nginx"]["rate"]), row["bytes"],
                                                             row["load"].split()[0])
     if row["restricted"]:
-        line += " | restricted p50 %s %s" % (format_ms(row["restricted"]["p50"]),
-                                             format_rate(row["restricted"]["rate"]))
+        line += " | restricted p50 %s %s %s CPU/answer" % (format_ms(row["restricted"]["p50"]),
+                                                          format_rate(row["restricted"]["rate"]),
+                                                          format_ms(row["restricted"].get("cpu")))
     print(line, flush=True)
 
 
 def print_table(rows, arguments, figures):
-    print("\n| page | ours p50 (req/s) | PostgreSQL, same rows, p50 (req/s) | nginx, page as a file, p50 (req/s) "
-          "| restricted user p50 (req/s) |")
+    print("\n| page | ours p50 (req/s), server CPU an answer | PostgreSQL, same rows, p50 (req/s) "
+          "| nginx, page as a file, p50 (req/s) | restricted user p50 (req/s) |")
     print("|---|---|---|---|---|")
     for row in rows:
         connections = "" if row["connections"] == arguments.connections else \
@@ -340,8 +343,9 @@ def print_table(rows, arguments, figures):
                         for key, anchor in row["sql"]) or "-"
         restricted = "%s (%s)" % (format_ms(row["restricted"]["p50"]), format_rate(row["restricted"]["rate"])) \
             if row["restricted"] else "-"
-        print("| %s%s | %s (%s) | %s | %s (%s) | %s |" % (
-            row["page"].label, connections, format_ms(row["ours"]["p50"]), format_rate(row["ours"]["rate"]), sql,
+        print("| %s%s | %s (%s), %s CPU | %s | %s (%s) | %s |" % (
+            row["page"].label, connections, format_ms(row["ours"]["p50"]), format_rate(row["ours"]["rate"]),
+            format_ms(row["ours"].get("cpu")), sql,
             format_ms(row["nginx"]["p50"]), format_rate(row["nginx"]["rate"]), restricted))
     print("\n" + "\n".join(figures), flush=True)
 
