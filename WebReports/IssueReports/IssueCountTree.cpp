@@ -1,4 +1,4 @@
-#include "WebReports/IssueReports/IssueCountTree.h"
+#include "WebReports/IssueReports/IssueCountTreeInternal.h"
 
 #include "Sharewell/Base/Exceptions.h"
 #include "Store/Patchel/VNTPatchel.h"

@@ -86,13 +86,6 @@ std::shared_ptr<const WebReportsPatchelTree> GetIssueCountTree(WebReportsDataCon
                                                                const VNTPatchelIDSet& chosen,
                                                                const std::vector<IssueGroupingItem>& items);
 
-// How the trees were served so far (for the tests).
-struct IssueCountTreeCounts {
-    std::uint64_t made = 0;
-    std::uint64_t served = 0;
-};
-IssueCountTreeCounts GetIssueCountTreeCounts();
-
 // The computer group filter value of a group ("<database>/<site display
 // name>/<group ID>", as the report filter reads it; the groups the tree
 // reaches are those both filters accept, WebReportsDataContext::

@@ -26,6 +26,7 @@
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/IssueReports/HistoryGraphs.h"
 #include "WebReports/IssueReports/IssueCountTree.h"
+#include "WebReports/IssueReports/IssueCountTreeInternal.h"
 #include "WebReports/IssueReports/IssueReports.h"
 #include "WebReports/PatchelReports/PatchelReports.h"
 #include "WebReports/ReportCore/RowWriters.h"
