@@ -91,6 +91,22 @@ const PageSample kSamples[] = {
     {"property-list",
      "RetrievedPropertiesList&PrimaryRetrievedProperties=Tag&SecondaryRetrievedProperties=&"
      "TertiaryRetrievedProperties="},
+    // Groups whose rows go on over pages: computers with their Patchels
+    // under them, the top values and the rest.
+    {"property-list-patchels-page-2",
+     "RetrievedPropertiesList&PrimaryRetrievedProperties=Tag&SecondaryRetrievedProperties=&"
+     "TertiaryRetrievedProperties=&SummarizeRetrievedProperties=Tag&ShowPatchels=1&ResultPage=2",
+     false, "7"},
+    {"property-list-patchels-page-3",
+     "RetrievedPropertiesList&PrimaryRetrievedProperties=Tag&SecondaryRetrievedProperties=&"
+     "TertiaryRetrievedProperties=&ShowPatchels=1&ShowRemediatedPatchels=1&ResultPage=3",
+     false, "7"},
+    {"property-list-counts-csv",
+     "RetrievedPropertiesList&PrimaryRetrievedProperties=Tag&SecondaryRetrievedProperties=&"
+     "TertiaryRetrievedProperties=&IncludeDB=1&ShowPatchels=1&HidePatchels=1&HideComputers=1&ExportCSV=1"},
+    {"retrieved-properties-page-2",
+     "RetrievedPropertiesReport&RetrievedProperties=Tag&GraphRetrievedPropertiesType=none&GraphLimit=3&ResultPage=2",
+     false, "2"},
     {"computer-properties", "CreateNewReport2&ReportType=cs"},
     {"issue-assessment-form", "CreateNewReport2&ReportType=va"},
     {"issue-compliance-form", "CreateNewReport2&ReportType=vc"},
