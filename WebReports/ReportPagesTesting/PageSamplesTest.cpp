@@ -80,6 +80,7 @@ const PageSample kSamples[] = {
     {"actions-csv", "ActionSummaryReport&ActionColumn=Fixed&ActionColumn=Failed&ExportCSV=1"},
     {"single-action", "SingleActionReport&ActionID=Main%2F10"},
     {"single-action-group", "SingleActionReport&ActionID=Main%2F17"},
+    {"actions-by-operators", "ActionSummaryReport&ActionUser=A%26B&ActionUser=bob"},
     {"operators", "CreateNewReport2&ReportType=ao"},
     {"operators-sorted", "CreateNewReport2&ReportType=ao&SortColumn=7-0&ColumnSortOrder=-7"},
     {"operators-bob", "CreateNewReport2&ReportType=ao", true},
