@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Sharewell/Base/Numerals.h"
@@ -156,6 +157,17 @@ TEST_F(ActionPagesTest, EveryColumnSortsBothWays) {
         Column(ActionTable(D().Render("page=ActionSummaryReport&ExportCSV=1")), 0));
 }
 
+// Markup as the text a browser shows: the entities the writer makes read
+// back as their characters.
+std::string HtmlText(std::string markup) {
+    const std::pair<const char*, const char*> entities[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&nbsp;", " "}, {"&amp;", "&"}};
+    for (const auto& [entity, character] : entities)
+        for (std::size_t at = markup.find(entity); at != std::string::npos; at = markup.find(entity, at + 1))
+            markup.replace(at, std::string(entity).size(), character);
+    return markup;
+}
+
 TEST_F(ActionPagesTest, OperatorsNamesAndRestrictedUsers) {
     const struct {
         const char* query;
@@ -175,6 +187,14 @@ TEST_F(ActionPagesTest, OperatorsNamesAndRestrictedUsers) {
         EXPECT_EQ(Column(ActionTable(csv), 0), c.ids);
         EXPECT_NE(csv.find(c.heading), std::string::npos);
     }
+    // The heading shows an operator's name as it is: escaped once in the
+    // page, so the text the browser shows is the name.
+    const std::string page = D().Render("page=ActionSummaryReport&ActionUser=A%26B&ActionUser=C%3CD");
+    const std::size_t start = page.find("<h4>by ");
+    ASSERT_NE(start, std::string::npos) << page;
+    const std::size_t end = page.find("</h4>", start);
+    EXPECT_EQ(page.substr(start + 4, end - start - 4), "by A&amp;B, C&lt;D");
+    EXPECT_EQ(HtmlText(page.substr(start + 4, end - start - 4)), "by A&B, C<D");
     // A user restricted to bob's computers sees the actions' results there only.
     RenderOptions bob;
     bob.restrict = RestrictToBob;

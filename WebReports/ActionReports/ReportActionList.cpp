@@ -66,10 +66,8 @@ void ReportActionList::PrintResult() {
     dataContext.ListActions(
         operators, [&](const WebReportsActionWithStatus& row) { rows.Add(row); }, prefix);
     progress.SetPosition(500);
-    std::vector<std::string> shownOperators;
-    for (const std::string& name : operatorParameter.GetValues())
-        shownOperators.push_back(writer.IsCSV() ? name : writer.EscapeText(name));
-    WriteOperatorsHeading(writer, shownOperators);
+    // The heading escapes the names.
+    WriteOperatorsHeading(writer, operatorParameter.GetValues());
     progress.SetRange(500, 900);
     WriteSearchBox(writer, requestParameters, "ActionNameBegins",
                    writer.Escaped(LocalizeText("Find actions whose names start with: ")), prefix);

@@ -17,8 +17,6 @@
 #include "WebReports/Frame/ErrorPages.h"
 #include "WebReports/Frame/PageFrame.h"
 #include "WebReports/Html/JavaScriptIncludeList.h"
-#include "WebReports/Html/PagingControls.h"
-#include "WebReports/Html/ResultPager.h"
 #include "WebReports/Html/SandboxedFrame.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/Login/FormTokens.h"

@@ -232,7 +232,7 @@ void ViewErrorsPage(PageContext& page) {
             writer.WriteHiddenRequestParameters(parameters);
             writer.WriteHiddenInput("submitted", "1");
             WriteFormTokenInput(writer, page.dataContext);
-            writer.WriteSubmitButton(writer.EscapeText(LocalizeText("Clear")));
+            writer.WriteSubmitButton(LocalizeText("Clear"));
             writer.EndForm();
         }
     }

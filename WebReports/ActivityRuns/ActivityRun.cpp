@@ -166,9 +166,8 @@ void WriteActivityReport(ClientWriter& directWriter, const WebReportsArchiveFile
                                                    : std::string();
                 // The activity's text goes out as text: the mail comes from
                 // the server, so nothing typed becomes its markup.
-                WriteDirect(directWriter, LineBreaksAsHTML(writer.EscapeText(
-                                              ExpandActivityPlaceholders(doc, context, user, activity, reportFile))) +
-                                              "<br />\n");
+                const Html text = writer.Escaped(ExpandActivityPlaceholders(doc, context, user, activity, reportFile));
+                WriteDirect(directWriter, LineBreaksAsHTML(text.Markup()) + "<br />\n");
             }
             WriteDirect(directWriter, MakeActivityEmailLinks(context, parameters, activity, output));
             // One field of its own in a CSV file.

@@ -143,7 +143,7 @@ std::string WebReportsGraphLine::BuildDataFunction(const WebReportsGraphNodeList
         first = false;
         text += "      {date:\"" + FormatZonedTime(node.GetLocalTime()) + "\"";
         for (const auto& [series, value] : node.GetValues()) {
-            std::string name = HTMLWriter::EscapeScriptString(EscapeTextForMode(kOutputNormal, series, true, true));
+            std::string name = HTMLWriter::EscapeScriptString(HTMLWriter::EscapedFor(kOutputNormal, series).Markup());
             if (name.empty()) name = "Count";
             text += ", \"" + name + "\":" + FormatChartValue(value.value);
         }

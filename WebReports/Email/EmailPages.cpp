@@ -109,7 +109,7 @@ bool SendReportByMail(PageContext& page, const URLParameters& form, const std::s
         // The typed text goes out as text: the mail comes from the
         // server, so nothing a user types becomes its markup, and neither
         // does a page of markup someone wrote: that goes as its attachment.
-        std::string bodyText = LineBreaksAsHTML(writer.EscapeText(text));
+        std::string bodyText = LineBreaksAsHTML(writer.Escaped(text).Markup());
         FileLocation attachedPage;
         if (asPDF && configuration.GetPDFEnable()) {
             WebReports::Create(report.GetLocation(), pdf.GetLocation(), configuration.GetPDFDefaultHeader(),

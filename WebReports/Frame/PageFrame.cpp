@@ -178,7 +178,7 @@ void WritePageEnd(WebReportsHTML& writer) { writer.EndDocument(); }
 void WriteUIStyleBlock(WebReportsHTML& writer, const CookieJar* cookies) {
     if (writer.IsCSV() || cookies == nullptr || !cookies->HasCookie("wruistyle")) return;
     std::vector<std::string> fields = LayoutFields(cookies->GetCookie("wruistyle").GetValue());
-    for (std::string& field : fields) field = writer.EscapeText(field, true, true);
+    for (std::string& field : fields) field = writer.Escaped(field).Markup();
     writer.WriteText(Html::Literal("<style type=\"text/css\">"));
     writer.WriteText(Html::Literal("\n<!--\n"));
     if (fields.size() == 6) {

@@ -156,6 +156,10 @@ Html HTMLWriter::GetStartDivText(const HtmlAttributes& attributes) const {
 
 // ---- Escaping ----
 
+Html HTMLWriter::EscapedFor(HTMLOutputMode mode, std::string_view text, bool preserveSpaces) {
+    return Html(EscapeTextForMode(mode, text, preserveSpaces, true));
+}
+
 std::string HTMLWriter::EscapeAttribute(std::string_view text) const { return EscapeAttributeValue(text); }
 
 std::string HTMLWriter::EscapeScriptInAttribute(std::string_view text) const {
@@ -692,7 +696,7 @@ void HTMLWriter::WriteTextArea(std::string_view name, int rows, int cols, std::s
     if (!enabled) open += " disabled=\"true\"";
     WriteMarkup(open + SpaceAndAttributes(attributes) + ">");
     // The content of a text area is text: "</textarea>" inside it must not end it.
-    WriteMarkup(EscapeText(text, false, true));
+    WriteMarkup(EscapeTextForMode(outputMode_, text, false, true));
     WriteMarkup("</textarea>");
 }
 
@@ -717,7 +721,7 @@ void HTMLWriter::WriteOption(std::string_view text, std::string_view value, bool
     if (!IsNormal()) return;
     std::string option = "<option value=\"" + EscapeAttribute(value) + "\"" + SpaceAndAttributes(attributes);
     if (selected) option += " selected ";
-    WriteMarkup(option + ">" + EscapeText(text, true, true) + "</option>\n");
+    WriteMarkup(option + ">" + EscapeTextForMode(outputMode_, text, true, true) + "</option>\n");
 }
 
 // ---- Images and links ----

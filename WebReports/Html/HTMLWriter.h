@@ -39,11 +39,6 @@ inline constexpr int kStyleBold = 1;
 inline constexpr int kStyleItalic = 2;
 inline constexpr int kStyleUnderline = 4;
 
-// The text escaped for an output mode: CSV quoting, or HTML entities
-// ("&" only when escapeAmpersands, runs of blanks as "&nbsp;" when
-// preserveSpaces).
-std::string EscapeTextForMode(HTMLOutputMode mode, std::string_view text, bool preserveSpaces, bool escapeAmpersands);
-
 class HTMLWriter {
 public:
     enum TableState : std::int32_t { kOutsideTable = 0, kInTable = 1, kInRow = 2, kInCell = 3 };
@@ -124,14 +119,17 @@ public:
     Html GetEndDivText() const { return IsCSV() ? Html() : Html("</div>"); }
 
     // ---- Escaping ----
-    std::string EscapeText(std::string_view text, bool preserveSpaces = true, bool escapeAmpersands = true) const {
-        return EscapeTextForMode(outputMode_, text, preserveSpaces, escapeAmpersands);
+    // The one escaper of texts: a text as markup for an output mode, CSV
+    // quoting or HTML entities (runs of blanks as "&nbsp;" when
+    // preserveSpaces). Markup goes back to a string only through
+    // Html::Markup, where a text must be written as markup (a mail's body,
+    // the last error answer).
+    static Html EscapedFor(HTMLOutputMode mode, std::string_view text, bool preserveSpaces = true);
+    // The same for the writer's output mode.
+    Html Escaped(std::string_view text, bool preserveSpaces = true) const {
+        return EscapedFor(outputMode_, text, preserveSpaces);
     }
     std::string EscapeAttribute(std::string_view text) const;
-    // The same as markup (Html.h).
-    Html Escaped(std::string_view text, bool preserveSpaces = true) const {
-        return Html(EscapeText(text, preserveSpaces));
-    }
     Html EscapedAttribute(std::string_view text) const { return Html(EscapeAttribute(text)); }
     // A text on a line of its own outside the fields (a heading): escaped in
     // the page, as it is in a CSV export.

@@ -4,6 +4,12 @@
 
 #include "WebReports/Html/HTMLWriter.h"
 
+// The text escaped for an output mode: CSV quoting, or HTML entities
+// ("&" only when escapeAmpersands, runs of blanks as "&nbsp;" when
+// preserveSpaces). Other code takes it as Html (HTMLWriter::EscapedFor,
+// Escaped).
+std::string EscapeTextForMode(HTMLOutputMode mode, std::string_view text, bool preserveSpaces, bool escapeAmpersands);
+
 // Whether a link target is one a page may offer: a relative address or one of
 // the schemes http, https and mailto (ASCII case ignored).
 bool IsSafeLinkTarget(std::string_view url);

@@ -23,10 +23,10 @@ protected:
 };
 
 TEST_F(HTMLWriterTest, HtmlEscaping) {
-    EXPECT_EQ(writer_.EscapeText("  a  b & <c> \"d\""), "&nbsp;&nbsp;a &nbsp;b &amp; &lt;c&gt; &quot;d&quot;");
-    EXPECT_EQ(writer_.EscapeText("a &amp; b", true, false), "a &amp; b");
-    EXPECT_EQ(writer_.EscapeText("a  b", false, true), "a  b");
-    EXPECT_EQ(writer_.EscapeText("it's\t\xe9"), "it's\t\xe9");
+    EXPECT_EQ(writer_.Escaped("  a  b & <c> \"d\"").Markup(), "&nbsp;&nbsp;a &nbsp;b &amp; &lt;c&gt; &quot;d&quot;");
+    EXPECT_EQ(EscapeTextForMode(kOutputNormal, "a &amp; b", true, false), "a &amp; b");
+    EXPECT_EQ(EscapeTextForMode(kOutputNormal, "a  b", false, true), "a  b");
+    EXPECT_EQ(writer_.Escaped("it's\t\xe9").Markup(), "it's\t\xe9");
     EXPECT_EQ(writer_.EscapeAttribute("a\"b<c>&'"), "a&quot;b&lt;c&gt;&amp;'");
     EXPECT_EQ(HTMLWriter::EscapeScriptString("a'b\\c\r\n</SCRIPT>\""), "a\\'b\\\\c\\r\\n<\\/SCRIPT>\"");
     EXPECT_EQ(writer_.EscapeScriptInAttribute("a'\"\\"), "a\\'&quot;\\\\");
@@ -72,14 +72,14 @@ TEST_F(HTMLWriterTest, MarkupIsMadeOnlyOfLiteralsAndEscapedTexts) {
     EXPECT_EQ(Take(), link.Markup() + "<hr><br />\n");
     // In the CSV output the escapers give the texts as quoted fields.
     writer_.SetOutputMode(kOutputCSV);
-    EXPECT_EQ(writer_.Escaped("<b>").Markup(), writer_.EscapeText("<b>"));
+    EXPECT_EQ(writer_.Escaped("<b>").Markup(), writer_.Escaped("<b>").Markup());
 }
 
 TEST_F(HTMLWriterTest, CsvEscaping) {
     writer_.SetOutputMode(kOutputCSV);
     const std::pair<const char*, const char*> cases[] = {
         {"", ""}, {"123", "123"}, {"a\"b", "\"a\"\"b\""}, {"-a\"b", "\"=\"\"-a\"\"\"\"b\"\"\""}, {"x y", "\"x y\""}};
-    for (const auto& [text, expected] : cases) EXPECT_EQ(writer_.EscapeText(text), expected) << text;
+    for (const auto& [text, expected] : cases) EXPECT_EQ(writer_.Escaped(text).Markup(), expected) << text;
     writer_.WriteEscapedText("");
     EXPECT_EQ(Take(), "");
 }

@@ -279,8 +279,8 @@ TEST_F(PagePiecesTest, InputsAndForms) {
     writer_.WriteFileInput("n", 2, "v");
     writer_.WriteButton("b", "f()");
     EXPECT_EQ(Take(), "\"a,b\"");
-    EXPECT_EQ(writer_.EscapeText("=1+2"), "\"=\"\"=1+2\"\"\"");
-    EXPECT_EQ(writer_.EscapeText("@SUM(A1)"), "\"=\"\"@SUM(A1)\"\"\"");
+    EXPECT_EQ(writer_.Escaped("=1+2").Markup(), "\"=\"\"=1+2\"\"\"");
+    EXPECT_EQ(writer_.Escaped("@SUM(A1)").Markup(), "\"=\"\"@SUM(A1)\"\"\"");
 }
 
 TEST_F(PagePiecesTest, LinkFormsOnePerKey) {
@@ -304,7 +304,7 @@ TEST_F(PagePiecesTest, LinkFormsOnePerKey) {
         MemoryClientWriter client;
         WebReportsHTML writer(client);
         writer.SetOutputMode(mode);
-        EXPECT_EQ(writer.MakeHiddenFormLink("A", "a&b", first, "", 0).Markup(), writer.EscapeText("a&b"));
+        EXPECT_EQ(writer.MakeHiddenFormLink("A", "a&b", first, "", 0).Markup(), writer.Escaped("a&b").Markup());
         EXPECT_EQ(client.Output(), "");
     }
     MemoryClientWriter client;

@@ -87,7 +87,7 @@ void WebReportsHTML::WriteTitleAndStylesheets(std::string_view extraStylesheetUR
     if (GetDocumentPhase() != kInHead) return;
     std::string title = LocalizeText("Web Reports");
     if (!subtitle.empty()) title = std::string(subtitle) + " - " + title;
-    WriteTitle(EscapeText(title, false, true));
+    WriteTitle(Escaped(title, false).Markup());
     if (!extraStylesheetURL.empty()) WriteStylesheetLink(extraStylesheetURL);
     WriteStylesheetLink(StylesURL() + "reports.css");
 }

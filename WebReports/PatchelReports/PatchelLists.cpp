@@ -10,12 +10,12 @@
 #include "WebReports/Frame/ErrorPages.h"
 #include "WebReports/Frame/PageBoxes.h"
 #include "WebReports/Frame/PageFrame.h"
-#include "WebReports/Html/PagingControls.h"
-#include "WebReports/Html/ResultPager.h"
 #include "WebReports/Html/ToggleHeadings.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/PatchelReports/PatchelReports.h"
 #include "WebReports/PatchelTables/PatchelList.h"
+#include "WebReports/PatchelTables/PatchelTables.h"
+#include "WebReports/ReportCore/ResultGroups.h"
 #include "WebReports/ReportCore/ResultTables.h"
 #include "WebReports/Router/PageTable.h"
 #include "WebReports/Text/DebugLog.h"
@@ -69,31 +69,51 @@ bool SortsByCounts(const ColumnSortOrder& order, const ReportColumnList& columns
     return false;
 }
 
+// One table of Patchels of a kind on a page: the Patchels, their order and
+// the page of them asked for, the prefix of its sort and paging parameters,
+// the words that count its rows; the counts (shared by a page's sections)
+// and the report's progress.
+struct PatchelSection {
+    const VNTPatchelIDSet& patchels;
+    const ColumnSortOrder& order;
+    std::int32_t listKind;
+    std::int32_t page;
+    std::string prefix;
+    std::string singular;
+    std::string plural;
+    PatchelCountMaps& counts;
+    // The counts are made here (else the page made them).
+    bool countRows;
+    ReportProgress& progress;
+};
+
 // One table of Patchels of a kind: its count line and headings of the
 // prefix, the rows of its page, its paging controls. With countRows the
 // counts are made here: only for the rows of the page when the order does
 // not sort by a count (a list over many computers spent nearly all its time
 // counting the results of Patchels it did not show), else for every row.
-void WritePatchelSection(WebReportsHTML& writer, const URLParameters& requestParameters,
-                         const URLParameters& reportParameters, const WebReportsUser& user,
-                         WebReportsDataContext& context, const VNTPatchelIDSet& patchels, const ColumnSortOrder& order,
-                         PatchelCountMaps& counts, bool countRows, std::int32_t listKind, std::int32_t page,
-                         const std::string& prefix, const std::string& singular, const std::string& plural,
-                         ReportProgress& progress) {
+void WritePatchelSection(const PatchelPageTable& pageTable, const PatchelSection& section) {
+    WebReportsHTML& writer = pageTable.writer;
+    WebReportsDataContext& context = pageTable.dataContext;
+    const WebReportsUser& user = pageTable.user;
+    const VNTPatchelIDSet& patchels = section.patchels;
+    const ColumnSortOrder& order = section.order;
+    PatchelCountMaps& counts = section.counts;
+    const std::int32_t listKind = section.listKind;
+    const std::int32_t page = section.page;
     WebReportsObjectList<VNTPatchelID> list;
     ReportColumnList columns;
     PreparePatchelList(context, patchels, user, order, counts, list, columns, listKind);
-    if (countRows) {
+    if (section.countRows) {
         const bool byCounts = SortsByCounts(order, columns);
         VNTPatchelIDSet counted;
         if (byCounts) {
             counted = patchels;
         } else {
             // The rows the table shows.
-            ResultPager rows(static_cast<std::int32_t>(list.Size()), user.GetResultsPerPage(), page,
-                             !writer.IsNormal());
-            for (std::size_t i = 0; i < list.Size(); ++i, rows.NextRow())
-                if (rows.IsCurrentRowOnPage()) counted.insert(list.At(i));
+            ResultGroups rows(writer, user, static_cast<std::int32_t>(list.Size()), page);
+            for (std::size_t i = 0; i < list.Size(); ++i)
+                if (rows.TakeRow()) counted.insert(list.At(i));
         }
         ReportProgress quiet;
         context.GetPatchelComputerCounts(counted, counts.affected, counts.remediated, quiet);
@@ -105,11 +125,11 @@ void WritePatchelSection(WebReportsHTML& writer, const URLParameters& requestPar
             PreparePatchelList(context, patchels, user, order, counts, list, columns, listKind);
         }
     }
-    URLParameters links = reportParameters;
+    URLParameters links = pageTable.reportParameters;
     links.RemoveLoginParameters();
-    const PatchelRowContext rows{ReportTableContext{writer, requestParameters, context, links.ToQueryString(), columns},
-                                 user, counts};
-    WritePatchelListTable(rows, page, list, progress, prefix, singular, plural);
+    const PatchelRowContext rows{
+        ReportTableContext{writer, pageTable.requestParameters, context, links.ToQueryString(), columns}, user, counts};
+    WritePatchelListTable(rows, page, list, section.progress, section.prefix, section.singular, section.plural);
 }
 
 }  // namespace
@@ -146,9 +166,9 @@ void ReportPatchelList::PrintReport() {
     }
     progress.SetPosition(600);
     progress.SetRange(700, 950);
-    WritePatchelSection(writer, requestParameters, parameters, user, dataContext, patchels, order, counts,
-                        !relevantOnly, chosen.listKind, page, "", LocalizeText(chosen.singular),
-                        LocalizeText(chosen.plural), progress);
+    WritePatchelSection(PatchelPageTable{writer, requestParameters, parameters, user, dataContext},
+                        {patchels, order, chosen.listKind, page, "", LocalizeText(chosen.singular),
+                         LocalizeText(chosen.plural), counts, !relevantOnly, progress});
     writer.WriteLineBreak();
     writer.EndReportPage();
 }
@@ -220,9 +240,9 @@ void ReportHiddenItem::PrintReport() {
         WriteToggleHeading3(writer, scripts, user, writer.Escaped(LocalizeText(section.title)), section.division,
                             section.image);
         writer.StartDiv(HtmlAttributes::Value("id", section.division));
-        WritePatchelSection(writer, requestParameters, parameters, user, dataContext, section.patchels, section.order,
-                            counts, false, section.listKind, section.page, section.prefix,
-                            LocalizeText(section.singular), LocalizeText(section.plural), progress);
+        WritePatchelSection(PatchelPageTable{writer, requestParameters, parameters, user, dataContext},
+                            {section.patchels, section.order, section.listKind, section.page, section.prefix,
+                             LocalizeText(section.singular), LocalizeText(section.plural), counts, false, progress});
         writer.EndDiv();
     }
 

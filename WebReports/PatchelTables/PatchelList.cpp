@@ -14,10 +14,12 @@
 
 namespace {
 
-// The optional field columns: kinds 13 to 20, the field codes 3 to 10.
+// The optional field columns: kinds 13 to 20, the field codes 3 to 10, each
+// shown when the user's setting "FP" + its name is on (the settings' names,
+// kept as users stored them); their headings are the column table's.
 struct FieldColumn {
     std::int32_t kind;
-    const char* title;
+    const char* setting;
 };
 constexpr FieldColumn kFieldColumns[] = {
     {ColumnKind::kCategory, "Category"},
@@ -113,20 +115,22 @@ int CompareRowsByColumn(const VNTPatchelID& a, const VNTPatchelID& b, const RowS
 
 void AddPatchelFieldColumns(const WebReportsUser& user, ReportColumnList& columns) {
     for (const FieldColumn& field : kFieldColumns)
-        if (user.IsSettingOn(std::string("FP") + field.title)) columns.Add(field.kind, LocalizeText(field.title), true);
+        if (user.IsSettingOn(std::string("FP") + field.setting)) PatchelColumns().Add(columns, field.kind);
 }
 
 void PreparePatchelList(WebReportsDataContext& context, const VNTPatchelIDSet& patchels, const WebReportsUser& user,
                         const ColumnSortOrder& order, const PatchelCountMaps& counts,
                         WebReportsObjectList<VNTPatchelID>& list, ReportColumnList& columns, std::int32_t kind) {
-    columns.Add(ColumnKind::kPatchelName, LocalizeText("Name"), true);
-    columns.Add(ColumnKind::kSiteName, LocalizeText("Sitename"), true);
-    if (kind == kPatchelListKindTask) columns.Add(ColumnKind::kPatchelID, LocalizeText("Task ID"), true);
-    if (kind == kPatchelListKindPatchel) columns.Add(ColumnKind::kPatchelID, LocalizeText("Patchel ID"), true);
-    if (kind == kPatchelListKindBaseline) columns.Add(ColumnKind::kPatchelID, LocalizeText("Baseline ID"), true);
-    columns.Add(ColumnKind::kAffected, LocalizeText("Affected Computers"), true);
-    columns.Add(ColumnKind::kRemediated, LocalizeText("Remediated Computers"), true);
-    columns.Add(ColumnKind::kDeployedActions, LocalizeText("Deployed Actions"), true);
+    // The headings are the column table's; the identity's names what the
+    // list holds.
+    const PatchelTable& table = PatchelColumns();
+    table.Add(columns, ColumnKind::kPatchelName);
+    table.Add(columns, ColumnKind::kSiteName);
+    if (kind == kPatchelListKindTask) table.Add(columns, ColumnKind::kPatchelID, LocalizeText("Task ID"));
+    if (kind == kPatchelListKindPatchel) table.Add(columns, ColumnKind::kPatchelID, LocalizeText("Patchel ID"));
+    if (kind == kPatchelListKindBaseline) table.Add(columns, ColumnKind::kPatchelID, LocalizeText("Baseline ID"));
+    for (const std::int32_t counted : {ColumnKind::kAffected, ColumnKind::kRemediated, ColumnKind::kDeployedActions})
+        table.Add(columns, counted);
     if (kind == kPatchelListKindPatchel) AddPatchelFieldColumns(user, columns);
     // The order is kept for the sessions' state, the Patchels listed and the
     // sort: the same list asked again (a page of All Patchels, another page

@@ -8,9 +8,7 @@
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Data/StoreCursors.h"
 #include "WebReports/Frame/PageFrame.h"
-#include "WebReports/Html/PagingControls.h"
 #include "WebReports/Html/ReportLinks.h"
-#include "WebReports/Html/ResultPager.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/PatchelTables/PatchelList.h"
 #include "WebReports/PropertyReports/PropertyPickers.h"
@@ -104,7 +102,6 @@ void ReportPropertyList::PrintResult() {
         PrintEditForm();
         return;
     }
-    const std::int32_t rowsPerPage = user.GetResultsPerPage();
     const ColumnSortOrder groupOrder(parameters, "");
     const ColumnSortOrder computerOrder(parameters, "Summarize");
     const ColumnSortOrder patchelOrder(parameters, "Patchel");
@@ -197,12 +194,12 @@ void ReportPropertyList::PrintResult() {
         writer.EndCell();
         writer.EndRow();
     }
-    ResultPager pager(entries + (hidePatchels ? 0 : root.itemTotal), rowsPerPage, page, !writer.IsNormal());
-    table.pager = &pager;
+    ResultGroups groups(writer, user, entries + (hidePatchels ? 0 : root.itemTotal), page);
+    table.groups = &groups;
     std::vector<Html> groupTexts;
     PrintPropertyTable(table, root, groupTexts, 0);
     writer.EndTable();
-    if (!hideComputers) WritePagingControls(writer, requestParameters, pager, "");
+    if (!hideComputers) groups.WritePaging(writer, requestParameters, "");
     writer.WriteLineBreak();
     writer.EndReportPage();
 }
@@ -224,44 +221,38 @@ void ReportPropertyList::WriteIndent(std::size_t count, const std::vector<Html>&
     for (const Html& text : groupTexts) writer.WriteCell(text, "");
 }
 
-void ReportPropertyList::WriteCountRows(std::size_t depth, std::int32_t count, std::int32_t firstIndex,
-                                        std::int32_t endIndex, bool shortForm, const std::vector<Html>& groupTexts,
-                                        bool showIssues, const HtmlAttributes& attributes, std::int32_t issueCount) {
-    writer.StartRow("");
-    WriteIndent(depth, groupTexts);
-    writer.StartCell(attributes);
-    if (writer.IsCSV())
+void ReportPropertyList::WriteCountRows(const Table& table, std::size_t depth, std::int32_t count, GroupItemRange shown,
+                                        bool shortForm, const std::vector<Html>& groupTexts, std::int32_t issueCount) {
+    const HtmlAttributes attributes = CountAttributes(table.columns - depth);
+    if (writer.IsCSV()) {
+        // One line: the group's values, its number of computers and of issues.
+        writer.StartRow("");
+        WriteIndent(depth, groupTexts);
+        writer.StartCell(attributes);
         writer.WriteRaw(Html::Number(count));
-    else
-        writer.WriteResultCountLine(count, LocalizeText("computer"), LocalizeText("computers"), firstIndex, endIndex,
-                                    shortForm, false, "");
-    writer.EndCell();
-    if (showIssues) {
-        if (writer.IsCSV()) {
+        writer.EndCell();
+        if (table.showPatchels) {
             writer.StartCell(attributes);
             writer.WriteRaw(Html::Number(issueCount));
             writer.EndCell();
-        } else {
-            writer.EndRow();
-            writer.StartRow("");
-            WriteIndent(depth, groupTexts);
-            writer.StartCell(attributes);
-            writer.WriteResultCountLine(issueCount, LocalizeText("issue"), LocalizeText("issues"), 0, 0, true, false,
-                                        "");
-            writer.EndCell();
         }
+        writer.EndRow();
+        return;
     }
-    writer.EndRow();
+    const auto indent = [&] { WriteIndent(depth, groupTexts); };
+    table.groups->WriteCountRow(
+        writer, {count, LocalizeText("computer"), LocalizeText("computers"), shown, shortForm, false, "", attributes},
+        indent);
+    if (table.showPatchels)
+        table.groups->WriteCountRow(
+            writer, {issueCount, LocalizeText("issue"), LocalizeText("issues"), {}, true, false, "", attributes},
+            indent);
 }
 
 void ReportPropertyList::PrintPropertyTable(const Table& table, WebReportsPropertyTree& node,
                                             std::vector<Html>& groupTexts, std::size_t depth) {
-    ResultPager& pager = *table.pager;
-    const std::int32_t span = node.entryCount + (table.hidePatchels ? 0 : node.itemTotal);
-    if (!pager.IsRangeOnPage(pager.GetCurrentRow(), pager.GetCurrentRow() + span)) {
-        pager.AdvanceRows(span);
-        return;
-    }
+    // A branch off the page is counted and passed over.
+    if (!table.groups->TakeGroup(node.entryCount + (table.hidePatchels ? 0 : node.itemTotal))) return;
     if (depth > 0) {
         const Html display =
             node.GetName().empty() ? writer.Escaped(LocalizeText("<no value>")) : writer.Escaped(node.GetName());
@@ -279,8 +270,7 @@ void ReportPropertyList::PrintPropertyTable(const Table& table, WebReportsProper
     }
     if (!node.GetComputers().empty()) {
         if (table.hideComputers)
-            WriteCountRows(depth, node.entryCount, 0, 0, true, groupTexts, table.showPatchels,
-                           CountAttributes(table.columns - depth), node.itemTotal);
+            WriteCountRows(table, depth, node.entryCount, {}, true, groupTexts, node.itemTotal);
         else
             PrintComputers(table, node, groupTexts, depth);
     }
@@ -302,7 +292,7 @@ void ReportPropertyList::PrintPropertyTable(const Table& table, WebReportsProper
 
 void ReportPropertyList::PrintComputers(const Table& table, WebReportsPropertyTree& node, std::vector<Html>& groupTexts,
                                         std::size_t depth) {
-    ResultPager& pager = *table.pager;
+    ResultGroups& groups = *table.groups;
     std::vector<const ComputerPropertyRow*>& computers = node.GetComputers();
     std::vector<ColumnSortKey> keys;
     table.computerOrder->BuildKeyList(keys);
@@ -310,52 +300,25 @@ void ReportPropertyList::PrintComputers(const Table& table, WebReportsPropertyTr
                      [&](const ComputerPropertyRow* a, const ComputerPropertyRow* b) {
                          return PropertyRowLess(keys, table.summarisedNames, depth, a->cells, b->cells);
                      });
-    const auto spanOf = [&](const ComputerPropertyRow* row) {
-        return 1 + (table.hidePatchels ? 0 : static_cast<std::int32_t>(row->patchels.size()));
-    };
-    const bool paging = writer.IsNormal() && !pager.IsShowAll();
-    // The computers of the page: from the last whose first row is at or
-    // before the page's first row to the first whose first row is at or
-    // after its end.
-    std::int32_t firstIndex = 0;
-    std::int32_t endIndex = static_cast<std::int32_t>(computers.size());
-    {
-        std::int32_t counter = pager.GetCurrentRow();
-        bool endFound = false;
-        for (std::size_t i = 0; i < computers.size(); ++i) {
-            if (counter <= pager.GetFirstIndex()) firstIndex = static_cast<std::int32_t>(i);
-            if (!endFound && counter >= pager.GetEndIndex()) {
-                endIndex = static_cast<std::int32_t>(i);
-                endFound = true;
-            }
-            counter += spanOf(computers[i]);
-        }
-        if (!paging) {
-            firstIndex = 0;
-            endIndex = static_cast<std::int32_t>(computers.size());
-        }
-    }
+    // A computer's rows: its own and one per Patchel listed under it.
+    std::vector<std::int32_t> spans;
+    for (const ComputerPropertyRow* row : computers)
+        spans.push_back(1 + (table.hidePatchels ? 0 : static_cast<std::int32_t>(row->patchels.size())));
     if (!writer.IsCSV())
-        WriteCountRows(depth, static_cast<std::int32_t>(computers.size()), firstIndex, endIndex, !writer.IsNormal(),
-                       groupTexts, table.showPatchels, CountAttributes(table.columns - depth), node.itemTotal);
-    for (const ComputerPropertyRow* row : computers) {
-        const std::int32_t span = spanOf(row);
-        const std::int32_t counter = pager.GetCurrentRow();
-        if (paging && counter + span <= pager.GetFirstIndex()) {
-            pager.AdvanceRows(span);
-            continue;
-        }
-        if (paging && counter >= pager.GetEndIndex()) break;
-        if (paging && counter < pager.GetFirstIndex()) {
-            pager.AdvanceRows(1);
-        } else {
+        WriteCountRows(table, depth, static_cast<std::int32_t>(computers.size()), groups.ItemsOnPage(spans),
+                       !writer.IsNormal(), groupTexts, node.itemTotal);
+    for (std::size_t i = 0; i < computers.size(); ++i) {
+        if (!groups.TakeGroup(spans[i])) continue;
+        const ComputerPropertyRow* row = computers[i];
+        // The computer's own row may be on the page before while its
+        // Patchels are on this one.
+        if (groups.TakeRow()) {
             writer.StartRow("");
             WriteIndent(depth, groupTexts);
             for (std::size_t j = 0; j < table.summarised.size(); ++j) WriteValueCell(table, *row, j);
             const bool issueCountInRow =
                 writer.IsCSV() && table.hidePatchels && table.showPatchels && !row->patchels.empty();
             if (!issueCountInRow) writer.EndRow();
-            pager.AdvanceRows(1);
         }
         if (table.showPatchels && !row->patchels.empty()) PrintPatchelRows(table, *row, depth);
     }
@@ -396,7 +359,6 @@ void ReportPropertyList::WriteValueCell(const Table& table, const ComputerProper
 }
 
 void ReportPropertyList::PrintPatchelRows(const Table& table, const ComputerPropertyRow& row, std::size_t depth) {
-    ResultPager& pager = *table.pager;
     const bool csv = writer.IsCSV();
     if (!(csv && table.hidePatchels)) writer.StartRow("");
     if (depth > 0 && !csv) writer.WriteCell(writer.Spaces(1), ColumnSpan(depth));
@@ -426,10 +388,8 @@ void ReportPropertyList::PrintPatchelRows(const Table& table, const ComputerProp
     list.Sort(RowSortContext{dataContext, *table.patchelOrder, table.patchelColumns, &tables});
     const URLParameters none;
     const ReportTableContext cells{writer, none, dataContext, table.query, table.patchelColumns};
-    const bool paging = writer.IsNormal() && !pager.IsShowAll();
     for (std::size_t i = 0; i < list.Size(); ++i) {
-        const std::int32_t index = pager.GetCurrentRow();
-        if (!paging || (index >= pager.GetFirstIndex() && index < pager.GetEndIndex())) {
+        if (table.groups->TakeRow()) {
             writer.StartStripedRow("");
             writer.WriteCell(writer.Spaces(1), "");
             if (csv)
@@ -440,7 +400,6 @@ void ReportPropertyList::PrintPatchelRows(const Table& table, const ComputerProp
             WriteResultCells(writer, PatchelColumns(), table.patchelColumns, cells, patchel);
             writer.EndRow();
         }
-        pager.AdvanceRows(1);
     }
     writer.EndTable();
     writer.EndCell();

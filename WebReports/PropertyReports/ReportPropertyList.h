@@ -22,8 +22,7 @@
 #include "WebReports/PropertyReports/PropertyTree.h"
 #include "WebReports/ReportCore/ColumnSorting.h"
 #include "WebReports/ReportCore/ReportBase.h"
-
-class ResultPager;
+#include "WebReports/ReportCore/ResultGroups.h"
 
 class ReportPropertyList : public ReportBase {
 public:
@@ -48,7 +47,7 @@ private:
         const ColumnSortOrder* computerOrder = nullptr;
         const ColumnSortOrder* patchelOrder = nullptr;
         ReportColumnList patchelColumns;
-        ResultPager* pager = nullptr;
+        ResultGroups* groups = nullptr;  // counts the computer and Patchel rows across the tree
         bool hideComputers = false;
         bool showPatchels = false;
         bool hidePatchels = false;
@@ -60,9 +59,8 @@ private:
     void PrintComputers(const Table& table, WebReportsPropertyTree& node, std::vector<Html>& groupTexts,
                         std::size_t depth);
     void PrintPatchelRows(const Table& table, const ComputerPropertyRow& row, std::size_t depth);
-    void WriteCountRows(std::size_t depth, std::int32_t count, std::int32_t firstIndex, std::int32_t endIndex,
-                        bool shortForm, const std::vector<Html>& groupTexts, bool showIssues,
-                        const HtmlAttributes& attributes, std::int32_t issueCount);
+    void WriteCountRows(const Table& table, std::size_t depth, std::int32_t count, GroupItemRange shown, bool shortForm,
+                        const std::vector<Html>& groupTexts, std::int32_t issueCount);
     void WriteIndent(std::size_t count, const std::vector<Html>& groupTexts);
     void WriteSpanCell(std::size_t count);
     void WriteValueCell(const Table& table, const ComputerPropertyRow& row, std::size_t column);

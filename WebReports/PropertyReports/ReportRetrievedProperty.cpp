@@ -9,14 +9,13 @@
 #include "WebReports/Charts/GraphNodes.h"
 #include "WebReports/Context/WebReportsDataContext.h"
 #include "WebReports/Frame/PageFrame.h"
-#include "WebReports/Html/PagingControls.h"
 #include "WebReports/Html/ReportLinks.h"
-#include "WebReports/Html/ResultPager.h"
 #include "WebReports/Html/ToggleHeadings.h"
 #include "WebReports/Html/WebReportsHTML.h"
 #include "WebReports/PropertyReports/PropertyPickers.h"
 #include "WebReports/PropertyReports/PropertyReports.h"
 #include "WebReports/PropertyReports/ReportPropertyList.h"
+#include "WebReports/ReportCore/ResultGroups.h"
 #include "WebReports/ReportCore/ResultTables.h"
 #include "WebReports/Router/PageTable.h"
 #include "WebReports/Users/WebReportsUser.h"
@@ -225,10 +224,8 @@ void ReportRetrievedProperty::PrintResult() {
     BuildValueCountTable(selector.name, lists, order, table);
     progress.SetPosition(700);
     const std::int32_t n = static_cast<std::int32_t>(table.rows.size());
-    const bool showAll = !writer.IsNormal();
-    const ResultPager countPager(n, user.GetResultsPerPage(), 1, showAll);
-    const std::int32_t beyond = std::max<std::int32_t>(0, n - limitParameter);
-    const ResultPager restPager(beyond, user.GetResultsPerPage(), resultPage, showAll);
+    // Two groups: the top results on every page, then the rest paged.
+    ResultGroups rest(writer, user, std::max<std::int32_t>(0, n - limitParameter), resultPage);
     if (!writer.IsCSV()) {
         std::vector<ChartLegendEntry> legend;
         if (chartType == "pie") legend = BuildLegend(selector, table, limit, palette);
@@ -256,8 +253,6 @@ void ReportRetrievedProperty::PrintResult() {
         writer.EndHeaderCell();
     }
     writer.EndRow();
-    writer.StartRow("");
-    writer.StartCell("colspan=3");
     const std::string computersCounted =
         lists.size() == 1 ? LocalizeText("1 computer counted.")
                           : LocalizeTextWithNumber("{x} computers counted.", static_cast<std::uint32_t>(lists.size()));
@@ -265,36 +260,30 @@ void ReportRetrievedProperty::PrintResult() {
     const std::string topShown =
         top == 1 ? LocalizeText("Displaying top 1 result.")
                  : LocalizeTextWithNumber("Displaying top {x} results.", static_cast<std::uint32_t>(top));
-    writer.WriteResultCount(countPager, LocalizeText("result"), LocalizeText("results"), false,
-                            computersCounted + " " + topShown + ")");
-    writer.EndCell();
-    writer.EndRow();
+    const std::string topCount = computersCounted + " " + topShown + ")";
+    rest.WriteCountRow(writer,
+                       {n, LocalizeText("result"), LocalizeText("results"), {}, false, false, topCount, "colspan=3"});
     const HTMLOutputMode mode = writer.GetOutputMode();
     bool leftOut = false;
     for (std::size_t j = 0; j < table.rows.size(); ++j) {
         const std::vector<std::string>& row = table.rows[j];
         if (j == limit && !writer.IsCSV()) {
             writer.WriteSpacerRow();
-            writer.StartRow("");
-            writer.StartCell("colspan=3");
-            const std::int32_t first = limitParameter + restPager.GetFirstIndex();
-            const std::int32_t end = std::min(limitParameter + restPager.GetEndIndex(), n);
-            writer.WriteResultCountLine(n, LocalizeText("result"), LocalizeText("results"), first, end, false,
-                                        restPager.IsShowAll(),
-                                        restPager.IsShowAll() ? LocalizeText("Displaying rest of results.)") : "");
-            writer.EndCell();
-            writer.EndRow();
+            // The rest's range counts on after the top results.
+            const GroupItemRange shown = rest.RowsOnPage(n - limitParameter);
+            const bool showAll = rest.Pager().IsShowAll();
+            rest.WriteCountRow(writer, {n,
+                                        LocalizeText("result"),
+                                        LocalizeText("results"),
+                                        {limitParameter + shown.first, limitParameter + shown.end},
+                                        false,
+                                        showAll,
+                                        showAll ? LocalizeText("Displaying rest of results.)") : "",
+                                        "colspan=3"});
         }
-        if (j >= limit && writer.IsNormal()) {
-            const std::int32_t number = static_cast<std::int32_t>(j - limit) + 1;
-            if (number <= restPager.GetFirstIndex()) {
-                leftOut = true;
-                continue;
-            }
-            if (number > restPager.GetEndIndex()) {
-                leftOut = true;
-                break;
-            }
+        if (j >= limit && !rest.TakeRow()) {
+            leftOut = true;
+            continue;
         }
         const std::string text = ValueText(selector.name, row[0]);
         writer.StartStripedRow("");
@@ -304,7 +293,7 @@ void ReportRetrievedProperty::PrintResult() {
         writer.EndRow();
     }
     writer.EndTable();
-    if (leftOut) WritePagingControls(writer, requestParameters, restPager, "");
+    if (leftOut) rest.WritePaging(writer, requestParameters, "");
     writer.WriteLineBreak();
     writer.EndReportPage();
 }

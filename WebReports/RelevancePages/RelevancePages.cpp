@@ -111,7 +111,7 @@ std::vector<std::string> WebReportsRelevanceProcessor::EvaluateExpression(const 
     if (EvaluateRelevanceInSession(RelevanceEvaluationLock(), dataContext_, expression, answers, "html"))
         return answers.values;
     // An error text is plain text (it may quote the expression): escaped.
-    for (std::string& text : answers.values) text = EscapeTextForMode(kOutputNormal, text, false, true);
+    for (std::string& text : answers.values) text = HTMLWriter::EscapedFor(kOutputNormal, text, false).Markup();
     return answers.values;
 }
 

@@ -25,6 +25,7 @@
 #include "WebReports/ReportCore/ColumnSorting.h"
 #include "WebReports/ReportCore/ColumnTable.h"
 #include "WebReports/ReportCore/ProgressRegistry.h"
+#include "WebReports/ReportCore/ResultGroups.h"
 #include "WebReports/Users/WebReportsUser.h"
 
 class URLParameters;
@@ -197,18 +198,17 @@ public:
           columns_(columns),
           context_(context),
           rows_(std::move(rows)),
-          pager_(static_cast<std::int32_t>(rows_->Size()), options.user.GetResultsPerPage(), options.page,
-                 options.everyRow || !writer.IsNormal()) {}
+          groups_(writer, options.user, static_cast<std::int32_t>(rows_->Size()), options.page, options.everyRow) {}
 
-    // A table whose rows come in groups, each after a heading row of the
-    // page's own (WriteGroupRows): total rows in all.
+    // A table whose rows come in groups, each after heading and count rows
+    // (Groups(), WriteGroupRows): total rows in all.
     ResultTableWriter(WebReportsHTML& writer, const ResultTableOptions& options, const ColumnTable<Row, Context>& table,
                       const ReportColumnList& columns, std::int32_t total)
         : writer_(writer),
           options_(options),
           table_(table),
           columns_(columns),
-          pager_(total, options.user.GetResultsPerPage(), options.page, options.everyRow || !writer.IsNormal()) {}
+          groups_(writer, options.user, total, options.page, options.everyRow) {}
 
     // Rows the filter refuses are counted (the pager and the progress step
     // over them) and not written: a row with nothing to show, such as a run
@@ -218,12 +218,12 @@ public:
     // Opens the table with the count line and the headings.
     void WriteHead() {
         if (options_.headingsFirst)
-            PrintHeadingsFirstTableHeader(writer_, options_, columns_, pager_);
+            PrintHeadingsFirstTableHeader(writer_, options_, columns_, groups_.Pager());
         else if (options_.plainHeadings)
-            PrintPlainListTableHeader(writer_, columns_, pager_, options_.singularItem, options_.pluralItem);
+            PrintPlainListTableHeader(writer_, columns_, groups_.Pager(), options_.singularItem, options_.pluralItem);
         else
-            PrintListTableHeader(writer_, options_.user, columns_, pager_, options_.parameters, options_.prefix,
-                                 options_.singularItem, options_.pluralItem);
+            PrintListTableHeader(writer_, options_.user, columns_, groups_.Pager(), options_.parameters,
+                                 options_.prefix, options_.singularItem, options_.pluralItem);
     }
     // Every row passed over, a progress step each; those on the page shown
     // written.
@@ -231,52 +231,44 @@ public:
         progress.Start(static_cast<std::uint32_t>(rows_->Size()));
         for (std::size_t i = 0; i < rows_->Size(); ++i) {
             progress.Step();
-            if (pager_.IsCurrentRowOnPage()) {
+            if (groups_.TakeRow()) {
                 const Row& row = rows_->At(i);
                 if (!shows_ || shows_(row))
                     WriteResultRow(writer_, table_, columns_, *context_, row, options_.plainRows);
             }
-            pager_.NextRow();
         }
     }
     // Only the rows on the page shown read and written, a progress step
     // each: for a source whose rows cost to read (a kept order's positions
     // into its rows) the rows off the page are never touched.
     void WritePageRows(ReportProgress& progress) {
-        const std::size_t total = rows_->Size();
-        const auto bound = [total](std::int32_t index) {
-            return std::min(total, static_cast<std::size_t>(std::max(index, 0)));
-        };
-        const std::size_t first = pager_.IsShowAll() ? 0 : bound(pager_.GetFirstIndex());
-        const std::size_t end = pager_.IsShowAll() ? total : bound(pager_.GetEndIndex());
-        progress.Start(static_cast<std::uint32_t>(end > first ? end - first : 0));
-        for (std::size_t i = first; i < end; ++i) {
+        const auto total = static_cast<std::int32_t>(rows_->Size());
+        const GroupItemRange shown = groups_.RowsOnPage(total);
+        progress.Start(static_cast<std::uint32_t>(shown.end > shown.first ? shown.end - shown.first : 0));
+        for (std::int32_t i = shown.first; i < shown.end; ++i) {
             progress.Step();
-            WriteResultRow(writer_, table_, columns_, *context_, rows_->At(i), options_.plainRows);
+            WriteResultRow(writer_, table_, columns_, *context_, rows_->At(static_cast<std::size_t>(i)),
+                           options_.plainRows);
         }
-        pager_.AdvanceRows(static_cast<std::int32_t>(total));
+        groups_.PassRows(total);
     }
     // Whether a group of count rows (with the page's heading rows above
     // them) touches the page shown; a group that does not is counted and
     // passed over.
-    bool TakeGroup(std::int32_t count) {
-        if (pager_.IsGroupOnPage(count)) return true;
-        pager_.AdvanceRows(count);
-        return false;
-    }
+    bool TakeGroup(std::int32_t count) { return groups_.TakeGroup(count); }
     // The rows of one group on the page shown; the rows counted go on from
     // the groups before.
     void WriteGroupRows(std::type_identity_t<ResultRows<Row>> group, const Context& context) {
-        for (std::size_t i = 0; i < group.Size(); ++i) {
-            if (pager_.IsCurrentRowOnPage())
-                WriteResultRow(writer_, table_, columns_, context, group.At(i), options_.plainRows);
-            pager_.NextRow();
-        }
+        for (std::size_t i = 0; i < group.Size(); ++i)
+            if (groups_.TakeRow()) WriteResultRow(writer_, table_, columns_, context, group.At(i), options_.plainRows);
     }
-    void WritePaging() { WritePagingControls(writer_, options_.parameters, pager_, options_.prefix); }
+    void WritePaging() { groups_.WritePaging(writer_, options_.parameters, options_.prefix); }
     // Which rows the page shows (a page that orders only those, before
     // WriteRows).
-    const ResultPager& Pager() const { return pager_; }
+    const ResultPager& Pager() const { return groups_.Pager(); }
+    // The grouped form: the pager counting on across groups, the groups'
+    // count rows.
+    ResultGroups& Groups() { return groups_; }
     const ReportColumnList& Columns() const { return columns_; }
 
 private:
@@ -288,7 +280,7 @@ private:
     // temporaries.
     const std::optional<Context> context_;
     const std::optional<ResultRows<Row>> rows_;
-    ResultPager pager_;
+    ResultGroups groups_;
     std::function<bool(const Row&)> shows_;
 };
 

@@ -80,6 +80,7 @@ const PageSample kSamples[] = {
     {"actions-csv", "ActionSummaryReport&ActionColumn=Fixed&ActionColumn=Failed&ExportCSV=1"},
     {"single-action", "SingleActionReport&ActionID=Main%2F10"},
     {"single-action-group", "SingleActionReport&ActionID=Main%2F17"},
+    {"actions-by-operators", "ActionSummaryReport&ActionUser=A%26B&ActionUser=bob"},
     {"operators", "CreateNewReport2&ReportType=ao"},
     {"operators-sorted", "CreateNewReport2&ReportType=ao&SortColumn=7-0&ColumnSortOrder=-7"},
     {"operators-bob", "CreateNewReport2&ReportType=ao", true},
@@ -91,6 +92,22 @@ const PageSample kSamples[] = {
     {"property-list",
      "RetrievedPropertiesList&PrimaryRetrievedProperties=Tag&SecondaryRetrievedProperties=&"
      "TertiaryRetrievedProperties="},
+    // Groups whose rows go on over pages: computers with their Patchels
+    // under them, the top values and the rest.
+    {"property-list-patchels-page-2",
+     "RetrievedPropertiesList&PrimaryRetrievedProperties=Tag&SecondaryRetrievedProperties=&"
+     "TertiaryRetrievedProperties=&SummarizeRetrievedProperties=Tag&ShowPatchels=1&ResultPage=2",
+     false, "7"},
+    {"property-list-patchels-page-3",
+     "RetrievedPropertiesList&PrimaryRetrievedProperties=Tag&SecondaryRetrievedProperties=&"
+     "TertiaryRetrievedProperties=&ShowPatchels=1&ShowRemediatedPatchels=1&ResultPage=3",
+     false, "7"},
+    {"property-list-counts-csv",
+     "RetrievedPropertiesList&PrimaryRetrievedProperties=Tag&SecondaryRetrievedProperties=&"
+     "TertiaryRetrievedProperties=&IncludeDB=1&ShowPatchels=1&HidePatchels=1&HideComputers=1&ExportCSV=1"},
+    {"retrieved-properties-page-2",
+     "RetrievedPropertiesReport&RetrievedProperties=Tag&GraphRetrievedPropertiesType=none&GraphLimit=3&ResultPage=2",
+     false, "2"},
     {"computer-properties", "CreateNewReport2&ReportType=cs"},
     {"issue-assessment-form", "CreateNewReport2&ReportType=va"},
     {"issue-compliance-form", "CreateNewReport2&ReportType=vc"},

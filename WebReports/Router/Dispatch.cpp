@@ -308,7 +308,7 @@ void WriteFallbackError(WebReportsHTML& writer, std::string_view message) {
             writer.WriteDocument("HTTP/1.1 200 OK\r\n");
             writer.WriteDocument("Content-type: text/html; charset=iso-8859-1\r\n\r\n");
         }
-        writer.WriteDocument("\n " + EscapeTextForMode(kOutputNormal, message, true, true) + ".");
+        writer.WriteDocument("\n " + HTMLWriter::EscapedFor(kOutputNormal, message).Markup() + ".");
     } catch (...) {
         static LogRateLimit limit;
         LogIgnoredFailure(limit, "Could not send the error \"" + std::string(message) + "\"");
