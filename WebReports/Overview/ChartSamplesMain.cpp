@@ -98,7 +98,10 @@ int main(int argc, char** argv) {
         WriteSamples(writer);
         std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
         out << page.Output();
-        if (!out.flush()) throw std::runtime_error(std::string("cannot write ") + argv[1]);
+        if (!out.flush()) {
+            std::cerr << "vntchartsamples: cannot write " << argv[1] << '\n';
+            return 1;
+        }
         return 0;
     } catch (const std::exception& error) {
         std::cerr << "vntchartsamples: " << error.what() << '\n';

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <stdexcept>
 
 namespace {
 
@@ -70,14 +69,14 @@ std::string RuleCondition(MergeRule rule, const std::string& f) {
             return "fn_ManyVersionLessThanOrEqualTo(t.ManyVersion, " + f + ".ManyVersion) = 1";
         case MergeRule::DeletionOnly: return "t.IsDeleted = 0 AND " + f + ".IsDeleted <> 0";
     }
-    throw std::logic_error("unknown merge rule");
+    throw MalformedMergeProcedure("unknown merge rule");
 }
 
 const MergeParameter& FindParameter(const std::vector<MergeParameter>& parameters, const std::string& name) {
     for (const MergeParameter& parameter : parameters) {
         if (parameter.name == name) return parameter;
     }
-    throw std::logic_error("no merge parameter " + name);
+    throw MalformedMergeProcedure("no merge parameter " + name);
 }
 
 }  // namespace
@@ -227,7 +226,7 @@ std::vector<MergeParameter> MergeParameters(const MergeProcedure& procedure) {
     std::vector<MergeParameter> parameters;
     for (const std::string& text : SplitMergeNames(procedure.parameters)) {
         const auto blank = text.find(' ');
-        if (blank == std::string::npos) throw std::logic_error("merge parameter without a type: " + text);
+        if (blank == std::string::npos) throw MalformedMergeProcedure("merge parameter without a type: " + text);
         MergeParameter parameter;
         const std::string name = text.substr(0, blank);
         const auto equals = name.find('=');
@@ -295,7 +294,7 @@ const MergeProcedure* FindMergeProcedure(std::string_view table) {
 
 std::string MergeBatchStatement(const MergeProcedure& procedure) {
     if (*procedure.insertExtra != 0 || *procedure.onApplied != 0 || *procedure.key == 0) {
-        throw std::logic_error(std::string("no set-based merge for ") + procedure.table);
+        throw MalformedMergeProcedure(std::string("no set-based merge for ") + procedure.table);
     }
     const std::vector<MergeParameter> parameters = MergeParameters(procedure);
     const std::vector<std::string> key = SplitMergeNames(procedure.key);

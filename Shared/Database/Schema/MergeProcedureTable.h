@@ -18,6 +18,13 @@
 #include <string_view>
 #include <vector>
 
+#include "Sharewell/Base/Exceptions.h"
+
+// A row of the table that the template cannot make a function of (an unknown
+// rule, a parameter named but not declared or without a type): a fault of
+// the table itself, found when the schema is written.
+VNT_DECLARE_EXCEPTION(MalformedMergeProcedure, ExceptionPL);
+
 // When the incoming row replaces the local one.
 enum class MergeRule {
     NewerReport,            // ReportNumber greater

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <stdexcept>
 
 #include "Database/Schema/MergeProcedureTable.h"
 #include "Database/Schema/SchemaScriptsInternal.h"
@@ -60,7 +59,7 @@ void ParseSchemaScript(std::string_view script, std::map<std::string, std::strin
             auto& target = isBase ? bases : definitions;
             if (!target.emplace(isBase ? name : ToLower(name), ExpandBases(std::string(TrimWhitespace(body)), bases))
                      .second) {
-                throw std::logic_error("schema object defined twice: " + name);
+                throw SchemaObjectDefinedTwice("schema object defined twice: " + name);
             }
         }
         body.clear();

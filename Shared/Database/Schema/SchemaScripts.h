@@ -16,6 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include "Sharewell/Base/Exceptions.h"
+
+// Two objects of the schema's scripts with one name (case ignored): a fault
+// of the scripts, found when they are read.
+VNT_DECLARE_EXCEPTION(SchemaObjectDefinedTwice, ExceptionPL);
+
 // Definitions by object name in lower case.
 const std::map<std::string, std::string>& GetSchemaDefinitions();
 

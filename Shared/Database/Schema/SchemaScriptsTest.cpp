@@ -31,7 +31,7 @@ TEST(DatabaseSchemaScripts, ABaseStandsForItsNameInTheSectionsAfterIt) {
 
 TEST(DatabaseSchemaScripts, RefusesAnObjectDefinedTwice) {
     std::map<std::string, std::string> definitions;
-    EXPECT_THROW(ParseSchemaScript("-- object: A\nx\n-- object: a\ny\n", definitions), std::logic_error);
+    EXPECT_THROW(ParseSchemaScript("-- object: A\nx\n-- object: a\ny\n", definitions), SchemaObjectDefinedTwice);
 }
 
 TEST(DatabaseSchemaScripts, SplitsStatementsAtSeparatorLinesOnly) {
