@@ -130,6 +130,11 @@ public:
     // Nothing where the sessions give no such value: pages then keep
     // nothing between requests.
     virtual std::optional<std::vector<std::uint64_t>> GetDataVersion() { return std::nullopt; }
+    // Ends the threads that work on the sessions, each after its current
+    // pass. The server calls it before it returns, so that no pass still
+    // runs while the process's other objects (the trust anchors, OpenSSL's
+    // tables) are destroyed at exit; nothing where there are no such threads.
+    virtual void StopBackgroundWork() {}
     // Drops the cached per-user stores of a login (its session key) in every
     // session, so the next page builds them afresh.
     virtual void ResetUserStores(const std::string& sessionKey);

@@ -138,6 +138,18 @@ void KeepStatusLogPrivate(const std::string& path) {
         std::fprintf(stderr, "The status log %s could not be made private.\n", path.c_str());
 }
 
+// Ends the sessions' threads when it goes out of scope.
+class BackgroundWorkStop {
+public:
+    explicit BackgroundWorkStop(WebReportsGlobalState& global) : global_(global) {}
+    BackgroundWorkStop(const BackgroundWorkStop&) = delete;
+    BackgroundWorkStop& operator=(const BackgroundWorkStop&) = delete;
+    ~BackgroundWorkStop() { global_.StopBackgroundWork(); }
+
+private:
+    WebReportsGlobalState& global_;
+};
+
 }  // namespace
 
 void WebReportsService::Run() {
@@ -156,7 +168,10 @@ void WebReportsService::Run() {
         throw ServiceStartError(std::string("The web-reports server cannot start: ") + error.what());
     }
     WebReportsODBCDatabase& reportingDatabase = WebReportsODBCDatabase::Instance();
-    WebReportsGlobalState::Instance(reportingDatabase);
+    WebReportsGlobalState& global = WebReportsGlobalState::Instance(reportingDatabase);
+    // The sessions' threads end before Run returns, whichever way it ends:
+    // the process-wide objects a pass uses are destroyed at exit.
+    const BackgroundWorkStop stopBackgroundWork(global);
     // Once the port is bound and the server is set up, so that whoever waits
     // for the code finds a server that serves; still before the loop takes
     // the first request.

@@ -69,6 +69,7 @@ public:
     // Ends the scheduling thread, then the background thread, each after its
     // current pass, and stops the sessions' task workers.
     void Stop();
+    void StopBackgroundWork() override { Stop(); }
 
     static void InstallScheduledActivityRunner(ScheduledActivityRunner runner);
     // One pass of the scheduling thread (without its pause): nothing while
