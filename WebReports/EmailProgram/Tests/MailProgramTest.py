@@ -8,8 +8,6 @@ e-mail parser: headers, the HTML body and the attachments, byte for byte.
 """
 
 import argparse
-import email
-import email.policy
 import os
 import ssl
 import subprocess
@@ -22,24 +20,12 @@ from aiosmtpd.smtp import AuthResult
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "Shared", "TestSupport",
                                 "python"))
+from vnttest.mail import MailSink  # noqa: E402
 from vnttest.ports import unused_port  # noqa: E402
 
 ARGS = None
 REPORTS_KEY = 'HKLM\\SOFTWARE\\Vantrel\\Veroridira Dezovu\\VNTReports'
 
-
-class Sink:
-    """Keeps every message the server takes."""
-
-    def __init__(self):
-        self.messages = []
-        self.logins = []
-
-    async def handle_DATA(self, server, session, envelope):
-        self.messages.append({'from': envelope.mail_from, 'to': list(envelope.rcpt_tos),
-                              'message': email.message_from_bytes(envelope.content, policy=email.policy.default),
-                              'login': session.authenticated, 'tls': session.ssl is not None})
-        return '250 OK'
 
 
 class Logins:
@@ -80,7 +66,7 @@ class MailProgramTest(unittest.TestCase):
         subprocess.run([cls.vntreg, *arguments], env=cls.environment, check=True, capture_output=True)
 
     def setUp(self):
-        self.sink = Sink()
+        self.sink = MailSink()
         self.controllers = []
         self.reg('set', REPORTS_KEY, 'EmailUsername', 'REG_SZ', '')
         self.reg('set', REPORTS_KEY, 'EmailPasswordFile', 'REG_SZ', '')

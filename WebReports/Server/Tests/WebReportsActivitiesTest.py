@@ -40,8 +40,6 @@ Usage: WebReportsActivitiesTest.py --build BUILD_DIR --source SOURCE_DIR
 Exit status 77 (skipped) when no headless browser is installed."""
 
 import argparse
-import email
-import email.policy
 import os
 import shutil
 import socket
@@ -56,6 +54,7 @@ import urllib.parse
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser_support import BrowserTestCase, browser_available, make_driver  # noqa: E402
 from webreports_deployment import Deployment, unused_port  # noqa: E402
+from vnttest.mail import MailSink  # noqa: E402
 from vnttest.results import run_tests  # noqa: E402
 from WebReportsServerTest import Client  # noqa: E402
 from WebReportsCrossUserTest import UserClient, activity_form  # noqa: E402
@@ -64,17 +63,6 @@ ARGUMENTS = None
 PASSWORD = "correct-horse-7"
 REPORTS = "HKLM\\SOFTWARE\\Vantrel\\Veroridira Dezovu\\VNTReports"
 
-
-class Sink:
-    """Keeps every message the SMTP server takes."""
-
-    def __init__(self):
-        self.messages = []
-
-    async def handle_DATA(self, server, session, envelope):
-        self.messages.append({"to": sorted(envelope.rcpt_tos),
-                              "message": email.message_from_bytes(envelope.content, policy=email.policy.default)})
-        return "250 OK"
 
 
 class Listener:
@@ -246,7 +234,7 @@ class ActivitiesTest(BrowserTestCase):
     @classmethod
     def setUpClass(cls):
         from aiosmtpd.controller import Controller
-        cls.sink = Sink()
+        cls.sink = MailSink()
         cls.smtp = Controller(cls.sink, hostname="127.0.0.1", port=unused_port())
         cls.smtp.start()
         cls.deployment = Deployment(ARGUMENTS.build, ARGUMENTS.source)

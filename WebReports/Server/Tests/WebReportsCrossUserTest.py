@@ -48,8 +48,6 @@ Figures (memory, logins answered) are printed to standard error.
 Usage: WebReportsCrossUserTest.py --build BUILD_DIR --source SOURCE_DIR"""
 
 import argparse
-import email
-import email.policy
 import html
 import http.server
 import os
@@ -67,7 +65,8 @@ import xml.sax.saxutils
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser_support import BrowserTestCase, browser_available, make_driver, wait_until  # noqa: E402
-from webreports_deployment import Deployment, unused_port  # noqa: E402
+from webreports_deployment import Deployment, form_token, unused_port  # noqa: E402
+from vnttest.mail import MailSink  # noqa: E402
 from vnttest.results import run_tests  # noqa: E402
 from WebReportsServerTest import Client  # noqa: E402
 from WebReportsHostileTest import post_form, raw_request, run_together  # noqa: E402
@@ -196,22 +195,6 @@ def for_host(template, host):
     return template.replace("HOST", host).replace("NAMES", COMPUTER_NAMES)
 
 
-def form_token(page):
-    found = re.search(r'name="FormToken" value="([0-9a-f]{64})"', page)
-    return found.group(1) if found else None
-
-
-class Sink:
-    """Keeps every message the SMTP server takes."""
-
-    def __init__(self):
-        self.messages = []
-
-    async def handle_DATA(self, server, session, envelope):
-        self.messages.append({"from": envelope.mail_from, "to": sorted(envelope.rcpt_tos),
-                              "message": email.message_from_bytes(envelope.content, policy=email.policy.default)})
-        return "250 OK"
-
 
 class Stranger:
     """Another server on a port of its own that keeps every request it gets
@@ -298,7 +281,7 @@ class CrossUserTest(BrowserTestCase):
     @classmethod
     def setUpClass(cls):
         from aiosmtpd.controller import Controller
-        cls.sink = Sink()
+        cls.sink = MailSink()
         cls.smtp = Controller(cls.sink, hostname="127.0.0.1", port=unused_port())
         cls.smtp.start()
         # The other host a report must never load from or send to.

@@ -27,10 +27,7 @@ Usage: WebReportsSavedReportsMailTest.py --build BUILD_DIR --source SOURCE_DIR
 Exit status 77 (skipped) when no headless browser is installed."""
 
 import argparse
-import email
-import email.policy
 import os
-import re
 import secrets
 import stat
 import subprocess
@@ -41,7 +38,8 @@ import urllib.parse
 import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from webreports_deployment import REMOTE_DATABASES, Deployment, unused_port  # noqa: E402
+from webreports_deployment import Deployment, REMOTE_DATABASES, form_token, unused_port  # noqa: E402
+from vnttest.mail import MailSink  # noqa: E402
 from vnttest.results import run_tests  # noqa: E402
 from browser_support import BrowserTestCase, browser_available, make_driver  # noqa: E402
 from WebReportsServerTest import Client  # noqa: E402
@@ -52,22 +50,6 @@ REPORTS = "HKLM\\SOFTWARE\\Vantrel\\Veroridira Dezovu\\VNTReports"
 REPORT_NAME = "Weekly r\u00e9sum\u00e9 of computers"
 FIELDS = ["Name", "Description", "Type", "Category", "Source", "Data", "URLParameters"]
 
-
-def form_token(page):
-    found = re.search(r'name="FormToken" value="([0-9a-f]{64})"', page)
-    return found.group(1) if found else None
-
-
-class Sink:
-    """Keeps every message the SMTP server takes."""
-
-    def __init__(self):
-        self.messages = []
-
-    async def handle_DATA(self, server, session, envelope):
-        self.messages.append({"from": envelope.mail_from, "to": sorted(envelope.rcpt_tos),
-                              "message": email.message_from_bytes(envelope.content, policy=email.policy.default)})
-        return "250 OK"
 
 
 class UserClient(Client):
@@ -103,7 +85,7 @@ class SavedReportsMailTest(BrowserTestCase):
     @classmethod
     def setUpClass(cls):
         from aiosmtpd.controller import Controller
-        cls.sink = Sink()
+        cls.sink = MailSink()
         cls.smtp = Controller(cls.sink, hostname="127.0.0.1", port=unused_port())
         cls.smtp.start()
         cls.deployment = Deployment(ARGUMENTS.build, ARGUMENTS.source)

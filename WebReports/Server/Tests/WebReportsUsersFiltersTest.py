@@ -19,13 +19,12 @@ Usage: WebReportsUsersFiltersTest.py --build BUILD_DIR --source SOURCE_DIR"""
 
 import argparse
 import os
-import re
 import sys
 import unittest
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from webreports_deployment import Deployment  # noqa: E402
+from webreports_deployment import Deployment, form_token  # noqa: E402
 from vnttest.results import run_tests  # noqa: E402
 from browser_support import BrowserTestCase, browser_available, make_driver  # noqa: E402
 from WebReportsServerTest import Client  # noqa: E402
@@ -33,11 +32,6 @@ from WebReportsServerTest import Client  # noqa: E402
 ARGUMENTS = None
 PASSWORD = "correct-horse-7"
 REPORTS_KEY = "HKLM\\SOFTWARE\\Vantrel\\Veroridira Dezovu\\VNTReports"
-
-
-def form_token(page):
-    found = re.search(r'name="FormToken" value="([0-9a-f]{64})"', page)
-    return found.group(1) if found else None
 
 
 class UserClient(Client):

@@ -259,3 +259,9 @@ class Deployment:
                           "drop database if exists %s with (force)" % database], check=False)
         finally:
             shutil.rmtree(self.root, ignore_errors=True)
+
+
+def form_token(page):
+    """The anti-forgery token of a page's forms; None when it has none."""
+    found = re.search(r'name="FormToken" value="([0-9a-f]{64})"', page)
+    return found.group(1) if found else None
