@@ -10,7 +10,6 @@ missing object give the same error text through all three.
 Usage: SessionInterfacesTest.py --build BUILD_DIR --source SOURCE_DIR
 Exit status 77 (skipped) without python3-zeep."""
 
-import argparse
 import html
 import os
 import re
@@ -21,7 +20,7 @@ import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "Shared", "TestSupport",
                                 "python"))
-from vnttest.results import run_tests  # noqa: E402
+from vnttest.results import suite_arguments, suite_status  # noqa: E402
 from vnttest.waiting import wait_for  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -168,18 +167,14 @@ class SessionInterfacesTest(unittest.TestCase):
 
 def main():
     global ARGUMENTS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--source", required=True)
-    ARGUMENTS, rest = parser.parse_known_args()
+    ARGUMENTS, rest = suite_arguments()
     sys.path.insert(0, os.path.join(ARGUMENTS.source, "WebReports", "Server", "Tests"))
     try:
         import zeep  # noqa: F401
     except ImportError:
         print("skipped: python3-zeep is not installed")
         return 77
-    result = run_tests([sys.argv[0]] + rest)
-    return 0 if result.wasSuccessful() else 1
+    return suite_status(rest)
 
 
 if __name__ == "__main__":

@@ -19,7 +19,6 @@ VNTWebReportsServer over real sockets and a real reporting database:
 Usage: RelevanceInterfaceTest.py --build BUILD_DIR --source SOURCE_DIR
 Exit status 77 (skipped) without python3-zeep."""
 
-import argparse
 import html
 import os
 import re
@@ -31,7 +30,7 @@ import xml.etree.ElementTree as ElementTree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Server", "Tests"))
 from webreports_deployment import Deployment, unused_port  # noqa: E402
 from vnttest.waiting import wait_until  # noqa: E402
-from vnttest.results import run_tests  # noqa: E402
+from vnttest.results import suite_arguments, suite_status  # noqa: E402
 from WebReportsServerTest import Client  # noqa: E402
 
 ARGUMENTS = None
@@ -328,15 +327,11 @@ class RelevanceInterfaceTest(unittest.TestCase):
 
 def main():
     global ARGUMENTS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--source", required=True)
-    ARGUMENTS, rest = parser.parse_known_args()
+    ARGUMENTS, rest = suite_arguments()
     if not zeep_available():
         print("skipped: python3-zeep is not installed")
         return 77
-    result = run_tests([sys.argv[0]] + rest)
-    return 0 if result.wasSuccessful() else 1
+    return suite_status(rest)
 
 
 if __name__ == "__main__":

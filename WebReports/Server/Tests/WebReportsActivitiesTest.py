@@ -39,7 +39,6 @@ real scheduling thread:
 Usage: WebReportsActivitiesTest.py --build BUILD_DIR --source SOURCE_DIR
 Exit status 77 (skipped) when no headless browser is installed."""
 
-import argparse
 import os
 import shutil
 import socket
@@ -55,7 +54,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser_support import BrowserTestCase, browser_available, make_driver  # noqa: E402
 from webreports_deployment import Deployment, unused_port  # noqa: E402
 from vnttest.mail import MailSink  # noqa: E402
-from vnttest.results import run_tests  # noqa: E402
+from vnttest.results import suite_arguments, suite_status  # noqa: E402
 from WebReportsServerTest import Client  # noqa: E402
 from WebReportsCrossUserTest import UserClient, activity_form  # noqa: E402
 
@@ -628,18 +627,14 @@ class ActivitiesTest(BrowserTestCase):
 
 def main():
     global ARGUMENTS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--source", required=True)
-    ARGUMENTS, rest = parser.parse_known_args()
+    ARGUMENTS, rest = suite_arguments()
     if not browser_available():
         print("skipped: no headless chromium with chromium-driver and python3-selenium")
         return 77
     if shutil.which("pdftotext") is None or shutil.which("pdftoppm") is None:
         print("skipped: poppler-utils (pdftotext, pdftoppm) is not installed")
         return 77
-    result = run_tests([sys.argv[0]] + rest)
-    return 0 if result.wasSuccessful() else 1
+    return suite_status(rest)
 
 
 if __name__ == "__main__":

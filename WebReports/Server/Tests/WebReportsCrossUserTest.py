@@ -47,7 +47,6 @@ Figures (memory, logins answered) are printed to standard error.
 
 Usage: WebReportsCrossUserTest.py --build BUILD_DIR --source SOURCE_DIR"""
 
-import argparse
 import html
 import http.server
 import os
@@ -67,7 +66,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser_support import BrowserTestCase, browser_available, make_driver, wait_until  # noqa: E402
 from webreports_deployment import Deployment, form_token, unused_port  # noqa: E402
 from vnttest.mail import MailSink  # noqa: E402
-from vnttest.results import run_tests  # noqa: E402
+from vnttest.results import suite_arguments, suite_status  # noqa: E402
 from WebReportsServerTest import Client  # noqa: E402
 from WebReportsHostileTest import post_form, raw_request, run_together  # noqa: E402
 
@@ -954,12 +953,8 @@ class CrossUserTest(BrowserTestCase):
 
 def main():
     global ARGUMENTS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--source", required=True)
-    ARGUMENTS, rest = parser.parse_known_args()
-    result = run_tests([sys.argv[0]] + rest)
-    return 0 if result.wasSuccessful() else 1
+    ARGUMENTS, rest = suite_arguments()
+    return suite_status(rest)
 
 
 if __name__ == "__main__":

@@ -10,7 +10,6 @@ the server's own table.
 
 Usage: WebReportsLocaleTest.py --build BUILD_DIR --source SOURCE_DIR"""
 
-import argparse
 import os
 import re
 import shutil
@@ -20,7 +19,7 @@ import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from webreports_deployment import Deployment  # noqa: E402
-from vnttest.results import run_tests  # noqa: E402
+from vnttest.results import suite_arguments, suite_status  # noqa: E402
 from vnttest.waiting import wait_for  # noqa: E402
 from WebReportsServerTest import Client  # noqa: E402
 
@@ -139,12 +138,8 @@ class LocaleTest(unittest.TestCase):
 
 def main():
     global ARGUMENTS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--source", required=True)
-    ARGUMENTS, rest = parser.parse_known_args()
-    result = run_tests([sys.argv[0]] + rest)
-    return 0 if result.wasSuccessful() else 1
+    ARGUMENTS, rest = suite_arguments()
+    return suite_status(rest)
 
 
 if __name__ == "__main__":

@@ -17,7 +17,6 @@ server's settings store (no browser needed):
 
 Usage: WebReportsRemovedDatabaseTest.py --build BUILD_DIR --source SOURCE_DIR"""
 
-import argparse
 import os
 import re
 import secrets
@@ -26,7 +25,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from webreports_deployment import REMOTE_DATABASES, Deployment  # noqa: E402
-from vnttest.results import run_tests  # noqa: E402
+from vnttest.results import suite_arguments, suite_status  # noqa: E402
 from vnttest.waiting import wait_until  # noqa: E402
 from WebReportsServerTest import PASSWORD, Client  # noqa: E402
 
@@ -125,12 +124,8 @@ class RemovedDatabaseTest(unittest.TestCase):
 
 def main():
     global ARGUMENTS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--source", required=True)
-    ARGUMENTS, rest = parser.parse_known_args()
-    result = run_tests([sys.argv[0]] + rest)
-    return 0 if result.wasSuccessful() else 1
+    ARGUMENTS, rest = suite_arguments()
+    return suite_status(rest)
 
 
 if __name__ == "__main__":

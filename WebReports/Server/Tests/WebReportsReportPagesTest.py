@@ -25,7 +25,6 @@ link to a content part that no browser opens.
 Usage: WebReportsReportPagesTest.py --build BUILD_DIR --source SOURCE_DIR
 Exit status 77 (skipped) when no headless browser is installed."""
 
-import argparse
 import os
 import re
 import sys
@@ -35,7 +34,7 @@ from urllib.parse import parse_qs, urlparse
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser_support import BrowserTestCase, browser_available, make_driver  # noqa: E402
 from webreports_deployment import Deployment  # noqa: E402
-from vnttest.results import run_tests  # noqa: E402
+from vnttest.results import suite_arguments, suite_status  # noqa: E402
 
 ARGUMENTS = None
 PASSWORD = "report-pages-7"
@@ -307,15 +306,11 @@ class ReportPagesBrowserTest(BrowserTestCase):
 
 def main():
     global ARGUMENTS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--source", required=True)
-    ARGUMENTS, rest = parser.parse_known_args()
+    ARGUMENTS, rest = suite_arguments()
     if not browser_available():
         print("skipped: no headless chromium with chromium-driver and python3-selenium")
         return 77
-    result = run_tests([sys.argv[0]] + rest)
-    return 0 if result.wasSuccessful() else 1
+    return suite_status(rest)
 
 
 if __name__ == "__main__":

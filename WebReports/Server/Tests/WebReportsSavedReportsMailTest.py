@@ -26,7 +26,6 @@ python3-selenium) for the report pages:
 Usage: WebReportsSavedReportsMailTest.py --build BUILD_DIR --source SOURCE_DIR
 Exit status 77 (skipped) when no headless browser is installed."""
 
-import argparse
 import os
 import secrets
 import stat
@@ -40,7 +39,7 @@ import xml.etree.ElementTree as ElementTree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from webreports_deployment import Deployment, REMOTE_DATABASES, form_token, unused_port  # noqa: E402
 from vnttest.mail import MailSink  # noqa: E402
-from vnttest.results import run_tests  # noqa: E402
+from vnttest.results import suite_arguments, suite_status  # noqa: E402
 from browser_support import BrowserTestCase, browser_available, make_driver  # noqa: E402
 from WebReportsServerTest import Client  # noqa: E402
 
@@ -447,15 +446,11 @@ class SavedReportsMailTest(BrowserTestCase):
 
 def main():
     global ARGUMENTS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--source", required=True)
-    ARGUMENTS, rest = parser.parse_known_args()
+    ARGUMENTS, rest = suite_arguments()
     if not browser_available():
         print("no headless browser (chromium, chromedriver, python3-selenium): skipped")
         sys.exit(77)
-    result = run_tests([sys.argv[0]] + rest)
-    sys.exit(0 if result.wasSuccessful() else 1)
+    sys.exit(suite_status(rest))
 
 
 if __name__ == "__main__":

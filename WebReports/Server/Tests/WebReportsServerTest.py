@@ -29,7 +29,6 @@ driven through python3-selenium):
 Usage: WebReportsServerTest.py --build BUILD_DIR --source SOURCE_DIR
 Exit status 77 (skipped) when no headless browser is installed."""
 
-import argparse
 import csv
 import http.cookiejar
 import io
@@ -46,7 +45,7 @@ import urllib.request
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser_support import BrowserTestCase, browser_available, make_driver  # noqa: E402
 from webreports_deployment import Deployment  # noqa: E402
-from vnttest.results import run_tests  # noqa: E402
+from vnttest.results import suite_arguments, suite_status  # noqa: E402
 
 ARGUMENTS = None
 PASSWORD = "correct-horse-7"
@@ -595,15 +594,11 @@ class WebReportsServerTest(BrowserTestCase):
 
 def main():
     global ARGUMENTS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--source", required=True)
-    ARGUMENTS, rest = parser.parse_known_args()
+    ARGUMENTS, rest = suite_arguments()
     if not browser_available():
         print("skipped: no headless chromium with chromium-driver and python3-selenium")
         return 77
-    result = run_tests([sys.argv[0]] + rest)
-    return 0 if result.wasSuccessful() else 1
+    return suite_status(rest)
 
 
 if __name__ == "__main__":

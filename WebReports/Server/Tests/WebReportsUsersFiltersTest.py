@@ -17,7 +17,6 @@ reporting database and an enterprise database of generated computers:
 
 Usage: WebReportsUsersFiltersTest.py --build BUILD_DIR --source SOURCE_DIR"""
 
-import argparse
 import os
 import sys
 import unittest
@@ -25,7 +24,7 @@ import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from webreports_deployment import Deployment, form_token  # noqa: E402
-from vnttest.results import run_tests  # noqa: E402
+from vnttest.results import suite_arguments, suite_status  # noqa: E402
 from browser_support import BrowserTestCase, browser_available, make_driver  # noqa: E402
 from WebReportsServerTest import Client  # noqa: E402
 
@@ -388,12 +387,8 @@ class RestrictedUserInTheBrowserTest(BrowserTestCase):
 
 def main():
     global ARGUMENTS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--source", required=True)
-    ARGUMENTS, rest = parser.parse_known_args()
-    result = run_tests([sys.argv[0]] + rest)
-    sys.exit(0 if result.wasSuccessful() else 1)
+    ARGUMENTS, rest = suite_arguments()
+    sys.exit(suite_status(rest))
 
 
 if __name__ == "__main__":

@@ -3,6 +3,8 @@ are doing: each failure and error of the summary ends with every program
 start_service started and not yet stopped, how it ended (or that it still
 runs) and the end of its standard error."""
 
+import argparse
+import sys
 import unittest
 
 from vnttest.outcome import describe
@@ -46,3 +48,20 @@ def run_tests(argv, verbosity=2):
     the result."""
     runner = unittest.TextTestRunner(resultclass=ServicesOnFailureResult, verbosity=verbosity)
     return unittest.main(module="__main__", argv=argv, exit=False, testRunner=runner).result
+
+
+def suite_arguments():
+    """The command line of a suite that runs the built programs: the
+    namespace with its --build and --source folders, and the rest of the
+    command line, which is unittest's."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--source", required=True)
+    return parser.parse_known_args()
+
+
+def suite_status(rest):
+    """Runs the calling module's tests over the rest of its command line (as
+    run_tests); the exit status: 0 when every test passed, else 1."""
+    result = run_tests([sys.argv[0]] + rest)
+    return 0 if result.wasSuccessful() else 1
