@@ -16,7 +16,7 @@
 #include "ReportIngest/ClientRequests/ResendRequestQueue.h"
 #include "ReportIngest/Queries/SiteContentLookups.h"
 #include "ReportIngest/Testing/ReportGenerator.h"
-#include "Sharewell/Files/HandedBackReports.h"
+#include "Sharewell/ReportSender/HandedBackReports.h"
 #include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/Log/LogManager.h"
 #include "Sharewell/Log/LogTestSupport.h"

@@ -20,9 +20,9 @@
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/FilePaths.h"
 #include "Sharewell/Files/FileReader.h"
-#include "Sharewell/Files/HandedBackReports.h"
+#include "Sharewell/ReportSender/HandedBackReports.h"
 #include "Sharewell/Files/PushBackDataReader.h"
-#include "Sharewell/Files/ReportSender.h"
+#include "Sharewell/ReportSender/ReportSender.h"
 #include "Sharewell/Log/LogStream.h"
 
 MaxMessageDepthExceeded::MaxMessageDepthExceeded(std::uint32_t depth)

@@ -16,8 +16,8 @@
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/FilePaths.h"
-#include "Sharewell/Files/HandedBackReports.h"
-#include "Sharewell/Files/ReportSender.h"
+#include "Sharewell/ReportSender/HandedBackReports.h"
+#include "Sharewell/ReportSender/ReportSender.h"
 #include "Sharewell/Log/IgnoredFailure.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "RootServer/Results/ResultsServerTestSupport.h"
 #include "RootServer/Results/ResultsTestSupport.h"
 #include "RootServer/Server/RootServerPlugInPaths.h"
-#include "Sharewell/Files/HandedBackReports.h"
+#include "Sharewell/ReportSender/HandedBackReports.h"
 #include "Sharewell/HTTP/Server/HTTPRequest.h"
 #include "Sharewell/HTTP/Server/ServerTestClasses.h"
 #include "Sharewell/TestSupport/BuildPath.h"
