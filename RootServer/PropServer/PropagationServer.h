@@ -12,7 +12,7 @@
 
 #include "RootServer/PropServer/PropagationMessage.h"
 #include "RootServer/PropServer/PropagationServerSettings.h"
-#include "RootServer/Server/PropagationSubsystem.h"
+#include "RootServer/PlugIn/PropagationSubsystem.h"
 
 class MastheadTrustAnchors;
 

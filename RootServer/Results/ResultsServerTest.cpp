@@ -17,7 +17,7 @@
 #include "RootServer/Results/ResultsErrors.h"
 #include "RootServer/Results/ResultsServerTestSupport.h"
 #include "RootServer/Results/ResultsTestSupport.h"
-#include "RootServer/Server/RootServerPlugInPaths.h"
+#include "RootServer/PlugIn/RootServerPlugInPaths.h"
 #include "Sharewell/ReportSender/HandedBackReports.h"
 #include "Sharewell/HTTP/Server/HTTPRequest.h"
 #include "Sharewell/HTTP/Server/ServerTestClasses.h"

@@ -11,7 +11,7 @@
 
 #include "RootServer/DownloadEngine/JobFiles.h"
 #include "RootServer/Server/DownloadRelayInternal.h"
-#include "RootServer/Server/RelaySettings.h"
+#include "RootServer/RelaySettings/RelaySettings.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Files/DirectoryIterator.h"

@@ -12,7 +12,7 @@
 #include "RootServer/Server/PostFilePlugIn.h"
 #include "RootServer/Server/PostFilePlugInInternal.h"
 #include "RootServer/Server/RootServerTestSupport.h"
-#include "RootServer/Server/StandInSubsystems.h"
+#include "RootServer/PlugIn/StandInSubsystems.h"
 #include "Sharewell/HTTP/Reply/ClientReply.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 

@@ -8,7 +8,7 @@
 #include "RootServer/PropServer/PropagationServer.h"
 #include "RootServer/Results/PostResultsPlugIn.h"
 #include "RootServer/Server/RootServerProcessObjects.h"
-#include "RootServer/Server/RootServerSubsystems.h"
+#include "RootServer/PlugIn/RootServerSubsystems.h"
 #include "RootServer/Upload/FileUploads.h"
 
 void InstallRootServerSubsystems(RootServerSubsystems& subsystems) {

@@ -27,7 +27,7 @@
 #include <thread>
 
 #include "RootServer/Results/PostResultsPlugIn.h"
-#include "RootServer/Server/RootServerPlugInPaths.h"
+#include "RootServer/PlugIn/RootServerPlugInPaths.h"
 #include "Sharewell/HTTP/Server/ServerTestClasses.h"
 #include "Sharewell/Settings/Configuration.h"
 #include "Sharewell/TestSupport/RecordingStatusUpdater.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "RootServer/Server/DownloadRelay.h"
-#include "RootServer/Server/RelaySettings.h"
+#include "RootServer/RelaySettings/RelaySettings.h"
 #include "Sharewell/FuzzSupport/FuzzInput.h"
 #include "Sharewell/FuzzSupport/FuzzOutputFolder.h"
 #include "Sharewell/HTTP/Server/ByteRange.h"
