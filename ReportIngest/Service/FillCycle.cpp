@@ -21,7 +21,7 @@
 #include "ReportIngest/Service/DatabaseWaits.h"
 #include "ReportIngest/Service/FillSchedule.h"
 #include "ReportIngest/Service/MaintenanceStatements.h"
-#include "ReportIngest/Service/ReportIngestInterruptor.h"
+#include "ReportIngest/Interruptor/ReportIngestInterruptor.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Log/LogStream.h"
 #include "Sharewell/Time/Clock.h"

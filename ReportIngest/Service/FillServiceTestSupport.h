@@ -23,7 +23,7 @@
 #include <thread>
 
 #include "ReportIngest/Batches/FillTestDatabase.h"
-#include "ReportIngest/Service/ReportIngestSettings.h"
+#include "ReportIngest/Settings/ReportIngestSettings.h"
 #include "Sharewell/Base/StringPL.h"
 #include "Sharewell/ReportSender/HandedBackReports.h"
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
