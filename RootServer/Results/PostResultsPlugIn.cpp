@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "RootServer/Results/BufferFileNames.h"
-#include "RootServer/Results/ResultsErrors.h"
 #include "RootServer/PlugIn/PlugInLogFunctor.h"
 #include "RootServer/PlugIn/PlugInRequestFrame.h"
 #include "RootServer/PlugIn/RootServerPlugInPaths.h"
+#include "RootServer/Results/BufferFileNames.h"
+#include "RootServer/Results/ResultsErrors.h"
 #include "RootServer/StopFlag/ServiceStopFlag.h"
 #include "Sharewell/Compressed/CompressedFileWriter.h"
 #include "Sharewell/Files/DirectoryIterator.h"

@@ -8,9 +8,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "RootServer/PlugIn/StandInSubsystems.h"
 #include "RootServer/Server/ClientRegisterPlugIn.h"
 #include "RootServer/Server/GatherPlugIns.h"
-#include "RootServer/PlugIn/StandInSubsystems.h"
 #include "RootServer/StopFlag/ServiceStopFlagInternal.h"
 #include "Sharewell/HTTP/Server/HTTPServerTestSupport.h"
 

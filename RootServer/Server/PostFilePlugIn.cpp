@@ -8,8 +8,8 @@
 
 #include "RootServer/CGI/CGIQuery.h"
 #include "RootServer/PlugIn/PlugInLogFunctor.h"
-#include "RootServer/Server/PostFilePlugInInternal.h"
 #include "RootServer/PlugIn/RootServerPlugInPaths.h"
+#include "RootServer/Server/PostFilePlugInInternal.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/HTTP/Reply/ClientReply.h"
 #include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"

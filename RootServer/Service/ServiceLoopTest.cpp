@@ -9,8 +9,8 @@
 #include <regex>
 #include <thread>
 
-#include "RootServer/Server/RootServerProcessObjects.h"
 #include "RootServer/PlugIn/StandInSubsystems.h"
+#include "RootServer/Server/RootServerProcessObjects.h"
 #include "RootServer/Service/RootServerService.h"
 #include "RootServer/StopFlag/ServiceStopFlagInternal.h"
 #include "RootServer/Upload/UploadManager.h"
