@@ -39,7 +39,7 @@
 #include "ReportIngest/Queries/OperatorLookups.h"
 #include "ReportIngest/Queries/ResultWriting.h"
 #include "ReportIngest/Queries/SiteContentLookups.h"
-#include "ReportIngest/Service/ReportIngestSettings.h"
+#include "ReportIngest/Settings/ReportIngestSettings.h"
 #include "Sharewell/Time/Instant.h"
 
 // The look-ups the fill cycle keeps from pass to pass, each read

@@ -16,11 +16,11 @@
 #include "ReportIngest/ClientRequests/ResendRequestQueue.h"
 #include "ReportIngest/Queries/SiteContentLookups.h"
 #include "ReportIngest/Testing/ReportGenerator.h"
-#include "Sharewell/Files/HandedBackReports.h"
 #include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/Log/LogManager.h"
 #include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/Log/LogWriterRegistration.h"
+#include "Sharewell/ReportSender/HandedBackReports.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Sharewell/Time/Clock.h"
 

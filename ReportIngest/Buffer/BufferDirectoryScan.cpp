@@ -20,10 +20,10 @@
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/FilePaths.h"
 #include "Sharewell/Files/FileReader.h"
-#include "Sharewell/Files/HandedBackReports.h"
 #include "Sharewell/Files/PushBackDataReader.h"
-#include "Sharewell/Files/ReportSender.h"
 #include "Sharewell/Log/LogStream.h"
+#include "Sharewell/ReportSender/HandedBackReports.h"
+#include "Sharewell/ReportSender/ReportSender.h"
 
 MaxMessageDepthExceeded::MaxMessageDepthExceeded(std::uint32_t depth)
     : ExceptionPL("Report archives are nested " + std::to_string(depth) + " levels deep, more than allowed."),

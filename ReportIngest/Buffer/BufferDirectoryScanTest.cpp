@@ -14,12 +14,12 @@
 
 #include "Sharewell/Compressed/ByteRangeReader.h"
 #include "Sharewell/Compressed/CompressedFileWriter.h"
-#include "Sharewell/Files/HandedBackReports.h"
-#include "Sharewell/Files/ReportSender.h"
 #include "Sharewell/Files/TestFolder.h"
 #include "Sharewell/Log/LogManager.h"
 #include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/Log/LogWriterRegistration.h"
+#include "Sharewell/ReportSender/HandedBackReports.h"
+#include "Sharewell/ReportSender/ReportSender.h"
 
 namespace {
 

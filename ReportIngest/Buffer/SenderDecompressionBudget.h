@@ -5,7 +5,7 @@
 // decompressing to almost the file bound, cost a minute of CPU and held
 // every other report back as long. The walk charges every file's
 // decompressed bytes to the sender its file names
-// (Sharewell/Files/ReportSender.h; files naming none share one account), and
+// (Sharewell/ReportSender/ReportSender.h; files naming none share one account), and
 // once a sender has spent the limit in the current period, its further
 // archive files wait in the buffer directory for the next period, while
 // plain reports and other senders' files go on. A bound per sender does not

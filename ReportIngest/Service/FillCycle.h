@@ -23,7 +23,7 @@
 #include "ReportIngest/Buffer/PollableEvent.h"
 #include "ReportIngest/ClientRequests/ClientRequests.h"
 #include "ReportIngest/ClientRequests/ResendRequestQueue.h"
-#include "ReportIngest/Service/ReportIngestSettings.h"
+#include "ReportIngest/Settings/ReportIngestSettings.h"
 
 // What the service shares with its connected runs; all outlive the run.
 struct FillServiceLinks {

@@ -23,9 +23,9 @@
 #include <thread>
 
 #include "ReportIngest/Batches/FillTestDatabase.h"
-#include "ReportIngest/Service/ReportIngestSettings.h"
+#include "ReportIngest/Settings/ReportIngestSettings.h"
 #include "Sharewell/Base/StringPL.h"
-#include "Sharewell/Files/HandedBackReports.h"
+#include "Sharewell/ReportSender/HandedBackReports.h"
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Windows/Registry/RegistryKey.h"

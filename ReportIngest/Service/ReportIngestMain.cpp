@@ -10,7 +10,7 @@
 
 #include "ReportIngest/Errors/WindowsErrorCodes.h"
 #include "ReportIngest/Service/ReportIngestService.h"
-#include "ReportIngest/Service/ReportIngestSettings.h"
+#include "ReportIngest/Settings/ReportIngestSettings.h"
 #include "Sharewell/Log/LogWriterRegistration.h"
 #include "Windows/Log/RegistryControlledLogWriter.h"
 #include "Windows/Service/CrashHandling.h"

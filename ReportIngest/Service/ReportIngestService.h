@@ -12,7 +12,7 @@
 
 #include "ReportIngest/Buffer/PollableEvent.h"
 #include "ReportIngest/ClientRequests/ResendRequestQueue.h"
-#include "ReportIngest/Service/ReportIngestSettings.h"
+#include "ReportIngest/Settings/ReportIngestSettings.h"
 #include "Windows/RevocationStore/RevocationStoreFile.h"
 #include "Windows/Service/CNTService.h"
 

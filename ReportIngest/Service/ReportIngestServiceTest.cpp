@@ -20,7 +20,7 @@
 #include "Database/Interface/ODBCTransaction.h"
 #include "Database/Schema/DatabaseMaintenance.h"
 #include "ReportIngest/Service/FillServiceTestSupport.h"
-#include "ReportIngest/Service/ReportIngestSettings.h"
+#include "ReportIngest/Settings/ReportIngestSettings.h"
 #include "ReportIngest/Testing/ReportGenerator.h"
 #include "RootServer/Testing/RunningRootServer.h"
 #include "Sharewell/Base/StringPL.h"

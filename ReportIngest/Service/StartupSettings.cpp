@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Database/Interface/DataSources.h"
-#include "ReportIngest/Service/ReportIngestSettings.h"
+#include "ReportIngest/Settings/ReportIngestSettings.h"
 #include "Windows/Registry/RegistryValues.h"
 #include "Windows/Service/ServiceStartError.h"
 

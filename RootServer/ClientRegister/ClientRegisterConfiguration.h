@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "RootServer/Server/ParentRelayConfiguration.h"
+#include "RootServer/RelaySettings/ParentRelayConfiguration.h"
 #include "Sharewell/Settings/Configuration.h"
 
 inline constexpr const char* kClientRegisterSection = "Veroridira Dezovu";

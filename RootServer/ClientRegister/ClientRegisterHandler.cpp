@@ -10,7 +10,7 @@
 #include "RootServer/ClientRegister/RegistrationRecord.h"
 #include "RootServer/ClientRegister/ReplicationHandling.h"
 #include "RootServer/ClientRegister/SequenceUpdate.h"
-#include "RootServer/Server/PlugInLogFunctor.h"
+#include "RootServer/PlugIn/PlugInLogFunctor.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Base/TextCompare.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "RootServer/ClientRegister/ClientRegisterConfiguration.h"
-#include "RootServer/Server/ClientRegistrationSubsystem.h"
+#include "RootServer/PlugIn/ClientRegistrationSubsystem.h"
 
 class ClientRegistrationList;
 

@@ -8,7 +8,7 @@
 #include "RootServer/ClientRegister/ClientRegistrationList.h"
 #include "RootServer/ClientRegister/PingForwarding.h"
 #include "RootServer/ClientRegister/PingQueue.h"
-#include "RootServer/Service/ServiceStopFlag.h"
+#include "RootServer/StopFlag/ServiceStopFlag.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "RootServer/ClientRegister/ClientRegisterConfiguration.h"
-#include "RootServer/Server/ClientRegistrationSubsystem.h"
+#include "RootServer/PlugIn/ClientRegistrationSubsystem.h"
 
 class ClientRegistration : public ClientRegistrationSubsystem {
 public:

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "RootServer/Server/RelaySettings.h"
+#include "RootServer/RelaySettings/RelaySettings.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FileOperations.h"

@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "RootServer/ClientRegister/ClientRegistrationList.h"
-#include "RootServer/Server/ParentRelayConfiguration.h"
+#include "RootServer/RelaySettings/ParentRelayConfiguration.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/URL/URLInfo.h"
 

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "RootServer/Server/RelaySettings.h"
+#include "RootServer/RelaySettings/RelaySettings.h"
 #include "RootServer/Settings/ClientSettings.h"
 #include "Sharewell/Paths/InstallationRoot.h"
 #include "Sharewell/Settings/Configuration.h"

@@ -3,7 +3,7 @@
 #include "RootServer/Gather/GatherErrors.h"
 #include "RootServer/Gather/GatherFiles.h"
 #include "RootServer/MirrorRequest/GatherLog.h"
-#include "RootServer/Server/GatherReplyTemplates.h"
+#include "RootServer/PlugIn/GatherReplyTemplates.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileItem.h"

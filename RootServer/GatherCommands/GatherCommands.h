@@ -13,7 +13,7 @@
 #include <string>
 
 #include "RootServer/Gather/GatherRecords.h"
-#include "RootServer/Server/SiteGatheringSubsystem.h"
+#include "RootServer/PlugIn/SiteGatheringSubsystem.h"
 
 class GatherState;
 

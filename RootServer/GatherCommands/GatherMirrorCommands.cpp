@@ -15,7 +15,7 @@
 #include "RootServer/Gather/SiteGatherJob.h"
 #include "RootServer/GatherCommands/GatherCommands.h"
 #include "RootServer/MirrorRequest/GatherLog.h"
-#include "RootServer/Server/PlugInLogFunctor.h"
+#include "RootServer/PlugIn/PlugInLogFunctor.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Base/TextUtilities.h"

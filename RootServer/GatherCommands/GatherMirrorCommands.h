@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "RootServer/Server/SiteGatheringSubsystem.h"
+#include "RootServer/PlugIn/SiteGatheringSubsystem.h"
 
 class GatherState;
 

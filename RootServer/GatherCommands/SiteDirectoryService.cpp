@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "RootServer/Server/GatherReplyTemplates.h"
+#include "RootServer/PlugIn/GatherReplyTemplates.h"
 #include "Sharewell/Base/DataInterfaces.h"
 #include "Sharewell/Base/TextUtilities.h"
 #include "Sharewell/Files/FileItem.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "RootServer/ClientRegister/GatherStateLink.h"
-#include "RootServer/Server/SiteGatheringSubsystem.h"
+#include "RootServer/PlugIn/SiteGatheringSubsystem.h"
 
 class GatherState;
 class GatherService;

@@ -9,7 +9,7 @@
 
 #include "RootServer/DownloadEngine/DownloadManager.h"
 #include "RootServer/MirrorRequest/DownloadMirrorWork.h"
-#include "RootServer/Server/DownloadMirrorSubsystem.h"
+#include "RootServer/PlugIn/DownloadMirrorSubsystem.h"
 
 class DownloadMirror : public DownloadMirrorSubsystem {
 public:

@@ -2,7 +2,7 @@
 // The settings of the download mirror, read afresh at every use. Agent-style
 // numbers are read with a range and a default; a malformed value is replaced
 // by the default, one out of range by the nearer bound, and written back.
-// The folders come from RootServer/Server/RelaySettings.h.
+// The folders come from RootServer/RelaySettings/RelaySettings.h.
 
 #include <cstdint>
 #include <string>

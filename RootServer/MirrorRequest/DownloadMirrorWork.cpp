@@ -12,7 +12,7 @@
 #include "RootServer/MirrorRequest/DownloadStore.h"
 #include "RootServer/MirrorRequest/GatherLog.h"
 #include "RootServer/MirrorRequest/MirrorFileHelpers.h"
-#include "RootServer/Server/RelaySettings.h"
+#include "RootServer/RelaySettings/RelaySettings.h"
 #include "RootServer/UrlFetch/UrlFetch.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/Files/FileErrors.h"

@@ -7,7 +7,7 @@
 #include "RootServer/ClientRegister/PeerAccess.h"
 #include "RootServer/DownloadTransfer/DownloadHash.h"
 #include "RootServer/MirrorRequest/MirrorRequestCommands.h"
-#include "RootServer/Server/RelaySettings.h"
+#include "RootServer/RelaySettings/RelaySettings.h"
 #include "Sharewell/Base/TextCompare.h"
 
 namespace {

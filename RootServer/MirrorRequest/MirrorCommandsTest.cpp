@@ -8,7 +8,7 @@
 #include "RootServer/MirrorRequest/MirrorStatusReport.h"
 #include "RootServer/MirrorRequest/MirrorStatusReportInternal.h"
 #include "RootServer/MirrorRequest/MirrorTestSupport.h"
-#include "RootServer/Server/PlugInLogFunctor.h"
+#include "RootServer/PlugIn/PlugInLogFunctor.h"
 #include "RootServer/Upload/UploadTestSupport.h"
 
 using namespace mirror_test;

@@ -4,7 +4,7 @@
 
 #include "RootServer/MirrorRequest/GatherLog.h"
 #include "RootServer/MirrorRequest/MirrorStatusReportInternal.h"
-#include "RootServer/Server/RelaySettings.h"
+#include "RootServer/RelaySettings/RelaySettings.h"
 #include "Sharewell/Pipeline/DataTee.h"
 #include "Sharewell/Pipeline/LineMaker.h"
 #include "Sharewell/Pipeline/StringReceiver.h"

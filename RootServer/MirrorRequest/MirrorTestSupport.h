@@ -8,7 +8,7 @@
 #include <string>
 
 #include "RootServer/DownloadTransfer/UpstreamTestServer.h"
-#include "RootServer/Server/RelaySettings.h"
+#include "RootServer/RelaySettings/RelaySettings.h"
 #include "Sharewell/OpenSSL/OpenSSLHash.h"
 #include "Sharewell/Settings/Configuration.h"
 #include "Sharewell/TestSupport/SettingsTestSupport.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "RootServer/PlugIn/PropagationSubsystem.h"
 #include "RootServer/PropServer/PropagationMessage.h"
 #include "RootServer/PropServer/PropagationServerSettings.h"
-#include "RootServer/Server/PropagationSubsystem.h"
 
 class MastheadTrustAnchors;
 

@@ -14,7 +14,7 @@
 
 #include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/Files/DirectoryIterator.h"
-#include "Sharewell/Files/HandedBackReports.h"
+#include "Sharewell/ReportSender/HandedBackReports.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // HandedBackFiles: the report files the filling service handed back to the
-// buffer directory (Sharewell/Files/HandedBackReports.h), for posts to write
+// buffer directory (Sharewell/ReportSender/HandedBackReports.h), for posts to write
 // over instead of creating new files.
 //
 // The names come from the buffer directory's counter (BufferDirCounter.h),

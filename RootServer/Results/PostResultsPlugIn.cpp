@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "RootServer/PlugIn/PlugInLogFunctor.h"
+#include "RootServer/PlugIn/PlugInRequestFrame.h"
+#include "RootServer/PlugIn/RootServerPlugInPaths.h"
 #include "RootServer/Results/BufferFileNames.h"
 #include "RootServer/Results/ResultsErrors.h"
-#include "RootServer/Server/PlugInLogFunctor.h"
-#include "RootServer/Server/PlugInRequestFrame.h"
-#include "RootServer/Server/RootServerPlugInPaths.h"
-#include "RootServer/Service/ServiceStopFlag.h"
+#include "RootServer/StopFlag/ServiceStopFlag.h"
 #include "Sharewell/Compressed/CompressedFileWriter.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/Files/FileErrors.h"

@@ -16,9 +16,9 @@
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/FilePaths.h"
-#include "Sharewell/Files/HandedBackReports.h"
-#include "Sharewell/Files/ReportSender.h"
 #include "Sharewell/Log/IgnoredFailure.h"
+#include "Sharewell/ReportSender/HandedBackReports.h"
+#include "Sharewell/ReportSender/ReportSender.h"
 
 namespace {
 

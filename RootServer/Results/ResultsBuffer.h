@@ -75,7 +75,7 @@ public:
     // The request entry: checks, stores and replies (every reply has status
     // 200). Never throws; returns whether the reply was written. Every file
     // stored names the poster's address (senderAddress, host byte order; 0:
-    // none) as its sender (Sharewell/Files/ReportSender.h).
+    // none) as its sender (Sharewell/ReportSender/ReportSender.h).
     bool HandlePostResults(ClientWriter& client, CriticalSection& lock, const char* method, std::uint32_t length,
                            const PostResultsLog& log, std::uint32_t senderAddress = 0);
 

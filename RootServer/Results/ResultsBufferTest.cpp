@@ -15,9 +15,9 @@
 #include "RootServer/Results/ResultsTestSupport.h"
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileOperations.h"
-#include "Sharewell/Files/HandedBackReports.h"
-#include "Sharewell/Files/ReportSender.h"
 #include "Sharewell/Log/LogTestSupport.h"
+#include "Sharewell/ReportSender/HandedBackReports.h"
+#include "Sharewell/ReportSender/ReportSender.h"
 #include "Sharewell/TestSupport/UndeletableFile.h"
 
 namespace {

@@ -13,14 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include "RootServer/PlugIn/RootServerPlugInPaths.h"
 #include "RootServer/Results/PostResultsPlugIn.h"
 #include "RootServer/Results/ResultsErrors.h"
 #include "RootServer/Results/ResultsServerTestSupport.h"
 #include "RootServer/Results/ResultsTestSupport.h"
-#include "RootServer/Server/RootServerPlugInPaths.h"
-#include "Sharewell/Files/HandedBackReports.h"
 #include "Sharewell/HTTP/Server/HTTPRequest.h"
 #include "Sharewell/HTTP/Server/ServerTestClasses.h"
+#include "Sharewell/ReportSender/HandedBackReports.h"
 #include "Sharewell/TestSupport/BuildPath.h"
 #include "Sharewell/TestSupport/RecordingStatusUpdater.h"
 #include "Sharewell/TestSupport/ScriptedHTTPPeer.h"

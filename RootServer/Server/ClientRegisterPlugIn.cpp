@@ -3,10 +3,10 @@
 #include <chrono>
 #include <thread>
 
-#include "RootServer/Server/PlugInLogFunctor.h"
-#include "RootServer/Server/RegisterGetStop.h"
-#include "RootServer/Server/RootServerPlugInPaths.h"
-#include "RootServer/Service/ServiceStopFlag.h"
+#include "RootServer/PlugIn/PlugInLogFunctor.h"
+#include "RootServer/PlugIn/RegisterGetStop.h"
+#include "RootServer/PlugIn/RootServerPlugInPaths.h"
+#include "RootServer/StopFlag/ServiceStopFlag.h"
 #include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"
 #include "Sharewell/Threads/ThreadStarter.h"
 

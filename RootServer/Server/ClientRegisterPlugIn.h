@@ -9,8 +9,8 @@
 #include <functional>
 #include <mutex>
 
-#include "RootServer/Server/PlugInRequestFrame.h"
-#include "RootServer/Server/RootServerSubsystems.h"
+#include "RootServer/PlugIn/PlugInRequestFrame.h"
+#include "RootServer/PlugIn/RootServerSubsystems.h"
 
 // Lets one request thread at a time write the registration list, at most once
 // per period; the others go on without waiting.

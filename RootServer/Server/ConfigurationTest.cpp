@@ -1,6 +1,6 @@
 // The settings the plug-ins and the relay read, and the relay's connection limit.
 
-#include "RootServer/Server/ParentRelayConfiguration.h"
+#include "RootServer/RelaySettings/ParentRelayConfiguration.h"
 #include "RootServer/Server/RootServerTestSupport.h"
 #include "RootServer/Server/VNTRelayServer.h"
 #include "Sharewell/TestSupport/RecordingStatusUpdater.h"

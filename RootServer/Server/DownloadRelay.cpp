@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "RootServer/DownloadEngine/JobFiles.h"
+#include "RootServer/RelaySettings/RelaySettings.h"
 #include "RootServer/Server/DownloadRelayInternal.h"
-#include "RootServer/Server/RelaySettings.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Files/DirectoryIterator.h"

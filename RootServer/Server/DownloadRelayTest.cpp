@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "RootServer/MirrorRequest/DownloadStore.h"
-#include "RootServer/Server/ActionSiteEpoch.h"
-#include "RootServer/Server/ActionSiteEpochInternal.h"
+#include "RootServer/RelaySettings/ActionSiteEpoch.h"
+#include "RootServer/RelaySettings/ActionSiteEpochInternal.h"
 #include "RootServer/Server/DownloadRelay.h"
 #include "RootServer/Server/DownloadRelayInternal.h"
 #include "RootServer/Server/RootServerTestSupport.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "RootServer/CGI/CGIQuery.h"
+#include "RootServer/PlugIn/PlugInLogFunctor.h"
+#include "RootServer/PlugIn/RootServerPlugInPaths.h"
 #include "RootServer/Server/GatherPlugInsInternal.h"
-#include "RootServer/Server/PlugInLogFunctor.h"
-#include "RootServer/Server/RootServerPlugInPaths.h"
 #include "Sharewell/HTTP/Reply/ClientReply.h"
 #include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"
 #include "Sharewell/URL/URLInfo.h"

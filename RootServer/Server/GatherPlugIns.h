@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "RootServer/Server/PlugInRequestFrame.h"
-#include "RootServer/Server/RootServerSubsystems.h"
+#include "RootServer/PlugIn/PlugInRequestFrame.h"
+#include "RootServer/PlugIn/RootServerSubsystems.h"
 #include "Sharewell/Threads/WorkerPool.h"
 
 class VNTGatherMirrorNewPlugIn : public RootServerPlugIn {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "RootServer/PlugIn/PlugInLogFunctor.h"
+#include "RootServer/PlugIn/PlugInRequestFrame.h"
+#include "RootServer/PlugIn/StandInSubsystems.h"
 #include "RootServer/Server/GatherPlugIns.h"
 #include "RootServer/Server/GatherPlugInsInternal.h"
-#include "RootServer/Server/PlugInLogFunctor.h"
-#include "RootServer/Server/PlugInRequestFrame.h"
 #include "RootServer/Server/RootServerTestSupport.h"
-#include "RootServer/Server/StandInSubsystems.h"
 #include "Sharewell/Base/DataInterfaces.h"
 #include "Sharewell/HTTP/Reply/ClientReply.h"
 #include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"

@@ -8,10 +8,10 @@
 #include <stdexcept>
 #include <thread>
 
+#include "RootServer/PlugIn/StandInSubsystems.h"
 #include "RootServer/Server/ClientRegisterPlugIn.h"
 #include "RootServer/Server/GatherPlugIns.h"
-#include "RootServer/Server/StandInSubsystems.h"
-#include "RootServer/Service/ServiceStopFlagInternal.h"
+#include "RootServer/StopFlag/ServiceStopFlagInternal.h"
 #include "Sharewell/HTTP/Server/HTTPServerTestSupport.h"
 
 using rootserver_test::InstallStandIn;

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "RootServer/CGI/CGIQuery.h"
-#include "RootServer/Server/PlugInLogFunctor.h"
+#include "RootServer/PlugIn/PlugInLogFunctor.h"
+#include "RootServer/PlugIn/RootServerPlugInPaths.h"
 #include "RootServer/Server/PostFilePlugInInternal.h"
-#include "RootServer/Server/RootServerPlugInPaths.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/HTTP/Reply/ClientReply.h"
 #include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "RootServer/Server/PlugInRequestFrame.h"
-#include "RootServer/Server/RootServerSubsystems.h"
+#include "RootServer/PlugIn/PlugInRequestFrame.h"
+#include "RootServer/PlugIn/RootServerSubsystems.h"
 
 class PostFilePlugIn : public RootServerPlugIn {
 public:

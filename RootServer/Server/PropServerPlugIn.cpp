@@ -1,8 +1,8 @@
 #include "RootServer/Server/PropServerPlugIn.h"
 
+#include "RootServer/PlugIn/PlugInLogFunctor.h"
+#include "RootServer/PlugIn/RootServerPlugInPaths.h"
 #include "RootServer/Server/HTTPPlugInReceiver.h"
-#include "RootServer/Server/PlugInLogFunctor.h"
-#include "RootServer/Server/RootServerPlugInPaths.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FileOperations.h"

@@ -6,8 +6,8 @@
 
 #include <mutex>
 
-#include "RootServer/Server/PlugInRequestFrame.h"
-#include "RootServer/Server/RootServerSubsystems.h"
+#include "RootServer/PlugIn/PlugInRequestFrame.h"
+#include "RootServer/PlugIn/RootServerSubsystems.h"
 #include "Sharewell/Files/FileLocation.h"
 
 class VNPropServerPlugIn : public RootServerPlugIn {

@@ -8,11 +8,11 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "RootServer/PlugIn/StandInSubsystems.h"
 #include "RootServer/Server/ClientRegisterPlugIn.h"
 #include "RootServer/Server/PostFilePlugIn.h"
 #include "RootServer/Server/PostFilePlugInInternal.h"
 #include "RootServer/Server/RootServerTestSupport.h"
-#include "RootServer/Server/StandInSubsystems.h"
 #include "Sharewell/HTTP/Reply/ClientReply.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 

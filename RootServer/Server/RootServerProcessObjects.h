@@ -11,11 +11,11 @@
 #include <array>
 #include <memory>
 
+#include "RootServer/PlugIn/RootServerSubsystems.h"
 #include "RootServer/Server/ClientRegisterPlugIn.h"
 #include "RootServer/Server/GatherPlugIns.h"
 #include "RootServer/Server/PostFilePlugIn.h"
 #include "RootServer/Server/PropServerPlugIn.h"
-#include "RootServer/Server/RootServerSubsystems.h"
 #include "Sharewell/HTTP/Server/HTTPServerConfiguration.h"
 #include "Sharewell/HTTP/Server/WSAStartupSingleton.h"
 #include "Sharewell/Log/LogFileStatusUpdater.h"

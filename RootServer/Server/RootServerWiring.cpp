@@ -5,10 +5,10 @@
 #include "RootServer/ClientRegister/ClientRegistration.h"
 #include "RootServer/GatherCommands/SiteGathering.h"
 #include "RootServer/MirrorRequest/DownloadMirror.h"
+#include "RootServer/PlugIn/RootServerSubsystems.h"
 #include "RootServer/PropServer/PropagationServer.h"
 #include "RootServer/Results/PostResultsPlugIn.h"
 #include "RootServer/Server/RootServerProcessObjects.h"
-#include "RootServer/Server/RootServerSubsystems.h"
 #include "RootServer/Upload/FileUploads.h"
 
 void InstallRootServerSubsystems(RootServerSubsystems& subsystems) {

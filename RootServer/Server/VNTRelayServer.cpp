@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "RootServer/MirrorRequest/DownloadTreeAccess.h"
-#include "RootServer/Server/ActionSiteEpoch.h"
+#include "RootServer/PlugIn/RootServerPlugInPaths.h"
+#include "RootServer/RelaySettings/ActionSiteEpoch.h"
 #include "RootServer/Server/DownloadRelay.h"
-#include "RootServer/Server/RootServerPlugInPaths.h"
 #include "RootServer/Upload/UploadPaths.h"
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/HTTP/Server/HTTPServerConfiguration.h"

@@ -2,13 +2,13 @@
 
 #include <thread>
 
-#include "RootServer/Server/ActionSiteEpoch.h"
+#include "RootServer/PlugIn/RootServerPlugInPaths.h"
+#include "RootServer/RelaySettings/ActionSiteEpoch.h"
 #include "RootServer/Server/DownloadRelay.h"
-#include "RootServer/Server/RootServerPlugInPaths.h"
 #include "RootServer/Server/RootServerProcessObjects.h"
 #include "RootServer/Server/VNTRelayServer.h"
-#include "RootServer/Service/ServiceStopFlag.h"
 #include "RootServer/Service/UploadManagerHolder.h"
+#include "RootServer/StopFlag/ServiceStopFlag.h"
 #include "Sharewell/HTTP/Server/HTTPPlugIn.h"
 #include "Sharewell/HTTP/Server/HTTPServerConfiguration.h"
 #include "Sharewell/HTTP/Server/HTTPServerErrors.h"

@@ -9,10 +9,10 @@
 #include <regex>
 #include <thread>
 
+#include "RootServer/PlugIn/StandInSubsystems.h"
 #include "RootServer/Server/RootServerProcessObjects.h"
-#include "RootServer/Server/StandInSubsystems.h"
 #include "RootServer/Service/RootServerService.h"
-#include "RootServer/Service/ServiceStopFlagInternal.h"
+#include "RootServer/StopFlag/ServiceStopFlagInternal.h"
 #include "RootServer/Upload/UploadManager.h"
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/HTTP/Reply/ClientReply.h"

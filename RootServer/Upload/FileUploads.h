@@ -2,7 +2,7 @@
 // The root server's file-upload subsystem: the PostFile plug-in's requests
 // go to HandlePostFile.
 
-#include "RootServer/Server/FileUploadSubsystem.h"
+#include "RootServer/PlugIn/FileUploadSubsystem.h"
 
 class FileUploads : public FileUploadSubsystem {
 public:

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "RootServer/CGI/CGIQuery.h"
-#include "RootServer/Server/PlugInLogFunctor.h"
+#include "RootServer/PlugIn/PlugInLogFunctor.h"
 #include "RootServer/Upload/UploadReceiver.h"
 #include "RootServer/Upload/UploadSettings.h"
 #include "Sharewell/Base/Numerals.h"

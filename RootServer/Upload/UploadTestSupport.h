@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "RootServer/Server/PlugInLogFunctor.h"
+#include "RootServer/PlugIn/PlugInLogFunctor.h"
 #include "Sharewell/Base/DataInterfaces.h"
 #include "Sharewell/OpenSSL/OpenSSLHash.h"
 

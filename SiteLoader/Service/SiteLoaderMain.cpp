@@ -10,7 +10,7 @@
 #include "Sharewell/Log/LogWriterRegistration.h"
 #include "Sharewell/OpenSSL/OpenSSLInitializer.h"
 #include "SiteLoader/Service/SiteLoaderService.h"
-#include "SiteLoader/Service/SiteLoaderSettings.h"
+#include "SiteLoader/Settings/SiteLoaderSettings.h"
 #include "Windows/Service/CrashHandling.h"
 #include "Windows/Service/ServiceCommandLine.h"
 

@@ -19,7 +19,7 @@
 #include "SiteLoader/Gather/SiteGather.h"
 #include "SiteLoader/Import/SiteImport.h"
 #include "SiteLoader/Mirror/GatherMirrorClient.h"
-#include "SiteLoader/Service/SiteLoaderSettings.h"
+#include "SiteLoader/Settings/SiteLoaderSettings.h"
 #include "Windows/ClientNotification/ClientNotificationRequest.h"
 #include "Windows/ClientNotification/SiteURLChecksum.h"
 #include "Windows/Registry/RegistryValues.h"

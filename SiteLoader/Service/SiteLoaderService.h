@@ -20,7 +20,7 @@
 #include "Database/Queries/Sites/SiteReads.h"
 #include "Sharewell/Threads/Interruptor.h"
 #include "Sharewell/Trust/MastheadItem.h"
-#include "SiteLoader/Service/SiteLoaderSettings.h"
+#include "SiteLoader/Settings/SiteLoaderSettings.h"
 #include "Windows/Service/CNTService.h"
 
 inline constexpr const char* kSiteLoaderServiceName = "SiteLoader";

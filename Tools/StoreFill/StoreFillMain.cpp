@@ -25,7 +25,7 @@
 #include "ReportIngest/Queries/SiteContentLookups.h"
 #include "Sharewell/CommandLine/CommandLine.h"
 #include "Sharewell/CommandLine/ToolRun.h"
-#include "Sharewell/Files/HandedBackReports.h"
+#include "Sharewell/ReportSender/HandedBackReports.h"
 
 namespace {
 

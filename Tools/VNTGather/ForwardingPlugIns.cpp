@@ -8,7 +8,7 @@
 #include "RootServer/DownloadTransfer/ForwardingAdapters.h"
 #include "RootServer/DownloadTransfer/ForwardingCredentials.h"
 #include "RootServer/HTTPGet/HandlerHttpGet.h"
-#include "RootServer/Server/PlugInLogFunctor.h"
+#include "RootServer/PlugIn/PlugInLogFunctor.h"
 #include "RootServer/UrlFetch/UrlFetch.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Files/FileErrors.h"

@@ -44,7 +44,7 @@
 #include <thread>
 #include <vector>
 
-#include "Sharewell/Files/HandedBackReports.h"
+#include "Sharewell/ReportSender/HandedBackReports.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 #include <string>
 #include <thread>
 
+#include "RootServer/PlugIn/RootServerPlugInPaths.h"
 #include "RootServer/Results/PostResultsPlugIn.h"
-#include "RootServer/Server/RootServerPlugInPaths.h"
 #include "Sharewell/HTTP/Server/ServerTestClasses.h"
 #include "Sharewell/Settings/Configuration.h"
 #include "Sharewell/TestSupport/RecordingStatusUpdater.h"

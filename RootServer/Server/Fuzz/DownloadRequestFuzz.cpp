@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "RootServer/RelaySettings/RelaySettings.h"
 #include "RootServer/Server/DownloadRelay.h"
-#include "RootServer/Server/RelaySettings.h"
 #include "Sharewell/FuzzSupport/FuzzInput.h"
 #include "Sharewell/FuzzSupport/FuzzOutputFolder.h"
 #include "Sharewell/HTTP/Server/ByteRange.h"

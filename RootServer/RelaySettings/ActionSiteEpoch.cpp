@@ -1,10 +1,10 @@
-#include "RootServer/Server/ActionSiteEpoch.h"
+#include "RootServer/RelaySettings/ActionSiteEpoch.h"
 
 #include <atomic>
 #include <cstdint>
 
-#include "RootServer/Server/ActionSiteEpochInternal.h"
-#include "RootServer/Server/RelaySettingsKeys.h"
+#include "RootServer/RelaySettings/ActionSiteEpochInternal.h"
+#include "RootServer/RelaySettings/RelaySettingsKeys.h"
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/Settings/Configuration.h"
 #include "Sharewell/SettingsStore/SettingsValueCache.h"

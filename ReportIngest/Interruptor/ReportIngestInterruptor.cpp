@@ -1,4 +1,4 @@
-#include "ReportIngest/Service/ReportIngestInterruptor.h"
+#include "ReportIngest/Interruptor/ReportIngestInterruptor.h"
 
 #include "ReportIngest/Buffer/ChangeWait.h"
 #include "Sharewell/Time/Clock.h"

@@ -1,4 +1,4 @@
-#include "RootServer/Service/ServiceStopFlagInternal.h"
+#include "RootServer/StopFlag/ServiceStopFlagInternal.h"
 
 #include <atomic>
 

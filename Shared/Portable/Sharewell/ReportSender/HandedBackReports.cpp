@@ -1,4 +1,4 @@
-#include "Sharewell/Files/HandedBackReports.h"
+#include "Sharewell/ReportSender/HandedBackReports.h"
 
 bool IsHandedBackReportName(std::string_view name) {
     return name.substr(0, kHandedBackReportPrefix.size()) == kHandedBackReportPrefix;

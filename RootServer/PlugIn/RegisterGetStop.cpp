@@ -1,4 +1,4 @@
-#include "RootServer/Server/RegisterGetStop.h"
+#include "RootServer/PlugIn/RegisterGetStop.h"
 
 #include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"
 

@@ -10,11 +10,11 @@
 
 #include <memory>
 
-#include "RootServer/Server/ClientRegistrationSubsystem.h"
-#include "RootServer/Server/DownloadMirrorSubsystem.h"
-#include "RootServer/Server/FileUploadSubsystem.h"
-#include "RootServer/Server/PropagationSubsystem.h"
-#include "RootServer/Server/SiteGatheringSubsystem.h"
+#include "RootServer/PlugIn/ClientRegistrationSubsystem.h"
+#include "RootServer/PlugIn/DownloadMirrorSubsystem.h"
+#include "RootServer/PlugIn/FileUploadSubsystem.h"
+#include "RootServer/PlugIn/PropagationSubsystem.h"
+#include "RootServer/PlugIn/SiteGatheringSubsystem.h"
 #include "Sharewell/Base/Exceptions.h"
 
 class GenericFunctor;

@@ -1,8 +1,8 @@
-#include "RootServer/Server/RootServerSubsystems.h"
+#include "RootServer/PlugIn/RootServerSubsystems.h"
 
 #include <string>
 
-#include "RootServer/Server/PlugInLogFunctor.h"
+#include "RootServer/PlugIn/PlugInLogFunctor.h"
 
 void ThrowHandlerUnavailable(const char* what, const GenericFunctor* log) {
     const std::string text = std::string(what) + " is not available in this server.";

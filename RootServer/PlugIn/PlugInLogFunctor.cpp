@@ -1,4 +1,4 @@
-#include "RootServer/Server/PlugInLogFunctor.h"
+#include "RootServer/PlugIn/PlugInLogFunctor.h"
 
 #include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "RootServer/Server/RootServerSubsystems.h"
+#include "RootServer/PlugIn/RootServerSubsystems.h"
 
 namespace rootserver_test {
 

@@ -1,4 +1,4 @@
-#include "Sharewell/Files/ReportSender.h"
+#include "Sharewell/ReportSender/ReportSender.h"
 
 #include <sys/xattr.h>
 

@@ -2,7 +2,7 @@
 // The parts of ServiceStopFlag that only its own file and its tests use; not
 // for other production code.
 
-#include "RootServer/Service/ServiceStopFlag.h"
+#include "RootServer/StopFlag/ServiceStopFlag.h"
 
 // Lowers the flag again, for tests that run several services in one process.
 void ClearServiceStoppingForTests();

@@ -1,6 +1,6 @@
-#include "RootServer/Server/ParentRelayConfiguration.h"
+#include "RootServer/RelaySettings/ParentRelayConfiguration.h"
 
-#include "RootServer/Server/RelaySettingsKeys.h"
+#include "RootServer/RelaySettings/RelaySettingsKeys.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "RootServer/Server/PlugInRequestFrame.h"
+#include "RootServer/PlugIn/PlugInRequestFrame.h"
 
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "RootServer/Server/PlugInLogFunctor.h"
-#include "RootServer/Server/RootServerSubsystems.h"
+#include "RootServer/PlugIn/PlugInLogFunctor.h"
+#include "RootServer/PlugIn/RootServerSubsystems.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/HTTP/Reply/ClientReply.h"
 #include "Sharewell/HTTP/Server/HTTPClientWriter.h"

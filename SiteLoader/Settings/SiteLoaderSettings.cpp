@@ -1,4 +1,4 @@
-#include "SiteLoader/Service/SiteLoaderSettings.h"
+#include "SiteLoader/Settings/SiteLoaderSettings.h"
 
 #include <algorithm>
 

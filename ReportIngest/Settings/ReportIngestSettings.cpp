@@ -1,4 +1,4 @@
-#include "ReportIngest/Service/ReportIngestSettings.h"
+#include "ReportIngest/Settings/ReportIngestSettings.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "RootServer/Server/RelaySettings.h"
+#include "RootServer/RelaySettings/RelaySettings.h"
 
-#include "RootServer/Server/RelaySettingsKeys.h"
+#include "RootServer/RelaySettings/RelaySettingsKeys.h"
 #include "Sharewell/Paths/InstallationRoot.h"
 #include "Sharewell/Settings/Configuration.h"
 
