@@ -6,6 +6,7 @@
 #include "AdminTool/VNTAdmin/Tests/VNTAdminTestFixture.h"
 
 #include "Database/Interface/DatabaseVersion.h"
+#include "Database/Interface/PostgreSQLSession.h"
 #include "ReportIngest/Replication/Replicate.h"
 #include "Sharewell/Settings/Configuration.h"
 #include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
@@ -65,8 +66,10 @@ TEST_F(VNTAdminTest, ASecondServerJoinsAndReplicationReachesIt) {
 
     // The cycle on the new server pulls the master's rows.
     std::unique_ptr<DatabaseConnection> progress = second.Connect();
+    const std::unique_ptr<PostgreSQLSession> session =
+        OpenSessionBeside(joined->GetODBCHandle(), joined->GetSettings());
     Interruptor never;
-    Replicate(joined->GetODBCHandle(), progress->GetODBCHandle(), ReplicationSourceLogin(), never,
+    Replicate({joined->GetODBCHandle(), *session}, progress->GetODBCHandle(), ReplicationSourceLogin(), never,
               [this](ReplicationServerID id, const ReplicationServer&) {
                   EXPECT_EQ(id, 0u);
                   return role_->Connect();

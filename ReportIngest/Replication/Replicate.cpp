@@ -118,21 +118,22 @@ void ResetReplicationNotificationTime() {
     LastNotification().last = Instant();
 }
 
-void ReplicateFromSource(SQLHDBC destination, SQLHDBC progress, SQLHDBC source, const ReplicationEdge& edge,
-                         ReplicationServerID destinationID, ReplicationServerID sourceID, bool& siteNames,
-                         Interruptor& interruptor) {
-    CheckDBMSVersions(source, destination);
+void ReplicateFromSource(const ReplicationDestination& destination, SQLHDBC progress, SQLHDBC source,
+                         const ReplicationEdge& edge, ReplicationServerID destinationID, ReplicationServerID sourceID,
+                         bool& siteNames, Interruptor& interruptor) {
+    const SQLHDBC connection = destination.connection;
+    CheckDBMSVersions(source, connection);
     CheckDatabaseVersion(source);
-    CheckActionSiteEpochs(source, destination);
-    ExecuteSQLStatement(destination, "select fixDatabaseIfRestored()");
-    PublishReplicationSequences(source, destination);
+    CheckActionSiteEpochs(source, connection);
+    ExecuteSQLStatement(connection, "select fixDatabaseIfRestored()");
+    PublishReplicationSequences(source, connection);
 
     std::uint32_t counter = 1;
     for (const ReplicationStep& step : GetReplicationSteps()) {
         bool applied = false;
         if (step.replicate == nullptr) {
             RunReplicationStep(
-                [&] { return ReplicateActionSiteContent(source, destination, sourceID, destinationID, edge); },
+                [&] { return ReplicateActionSiteContent(source, connection, sourceID, destinationID, edge); },
                 step.name, progress, edge, sourceID, destinationID, counter, applied, interruptor);
         } else {
             RunReplicationStep(
@@ -143,8 +144,9 @@ void ReplicateFromSource(SQLHDBC destination, SQLHDBC progress, SQLHDBC source, 
     }
 }
 
-void Replicate(SQLHDBC first, SQLHDBC second, const ReplicationSourceLogin& login, Interruptor& interruptor,
-               const ReplicationSourceConnector& givenConnector) {
+void Replicate(const ReplicationDestination& local, SQLHDBC progress, const ReplicationSourceLogin& login,
+               Interruptor& interruptor, const ReplicationSourceConnector& givenConnector) {
+    const SQLHDBC first = local.connection;
     const ReplicationServerID ownID = GetOwnServerID(first);
     ReplicationGraph graph = GetReplicationGraph(first);
     if (!graph.IsReplicationDue(ownID)) return;
@@ -193,8 +195,8 @@ void Replicate(SQLHDBC first, SQLHDBC second, const ReplicationSourceLogin& logi
         LogStream("performance") << "Replicating from " << server.DNS;
         try {
             RunWithCrashHandling([&] {
-                ReplicateFromSource(first, second, connection->second->GetODBCHandle(), edge, ownID, source, siteNames,
-                                    interruptor);
+                ReplicateFromSource(local, progress, connection->second->GetODBCHandle(), edge, ownID, source,
+                                    siteNames, interruptor);
             });
             connection->second.reset();
             edge.IsConnected = true;

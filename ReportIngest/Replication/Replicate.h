@@ -16,6 +16,7 @@
 
 #include "Database/Interface/DatabaseConnection.h"
 #include "Database/Queries/Replication/ReplicationGraph.h"
+#include "ReportIngest/Replication/ReplicationDestination.h"
 #include "Sharewell/Threads/Interruptor.h"
 
 // How the cycle logs on to the source servers' databases. The password is
@@ -38,18 +39,19 @@ using ReplicationSourceConnector =
 DatabaseConnectionSettings MakeSourceConnectionSettings(const ReplicationSourceLogin& login,
                                                         const ReplicationServer& server);
 
-// The cycle. first: the local database, where rows are written and every
-// local query runs; second: the same database, only for the per-step
+// The cycle. local: the local database, where rows are written and every
+// local query runs (its connection and the session beside it, which no one
+// else uses meanwhile); progress: the same database, only for the per-step
 // progress texts. Failures of one source are handled inside (its edge records
 // them); a StopRequest from the interruptor ends the cycle after the records
 // are written. Anything else (reading the graph or this server's ID or URL,
 // choosing the sources, writing the records) leaves by exception.
-void Replicate(SQLHDBC first, SQLHDBC second, const ReplicationSourceLogin& login, Interruptor& interruptor,
-               const ReplicationSourceConnector& connector = {});
+void Replicate(const ReplicationDestination& local, SQLHDBC progress, const ReplicationSourceLogin& login,
+               Interruptor& interruptor, const ReplicationSourceConnector& connector = {});
 
 // The per-source work: the checks (DBMS versions, database version, epochs),
 // the restore check, the sequences published, then the 35 steps. siteNames is
 // set when the "Sitenames" step applied rows.
-void ReplicateFromSource(SQLHDBC destination, SQLHDBC progress, SQLHDBC source, const ReplicationEdge& edge,
-                         ReplicationServerID destinationID, ReplicationServerID sourceID, bool& siteNames,
-                         Interruptor& interruptor);
+void ReplicateFromSource(const ReplicationDestination& destination, SQLHDBC progress, SQLHDBC source,
+                         const ReplicationEdge& edge, ReplicationServerID destinationID, ReplicationServerID sourceID,
+                         bool& siteNames, Interruptor& interruptor);

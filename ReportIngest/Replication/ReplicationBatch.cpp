@@ -5,10 +5,8 @@
 #include <charconv>
 #include <future>
 
-#include "Database/Interface/ArrayParameters.h"
-#include "Database/Interface/ODBCBinding.h"
-#include "Database/Interface/ODBCStatement.h"
 #include "Database/Schema/MergeProcedureTable.h"
+#include "ReportIngest/Queries/CopyMergeWriting.h"
 #include "Sharewell/Base/Exceptions.h"
 
 namespace {
@@ -28,21 +26,77 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// "3,1,2": the 1-based positions the batch statement applied, 0-based.
-std::vector<std::size_t> ParsePositions(const std::string& text) {
+// "3,1,2": 1-based positions from the server, 0-based.
+std::vector<std::size_t> ParsePositions(const std::optional<std::string>& text) {
     std::vector<std::size_t> positions;
+    if (!text) return positions;
     std::size_t start = 0;
     for (;;) {
-        const std::size_t end = std::min(text.find(',', start), text.size());
+        const std::size_t end = std::min(text->find(',', start), text->size());
         std::size_t value = 0;
-        const auto [rest, error] = std::from_chars(text.data() + start, text.data() + end, value);
-        if (error != std::errc() || rest != text.data() + end || value == 0)
-            throw ExceptionPL("Unexpected applied positions from the batch statement.");
+        const auto [rest, error] = std::from_chars(text->data() + start, text->data() + end, value);
+        if (error != std::errc() || rest != text->data() + end || value == 0)
+            throw ExceptionPL("Unexpected row positions from the destination.");
         positions.push_back(value - 1);
-        if (end == text.size()) return positions;
+        if (end == text->size()) return positions;
         start = end + 1;
     }
 }
+
+// The statement's ODBC markers (?) as libpq's numbered parameters; the
+// statement has no other question marks.
+std::string NumberParameters(const std::string& statement) {
+    std::string numbered;
+    int next = 0;
+    for (const char c : statement) {
+        if (c == '?')
+            numbered += "$" + std::to_string(++next);
+        else
+            numbered += c;
+    }
+    return numbered;
+}
+
+// The texts of a key's values compare without regard to case, as the citext
+// key columns do (MergeBatchStatement compares them so).
+std::string LookUpStatement(const MergeProcedure& procedure) {
+    const std::vector<MergeParameter> parameters = MergeParameters(procedure);
+    std::string arrays, names, match;
+    int number = 0;
+    for (const std::string& name : SplitMergeNames(procedure.key)) {
+        for (const MergeParameter& parameter : parameters) {
+            if (parameter.name != name) continue;
+            const std::string separator = number == 0 ? "" : ", ";
+            arrays += separator + "$" + std::to_string(++number) + "::" + parameter.type + "[]";
+            names += separator + parameter.name;
+            match += (match.empty() ? "" : " AND ") + std::string("t.") + parameter.column + " = u." + parameter.name +
+                     (parameter.type == "varchar" ? "::citext" : "");
+        }
+    }
+    return "SELECT string_agg(u.n::text, ',') FROM unnest(" + arrays + ") WITH ORDINALITY AS u(" + names +
+           ", n) WHERE EXISTS (SELECT 1 FROM " + procedure.table + " t WHERE " + match + ")";
+}
+
+// The columns in the merge function's parameter order, the origin columns
+// last; Sequence is left to its default.
+std::string CopyStatement(const MergeProcedure& procedure) {
+    std::string columns;
+    for (const MergeParameter& parameter : MergeParameters(procedure)) {
+        columns += (columns.empty() ? "" : ", ") + parameter.column;
+    }
+    return std::string("COPY ") + procedure.table + " (" + columns + ") FROM STDIN";
+}
+
+// Around the merge statement: the transaction registers as a writer before
+// its first draw (once), and the update trigger leaves the rows alone while
+// the statement stamps them itself.
+constexpr const char* kStampByStatement =
+    "SELECT rowversion_register() WHERE current_setting('vnt_rowversion.registered', true) IS DISTINCT FROM 'on';"
+    "SELECT set_config('vnt_rowversion.stamped', 'on', true)";
+constexpr const char* kStampByTrigger = "SELECT set_config('vnt_rowversion.stamped', 'off', true)";
+
+constexpr const char* kRecordSequence =
+    "SELECT update_replicationSequence($1::varchar, $2::smallint, $3::smallint, $4::bigint)";
 
 }  // namespace
 
@@ -56,8 +110,13 @@ bool ReplicationBatch::Supports(const TableReplicator& replicator) {
     return true;
 }
 
-ReplicationBatch::ReplicationBatch(TableReplicator& replicator)
-    : replicator_(replicator), procedure_(ProcedureOf(replicator)), statement_(MergeBatchStatement(procedure_)) {
+ReplicationBatch::ReplicationBatch(TableReplicator& replicator, PostgreSQLSession& session)
+    : replicator_(replicator),
+      session_(session),
+      procedure_(ProcedureOf(replicator)),
+      statement_(NumberParameters(MergeBatchStatement(procedure_))),
+      lookUp_(LookUpStatement(procedure_)),
+      copy_(CopyStatement(procedure_)) {
     if (!Supports(replicator)) throw ExceptionPL("No set-based merge for " + replicator.GetTableName() + ".");
     // The replicator's columns are the merge function's parameters in call
     // order, so the key's parameters name the key's columns.
@@ -67,7 +126,16 @@ ReplicationBatch::ReplicationBatch(TableReplicator& replicator)
             if (Lower(parameters[index].name) == Lower(name)) keyColumns_.push_back(index);
         }
     }
-    arrays_.resize(replicator.GetColumnCount() + 2);
+    StartRows(taking_);
+    straightCopies_ =
+        session_.QueryValue(std::string("SELECT (NOT EXISTS (SELECT 1 FROM ") + procedure_.table + "))::int") == "1";
+}
+
+void ReplicationBatch::StartRows(Rows& rows) const {
+    rows.rows.clear();
+    rows.copy.Clear();
+    rows.lineEnds.clear();
+    rows.applied = false;
 }
 
 std::string ReplicationBatch::KeyOfCurrentRow() const {
@@ -75,18 +143,25 @@ std::string ReplicationBatch::KeyOfCurrentRow() const {
     std::string key;
     for (std::size_t column : keyColumns_) {
         const std::optional<std::string>& value = replicator_.GetValue(column);
-        key += value ? "v" + Lower(*value) : "n";
+        if (value) {
+            key += 'v';
+            for (const char c : *value) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        } else {
+            key += 'n';
+        }
         key += '\x1f';
     }
     return key;
 }
 
-bool ReplicationBatch::RepeatsKey() const {
+bool ReplicationBatch::RepeatsKey() {
     currentKey_ = KeyOfCurrentRow();
-    return keys_.count(*currentKey_) != 0;
+    const bool repeats = keys_.count(*currentKey_) != 0;
+    if (repeats) straightCopies_ = false;
+    return repeats;
 }
 
-bool ReplicationBatch::IsFull() const { return rows_.size() >= rowLimit_ || bytes_ >= kMaximumBytes; }
+bool ReplicationBatch::IsFull() const { return taking_.rows.size() >= rowLimit_ || bytes_ >= kMaximumBytes; }
 
 void ReplicationBatch::Add() {
     keys_.insert(currentKey_ ? std::move(*currentKey_) : KeyOfCurrentRow());
@@ -97,25 +172,26 @@ void ReplicationBatch::Add() {
     for (std::size_t column = 0; column < columns; ++column) {
         const std::optional<std::string>& value = replicator_.GetValue(column);
         if (value)
-            arrays_[column].AddText(*value);
+            taking_.copy.AddText(*value);
         else
-            arrays_[column].AddNull();
+            taking_.copy.AddNull();
         bytes_ += value ? value->size() + 3 : 4;
         row.values.push_back(value);
     }
     row.originServerID = replicator_.GetOriginServerID();
     row.originSequence = replicator_.GetOriginSequence();
-    arrays_[columns].AddInteger(row.originServerID);
-    arrays_[columns + 1].AddInteger(row.originSequence);
+    taking_.copy.AddInteger(row.originServerID);
+    taking_.copy.AddInteger(row.originSequence);
+    taking_.copy.EndRow();
+    taking_.lineEnds.push_back(taking_.copy.Data().size());
     replicator_.TakeRow();
-    rows_.push_back(std::move(row));
+    taking_.rows.push_back(std::move(row));
 }
 
 void ReplicationBatch::HandOver() {
-    handedOver_ = std::move(rows_);
-    rows_.clear();
-    handedOverArrays_.swap(arrays_);
-    arrays_.assign(replicator_.GetColumnCount() + 2, ArrayLiteral());
+    std::swap(handedOver_, taking_);
+    handedOver_.lookUp = !straightCopies_;
+    StartRows(taking_);
     keys_.clear();
     bytes_ = 0;
     rowLimit_ = std::min(rowLimit_ * 2, kMaximumRows);
@@ -123,54 +199,100 @@ void ReplicationBatch::HandOver() {
 
 std::vector<std::size_t> ReplicationBatch::Apply() {
     std::vector<std::size_t> applied;
-    // Once per hand-over: the literals are gone after they were sent.
-    if (handedOver_.empty() || handedOverArrays_.empty()) return applied;
-    const SQLHDBC destination = replicator_.GetDestination();
-    // The statement stamps its rows itself, after the transaction has
-    // registered as a writer; the trigger leaves them alone meanwhile.
-    // Each row is looked up by its key, at the cost of the batch, not of the
-    // table: no hash or merge join reads the whole table. The transaction's
-    // own settings are put back after the statement.
-    // One round trip: the registration (when the transaction has none yet)
-    // and the settings, whose earlier values are read before they change.
-    std::string restore = "SELECT set_config('vnt_rowversion.stamped', 'off', true)";
-    {
-        ODBCStatement statement(destination);
-        statement.ExecuteDirect(
-            "SELECT current_setting('enable_hashjoin'), current_setting('enable_mergejoin'), (SELECT count(*) FROM "
-            "(SELECT rowversion_register() WHERE current_setting('vnt_rowversion.registered', true) IS DISTINCT FROM "
-            "'on') r), set_config('vnt_rowversion.stamped', 'on', true), set_config('enable_hashjoin', 'off', true), "
-            "set_config('enable_mergejoin', 'off', true)");
-        ODBCColumnReader reader(statement);
-        if (reader.Fetch()) {
-            for (const char* setting : {"enable_hashjoin", "enable_mergejoin"}) {
-                const std::string value = reader.Text() == "off" ? "off" : "on";
-                restore += std::string(", set_config('") + setting + "', '" + value + "', true)";
+    if (handedOver_.rows.empty() || handedOver_.applied) return applied;
+    handedOver_.applied = true;
+    const std::size_t count = handedOver_.rows.size();
+
+    // Which keys the table holds as the batch begins; every key comes once
+    // in a batch, so the rows copied below cannot meet the rows merged.
+    std::vector<std::size_t> held;
+    if (handedOver_.lookUp) {
+        std::vector<ArrayLiteral> arrays(keyColumns_.size());
+        for (const TakenRow& row : handedOver_.rows) {
+            for (std::size_t k = 0; k < keyColumns_.size(); ++k) {
+                const std::optional<std::string>& value = row.values[keyColumns_[k]];
+                if (value)
+                    arrays[k].AddText(*value);
+                else
+                    arrays[k].AddNull();
             }
         }
+        PostgreSQLSession::Row keys;
+        for (ArrayLiteral& array : arrays) keys.emplace_back(array.Finish());
+        const std::vector<PostgreSQLSession::Row> found = session_.Query(lookUp_, keys);
+        held = ParsePositions(found.empty() || found.front().empty() ? std::nullopt : found.front().front());
     }
-    {
-        ODBCStatement statement(destination);
-        ODBCParameters parameters(statement);
-        for (ArrayLiteral& array : handedOverArrays_) parameters.LongText(std::string_view(array.Finish()));
-        handedOverArrays_.clear();
-        statement.ExecuteDirect(statement_);
-        ODBCColumnReader reader(statement);
-        if (reader.Fetch()) {
-            const std::optional<std::string> positions = reader.OptionalText();
-            if (positions) applied = ParsePositions(*positions);
+
+    // The others go by COPY straight into the table, each line as it was
+    // written when the row was taken.
+    std::vector<bool> isHeld(count, false);
+    for (std::size_t position : held) isHeld.at(position) = true;
+    for (std::size_t position = 0; position < count; ++position) {
+        if (!isHeld[position]) applied.push_back(position);
+    }
+    if (held.empty()) {
+        session_.CopyIn(copy_, handedOver_.copy.Data());
+    } else if (!applied.empty()) {
+        std::string lines;
+        const std::string& data = handedOver_.copy.Data();
+        for (std::size_t position : applied) {
+            const std::size_t start = position == 0 ? 0 : handedOver_.lineEnds[position - 1];
+            lines.append(data, start, handedOver_.lineEnds[position] - start);
         }
+        session_.CopyIn(copy_, lines);
     }
-    ExecuteSQLStatement(destination, restore);
+    if (!held.empty()) {
+        const std::vector<std::size_t> merged = MergeHeldRows(held);
+        applied.insert(applied.end(), merged.begin(), merged.end());
+    }
     std::sort(applied.begin(), applied.end());
     replicator_.CountApplied(static_cast<std::uint32_t>(applied.size()));
     return applied;
 }
 
-std::uint32_t RunInBatches(TableReplicator& replicator, Interruptor& interruptor) {
-    ReplicationBatch batch(replicator);
+std::vector<std::size_t> ReplicationBatch::MergeHeldRows(const std::vector<std::size_t>& held) {
+    const std::size_t columns = replicator_.GetColumnCount();
+    std::vector<ArrayLiteral> arrays(columns + 2);
+    for (std::size_t position : held) {
+        const TakenRow& row = handedOver_.rows.at(position);
+        for (std::size_t column = 0; column < columns; ++column) {
+            if (row.values[column])
+                arrays[column].AddText(*row.values[column]);
+            else
+                arrays[column].AddNull();
+        }
+        arrays[columns].AddInteger(row.originServerID);
+        arrays[columns + 1].AddInteger(row.originSequence);
+    }
+    PostgreSQLSession::Row parameters;
+    for (ArrayLiteral& array : arrays) parameters.emplace_back(array.Finish());
+    session_.Execute(kStampByStatement);
+    const std::vector<PostgreSQLSession::Row> result = session_.Query(statement_, parameters);
+    session_.Execute(kStampByTrigger);
+    std::vector<std::size_t> applied;
+    for (std::size_t index :
+         ParsePositions(result.empty() || result.front().empty() ? std::nullopt : result.front().front())) {
+        applied.push_back(held.at(index));
+    }
+    return applied;
+}
+
+void RecordReplicationSequences(TableReplicator& replicator, PostgreSQLSession& session, bool complete) {
+    replicator.FinishReading();
+    for (const auto& [origin, sequence] : replicator.GetHighestSequences()) {
+        if (!complete && origin != replicator.GetSourceID()) continue;
+        session.Query(kRecordSequence, {replicator.GetTableName(), std::to_string(origin),
+                                        std::to_string(replicator.GetDestinationID()), std::to_string(sequence)});
+    }
+}
+
+std::uint32_t RunInBatches(TableReplicator& replicator, PostgreSQLSession& session, Interruptor& interruptor) {
+    PostgreSQLTransaction transaction(session);
+    BeginCopyMergeTransaction(session);
+    ReplicationBatch batch(replicator, session);
     const bool stopped = TakeInBatches(replicator, batch, interruptor, [&batch] { batch.Apply(); });
-    replicator.RecordSequences(!stopped);
+    RecordReplicationSequences(replicator, session, !stopped);
+    transaction.Commit();
     if (stopped) throw StopRequest();
     return replicator.GetAppliedCount();
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Database/Interface/ODBCErrors.h"
+#include "Database/Interface/PostgreSQLSession.h"
 #include "Database/Queries/Replication/ReplicationTestSupport.h"
 #include "Database/Queries/Replication/TableReplicator.h"
 #include "Database/Queries/Replication/TopologyReplicators.h"
@@ -29,7 +30,7 @@ struct TableCase {
     std::string destinationRows;  // inserted into both destinations first
 };
 
-TableReplicateFunction FindStep(const char* name) {
+ReplicationStepFunction FindStep(const char* name) {
     for (const ReplicationStep& step : GetReplicationSteps()) {
         if (std::string(step.name) == name) return step.replicate;
     }
@@ -41,6 +42,28 @@ class NeverStop : public Interruptor {
 public:
     void Check() override {}
 };
+
+// Runs a statement on its own connection (committed at once) the first time
+// the step asks whether to go on, that is while the pass reads its rows.
+class WriteDuringThePass : public Interruptor {
+public:
+    WriteDuringThePass(ServerDatabase& database, std::string sql) : database_(database), sql_(std::move(sql)) {}
+    void Check() override {
+        if (done_) return;
+        done_ = true;
+        const std::unique_ptr<DatabaseConnection> other = database_.Connect();
+        ExecuteSQLStatement(other->GetODBCHandle(), sql_);
+    }
+
+private:
+    ServerDatabase& database_;
+    std::string sql_;
+    bool done_ = false;
+};
+
+constexpr const char* kInsertActionResults =
+    "insert into ACTIONRESULTS (ComputerID, ActionID, StartTime, EndTime, TryCount, RetryCount, LineNumber, State, "
+    "ReportNumber) ";
 
 class ReplicationBatchTest : public ::testing::Test {
 protected:
@@ -57,9 +80,26 @@ protected:
                                   table.key + ") from " + table.table + " t");
     }
 
+    // The destination as a cycle holds it: its connection and a session
+    // beside it.
+    ReplicationDestination Batched() {
+        if (!batchedSession_)
+            batchedSession_ = OpenSessionBeside(batched_.Handle(), batched_.Connection().GetSettings());
+        return {batched_.Handle(), *batchedSession_};
+    }
+
+    // The pass's rows of the table and the sequence recorded for them.
+    std::string RowsAndSequence(const char* table) {
+        const std::optional<std::int64_t> sequence =
+            ReadReplicationSequence(batched_.Handle(), table, kSource, kBatched);
+        return batched_.QueryText(std::string("select count(*) from ") + table + " where OriginServerID = 1") + " " +
+               (sequence ? std::to_string(*sequence) : "none");
+    }
+
     ServerDatabase source_{kSource};
     ServerDatabase batched_{kBatched};
     ServerDatabase rowByRow_{kRowByRow};
+    std::unique_ptr<PostgreSQLSession> batchedSession_;
 };
 
 TEST_F(ReplicationBatchTest, BatchesWriteWhatTheMergeFunctionsWriteRowByRow) {
@@ -114,9 +154,9 @@ TEST_F(ReplicationBatchTest, BatchesWriteWhatTheMergeFunctionsWriteRowByRow) {
         rowByRow_.Execute(table.destinationRows);
         const std::string before =
             batched_.QueryText("select coalesce(pg_sequence_last_value('rowversion_counter'), 0)");
-        const TableReplicateFunction step = FindStep(table.step);
+        const ReplicationStepFunction step = FindStep(table.step);
         ASSERT_NE(step, nullptr);
-        const std::uint32_t batchedCount = step(source_.Handle(), batched_.Handle(), kSource, kBatched, never);
+        const std::uint32_t batchedCount = step(source_.Handle(), Batched(), kSource, kBatched, never);
         const std::uint32_t rowByRowCount = ReplicateTableStep(source_.Handle(), rowByRow_.Handle(), kSource, kRowByRow,
                                                                never, table.table, table.columns);
         EXPECT_EQ(batchedCount, rowByRowCount);
@@ -130,7 +170,7 @@ TEST_F(ReplicationBatchTest, BatchesWriteWhatTheMergeFunctionsWriteRowByRow) {
                                      " where OriginServerID = 1 and OriginSequence is not null"),
                   std::to_string(batchedCount));
         // A second pass finds nothing new.
-        EXPECT_EQ(step(source_.Handle(), batched_.Handle(), kSource, kBatched, never), 0u);
+        EXPECT_EQ(step(source_.Handle(), Batched(), kSource, kBatched, never), 0u);
     }
 }
 
@@ -147,7 +187,7 @@ TEST_F(ReplicationBatchTest, ManyBatchesAndALongTextArriveWhole) {
         "insert into LONGQUESTIONRESULTS (SiteID, AnalysisID, PropertyID, ComputerID, ResultsText) values "
         "(2, 7, 1, 4321, repeat('L', 9000))");
     NeverStop never;
-    EXPECT_EQ(FindStep("PropertyResults")(source_.Handle(), batched_.Handle(), kSource, kBatched, never), rows + 1);
+    EXPECT_EQ(FindStep("PropertyResults")(source_.Handle(), Batched(), kSource, kBatched, never), rows + 1);
     EXPECT_EQ(batched_.QueryText("select count(*) from QUESTIONRESULTS"), std::to_string(rows));
     EXPECT_EQ(batched_.QueryText("select count(distinct Sequence) from QUESTIONRESULTS"), std::to_string(rows));
     EXPECT_EQ(batched_.QueryText("select ResultsText from QUESTIONRESULTS where ComputerID = 9999"), "value 9999");
@@ -164,7 +204,7 @@ TEST_F(ReplicationBatchTest, TimesArriveAsTheSourceHoldsThem) {
         "3, 1), (2, 10, '1969-07-20 20:17:40', NULL, 1, 0, 0, 3, 1), (3, 10, NULL, '2024-02-29 00:00:00.001', 1, "
         "0, 0, 3, 1)");
     NeverStop never;
-    EXPECT_EQ(FindStep("ActionResults")(source_.Handle(), batched_.Handle(), kSource, kBatched, never), 3u);
+    EXPECT_EQ(FindStep("ActionResults")(source_.Handle(), Batched(), kSource, kBatched, never), 3u);
     const std::string times =
         "select string_agg(ComputerID || ' ' || coalesce(StartTime::text, '-') || ' ' || coalesce(EndTime::text, "
         "'-'), '; ' order by ComputerID) from ACTIONRESULTS";
@@ -186,14 +226,97 @@ TEST_F(ReplicationBatchTest, ARefusedBatchLeavesNothingAndALaterPassMovesAll) {
         std::to_string(rows) + ") g");
     batched_.Execute("alter table QUESTIONRESULTS add constraint refuse_one check (ResultsText <> 'refused')");
     NeverStop never;
-    EXPECT_THROW(FindStep("PropertyResults")(source_.Handle(), batched_.Handle(), kSource, kBatched, never),
-                 ODBCException);
+    EXPECT_THROW(FindStep("PropertyResults")(source_.Handle(), Batched(), kSource, kBatched, never), ODBCException);
     EXPECT_EQ(batched_.QueryText("select count(*) from QUESTIONRESULTS"), "0");
     EXPECT_EQ(ReadReplicationSequence(batched_.Handle(), "QUESTIONRESULTS", kSource, kBatched), std::nullopt);
 
     batched_.Execute("alter table QUESTIONRESULTS drop constraint refuse_one");
-    EXPECT_EQ(FindStep("PropertyResults")(source_.Handle(), batched_.Handle(), kSource, kBatched, never), rows);
+    EXPECT_EQ(FindStep("PropertyResults")(source_.Handle(), Batched(), kSource, kBatched, never), rows);
     EXPECT_EQ(batched_.QueryText("select count(*) from QUESTIONRESULTS"), std::to_string(rows));
 }
 
 }  // namespace
+
+// Many batches into a table that holds some of their keys already: the rows
+// it lacks go straight in, the others are merged by the rule, and the result
+// is what the merge function writes row by row.
+TEST_F(ReplicationBatchTest, ManyBatchesIntoATableThatHoldsSomeKeysWriteWhatTheMergeFunctionWrites) {
+    const std::string rows = std::to_string(ReplicationBatch::kMaximumRows * 2 + 17);
+    source_.Execute(std::string(kInsertActionResults) +
+                    "select g, 10, '2024-05-01', NULL, 1, 0, 0, 3, 5 from generate_series(1, " + rows + ") g");
+    // Every third computer is there with an older report, every seventh with
+    // a newer one (kept).
+    const std::string held = std::string(kInsertActionResults) +
+                             "select g, 10, NULL, NULL, 1, 0, 0, 1, case when g % 7 = 0 then 9 else 4 end from "
+                             "generate_series(1, " +
+                             rows + ") g where g % 3 = 0 or g % 7 = 0";
+    batched_.Execute(held);
+    rowByRow_.Execute(held);
+    NeverStop never;
+    const std::uint32_t batched = FindStep("ActionResults")(source_.Handle(), Batched(), kSource, kBatched, never);
+    const std::uint32_t rowByRow =
+        ReplicateTableStep(source_.Handle(), rowByRow_.Handle(), kSource, kRowByRow, never, "ACTIONRESULTS",
+                           "ComputerID, ActionID, StartTime, EndTime, TryCount, RetryCount, LineNumber, State, "
+                           "ReportNumber");
+    EXPECT_EQ(batched, rowByRow);
+    const TableCase table{"ActionResults", "ACTIONRESULTS", "", "ComputerID, ActionID", "", ""};
+    EXPECT_EQ(Rows(batched_, table), Rows(rowByRow_, table));
+    EXPECT_EQ(batched_.QueryText("select (count(distinct Sequence) = count(*))::int from ACTIONRESULTS"), "1");
+}
+
+// A pass into an empty table copies its rows without looking their keys up;
+// a row another writer puts in meanwhile is refused by the key: the pass
+// fails whole, and the next one (which looks the keys up) merges that row
+// by the rule and moves every other row.
+TEST_F(ReplicationBatchTest, ARowWrittenMeanwhileFailsAStraightCopyWholeAndTheNextPassMergesIt) {
+    const std::string rows = std::to_string(ReplicationBatch::kMaximumRows * 2);
+    source_.Execute(std::string(kInsertActionResults) +
+                    "select g, 10, '2024-05-01', NULL, 1, 0, 0, 3, 5 from generate_series(1, " + rows + ") g");
+    WriteDuringThePass writer(batched_, std::string(kInsertActionResults) +
+                                            "values (9000, 10, NULL, NULL, 1, 0, 0, 1, 4), "
+                                            "(9001, 10, NULL, NULL, 1, 0, 0, 1, 8)");
+    EXPECT_THROW(FindStep("ActionResults")(source_.Handle(), Batched(), kSource, kBatched, writer), ODBCException);
+    EXPECT_EQ(RowsAndSequence("ACTIONRESULTS"), "0 none");
+    EXPECT_EQ(batched_.QueryText("select count(*) from ACTIONRESULTS"), "2");
+
+    NeverStop never;
+    EXPECT_EQ(FindStep("ActionResults")(source_.Handle(), Batched(), kSource, kBatched, never),
+              ReplicationBatch::kMaximumRows * 2 - 1);
+    EXPECT_EQ(batched_.QueryText("select count(*) from ACTIONRESULTS"), rows);
+    EXPECT_EQ(batched_.QueryText("select string_agg(ComputerID || ':' || ReportNumber || ':' || "
+                                 "coalesce(OriginServerID::text, '-'), ' ' order by ComputerID) from ACTIONRESULTS "
+                                 "where ComputerID in (9000, 9001)"),
+              "9000:5:1 9001:8:-");
+}
+
+// The destination's session is lost after the rows went in by COPY, as the
+// sequences are recorded: neither the rows nor a sequence stays, and a pass
+// over a new session moves every row once.
+TEST_F(ReplicationBatchTest, ASessionLostBetweenTheCopyAndTheSequencesLeavesNeither) {
+    const std::size_t rows = ReplicationBatch::kMaximumRows + 250;
+    source_.Execute(std::string(kInsertActionResults) +
+                    "select g, 10, '2024-05-01', NULL, 1, 0, 0, 3, 5 from generate_series(1, " + std::to_string(rows) +
+                    ") g");
+    batched_.Execute(
+        "insert into ACTIONRESULTS (ComputerID, ActionID, TryCount, RetryCount, LineNumber, State, "
+        "ReportNumber) values (1, 10, 1, 0, 0, 1, 4)");
+    // The session's own server process ends at the sequence's write.
+    batched_.Execute(
+        "create function end_own_session() returns trigger language plpgsql as $$ begin perform "
+        "pg_terminate_backend(pg_backend_pid()); perform pg_sleep(5); return new; end $$");
+    batched_.Execute(
+        "create trigger end_own_session before insert or update on REPLICATION_SEQUENCES for each row execute "
+        "function end_own_session()");
+    NeverStop never;
+    EXPECT_THROW(FindStep("ActionResults")(source_.Handle(), Batched(), kSource, kBatched, never), ODBCException);
+    EXPECT_FALSE(batchedSession_->IsConnected());
+    EXPECT_EQ(RowsAndSequence("ACTIONRESULTS"), "0 none");
+    EXPECT_EQ(batched_.QueryText("select count(*) from ACTIONRESULTS"), "1");
+
+    batched_.Execute("drop trigger end_own_session on REPLICATION_SEQUENCES");
+    batchedSession_.reset();
+    EXPECT_EQ(FindStep("ActionResults")(source_.Handle(), Batched(), kSource, kBatched, never), rows);
+    EXPECT_EQ(RowsAndSequence("ACTIONRESULTS"),
+              std::to_string(rows) + " " + source_.QueryText("select max(Sequence) from ACTIONRESULTS"));
+    EXPECT_EQ(batched_.QueryText("select count(*) from ACTIONRESULTS"), std::to_string(rows));
+}

@@ -8,9 +8,11 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 
 #include "Database/Interface/ODBCStatement.h"
+#include "Database/Interface/PostgreSQLSession.h"
 #include "Database/Locks/ApplicationLocksInternal.h"
 #include "Database/Locks/ReplicationLock.h"
 #include "Database/Queries/Operators/OperatorTestSupport.h"
@@ -86,9 +88,16 @@ protected:
     }
 
     ServerDatabase& Database(ReplicationServerID id) { return id == A ? a_ : id == B ? b_ : c_; }
+    // A server's database as its cycle writes it: the connection and a
+    // session beside it.
+    ReplicationDestination Local(ReplicationServerID id) {
+        std::unique_ptr<PostgreSQLSession>& session = sessions_[id];
+        if (!session) session = OpenSessionBeside(Database(id).Handle(), Database(id).Connection().GetSettings());
+        return {Database(id).Handle(), *session};
+    }
 
     void RunCycle(ReplicationServerID id, Interruptor& interruptor) {
-        Replicate(Database(id).Handle(), progress_[id - 1]->GetODBCHandle(), login_, interruptor, connector_);
+        Replicate(Local(id), progress_[id - 1]->GetODBCHandle(), login_, interruptor, connector_);
     }
     void RunCycle(ReplicationServerID id) {
         Interruptor never;
@@ -107,6 +116,7 @@ protected:
     ServerDatabase b_{B};
     ServerDatabase c_{C};
     std::vector<std::unique_ptr<DatabaseConnection>> progress_;
+    std::map<ReplicationServerID, std::unique_ptr<PostgreSQLSession>> sessions_;
     ReplicationSourceLogin login_;
     ReplicationSourceConnector connector_;
     TestOperatorNames names_;

@@ -7,10 +7,12 @@
 #include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/Interface/ODBCTransaction.h"
+#include "Database/Interface/PostgreSQLSession.h"
 #include "Database/Locks/SiteLockTransaction.h"
 #include "Database/Queries/Replication/ReplicationTopology.h"
 #include "Database/Queries/Replication/TableReplicator.h"
 #include "ReportIngest/Queries/ComputerRowStatements.h"
+#include "ReportIngest/Queries/CopyMergeWriting.h"
 #include "ReportIngest/Queries/OperatorLookups.h"
 #include "ReportIngest/Queries/OperatorRecords.h"
 #include "ReportIngest/Queries/SiteContentLookups.h"
@@ -23,17 +25,18 @@
 
 namespace {
 
-// A table's step: its rows in batches where its merge has the set-based
-// form, else row by row; the rows and the sequences that cover them reach
-// the destination in one transaction.
+// A table's step: its rows in batches over the destination's session where
+// its merge has the set-based form, else row by row over its connection; the
+// rows and the sequences that cover them reach the destination in one
+// transaction.
 template <const char* Table, const char* Columns>
-std::uint32_t Step(SQLHDBC source, SQLHDBC destination, ReplicationServerID sourceID, ReplicationServerID destinationID,
-                   Interruptor& interruptor) {
-    TableReplicator replicator(source, destination, sourceID, destinationID, Table, Columns);
-    ODBCTransaction transaction(destination);
+std::uint32_t Step(SQLHDBC source, const ReplicationDestination& destination, ReplicationServerID sourceID,
+                   ReplicationServerID destinationID, Interruptor& interruptor) {
+    TableReplicator replicator(source, destination.connection, sourceID, destinationID, Table, Columns);
+    if (ReplicationBatch::Supports(replicator)) return RunInBatches(replicator, destination.session, interruptor);
+    ODBCTransaction transaction(destination.connection);
     try {
-        const std::uint32_t applied = ReplicationBatch::Supports(replicator) ? RunInBatches(replicator, interruptor)
-                                                                             : replicator.Run(interruptor);
+        const std::uint32_t applied = replicator.Run(interruptor);
         transaction.Commit();
         return applied;
     } catch (const StopRequest&) {
@@ -46,11 +49,19 @@ std::uint32_t Step(SQLHDBC source, SQLHDBC destination, ReplicationServerID sour
 // UNMANAGEDASSET_SOURCES row gets a new row version, so readers that take
 // that table's highest one as the mark of all unmanaged-asset data reload it.
 template <const char* Table, const char* Columns>
-std::uint32_t UnmanagedAssetStep(SQLHDBC source, SQLHDBC destination, ReplicationServerID sourceID,
-                                 ReplicationServerID destinationID, Interruptor& interruptor) {
+std::uint32_t UnmanagedAssetStep(SQLHDBC source, const ReplicationDestination& destination,
+                                 ReplicationServerID sourceID, ReplicationServerID destinationID,
+                                 Interruptor& interruptor) {
     const std::uint32_t applied = Step<Table, Columns>(source, destination, sourceID, destinationID, interruptor);
-    TouchUnmanagedAssetSources(destination);
+    TouchUnmanagedAssetSources(destination.connection);
     return applied;
+}
+
+// A step that writes over the destination's connection only.
+template <TableReplicateFunction Replicate>
+std::uint32_t OverConnection(SQLHDBC source, const ReplicationDestination& destination, ReplicationServerID sourceID,
+                             ReplicationServerID destinationID, Interruptor& interruptor) {
+    return Replicate(source, destination.connection, sourceID, destinationID, interruptor);
 }
 
 #define VNT_TABLE(name, table, columns)   \
@@ -113,7 +124,7 @@ VNT_TABLE(BlobFields, "BLOBFIELDS", "ID, IsPatchel, Version, FieldName, FieldNum
 // Applies the reserved property "Client Administrators" of one computer: its
 // result names the operators (one a line) who become its administrators.
 void ApplyClientAdministratorsResult(const std::string& resultText, const UserIDMap& users, std::int32_t computerID,
-                                     SQLHDBC destination) {
+                                     PostgreSQLSession& destination) {
     std::vector<std::string> names;
     std::stringstream stream(resultText);
     std::string name;
@@ -142,7 +153,7 @@ const std::vector<ReplicationStep>& GetReplicationSteps() {
         {"AdminFields", VNT_STEP(AdminFields)},
         {"Certificates", VNT_STEP(Certificates)},
         {"SiteSupportingCertificates", VNT_STEP(SupportingCertificates)},
-        {"Users", ReplicateUserInfo},
+        {"Users", OverConnection<ReplicateUserInfo>},
         {"Sitenames", VNT_STEP(Sitenames)},
         {"Actions", VNT_STEP(Actions)},
         {"ActionSite", nullptr},
@@ -150,9 +161,9 @@ const std::vector<ReplicationStep>& GetReplicationSteps() {
         {"CustomSiteReaders", VNT_STEP(CustomSiteReaders)},
         {"CustomSiteWriters", VNT_STEP(CustomSiteWriters)},
         {"SiteVisibility", VNT_STEP(SiteVisibility)},
-        {"ReplicationServers", ReplicateReplicationServers},
-        {"ReplicationEdgeWeights", ReplicateReplicationEdgeWeights},
-        {"ReplicationEdgeConnectivities", ReplicateReplicationEdgeConnectivity},
+        {"ReplicationServers", OverConnection<ReplicateReplicationServers>},
+        {"ReplicationEdgeWeights", OverConnection<ReplicateReplicationEdgeWeights>},
+        {"ReplicationEdgeConnectivities", OverConnection<ReplicateReplicationEdgeConnectivity>},
         {"Computers", VNT_STEP(Computers)},
         {"ActionResults", VNT_STEP(ActionResults)},
         {"PatchelResults", VNT_STEP(PatchelResults)},
@@ -170,7 +181,7 @@ const std::vector<ReplicationStep>& GetReplicationSteps() {
         {"VisualizationPresets", VNT_STEP(VisualizationPresets)},
         {"NamedFilters", VNT_STEP(NamedFilters)},
         {"DashboardDatas", VNT_STEP(DashboardDatas)},
-        {"DatabaseEpoch", ReplicateDatabaseEpoch},
+        {"DatabaseEpoch", OverConnection<ReplicateDatabaseEpoch>},
         {"ReplicationGraphViewSettings", VNT_STEP(GraphViewSettings)},
         {"ReplicationGraphViewNodes", VNT_STEP(GraphViewNodes)},
         {"PropertyResultsExclusions", VNT_STEP(ResultsExclusions)},
@@ -291,15 +302,15 @@ std::uint32_t ReplicateActionSiteContent(SQLHDBC source, SQLHDBC destination, Re
     return blobRows;
 }
 
-std::uint32_t ReplicateQuestionResults(SQLHDBC source, SQLHDBC destination, ReplicationServerID sourceID,
-                                       ReplicationServerID destinationID, Interruptor& interruptor) {
-    TableReplicator replicator(source, destination, sourceID, destinationID, QuestionResultsTable,
+std::uint32_t ReplicateQuestionResults(SQLHDBC source, const ReplicationDestination& destination,
+                                       ReplicationServerID sourceID, ReplicationServerID destinationID,
+                                       Interruptor& interruptor) {
+    TableReplicator replicator(source, destination.connection, sourceID, destinationID, QuestionResultsTable,
                                QuestionResultsColumns);
-    ODBCTransaction transaction(destination);
     UserIDMap users;
-    LoadUserIDs(destination, users);
+    LoadUserIDs(destination.connection, users);
     ReservedAnalyses reserved;
-    LoadReservedAnalyses(destination, reserved);
+    LoadReservedAnalyses(destination.connection, reserved);
     const auto administrators = reserved.find("Client Administrators");
     if (administrators == reserved.end()) {
         throw ExceptionPL("Couldn't find reserved property named \"Client Administrators\".");
@@ -314,11 +325,15 @@ std::uint32_t ReplicateQuestionResults(SQLHDBC source, SQLHDBC destination, Repl
         return s == adminProperty.SiteID && a == adminProperty.AnalysisID && p == adminProperty.PropertyID;
     };
 
+    // Rows, long results, administrators and sequences: one transaction.
+    PostgreSQLSession& session = destination.session;
+    PostgreSQLTransaction transaction(session);
+    BeginCopyMergeTransaction(session);
     std::vector<LongResultKey> longKeys;
     std::uint32_t count = 0;
     // The rows go in batches; of each batch's applied rows, a long text's
     // key is kept for below and an administrators result is applied.
-    ReplicationBatch batch(replicator);
+    ReplicationBatch batch(replicator, session);
     const auto apply = [&] {
         for (std::size_t position : batch.Apply()) {
             const std::vector<std::optional<std::string>>& row = batch.Row(position);
@@ -331,7 +346,7 @@ std::uint32_t ReplicateQuestionResults(SQLHDBC source, SQLHDBC destination, Repl
                 continue;
             }
             if (isAdministrators(key.siteID, key.analysisID, key.propertyID)) {
-                ApplyClientAdministratorsResult(*row[text], users, key.computerID, destination);
+                ApplyClientAdministratorsResult(*row[text], users, key.computerID, session);
             }
         }
     };
@@ -340,8 +355,6 @@ std::uint32_t ReplicateQuestionResults(SQLHDBC source, SQLHDBC destination, Repl
 
     ODBCStatement fetch(source);
     fetch.Prepare("{call fetch_longquestionresult(?,?,?,?)}");
-    ODBCStatement update(destination);
-    update.Prepare("{call update_longquestionResults(?,?,?,?,?)}");
     for (const LongResultKey& key : longKeys) {
         fetch.ResetParameters();
         ODBCParameters fetchParameters(fetch);
@@ -360,20 +373,14 @@ std::uint32_t ReplicateQuestionResults(SQLHDBC source, SQLHDBC destination, Repl
         const std::optional<std::string> longText = columns.OptionalText();
         fetch.CloseCursor();
         if (longText && isAdministrators(key.siteID, key.analysisID, key.propertyID)) {
-            ApplyClientAdministratorsResult(*longText, users, key.computerID, destination);
+            ApplyClientAdministratorsResult(*longText, users, key.computerID, session);
         }
-        update.ResetParameters();
-        ODBCParameters updateParameters(update);
-        updateParameters.Integer(key.siteID);
-        updateParameters.Integer(key.analysisID);
-        updateParameters.Integer(key.propertyID);
-        updateParameters.Integer(key.computerID);
-        updateParameters.LongText(longText ? std::optional<std::string_view>(*longText) : std::nullopt);
-        update.Execute();
-        update.CloseCursor();
+        session.Query("SELECT update_longquestionResults($1::integer, $2::integer, $3::integer, $4::integer, $5::text)",
+                      {std::to_string(key.siteID), std::to_string(key.analysisID), std::to_string(key.propertyID),
+                       std::to_string(key.computerID), longText});
     }
 
-    replicator.RecordSequences(!stopped);
+    RecordReplicationSequences(replicator, session, !stopped);
     transaction.Commit();
     if (stopped) throw StopRequest();
     return count + static_cast<std::uint32_t>(longKeys.size());

@@ -1,8 +1,10 @@
 #pragma once
 // The 35 steps that replicate one source server into this one, in their fixed
 // order, and the publication of this server's sequences to the source before
-// them. Each step but "ActionSite" is a TableReplicateFunction: the rows the
-// destination applied, StopRequest when the interruptor asked to stop.
+// them. Each step but "ActionSite" is a ReplicationStepFunction: the rows the
+// destination applied, StopRequest when the interruptor asked to stop. The
+// tables that go in batches write over the destination's session, the
+// others over its connection (ReplicationDestination.h).
 
 #include <sql.h>
 
@@ -11,11 +13,16 @@
 
 #include "Database/Queries/Replication/ReplicationGraph.h"
 #include "Database/Queries/Replication/TopologyReplicators.h"
+#include "ReportIngest/Replication/ReplicationDestination.h"
 #include "Sharewell/Threads/Interruptor.h"
 
+using ReplicationStepFunction = std::uint32_t (*)(SQLHDBC source, const ReplicationDestination& destination,
+                                                  ReplicationServerID sourceID, ReplicationServerID destinationID,
+                                                  Interruptor& interruptor);
+
 struct ReplicationStep {
-    const char* name;                  // as in logs and progress texts
-    TableReplicateFunction replicate;  // null for "ActionSite"
+    const char* name;                   // as in logs and progress texts
+    ReplicationStepFunction replicate;  // null for "ActionSite"
 };
 
 const std::vector<ReplicationStep>& GetReplicationSteps();
@@ -37,9 +44,11 @@ std::uint32_t ReplicateActionSiteContent(SQLHDBC source, SQLHDBC destination, Re
                                          ReplicationServerID destinationID, const ReplicationEdge& edge);
 // Step 18: QUESTIONRESULTS, then the long results of the rows applied, and
 // the reserved property "Client Administrators" applied to the computers'
-// administrators. Rows applied plus long results copied.
-std::uint32_t ReplicateQuestionResults(SQLHDBC source, SQLHDBC destination, ReplicationServerID sourceID,
-                                       ReplicationServerID destinationID, Interruptor& interruptor);
+// administrators, all over the destination's session in one transaction
+// with the sequences. Rows applied plus long results copied.
+std::uint32_t ReplicateQuestionResults(SQLHDBC source, const ReplicationDestination& destination,
+                                       ReplicationServerID sourceID, ReplicationServerID destinationID,
+                                       Interruptor& interruptor);
 // Step 4: USERINFO and the operators' logins (ReplicateOperators).
 std::uint32_t ReplicateUserInfo(SQLHDBC source, SQLHDBC destination, ReplicationServerID sourceID,
                                 ReplicationServerID destinationID, Interruptor& interruptor);

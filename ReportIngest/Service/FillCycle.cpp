@@ -110,6 +110,10 @@ struct RunConnections {
         }
     }
 
+    // Replication writes between passes, over the main connection and the
+    // first pass session, which is idle then.
+    ReplicationDestination LocalForReplication() const { return {database.GetODBCHandle(), *copySessions.front()}; }
+
     DatabaseConnectionSettings connectionSettings;
     DatabaseConnection database;
     DatabaseConnection replicationProgress;
@@ -227,7 +231,7 @@ void ReplicateAndRereadByTime(const RunConnections& connections, const Replicati
     if ((now - lastReread).GetMicroseconds() <= kRereadMicroseconds) return;
     lastReread = now;
     const SQLHDBC connection = connections.database.GetODBCHandle();
-    Replicate(connection, connections.replicationProgress.GetODBCHandle(), login, interruptor);
+    Replicate(connections.LocalForReplication(), connections.replicationProgress.GetODBCHandle(), login, interruptor);
     lookups.epoch = ReadEpoch(connection);
     lookups.reportNumbersVersion = LoadReportNumbers(connection, lookups.reportNumbers, lookups.reportNumbersVersion);
     RemoveSupersededSiteVersions(connection);
@@ -264,7 +268,7 @@ void RunConnected(const FillServiceLinks& links) {
     ReportIngestInterruptor interruptor(change, *links.stopEvent, settings.UnInterruptableReplicationMicroseconds);
     interruptor.Arm(GetCurrentInstant());
     const ReplicationSourceLogin login = ReplicationLoginOf(settings);
-    Replicate(connection, connections.replicationProgress.GetODBCHandle(), login, interruptor);
+    Replicate(connections.LocalForReplication(), connections.replicationProgress.GetODBCHandle(), login, interruptor);
 
     RunLookups lookups;
     lookups.reportNumbersVersion = LoadReportNumbers(connection, lookups.reportNumbers, 0);

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "Database/Interface/DatabaseTestSupport.h"
+#include "Database/Interface/PostgreSQLSession.h"
 #include "Database/Queries/Replication/ReplicationTestSupport.h"
 #include "ReportIngest/Replication/ReplicationSteps.h"
 #include "Sharewell/Threads/Interruptor.h"
@@ -52,7 +53,7 @@ std::uint32_t RowCount() {
     return text ? static_cast<std::uint32_t>(std::stoul(text)) : 20000;
 }
 
-TableReplicateFunction FindStep(const char* name) {
+ReplicationStepFunction FindStep(const char* name) {
     for (const ReplicationStep& step : GetReplicationSteps()) {
         if (std::string(step.name) == name) return step.replicate;
     }
@@ -127,6 +128,11 @@ void BM_ReplicateResultTables(benchmark::State& state) {
             source.Execute(std::string("insert into ") + table.table + " (" + table.columns + ") " + table.fill +
                            " from generate_series(1, " + std::to_string(rows) + ") g");
         }
+        // Opened with the run's connections, as the service opens its
+        // sessions when it connects.
+        const std::unique_ptr<PostgreSQLSession> session =
+            OpenSessionBeside(destination.Handle(), destination.Connection().GetSettings());
+        const ReplicationDestination local{destination.Handle(), *session};
         state.ResumeTiming();
 
         std::printf("%u rows per table\n", rows);
@@ -136,7 +142,7 @@ void BM_ReplicateResultTables(benchmark::State& state) {
         for (const ResultTable& table : kResultTables) {
             Interruptor never;
             const Clock::time_point start = Clock::now();
-            const std::uint32_t applied = FindStep(table.step)(source.Handle(), destination.Handle(), 1, 2, never);
+            const std::uint32_t applied = FindStep(table.step)(source.Handle(), local, 1, 2, never);
             const double replicationSeconds = std::chrono::duration<double>(Clock::now() - start).count();
             if (destination.QueryText(std::string("select count(*) from ") + table.table) != std::to_string(rows))
                 throw std::runtime_error(std::string("not every row of ") + table.table + " arrived");
