@@ -134,6 +134,102 @@ AnalysisComputerTable MakeAnalysisComputerTable(std::size_t properties) {
 
 }  // namespace
 
+namespace {
+
+// What the single analysis page's value tables are written with.
+struct AnalysisValueTables {
+    WebReportsHTML& writer;
+    const URLParameters& requestParameters;
+    const WebReportsUser& user;
+    WebReportsDataContext& dataContext;
+    const WebReportsAnalysis& row;
+    const std::string& query;  // the values' links carry it
+};
+
+// One property's distinct values with their counts, sorted by the request's
+// keys under the property's position.
+void CollectValueRows(const AnalysisValueTables& page, const RetrievedPropertySelector& property,
+                      const std::vector<ResultCell>& cells, const ColumnSortOrder& order,
+                      const ReportColumnList& columns, WebReportsObjectList<PropertyValueRow>& values) {
+    const auto computers = static_cast<std::uint32_t>(cells.size());
+    ValueCountMap counts;
+    CountPropertyValues(cells, counts);
+    const std::string propertyKey = GetPropertySelectorKey(page.dataContext, property);
+    for (const auto& [key, count] : counts)
+        values.Add(PropertyValueRow{count.text, count.count, computers,
+                                    ValueAddress(page.dataContext, page.row, propertyKey, count.text, page.query)});
+    PropertyValueColumns().Sort(values, RowSortContext{page.dataContext, order, columns});
+}
+
+// The value table of property n: its count row ("(<n> results found. <m>
+// computers counted.)"), its sortable headings, the values on the page
+// shown and its paging; it pages and sorts apart under the prefix n.
+void WriteValueTable(const AnalysisValueTables& page, std::size_t n, const AnalysisPropertyResults& results) {
+    WebReportsHTML& writer = page.writer;
+    const RetrievedPropertySelector& property = page.row.properties[n];
+    const std::string prefix = std::to_string(n);
+    std::vector<ResultCell> cells;
+    const auto found = results.find(property.name);
+    if (found != results.end())
+        for (const RetrievedPropertyResultPtr& result : found->second) cells.push_back(CellOf(result));
+    const auto computers = static_cast<std::uint32_t>(cells.size());
+    const std::int32_t resultPage = page.requestParameters.GetIntOrDefault(prefix + "ResultPage", 0);
+    const ColumnSortOrder order = ColumnSortOrder::KeepingParameters(page.requestParameters, prefix);
+    const PropertyValueTable& valueTable = PropertyValueColumns();
+    ReportColumnList columns;
+    valueTable.Add(columns, ColumnKind::kName, "Name");
+    valueTable.Add(columns, ColumnKind::kCount, "Count");
+    valueTable.Add(columns, ColumnKind::kPercentageOrProperty, "Percentage");
+    WebReportsObjectList<PropertyValueRow> values;
+    CollectValueRows(page, property, cells, order, columns, values);
+    // The table's own head and paging rows around the writer's rows.
+    ResultTableWriter<PropertyValueRow, ReportTableContext> table(
+        writer, {page.user, page.requestParameters, resultPage, prefix, "", ""}, valueTable, columns,
+        ReportTableContext{writer, page.requestParameters, page.dataContext, page.query, columns}, values);
+    const std::string counted =
+        std::to_string(computers) + LocalizeText(computers == 1 ? " computer counted.)" : " computers counted.)");
+    table.Groups().WriteCountRow(writer, {static_cast<std::int32_t>(values.Size()),
+                                          LocalizeText("result"),
+                                          LocalizeText("results"),
+                                          {},
+                                          true,
+                                          false,
+                                          counted,
+                                          "colspan=3"});
+    writer.StartRow("");
+    const std::string headings[] = {property.name, LocalizeText("Count"), LocalizeText("Percent")};
+    for (int heading = 0; heading < 3; ++heading) {
+        writer.StartCell("");
+        WriteSortableHeading(writer, page.requestParameters, page.user, headings[heading], heading == 0 ? 0 : 1,
+                             prefix);
+        writer.EndCell();
+    }
+    writer.EndRow();
+    ReportProgress untracked;
+    table.WriteRows(untracked);
+    writer.StartRow("");
+    writer.StartCell("colspan=3");
+    table.WritePaging();
+    writer.EndCell();
+    writer.EndRow();
+}
+
+// The comments on the analysis (those on the Patchel of its site and
+// number), by database; their count.
+std::int32_t CollectAnalysisComments(WebReportsDataContext& context, const WebReportsAnalysis& row,
+                                     CommentListsByDatabase& comments) {
+    const std::optional<std::int32_t> site = context.FindSiteByDisplayName(row.siteName);
+    if (!site) return 0;
+    std::map<std::int32_t, std::vector<Comment>> lists;
+    const std::int32_t count =
+        context.GetPatchelComments(VNTPatchelID{*site, static_cast<std::int32_t>(row.analysisID)}, lists);
+    for (const auto& [databaseID, list] : lists)
+        for (const Comment& comment : list) comments[databaseID].Add(comment);
+    return count;
+}
+
+}  // namespace
+
 void ReportSingleAnalysis::PrintReport() {
     WebReportsAnalysis row = TakeAnalysisRow(parameters, dataContext);
     AnalysisPropertyResults results;
@@ -146,15 +242,7 @@ void ReportSingleAnalysis::PrintReport() {
     const std::int32_t commentPage = parameters.TakeIntOrDefault("CommentResultPage", 0);
     const ColumnSortOrder commentOrder(parameters, "Comment");
     CommentListsByDatabase comments;
-    std::int32_t commentCount = 0;
-    const std::optional<std::int32_t> site = dataContext.FindSiteByDisplayName(row.siteName);
-    if (site) {
-        std::map<std::int32_t, std::vector<Comment>> lists;
-        commentCount =
-            dataContext.GetPatchelComments(VNTPatchelID{*site, static_cast<std::int32_t>(row.analysisID)}, lists);
-        for (const auto& [databaseID, list] : lists)
-            for (const Comment& comment : list) comments[databaseID].Add(comment);
-    }
+    const std::int32_t commentCount = CollectAnalysisComments(dataContext, row, comments);
     scripts.AddFunction(JavaScriptIncludeList::kOpenNewWindow);
     scripts.Include(JavaScriptIncludeList::kToggleDisplay);
     PrintHeader(
@@ -180,62 +268,10 @@ void ReportSingleAnalysis::PrintReport() {
         WriteToggleHeading3(writer, scripts, user, writer.Escaped(LocalizeText("Results")), "RDiv", "RImg");
         writer.StartDiv("id=\"RDiv\"");
         writer.StartStripedTable("width=100%", "", "");
+        const AnalysisValueTables page{writer, requestParameters, user, dataContext, row, query};
         for (std::size_t n = 0; n < row.properties.size(); ++n) {
             LogDebugLine("printing a retrieved property values table");
-            const RetrievedPropertySelector& property = row.properties[n];
-            const std::string prefix = std::to_string(n);
-            std::vector<ResultCell> cells;
-            const auto found = results.find(property.name);
-            if (found != results.end())
-                for (const RetrievedPropertyResultPtr& result : found->second) cells.push_back(CellOf(result));
-            const auto computers = static_cast<std::uint32_t>(cells.size());
-            const std::int32_t page = requestParameters.GetIntOrDefault(prefix + "ResultPage", 0);
-            const ColumnSortOrder order = ColumnSortOrder::KeepingParameters(requestParameters, prefix);
-            ValueCountMap counts;
-            CountPropertyValues(cells, counts);
-            const std::string propertyKey = GetPropertySelectorKey(dataContext, property);
-            WebReportsObjectList<PropertyValueRow> values;
-            for (const auto& [key, count] : counts)
-                values.Add(PropertyValueRow{count.text, count.count, computers,
-                                            ValueAddress(dataContext, row, propertyKey, count.text, query)});
-            const PropertyValueTable& valueTable = PropertyValueColumns();
-            ReportColumnList columns;
-            valueTable.Add(columns, ColumnKind::kName, "Name");
-            valueTable.Add(columns, ColumnKind::kCount, "Count");
-            valueTable.Add(columns, ColumnKind::kPercentageOrProperty, "Percentage");
-            valueTable.Sort(values, RowSortContext{dataContext, order, columns});
-            // The table's own head and paging rows around the writer's rows.
-            ResultTableWriter<PropertyValueRow, ReportTableContext> table(
-                writer, {user, requestParameters, page, prefix, "", ""}, valueTable, columns,
-                ReportTableContext{writer, requestParameters, dataContext, query, columns}, values);
-            writer.StartRow("");
-            writer.StartCell("colspan=3");
-            if (!writer.IsCSV()) {
-                const auto distinct = static_cast<std::uint32_t>(values.Size());
-                writer.WriteText(
-                    writer.Escaped(LocalizeTextWithNumberAndText("({results} {item} found. ", distinct,
-                                                                 LocalizeText(distinct == 1 ? "result" : "results")) +
-                                   std::to_string(computers) +
-                                   LocalizeText(computers == 1 ? " computer counted.)" : " computers counted.)")),
-                    kStyleItalic);
-            }
-            writer.EndCell();
-            writer.EndRow();
-            writer.StartRow("");
-            const std::string headings[] = {property.name, LocalizeText("Count"), LocalizeText("Percent")};
-            for (int heading = 0; heading < 3; ++heading) {
-                writer.StartCell("");
-                WriteSortableHeading(writer, requestParameters, user, headings[heading], heading == 0 ? 0 : 1, prefix);
-                writer.EndCell();
-            }
-            writer.EndRow();
-            ReportProgress untracked;
-            table.WriteRows(untracked);
-            writer.StartRow("");
-            writer.StartCell("colspan=3");
-            table.WritePaging();
-            writer.EndCell();
-            writer.EndRow();
+            WriteValueTable(page, n, results);
             LogDebugLine("finished printing a retrieved property.");
         }
         writer.EndTable();
