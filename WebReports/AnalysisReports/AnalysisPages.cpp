@@ -285,6 +285,104 @@ void ReportSingleAnalysis::PrintReport() {
     writer.EndReportPage();
 }
 
+namespace {
+
+// The analysis computers page's property columns: the analysis's
+// properties, then the global ones the user added ("CustomProperties"),
+// whose values link to the computers with the value.
+struct AnalysisComputerColumns {
+    std::vector<RetrievedPropertySelector> properties;
+    std::vector<bool> custom;
+    PropertySelectorSet chosen;  // the added ones, preselected in the form
+};
+
+// One row per computer of the activation with a cell per property column;
+// the added columns' cells looked up in the computer's database.
+std::vector<AnalysisComputerRow> CollectComputerRows(WebReportsDataContext& context, WebReportsAnalysis& row,
+                                                     const URLParameter& customProperties,
+                                                     AnalysisComputerColumns& columns) {
+    std::vector<AnalysisComputerEntry> entries;
+    GetAnalysisComputerList(context, row, entries);
+    columns.properties = row.properties;
+    columns.custom.assign(columns.properties.size(), false);
+    std::vector<AnalysisComputerRow> computers;
+    for (const AnalysisComputerEntry& entry : entries) {
+        AnalysisComputerRow computer{NamedResultRow{entry.name, {}}, entry.computer, entry.databaseID};
+        for (const RetrievedPropertyResultPtr& result : entry.results) computer.row.cells.push_back(CellOf(result));
+        computer.row.cells.resize(columns.properties.size());
+        computers.push_back(std::move(computer));
+    }
+    for (const std::string& text : customProperties.GetValues()) {
+        if (text.empty()) continue;
+        const RetrievedPropertySelector property = ParsePropertySelectorKey(context, text);
+        columns.chosen.insert(property);
+        columns.properties.push_back(property);
+        columns.custom.push_back(true);
+        for (AnalysisComputerRow& computer : computers) {
+            const WebReportsDataContext::PropertyResultHandle found =
+                context.FindPropertyResult(property_result_lookup_key{property, computer.computer, kPagePropertyFetch},
+                                           computer.databaseID, computer.computer, kPagePropertyFetch);
+            computer.row.cells.push_back(found.AtEnd() || !found->second
+                                             ? ResultCell()
+                                             : ExpandClientAdministrators(context, computer.databaseID, property.name,
+                                                                          MakeResultCell(*found->second)));
+        }
+    }
+    return computers;
+}
+
+// The sort: a first key beyond the columns drops them all, a later one
+// alone; column 0 ascending without any.
+void SortComputerRows(ColumnSortOrder& order, std::size_t columns, std::vector<AnalysisComputerRow>& computers) {
+    std::vector<ColumnSortKey> keys;
+    order.BuildKeyList(keys);
+    if (!keys.empty() && static_cast<std::size_t>(keys.front().column) >= columns) keys.clear();
+    keys.erase(std::remove_if(keys.begin(), keys.end(),
+                              [&](const ColumnSortKey& key) {
+                                  return key.column < 0 || static_cast<std::size_t>(key.column) >= columns;
+                              }),
+               keys.end());
+    if (keys.empty()) keys.push_back(ColumnSortKey{0, kSortAscending});
+    std::stable_sort(
+        computers.begin(), computers.end(),
+        [&](const AnalysisComputerRow& a, const AnalysisComputerRow& b) { return ResultRowLess(keys, a.row, b.row); });
+}
+
+// The global property columns' form when asked for ("ShowPropertyUI"),
+// else the link that asks for it; the form and the link carry the page's
+// parameters.
+void WriteGlobalPropertyForm(WebReportsHTML& writer, WebReportsDataContext& context, const WebReportsAnalysis& row,
+                             URLParameters formCopy, const PropertySelectorSet& chosen, bool showPropertyUI) {
+    formCopy.Remove("page");
+    formCopy.AddValue("page", "SingleAnalysisComputerListReport");
+    formCopy.AddValue("AnalysisID", GetAnalysisIdentifierText(row));
+    formCopy.AddValue("AnalysisDB", context.GetDatabaseName(row.databaseID));
+    formCopy.AddParameter(URLParameter::WithNumber("AnalysisInteger", row.activationNumber));
+    if (showPropertyUI) {
+        URLParameters hidden = formCopy;
+        hidden.Remove("CustomProperties");
+        writer.StartReportsForm("POST", "Properties", "", "");
+        writer.WriteHiddenRequestParameters(hidden);
+        writer.WriteRawLine(writer.Escaped(LocalizeText("Set Global Property Columns")));
+        PropertySelectorSet universal;
+        GetDistinctUniversalProperties(context, universal);
+        PropertySelectorList list;
+        SortPropertySelectorsByName(universal, list);
+        WritePropertySelect(writer, context, list, "CustomProperties", true, true, chosen, false, false);
+        writer.WriteLineBreak();
+        writer.WriteSubmitButton(LocalizeText("Submit"));
+        writer.EndForm();
+    } else {
+        formCopy.AddValue("ShowPropertyUI", "1");
+        writer.WriteText(writer.MakeHiddenFormLink("ShowPropertyUIForm", LocalizeText("Set Global Property Columns"),
+                                                   formCopy, "", 0));
+        writer.WriteLineBreak();
+        writer.WriteLineBreak();
+    }
+}
+
+}  // namespace
+
 void ReportSingleAnalysisComputers::PrintReport() {
     URLParameters formCopy = parameters;
     const bool showPropertyUI = formCopy.TakeBoolOrDefault("ShowPropertyUI", false);
@@ -297,40 +395,13 @@ void ReportSingleAnalysisComputers::PrintReport() {
     const std::int32_t page = parameters.TakeIntOrDefault("ResultPage", 0);
     ColumnSortOrder order(parameters, "");
 
-    std::vector<AnalysisComputerEntry> entries;
-    GetAnalysisComputerList(dataContext, row, entries);
-    std::vector<RetrievedPropertySelector> columnsOf = row.properties;
-    std::vector<bool> custom(columnsOf.size(), false);
-    std::vector<AnalysisComputerRow> computers;
-    for (const AnalysisComputerEntry& entry : entries) {
-        AnalysisComputerRow computer{NamedResultRow{entry.name, {}}, entry.computer, entry.databaseID};
-        for (const RetrievedPropertyResultPtr& result : entry.results) computer.row.cells.push_back(CellOf(result));
-        computer.row.cells.resize(columnsOf.size());
-        computers.push_back(std::move(computer));
-    }
-    PropertySelectorSet chosen;
-    for (const std::string& text : customProperties.GetValues()) {
-        if (text.empty()) continue;
-        const RetrievedPropertySelector property = ParsePropertySelectorKey(dataContext, text);
-        chosen.insert(property);
-        columnsOf.push_back(property);
-        custom.push_back(true);
-        for (AnalysisComputerRow& computer : computers) {
-            const WebReportsDataContext::PropertyResultHandle found = dataContext.FindPropertyResult(
-                property_result_lookup_key{property, computer.computer, kPagePropertyFetch}, computer.databaseID,
-                computer.computer, kPagePropertyFetch);
-            computer.row.cells.push_back(found.AtEnd() || !found->second
-                                             ? ResultCell()
-                                             : ExpandClientAdministrators(dataContext, computer.databaseID,
-                                                                          property.name,
-                                                                          MakeResultCell(*found->second)));
-        }
-    }
-    const AnalysisComputerTable table = MakeAnalysisComputerTable(columnsOf.size());
+    AnalysisComputerColumns properties;
+    std::vector<AnalysisComputerRow> computers = CollectComputerRows(dataContext, row, customProperties, properties);
+    const AnalysisComputerTable table = MakeAnalysisComputerTable(properties.properties.size());
     ReportColumnList columns;
     table.Add(columns, ColumnKind::kComputerName, LocalizeText("Computer Name"));
-    for (std::size_t n = 0; n < columnsOf.size(); ++n)
-        table.Add(columns, kFirstPropertyColumn + static_cast<std::int32_t>(n), columnsOf[n].name);
+    for (std::size_t n = 0; n < properties.properties.size(); ++n)
+        table.Add(columns, kFirstPropertyColumn + static_cast<std::int32_t>(n), properties.properties[n].name);
     scripts.AddFunction(JavaScriptIncludeList::kOpenNewWindow);
     scripts.Include(JavaScriptIncludeList::kToggleDisplay);
     PrintHeader(row.name.empty() ? LocalizeText("Single Analysis Computers")
@@ -341,21 +412,7 @@ void ReportSingleAnalysisComputers::PrintReport() {
         writer.EndReportPage();
         return;
     }
-
-    // The sort: a first key beyond the columns drops them all, a later one
-    // alone; column 0 ascending without any.
-    std::vector<ColumnSortKey> keys;
-    order.BuildKeyList(keys);
-    if (!keys.empty() && static_cast<std::size_t>(keys.front().column) >= columns.Count()) keys.clear();
-    keys.erase(std::remove_if(keys.begin(), keys.end(),
-                              [&](const ColumnSortKey& key) {
-                                  return key.column < 0 || static_cast<std::size_t>(key.column) >= columns.Count();
-                              }),
-               keys.end());
-    if (keys.empty()) keys.push_back(ColumnSortKey{0, kSortAscending});
-    std::stable_sort(
-        computers.begin(), computers.end(),
-        [&](const AnalysisComputerRow& a, const AnalysisComputerRow& b) { return ResultRowLess(keys, a.row, b.row); });
+    SortComputerRows(order, columns.Count(), computers);
 
     const std::string query = BuildURLQuery(parameters, dataContext);
     if (writer.IsNormal()) {
@@ -365,39 +422,13 @@ void ReportSingleAnalysisComputers::PrintReport() {
             LocalizeText("View Results")));
     }
     writer.WriteLineBreak();
-    if (writer.IsNormal()) {
-        formCopy.Remove("page");
-        formCopy.AddValue("page", "SingleAnalysisComputerListReport");
-        formCopy.AddValue("AnalysisID", GetAnalysisIdentifierText(row));
-        formCopy.AddValue("AnalysisDB", dataContext.GetDatabaseName(row.databaseID));
-        formCopy.AddParameter(URLParameter::WithNumber("AnalysisInteger", row.activationNumber));
-        if (showPropertyUI) {
-            URLParameters hidden = formCopy;
-            hidden.Remove("CustomProperties");
-            writer.StartReportsForm("POST", "Properties", "", "");
-            writer.WriteHiddenRequestParameters(hidden);
-            writer.WriteRawLine(writer.Escaped(LocalizeText("Set Global Property Columns")));
-            PropertySelectorSet universal;
-            GetDistinctUniversalProperties(dataContext, universal);
-            PropertySelectorList list;
-            SortPropertySelectorsByName(universal, list);
-            WritePropertySelect(writer, dataContext, list, "CustomProperties", true, true, chosen, false, false);
-            writer.WriteLineBreak();
-            writer.WriteSubmitButton(LocalizeText("Submit"));
-            writer.EndForm();
-        } else {
-            formCopy.AddValue("ShowPropertyUI", "1");
-            writer.WriteText(writer.MakeHiddenFormLink("ShowPropertyUIForm",
-                                                       LocalizeText("Set Global Property Columns"), formCopy, "", 0));
-            writer.WriteLineBreak();
-            writer.WriteLineBreak();
-        }
-    }
+    if (writer.IsNormal())
+        WriteGlobalPropertyForm(writer, dataContext, row, formCopy, properties.chosen, showPropertyUI);
 
     // The table: headings first, then the count line.
     LogDebugLine("start printing computer properties table");
-    AnalysisComputerCells cells{writer, dataContext, row, query, columnsOf, custom, {}};
-    for (const RetrievedPropertySelector& property : columnsOf)
+    AnalysisComputerCells cells{writer, dataContext, row, query, properties.properties, properties.custom, {}};
+    for (const RetrievedPropertySelector& property : properties.properties)
         cells.keys.push_back(GetPropertySelectorKey(dataContext, property));
     ResultTableOptions options{user, requestParameters, page, "", LocalizeText("computer"), LocalizeText("computers")};
     options.headingsFirst = true;
