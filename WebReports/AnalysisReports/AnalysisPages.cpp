@@ -368,7 +368,8 @@ void WriteGlobalPropertyForm(WebReportsHTML& writer, WebReportsDataContext& cont
         GetDistinctUniversalProperties(context, universal);
         PropertySelectorList list;
         SortPropertySelectorsByName(universal, list);
-        WritePropertySelect(writer, context, list, "CustomProperties", true, true, chosen, false, false);
+        WritePropertySelect(writer, context, list,
+                            {.name = "CustomProperties", .selected = chosen, .multiple = true, .includeNone = true});
         writer.WriteLineBreak();
         writer.WriteSubmitButton(LocalizeText("Submit"));
         writer.EndForm();

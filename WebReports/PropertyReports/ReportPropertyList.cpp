@@ -458,7 +458,9 @@ void ReportPropertyList::PrintEditForm() {
     writer.StartParagraph("");
     writer.WriteEscapedTextLine(LocalizeText("Please select the properties that you wish to have summarized."));
     writer.WriteEscapedTextLine(LocalizeText("Summarize:"), kStyleBold);
-    WritePropertySelect(writer, dataContext, list, "SummarizeRetrievedProperties", true, false, summary, false, true);
+    WritePropertySelect(
+        writer, dataContext, list,
+        {.name = "SummarizeRetrievedProperties", .selected = summary, .multiple = true, .useGroups = true});
     writer.EndParagraph();
     writer.StartParagraph("");
     const std::pair<const char*, std::size_t> boxes[] = {

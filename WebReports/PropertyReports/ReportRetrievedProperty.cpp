@@ -99,7 +99,9 @@ void ReportRetrievedProperty::PrintEditForm() {
     writer.WriteEscapedTextLine(LocalizeText("Select the property to summarize:"));
     PropertySelectorList list;
     SortPropertySelectorsByName(properties, list);
-    WritePropertySelect(writer, dataContext, list, "RetrievedProperties", false, false, selected, true, true);
+    WritePropertySelect(
+        writer, dataContext, list,
+        {.name = "RetrievedProperties", .selected = selected, .preselectFirst = true, .useGroups = true});
     writer.EndParagraph();
     writer.StartParagraph("");
     writer.WriteEscapedTextLine(LocalizeText("Select the type of graph to display the data with: "));
