@@ -288,6 +288,58 @@ void PrintActivityTriggerSection(WebReportsHTML& writer, const URLParameters& pa
     writer.EndDiv();
 }
 
+namespace {
+
+// The archive's inputs: its folder (with the existing folders' window) and
+// how many archives it keeps, by age, space or count.
+void WriteArchiveInputs(WebReportsHTML& writer, const URLParameters& parameters) {
+    writer.WriteCheckboxWithOnClick(writer.Escaped(L("Archive")), "ScheduleArchive", "1", "ScheduleArchiveID",
+                                    Flag(parameters, "ScheduleArchive", false), "ArchiveJS()");
+    writer.WriteLineBreak();
+    writer.StartDiv("class=\"wr_tabbedDiv wr_sectionDiv\"");
+    writer.WriteText(writer.Escaped(L("Folder name: ")));
+    writer.WriteTextInput("ArchiveFolder", 40, parameters.GetValueOrEmpty("ArchiveFolder"), "ArchiveFolderID");
+    // The link runs the page's own script, which holds no value of a request.
+    writer.WriteText(Html::Literal(" [ <a href=\"javascript:OpenNewWindow( 'page=ExistingArchiveFolders', "
+                                   "'ExistingArchiveFolderWindow', '640', '480', 'scrollbars=yes' )\">") +
+                     writer.Escaped(L("View Existing Folders")) + Html::Literal("</a> ]"));
+    writer.WriteLineBreak();
+    writer.WriteCheckboxWithOnClick(writer.Escaped(L("Limit the number of archives stored")), "limitArchive", "1",
+                                    "limitArchiveID", Flag(parameters, "limitArchive", false),
+                                    "ConditionalDisable( 'limitArchiveID' );");
+    writer.WriteLineBreak();
+    writer.StartDiv("class=\"wr_tabbedDiv wr_sectionDiv\"");
+    const std::string kind = parameters.GetValueOrEmpty("limitArchiveType");
+    const AttributeScript limitClick =
+        "ConditionalDisable( 'limitArchiveTypeID0' );ConditionalDisable( 'limitArchiveTypeID1' );"
+        "ConditionalDisable( 'limitArchiveTypeID2' );";
+    Radio(writer, "limitArchiveType", "time", L("Only keep archives for "), "limitArchiveTypeID0", limitClick,
+          kind == "time" || kind.empty(), false);
+    writer.WriteTextInput("LimitArchiveTime", 5, parameters.GetValueOrEmpty("LimitArchiveTime"), "LimitArchiveTimeID");
+    const std::string timeUnit = parameters.GetValueOrEmpty("LimitArchiveTimeUnit");
+    writer.StartSelect("LimitArchiveTimeUnit", 1, false, "LimitArchiveTimeUnitID", "");
+    for (const char* word : {"Days", "Hours"}) writer.WriteOption(L(word), L(word), L(word) == timeUnit);
+    writer.EndSelect();
+    writer.WriteLineBreak();
+    Radio(writer, "limitArchiveType", "space", L("Limit archives to "), "limitArchiveTypeID1", limitClick,
+          kind == "space", false);
+    writer.WriteTextInput("LimitArchiveSpace", 5, parameters.GetValueOrEmpty("LimitArchiveSpace"),
+                          "LimitArchiveSpaceID");
+    writer.WriteText(Html::Literal(" MB"));
+    writer.WriteLineBreak();
+    Radio(writer, "limitArchiveType", "count", L("Only keep "), "limitArchiveTypeID2", limitClick, kind == "count",
+          false);
+    writer.WriteTextInput("LimitArchiveCount", 5, parameters.GetValueOrEmpty("LimitArchiveCount"),
+                          "LimitArchiveCountID");
+    writer.WriteText(Html::Literal(" ") + writer.Escaped(L("entries")));
+    writer.WriteLineBreak();
+    writer.EndDiv();
+    writer.EndDiv();
+    writer.WriteLineBreak();
+}
+
+}  // namespace
+
 void PrintActivityActionsSection(WebReportsHTML& writer, JavaScriptIncludeList& /*scripts*/,
                                  WebReportsDataContext& context, const URLParameters& parameters,
                                  const URLParameters& pageParameters, const std::string& userName, bool editSeveral) {
@@ -327,52 +379,7 @@ void PrintActivityActionsSection(WebReportsHTML& writer, JavaScriptIncludeList& 
     writer.EndDiv();
     writer.WriteLineBreak();
 
-    if (!editSeveral) {
-        writer.WriteCheckboxWithOnClick(writer.Escaped(L("Archive")), "ScheduleArchive", "1", "ScheduleArchiveID",
-                                        Flag(parameters, "ScheduleArchive", false), "ArchiveJS()");
-        writer.WriteLineBreak();
-        writer.StartDiv("class=\"wr_tabbedDiv wr_sectionDiv\"");
-        writer.WriteText(writer.Escaped(L("Folder name: ")));
-        writer.WriteTextInput("ArchiveFolder", 40, parameters.GetValueOrEmpty("ArchiveFolder"), "ArchiveFolderID");
-        // The link runs the page's own script, which holds no value of a request.
-        writer.WriteText(Html::Literal(" [ <a href=\"javascript:OpenNewWindow( 'page=ExistingArchiveFolders', "
-                                       "'ExistingArchiveFolderWindow', '640', '480', 'scrollbars=yes' )\">") +
-                         writer.Escaped(L("View Existing Folders")) + Html::Literal("</a> ]"));
-        writer.WriteLineBreak();
-        writer.WriteCheckboxWithOnClick(writer.Escaped(L("Limit the number of archives stored")), "limitArchive", "1",
-                                        "limitArchiveID", Flag(parameters, "limitArchive", false),
-                                        "ConditionalDisable( 'limitArchiveID' );");
-        writer.WriteLineBreak();
-        writer.StartDiv("class=\"wr_tabbedDiv wr_sectionDiv\"");
-        const std::string kind = parameters.GetValueOrEmpty("limitArchiveType");
-        const AttributeScript limitClick =
-            "ConditionalDisable( 'limitArchiveTypeID0' );ConditionalDisable( 'limitArchiveTypeID1' );"
-            "ConditionalDisable( 'limitArchiveTypeID2' );";
-        Radio(writer, "limitArchiveType", "time", L("Only keep archives for "), "limitArchiveTypeID0", limitClick,
-              kind == "time" || kind.empty(), false);
-        writer.WriteTextInput("LimitArchiveTime", 5, parameters.GetValueOrEmpty("LimitArchiveTime"),
-                              "LimitArchiveTimeID");
-        const std::string timeUnit = parameters.GetValueOrEmpty("LimitArchiveTimeUnit");
-        writer.StartSelect("LimitArchiveTimeUnit", 1, false, "LimitArchiveTimeUnitID", "");
-        for (const char* word : {"Days", "Hours"}) writer.WriteOption(L(word), L(word), L(word) == timeUnit);
-        writer.EndSelect();
-        writer.WriteLineBreak();
-        Radio(writer, "limitArchiveType", "space", L("Limit archives to "), "limitArchiveTypeID1", limitClick,
-              kind == "space", false);
-        writer.WriteTextInput("LimitArchiveSpace", 5, parameters.GetValueOrEmpty("LimitArchiveSpace"),
-                              "LimitArchiveSpaceID");
-        writer.WriteText(Html::Literal(" MB"));
-        writer.WriteLineBreak();
-        Radio(writer, "limitArchiveType", "count", L("Only keep "), "limitArchiveTypeID2", limitClick, kind == "count",
-              false);
-        writer.WriteTextInput("LimitArchiveCount", 5, parameters.GetValueOrEmpty("LimitArchiveCount"),
-                              "LimitArchiveCountID");
-        writer.WriteText(Html::Literal(" ") + writer.Escaped(L("entries")));
-        writer.WriteLineBreak();
-        writer.EndDiv();
-        writer.EndDiv();
-        writer.WriteLineBreak();
-    }
+    if (!editSeveral) WriteArchiveInputs(writer, parameters);
 
     const Html customLabel = writer.Escaped(L("Customized Executable"));
     if (editSeveral)

@@ -223,115 +223,152 @@ std::string CheckCustomExecutable(const std::string& name) {
     return Localized("The given custom executable could not be found.");
 }
 
-bool SaveActivityFromForm(WebReportsDataContext& context, const WebReportsUser& user, URLParameters& parameters,
-                          std::int32_t number, std::string& error) {
+namespace {
+
+// The create or single-edit form's fields.
+struct ActivityFormFields {
     std::int32_t start = 0;
     std::int32_t end = 0;
-    ReadFormTime(parameters, "ScheduleStartMon", "ScheduleStartDay", "ScheduleStartYear", "ScheduleStartHour",
-                 "ScheduleStartMin", start);
-    const bool endGiven = ReadFormTime(parameters, "ScheduleEndMon", "ScheduleEndDay", "ScheduleEndYear",
-                                       "ScheduleEndHour", "ScheduleEndMin", end);
-    const std::string runEvery = parameters.TakeValueOrEmpty("runEvery");
-    const std::string intervalUnit = parameters.TakeValueOrEmpty("ScheduleIntervalUnit");
-    const std::string limitTimeUnit = parameters.TakeValueOrEmpty("LimitArchiveTimeUnit");
-    const std::string type = parameters.TakeValueOrEmpty("ScheduleType");
-    const std::string typeParameters = parameters.TakeValueOrEmpty("ScheduleParam");
-    const std::string format = parameters.TakeValueOrEmpty("ArchiveFormat");
-    const std::string relevanceText = parameters.TakeValueOrEmpty("relevanceText");
-    const std::string runWhenAnswer = parameters.TakeValueOrEmpty("runWhenAnswer");
-    std::string emailText = parameters.TakeValueOrEmpty("EmailText");
-    const std::string emailFrom = parameters.TakeValueOrEmpty("EmailFrom");
-    const std::string emailSubject = parameters.TakeValueOrEmpty("EmailSubject");
-    const std::string emailDoc = parameters.TakeValueOrEmpty("EmailDoc");
-    const std::string folder = parameters.TakeValueOrEmpty("ArchiveFolder");
-    const std::string limitKind = parameters.TakeValueOrEmpty("limitArchiveType");
-    const std::string customExe = parameters.TakeValueOrEmpty("CustomizedExe");
-    const std::string customArgs = parameters.TakeValueOrEmpty("CustomizedArgs");
-    const std::string pdfHeader = parameters.TakeValueOrEmpty("PDFHeader");
-    const std::string pdfFooter = parameters.TakeValueOrEmpty("PDFFooter");
-    const bool relevanceOn = parameters.TakeBoolOrDefault("relevanceOn", false);
-    const bool onlyOnChange = parameters.TakeBoolOrDefault("onlyOnChange", false);
-    const bool includeTrigger = parameters.TakeBoolOrDefault("includeTrigger", false);
-    const bool email = parameters.TakeBoolOrDefault("ScheduleEmail", false);
-    const bool includeReport = parameters.TakeBoolOrDefault("includeReportText", false);
-    const bool includeCurrent = parameters.TakeBoolOrDefault("includeCurrentLink", false);
-    const bool includeArchive = parameters.TakeBoolOrDefault("includeArchiveLink", false);
-    const bool archive = parameters.TakeBoolOrDefault("ScheduleArchive", false);
-    const bool limit = parameters.TakeBoolOrDefault("limitArchive", false);
-    const bool custom = parameters.TakeBoolOrDefault("CustomizedAction", false);
-    const bool disabled = parameters.TakeBoolOrDefault("ActivityIsDisabled", false);
-    const std::int32_t intervalCount = parameters.TakeIntOrDefault("ScheduleInterval", 0);
-    const std::int32_t limitTime = parameters.TakeIntOrDefault("LimitArchiveTime", -1);
-    const std::int32_t limitSpace = parameters.TakeIntOrDefault("LimitArchiveSpace", -1);
-    const std::int32_t limitCount = parameters.TakeIntOrDefault("LimitArchiveCount", -1);
-    const std::int32_t interval = runEvery == "Interval" ? IntervalToSeconds(intervalCount, intervalUnit) : 0;
+    bool endGiven = false;
+    std::string runEvery, intervalUnit, limitTimeUnit, type, typeParameters, format, relevanceText, runWhenAnswer;
+    std::string emailText, emailFrom, emailSubject, emailDoc, folder, limitKind, customExe, customArgs;
+    std::string pdfHeader, pdfFooter;
+    bool relevanceOn = false, onlyOnChange = false, includeTrigger = false, email = false, includeReport = false;
+    bool includeCurrent = false, includeArchive = false, archive = false, limit = false, custom = false;
+    bool disabled = false;
+    std::int32_t limitTime = -1, limitSpace = -1, limitCount = -1;
+    std::int32_t interval = 0;  // seconds, when it runs every interval
+};
 
+ActivityFormFields TakeActivityFormFields(URLParameters& parameters) {
+    ActivityFormFields f;
+    ReadFormTime(parameters, "ScheduleStartMon", "ScheduleStartDay", "ScheduleStartYear", "ScheduleStartHour",
+                 "ScheduleStartMin", f.start);
+    f.endGiven = ReadFormTime(parameters, "ScheduleEndMon", "ScheduleEndDay", "ScheduleEndYear", "ScheduleEndHour",
+                              "ScheduleEndMin", f.end);
+    f.runEvery = parameters.TakeValueOrEmpty("runEvery");
+    f.intervalUnit = parameters.TakeValueOrEmpty("ScheduleIntervalUnit");
+    f.limitTimeUnit = parameters.TakeValueOrEmpty("LimitArchiveTimeUnit");
+    f.type = parameters.TakeValueOrEmpty("ScheduleType");
+    f.typeParameters = parameters.TakeValueOrEmpty("ScheduleParam");
+    f.format = parameters.TakeValueOrEmpty("ArchiveFormat");
+    f.relevanceText = parameters.TakeValueOrEmpty("relevanceText");
+    f.runWhenAnswer = parameters.TakeValueOrEmpty("runWhenAnswer");
+    f.emailText = parameters.TakeValueOrEmpty("EmailText");
+    f.emailFrom = parameters.TakeValueOrEmpty("EmailFrom");
+    f.emailSubject = parameters.TakeValueOrEmpty("EmailSubject");
+    f.emailDoc = parameters.TakeValueOrEmpty("EmailDoc");
+    f.folder = parameters.TakeValueOrEmpty("ArchiveFolder");
+    f.limitKind = parameters.TakeValueOrEmpty("limitArchiveType");
+    f.customExe = parameters.TakeValueOrEmpty("CustomizedExe");
+    f.customArgs = parameters.TakeValueOrEmpty("CustomizedArgs");
+    f.pdfHeader = parameters.TakeValueOrEmpty("PDFHeader");
+    f.pdfFooter = parameters.TakeValueOrEmpty("PDFFooter");
+    f.relevanceOn = parameters.TakeBoolOrDefault("relevanceOn", false);
+    f.onlyOnChange = parameters.TakeBoolOrDefault("onlyOnChange", false);
+    f.includeTrigger = parameters.TakeBoolOrDefault("includeTrigger", false);
+    f.email = parameters.TakeBoolOrDefault("ScheduleEmail", false);
+    f.includeReport = parameters.TakeBoolOrDefault("includeReportText", false);
+    f.includeCurrent = parameters.TakeBoolOrDefault("includeCurrentLink", false);
+    f.includeArchive = parameters.TakeBoolOrDefault("includeArchiveLink", false);
+    f.archive = parameters.TakeBoolOrDefault("ScheduleArchive", false);
+    f.limit = parameters.TakeBoolOrDefault("limitArchive", false);
+    f.custom = parameters.TakeBoolOrDefault("CustomizedAction", false);
+    f.disabled = parameters.TakeBoolOrDefault("ActivityIsDisabled", false);
+    const std::int32_t intervalCount = parameters.TakeIntOrDefault("ScheduleInterval", 0);
+    f.limitTime = parameters.TakeIntOrDefault("LimitArchiveTime", -1);
+    f.limitSpace = parameters.TakeIntOrDefault("LimitArchiveSpace", -1);
+    f.limitCount = parameters.TakeIntOrDefault("LimitArchiveCount", -1);
+    f.interval = f.runEvery == "Interval" ? IntervalToSeconds(intervalCount, f.intervalUnit) : 0;
+    return f;
+}
+
+// The first failing check of the form ("" when it may be stored); the mail
+// addresses may be completed with the default domain.
+std::string CheckActivityFormFields(ScheduledActivityStore& store, std::int32_t number, ActivityFormFields& f) {
+    std::vector<std::string> addresses;
+    std::string error = CheckArchiveSettings(f.archive, f.folder, number, f.limit, f.limitKind, f.limitTime,
+                                             f.limitSpace, f.limitCount);
+    if (error.empty() && f.archive) error = CheckArchiveFolderIsOwn(store, f.folder, number);
+    if (error.empty()) error = CheckActivityActions(f.email, f.archive, f.custom, f.folder, f.emailText, addresses);
+    if (error.empty() && f.email) error = CheckActivityMailHeaders(f.emailFrom, f.emailSubject);
+    if (error.empty()) error = CheckActivitySchedule(f.runEvery, f.interval, f.start, f.endGiven, f.end);
+    if (error.empty() && f.custom) error = CheckCustomExecutable(f.customExe);
+    if (error.empty() && f.typeParameters.empty() && f.type != "Alert" && f.type != "Overview")
+        error = LocalizeText("No parameter selected for scheduled report.");
+    return error;
+}
+
+// The activity of the checked form, of type typeNumber.
+ScheduledActivity MakeActivityFromForm(const WebReportsUser& user, std::int32_t typeNumber,
+                                       const ActivityFormFields& f) {
+    ScheduledActivity activity(user.GetName(), typeNumber, f.typeParameters, f.start, f.end, f.disabled);
+    activity.SetFormat(f.format);
+    if (f.format == "PDF") {
+        activity.SetOption("PDFHeader", f.pdfHeader);
+        activity.SetOption("PDFFooter", f.pdfFooter);
+    }
+    if (f.relevanceOn) {
+        activity.SetRelevanceOn(true);
+        activity.SetRelevance(f.relevanceText);
+        const std::int32_t mode = RunWhenMode(f.runWhenAnswer);
+        if (mode >= 0) activity.SetRunWhenRelevance(mode);
+    }
+    if (f.runEvery == "Refresh") {
+        activity.SetRunOnChange(true);
+        activity.SetNextAttempt(0);
+    } else if (f.runEvery == "Interval") {
+        activity.SetScheduleInterval(f.interval);
+    }
+    activity.SetIncludeTrigger(f.includeTrigger);
+    if (f.email) {
+        activity.SetEmailOptions((f.includeReport ? 1 : 0) + (f.includeCurrent ? 2 : 0) + (f.includeArchive ? 4 : 0));
+        activity.SetEmailFrom(f.emailFrom);
+        activity.SetEmailAddress(f.emailText);
+        activity.SetEmailSubject(f.emailSubject);
+        activity.SetEmailDoc(f.emailDoc);
+    }
+    if (f.archive) {
+        activity.SetArchiveOutput(true);
+        activity.SetArchiveFolder(f.folder);
+        if (f.limit) {
+            activity.SetLimitArchiveOn(true);
+            activity.SetLimitArchiveType(f.limitKind);
+            if (f.limitKind == "time") activity.SetLimitArchiveTime(IntervalToSeconds(f.limitTime, f.limitTimeUnit));
+            if (f.limitKind == "space") activity.SetLimitArchiveSpace(f.limitSpace);
+            if (f.limitKind == "count") activity.SetLimitArchiveCount(f.limitCount);
+        }
+    }
+    if (f.custom) {
+        activity.SetCustomOutput(true);
+        activity.SetCustomExe(f.customExe);
+        activity.SetCustomArgs(f.customArgs);
+    }
+    activity.SetActOnChange(f.onlyOnChange);
+    return activity;
+}
+
+}  // namespace
+
+bool SaveActivityFromForm(WebReportsDataContext& context, const WebReportsUser& user, URLParameters& parameters,
+                          std::int32_t number, std::string& error) {
+    ActivityFormFields fields = TakeActivityFormFields(parameters);
     ScheduledActivityStore& store = context.GetReportingDatabase().GetScheduledActivityStore();
     if (number != -1 && store.HasActivity(number) && !MayHandleActivity(user, store.GetActivity(number))) {
         error = LocalizeText("You may change only your own scheduled activities.");
         return false;
     }
-    std::vector<std::string> addresses;
-    error = CheckArchiveSettings(archive, folder, number, limit, limitKind, limitTime, limitSpace, limitCount);
-    if (error.empty() && archive) error = CheckArchiveFolderIsOwn(store, folder, number);
-    if (error.empty()) error = CheckActivityActions(email, archive, custom, folder, emailText, addresses);
-    if (error.empty() && email) error = CheckActivityMailHeaders(emailFrom, emailSubject);
-    if (error.empty()) error = CheckActivitySchedule(runEvery, interval, start, endGiven, end);
-    if (error.empty() && custom) error = CheckCustomExecutable(customExe);
-    if (error.empty() && typeParameters.empty() && type != "Alert" && type != "Overview")
-        error = LocalizeText("No parameter selected for scheduled report.");
+    error = CheckActivityFormFields(store, number, fields);
     if (!error.empty()) return false;
 
     std::int32_t typeNumber = -1;
     const char* const names[] = {"Action", "Stored Report", "Alert", "Overview"};
     for (std::int32_t n = 0; n < 4; ++n) {
-        if (type == names[n]) typeNumber = n;
+        if (fields.type == names[n]) typeNumber = n;
     }
     if (typeNumber == -1) return true;
 
-    ScheduledActivity activity(user.GetName(), typeNumber, typeParameters, start, end, disabled);
-    activity.SetFormat(format);
-    if (format == "PDF") {
-        activity.SetOption("PDFHeader", pdfHeader);
-        activity.SetOption("PDFFooter", pdfFooter);
-    }
-    if (relevanceOn) {
-        activity.SetRelevanceOn(true);
-        activity.SetRelevance(relevanceText);
-        const std::int32_t mode = RunWhenMode(runWhenAnswer);
-        if (mode >= 0) activity.SetRunWhenRelevance(mode);
-    }
-    if (runEvery == "Refresh") {
-        activity.SetRunOnChange(true);
-        activity.SetNextAttempt(0);
-    } else if (runEvery == "Interval") {
-        activity.SetScheduleInterval(interval);
-    }
-    activity.SetIncludeTrigger(includeTrigger);
-    if (email) {
-        activity.SetEmailOptions((includeReport ? 1 : 0) + (includeCurrent ? 2 : 0) + (includeArchive ? 4 : 0));
-        activity.SetEmailFrom(emailFrom);
-        activity.SetEmailAddress(emailText);
-        activity.SetEmailSubject(emailSubject);
-        activity.SetEmailDoc(emailDoc);
-    }
-    if (archive) {
-        activity.SetArchiveOutput(true);
-        activity.SetArchiveFolder(folder);
-        if (limit) {
-            activity.SetLimitArchiveOn(true);
-            activity.SetLimitArchiveType(limitKind);
-            if (limitKind == "time") activity.SetLimitArchiveTime(IntervalToSeconds(limitTime, limitTimeUnit));
-            if (limitKind == "space") activity.SetLimitArchiveSpace(limitSpace);
-            if (limitKind == "count") activity.SetLimitArchiveCount(limitCount);
-        }
-    }
-    if (custom) {
-        activity.SetCustomOutput(true);
-        activity.SetCustomExe(customExe);
-        activity.SetCustomArgs(customArgs);
-    }
-    activity.SetActOnChange(onlyOnChange);
+    ScheduledActivity activity = MakeActivityFromForm(user, typeNumber, fields);
     if (number == -1) {
         store.AddActivity(activity);
     } else {
@@ -406,58 +443,151 @@ void FillFormFromActivity(const ScheduledActivity& activity, URLParameters& para
     AddField(parameters, "PDFFooter", activity.GetPDFFooter());
 }
 
-bool ApplyActivityEdits(WebReportsDataContext& context, const WebReportsUser& user, URLParameters& parameters,
-                        const std::vector<std::int32_t>& numbers, std::string& error) {
-    const bool editStart = parameters.TakeBoolOrDefault("editStartTime", false);
-    const bool editEnd = parameters.TakeBoolOrDefault("editEndTime", false);
-    const bool editRunEvery = parameters.TakeBoolOrDefault("editRunEvery", false);
-    const bool editRelevance = parameters.TakeBoolOrDefault("editRelevance", false);
-    const bool editOnChange = parameters.TakeBoolOrDefault("editOnChange", false);
-    const bool editIncludeTrigger = parameters.TakeBoolOrDefault("editIncludeTrigger", false);
-    const bool editFormat = parameters.TakeBoolOrDefault("editFormat", false);
-    const bool editEmail = parameters.TakeBoolOrDefault("editEmail", false);
-    const bool editCustom = parameters.TakeBoolOrDefault("editCustomizedAction", false);
+namespace {
+
+// The edit-several form: which parts to change and their values.
+struct ActivityEdits {
+    bool editStart = false, editEnd = false, editRunEvery = false, editRelevance = false, editOnChange = false;
+    bool editIncludeTrigger = false, editFormat = false, editEmail = false, editCustom = false;
     std::int32_t start = 0;
     std::int32_t end = 0;
+    bool endGiven = false;
+    std::string runEvery, relevanceText, runWhenAnswer, format, emailText, emailFrom, customExe, customArgs;
+    bool relevanceOn = false, onlyOnChange = false, includeTrigger = false, email = false, custom = false;
+    std::int32_t interval = 0;  // seconds, when it runs every interval
+};
+
+ActivityEdits TakeActivityEdits(URLParameters& parameters) {
+    ActivityEdits e;
+    e.editStart = parameters.TakeBoolOrDefault("editStartTime", false);
+    e.editEnd = parameters.TakeBoolOrDefault("editEndTime", false);
+    e.editRunEvery = parameters.TakeBoolOrDefault("editRunEvery", false);
+    e.editRelevance = parameters.TakeBoolOrDefault("editRelevance", false);
+    e.editOnChange = parameters.TakeBoolOrDefault("editOnChange", false);
+    e.editIncludeTrigger = parameters.TakeBoolOrDefault("editIncludeTrigger", false);
+    e.editFormat = parameters.TakeBoolOrDefault("editFormat", false);
+    e.editEmail = parameters.TakeBoolOrDefault("editEmail", false);
+    e.editCustom = parameters.TakeBoolOrDefault("editCustomizedAction", false);
     ReadFormTime(parameters, "ScheduleStartMon", "ScheduleStartDay", "ScheduleStartYear", "ScheduleStartHour",
-                 "ScheduleStartMin", start);
-    const bool endGiven = ReadFormTime(parameters, "ScheduleEndMon", "ScheduleEndDay", "ScheduleEndYear",
-                                       "ScheduleEndHour", "ScheduleEndMin", end);
-    const std::string runEvery = parameters.TakeValueOrEmpty("runEvery");
-    const bool relevanceOn = parameters.TakeBoolOrDefault("relevanceOn", false);
-    const std::string relevanceText = parameters.TakeValueOrEmpty("relevanceText");
-    const std::string runWhenAnswer = parameters.TakeValueOrEmpty("runWhenAnswer");
-    const bool onlyOnChange = parameters.TakeBoolOrDefault("onlyOnChange", false);
-    const bool includeTrigger = parameters.TakeBoolOrDefault("includeTrigger", false);
-    const std::string format = parameters.TakeValueOrEmpty("ArchiveFormat");
-    const bool email = parameters.TakeBoolOrDefault("ScheduleEmail", false);
-    const std::string emailText = parameters.TakeValueOrEmpty("EmailText");
-    const std::string emailFrom = parameters.TakeValueOrEmpty("EmailFrom");
-    const bool custom = parameters.TakeBoolOrDefault("CustomizedAction", false);
-    const std::string customExe = parameters.TakeValueOrEmpty("CustomizedExe");
-    const std::string customArgs = parameters.TakeValueOrEmpty("CustomizedArgs");
+                 "ScheduleStartMin", e.start);
+    e.endGiven = ReadFormTime(parameters, "ScheduleEndMon", "ScheduleEndDay", "ScheduleEndYear", "ScheduleEndHour",
+                              "ScheduleEndMin", e.end);
+    e.runEvery = parameters.TakeValueOrEmpty("runEvery");
+    e.relevanceOn = parameters.TakeBoolOrDefault("relevanceOn", false);
+    e.relevanceText = parameters.TakeValueOrEmpty("relevanceText");
+    e.runWhenAnswer = parameters.TakeValueOrEmpty("runWhenAnswer");
+    e.onlyOnChange = parameters.TakeBoolOrDefault("onlyOnChange", false);
+    e.includeTrigger = parameters.TakeBoolOrDefault("includeTrigger", false);
+    e.format = parameters.TakeValueOrEmpty("ArchiveFormat");
+    e.email = parameters.TakeBoolOrDefault("ScheduleEmail", false);
+    e.emailText = parameters.TakeValueOrEmpty("EmailText");
+    e.emailFrom = parameters.TakeValueOrEmpty("EmailFrom");
+    e.custom = parameters.TakeBoolOrDefault("CustomizedAction", false);
+    e.customExe = parameters.TakeValueOrEmpty("CustomizedExe");
+    e.customArgs = parameters.TakeValueOrEmpty("CustomizedArgs");
     const std::int32_t intervalCount = parameters.TakeIntOrDefault("ScheduleInterval", 0);
     const std::string intervalUnit = parameters.TakeValueOrEmpty("ScheduleIntervalUnit");
-    const std::int32_t interval = runEvery == "Interval" ? IntervalToSeconds(intervalCount, intervalUnit) : 0;
+    e.interval = e.runEvery == "Interval" ? IntervalToSeconds(intervalCount, intervalUnit) : 0;
+    return e;
+}
 
-    error.clear();
-    if (editStart && start == 0)
+// The first failing check of the edited parts ("" when they may be
+// applied); the mail addresses may be completed with the default domain.
+std::string CheckActivityEdits(ActivityEdits& e) {
+    std::string error;
+    if (e.editStart && e.start == 0)
         error = Localized("The start time is not valid.");
-    else if (endGiven && end == 0 && editEnd)
+    else if (e.endGiven && e.end == 0 && e.editEnd)
         error = Localized("The end time is not valid.");
-    else if (editRunEvery && runEvery == "Interval" && (interval < 1 || interval > kTwoYears))
+    else if (e.editRunEvery && e.runEvery == "Interval" && (e.interval < 1 || e.interval > kTwoYears))
         error = Localized("Time period to run must be greater than 0 and less than two years.");
-    else if (editStart && editEnd && end != 0 && start > end)
+    else if (e.editStart && e.editEnd && e.end != 0 && e.start > e.end)
         error = Localized("The start time must be prior to the expiration time.");
-    else if (editCustom && custom)
-        error = CheckCustomExecutable(customExe);
-    else if (editEmail && email)
-        error = CheckActivityMailHeaders(emailFrom, "");
-    std::string checkedEmailText = emailText;
-    if (error.empty() && editEmail && email) {
+    else if (e.editCustom && e.custom)
+        error = CheckCustomExecutable(e.customExe);
+    else if (e.editEmail && e.email)
+        error = CheckActivityMailHeaders(e.emailFrom, "");
+    if (error.empty() && e.editEmail && e.email) {
         std::vector<std::string> addresses;
-        error = CheckActivityActions(true, false, false, "", checkedEmailText, addresses);
+        error = CheckActivityActions(true, false, false, "", e.emailText, addresses);
     }
+    return error;
+}
+
+// How often the activity runs, as edited; whether that changed it.
+bool ApplyRunEveryEdit(const ActivityEdits& e, ScheduledActivity& activity) {
+    if (e.runEvery == "Interval" && e.interval != activity.GetScheduleInterval()) {
+        activity.SetScheduleInterval(e.interval);
+        activity.ResetNextAttempt();
+        activity.SetRunOnChange(false);
+        return true;
+    }
+    if (e.runEvery == "Refresh" && !activity.IsRunOnChange()) {
+        activity.SetScheduleInterval(0);
+        activity.SetNextAttempt(0);
+        activity.SetRunOnChange(true);
+        return true;
+    }
+    if (e.runEvery == "Once" && (activity.GetScheduleInterval() > 0 || activity.IsRunOnChange())) {
+        activity.SetScheduleInterval(0);
+        activity.SetNextAttempt(activity.GetStartTime());
+        activity.SetRunOnChange(false);
+        return true;
+    }
+    return false;
+}
+
+// The edited parts applied to one activity; whether it changed.
+bool ApplyEditsToActivity(const ActivityEdits& e, ScheduledActivity& activity) {
+    bool changed = false;
+    if (e.editStart && e.start != activity.GetStartTime()) {
+        activity.SetStartTime(e.start);
+        activity.ResetNextAttempt();
+        changed = true;
+    }
+    if (e.editEnd && e.end != activity.GetEndTime()) {
+        activity.SetEndTime(e.end);
+        changed = true;
+    }
+    if (e.editRunEvery && ApplyRunEveryEdit(e, activity)) changed = true;
+    // The condition's texts follow only a change of whether it is on.
+    if (e.editRelevance && SetOptionsIfDifferent(activity, {{"RelevanceOn", e.relevanceOn ? "1" : "0"}})) {
+        changed = true;
+        if (e.relevanceOn)
+            SetOptionsIfDifferent(activity, {{"Relevance", e.relevanceText}, {"RunWhenRelevance", e.runWhenAnswer}});
+        else
+            SetOptionsIfDifferent(activity, {{"Relevance", ""}});
+    }
+    if (e.editOnChange && SetOptionsIfDifferent(activity, {{"ActOnChange", e.onlyOnChange ? "1" : "0"}}))
+        changed = true;
+    if (e.editIncludeTrigger && SetOptionsIfDifferent(activity, {{"IncludeTrigger", e.includeTrigger ? "1" : "0"}}))
+        changed = true;
+    if (e.editFormat && SetOptionsIfDifferent(activity, {{"Format", e.format}})) changed = true;
+    if (e.editEmail) {
+        if (e.email != activity.HasEmailOutput()) {
+            activity.SetEmailOutput(e.email);
+            changed = true;
+        }
+        if (e.email && SetOptionsIfDifferent(activity, {{"EmailAddress", e.emailText}, {"EmailFrom", e.emailFrom}}))
+            changed = true;
+    }
+    if (e.editCustom) {
+        if (e.custom != activity.HasCustomOutput()) {
+            activity.SetCustomOutput(e.custom);
+            changed = true;
+        }
+        if (e.custom && SetOptionsIfDifferent(activity, {{"CustomExe", e.customExe}, {"CustomArgs", e.customArgs}}))
+            changed = true;
+    }
+    return changed;
+}
+
+}  // namespace
+
+bool ApplyActivityEdits(WebReportsDataContext& context, const WebReportsUser& user, URLParameters& parameters,
+                        const std::vector<std::int32_t>& numbers, std::string& error) {
+    ActivityEdits edits = TakeActivityEdits(parameters);
+    error = CheckActivityEdits(edits);
     ScheduledActivityStore& store = context.GetReportingDatabase().GetScheduledActivityStore();
     if (error.empty()) {
         for (const std::int32_t number : numbers) {
@@ -468,68 +598,9 @@ bool ApplyActivityEdits(WebReportsDataContext& context, const WebReportsUser& us
         }
     }
     if (!error.empty()) return false;
-
     for (const std::int32_t number : numbers) {
         ScheduledActivity activity = store.GetActivity(number);
-        bool changed = false;
-        if (editStart && start != activity.GetStartTime()) {
-            activity.SetStartTime(start);
-            activity.ResetNextAttempt();
-            changed = true;
-        }
-        if (editEnd && end != activity.GetEndTime()) {
-            activity.SetEndTime(end);
-            changed = true;
-        }
-        if (editRunEvery) {
-            if (runEvery == "Interval" && interval != activity.GetScheduleInterval()) {
-                activity.SetScheduleInterval(interval);
-                activity.ResetNextAttempt();
-                activity.SetRunOnChange(false);
-                changed = true;
-            } else if (runEvery == "Refresh" && !activity.IsRunOnChange()) {
-                activity.SetScheduleInterval(0);
-                activity.SetNextAttempt(0);
-                activity.SetRunOnChange(true);
-                changed = true;
-            } else if (runEvery == "Once" && (activity.GetScheduleInterval() > 0 || activity.IsRunOnChange())) {
-                activity.SetScheduleInterval(0);
-                activity.SetNextAttempt(activity.GetStartTime());
-                activity.SetRunOnChange(false);
-                changed = true;
-            }
-        }
-        // The condition's texts follow only a change of whether it is on.
-        if (editRelevance && SetOptionsIfDifferent(activity, {{"RelevanceOn", relevanceOn ? "1" : "0"}})) {
-            changed = true;
-            if (relevanceOn)
-                SetOptionsIfDifferent(activity, {{"Relevance", relevanceText}, {"RunWhenRelevance", runWhenAnswer}});
-            else
-                SetOptionsIfDifferent(activity, {{"Relevance", ""}});
-        }
-        if (editOnChange && SetOptionsIfDifferent(activity, {{"ActOnChange", onlyOnChange ? "1" : "0"}}))
-            changed = true;
-        if (editIncludeTrigger && SetOptionsIfDifferent(activity, {{"IncludeTrigger", includeTrigger ? "1" : "0"}}))
-            changed = true;
-        if (editFormat && SetOptionsIfDifferent(activity, {{"Format", format}})) changed = true;
-        if (editEmail) {
-            if (email != activity.HasEmailOutput()) {
-                activity.SetEmailOutput(email);
-                changed = true;
-            }
-            if (email &&
-                SetOptionsIfDifferent(activity, {{"EmailAddress", checkedEmailText}, {"EmailFrom", emailFrom}}))
-                changed = true;
-        }
-        if (editCustom) {
-            if (custom != activity.HasCustomOutput()) {
-                activity.SetCustomOutput(custom);
-                changed = true;
-            }
-            if (custom && SetOptionsIfDifferent(activity, {{"CustomExe", customExe}, {"CustomArgs", customArgs}}))
-                changed = true;
-        }
-        if (changed) store.UpdateActivity(activity);
+        if (ApplyEditsToActivity(edits, activity)) store.UpdateActivity(activity);
     }
     return true;
 }

@@ -142,10 +142,13 @@ void WriteActivityTriggerDescription(WebReportsHTML& writer, const ScheduledActi
     writer.WriteLineBreak();
 }
 
-void WriteActivityReport(ClientWriter& directWriter, const WebReportsArchiveFileLocation& output,
-                         WebReportsDataContext& context, const URLParameters& parameters, const WebReportsUser& user,
-                         ClientWriter& pageSink, const ScheduledActivity& activity, bool firstPass,
-                         bool& sizeLimitReached) {
+void WriteActivityReport(const ActivityReportInputs& inputs, ClientWriter& directWriter, ClientWriter& pageSink,
+                         bool firstPass, bool& sizeLimitReached) {
+    const ScheduledActivity& activity = inputs.activity;
+    WebReportsDataContext& context = inputs.context;
+    const URLParameters& parameters = inputs.parameters;
+    const WebReportsUser& user = inputs.user;
+    const WebReportsArchiveFileLocation& output = inputs.output;
     URLParameters pageParameters = parameters;
     WebReportsUser pageUser = user;
     CookieJar cookies;
@@ -200,7 +203,7 @@ void RenderActivityToFile(WebReportsDataContext& context, const URLParameters& p
     FileClientWriter writer(path, 0, ActivityFileSizeLimit());
     DiscardingWriter direct;
     const WebReportsArchiveFileLocation none;
-    WriteActivityReport(direct, none, context, parameters, user, writer, activity, true, sizeLimitReached);
+    WriteActivityReport({activity, context, parameters, user, none}, direct, writer, true, sizeLimitReached);
     writer.Flush();
     path.Close();
 }
@@ -217,7 +220,7 @@ void RenderActivityOutputs(const ScheduledActivity& activity, WebReportsDataCont
     const bool inlineMail = activity.HasEmailOutput() && (activity.GetEmailOptions() & 1) != 0 &&
                             activity.GetFormat() == "HTML" && !IsAuthoredMarkupPage(parameters.GetValueOrEmpty("page"));
     FileClientWriterTee sink(&outputWriter, inlineMail ? &bodyWriter : nullptr);
-    WriteActivityReport(bodyWriter, output, context, parameters, user, sink, activity, false, sizeLimitReached);
+    WriteActivityReport({activity, context, parameters, user, output}, bodyWriter, sink, false, sizeLimitReached);
     outputWriter.Flush();
     bodyWriter.Flush();
     outputPath.Close();

@@ -37,11 +37,18 @@ void RenderActivityOutputs(const ScheduledActivity& activity, WebReportsDataCont
                            const URLParameters& parameters, const WebReportsUser& user,
                            const WebReportsArchiveFileLocation& output, const FileLocation& mailBody,
                            bool& sizeLimitReached);
+// What one pass of an activity's report is made of: the activity, the data
+// context, the page's parameters and user, and the archive file it goes to.
+struct ActivityReportInputs {
+    const ScheduledActivity& activity;
+    WebReportsDataContext& context;
+    const URLParameters& parameters;
+    const WebReportsUser& user;
+    const WebReportsArchiveFileLocation& output;
+};
 // One pass; the mail texts go to the direct writer, the page to the sink.
-void WriteActivityReport(ClientWriter& directWriter, const WebReportsArchiveFileLocation& output,
-                         WebReportsDataContext& context, const URLParameters& parameters, const WebReportsUser& user,
-                         ClientWriter& pageSink, const ScheduledActivity& activity, bool firstPass,
-                         bool& sizeLimitReached);
+void WriteActivityReport(const ActivityReportInputs& inputs, ClientWriter& directWriter, ClientWriter& pageSink,
+                         bool firstPass, bool& sizeLimitReached);
 // The sentences that say when the activity runs (nothing for an activity
 // without a relevance condition, interval or refresh trigger).
 void WriteActivityTriggerDescription(WebReportsHTML& writer, const ScheduledActivity& activity);

@@ -134,6 +134,102 @@ AnalysisComputerTable MakeAnalysisComputerTable(std::size_t properties) {
 
 }  // namespace
 
+namespace {
+
+// What the single analysis page's value tables are written with.
+struct AnalysisValueTables {
+    WebReportsHTML& writer;
+    const URLParameters& requestParameters;
+    const WebReportsUser& user;
+    WebReportsDataContext& dataContext;
+    const WebReportsAnalysis& row;
+    const std::string& query;  // the values' links carry it
+};
+
+// One property's distinct values with their counts, sorted by the request's
+// keys under the property's position.
+void CollectValueRows(const AnalysisValueTables& page, const RetrievedPropertySelector& property,
+                      const std::vector<ResultCell>& cells, const ColumnSortOrder& order,
+                      const ReportColumnList& columns, WebReportsObjectList<PropertyValueRow>& values) {
+    const auto computers = static_cast<std::uint32_t>(cells.size());
+    ValueCountMap counts;
+    CountPropertyValues(cells, counts);
+    const std::string propertyKey = GetPropertySelectorKey(page.dataContext, property);
+    for (const auto& [key, count] : counts)
+        values.Add(PropertyValueRow{count.text, count.count, computers,
+                                    ValueAddress(page.dataContext, page.row, propertyKey, count.text, page.query)});
+    PropertyValueColumns().Sort(values, RowSortContext{page.dataContext, order, columns});
+}
+
+// The value table of property n: its count row ("(<n> results found. <m>
+// computers counted.)"), its sortable headings, the values on the page
+// shown and its paging; it pages and sorts apart under the prefix n.
+void WriteValueTable(const AnalysisValueTables& page, std::size_t n, const AnalysisPropertyResults& results) {
+    WebReportsHTML& writer = page.writer;
+    const RetrievedPropertySelector& property = page.row.properties[n];
+    const std::string prefix = std::to_string(n);
+    std::vector<ResultCell> cells;
+    const auto found = results.find(property.name);
+    if (found != results.end())
+        for (const RetrievedPropertyResultPtr& result : found->second) cells.push_back(CellOf(result));
+    const auto computers = static_cast<std::uint32_t>(cells.size());
+    const std::int32_t resultPage = page.requestParameters.GetIntOrDefault(prefix + "ResultPage", 0);
+    const ColumnSortOrder order = ColumnSortOrder::KeepingParameters(page.requestParameters, prefix);
+    const PropertyValueTable& valueTable = PropertyValueColumns();
+    ReportColumnList columns;
+    valueTable.Add(columns, ColumnKind::kName, "Name");
+    valueTable.Add(columns, ColumnKind::kCount, "Count");
+    valueTable.Add(columns, ColumnKind::kPercentageOrProperty, "Percentage");
+    WebReportsObjectList<PropertyValueRow> values;
+    CollectValueRows(page, property, cells, order, columns, values);
+    // The table's own head and paging rows around the writer's rows.
+    ResultTableWriter<PropertyValueRow, ReportTableContext> table(
+        writer, {page.user, page.requestParameters, resultPage, prefix, "", ""}, valueTable, columns,
+        ReportTableContext{writer, page.requestParameters, page.dataContext, page.query, columns}, values);
+    const std::string counted =
+        std::to_string(computers) + LocalizeText(computers == 1 ? " computer counted.)" : " computers counted.)");
+    table.Groups().WriteCountRow(writer, {static_cast<std::int32_t>(values.Size()),
+                                          LocalizeText("result"),
+                                          LocalizeText("results"),
+                                          {},
+                                          true,
+                                          false,
+                                          counted,
+                                          "colspan=3"});
+    writer.StartRow("");
+    const std::string headings[] = {property.name, LocalizeText("Count"), LocalizeText("Percent")};
+    for (int heading = 0; heading < 3; ++heading) {
+        writer.StartCell("");
+        WriteSortableHeading(writer, page.requestParameters, page.user, headings[heading], heading == 0 ? 0 : 1,
+                             prefix);
+        writer.EndCell();
+    }
+    writer.EndRow();
+    ReportProgress untracked;
+    table.WriteRows(untracked);
+    writer.StartRow("");
+    writer.StartCell("colspan=3");
+    table.WritePaging();
+    writer.EndCell();
+    writer.EndRow();
+}
+
+// The comments on the analysis (those on the Patchel of its site and
+// number), by database; their count.
+std::int32_t CollectAnalysisComments(WebReportsDataContext& context, const WebReportsAnalysis& row,
+                                     CommentListsByDatabase& comments) {
+    const std::optional<std::int32_t> site = context.FindSiteByDisplayName(row.siteName);
+    if (!site) return 0;
+    std::map<std::int32_t, std::vector<Comment>> lists;
+    const std::int32_t count =
+        context.GetPatchelComments(VNTPatchelID{*site, static_cast<std::int32_t>(row.analysisID)}, lists);
+    for (const auto& [databaseID, list] : lists)
+        for (const Comment& comment : list) comments[databaseID].Add(comment);
+    return count;
+}
+
+}  // namespace
+
 void ReportSingleAnalysis::PrintReport() {
     WebReportsAnalysis row = TakeAnalysisRow(parameters, dataContext);
     AnalysisPropertyResults results;
@@ -146,15 +242,7 @@ void ReportSingleAnalysis::PrintReport() {
     const std::int32_t commentPage = parameters.TakeIntOrDefault("CommentResultPage", 0);
     const ColumnSortOrder commentOrder(parameters, "Comment");
     CommentListsByDatabase comments;
-    std::int32_t commentCount = 0;
-    const std::optional<std::int32_t> site = dataContext.FindSiteByDisplayName(row.siteName);
-    if (site) {
-        std::map<std::int32_t, std::vector<Comment>> lists;
-        commentCount =
-            dataContext.GetPatchelComments(VNTPatchelID{*site, static_cast<std::int32_t>(row.analysisID)}, lists);
-        for (const auto& [databaseID, list] : lists)
-            for (const Comment& comment : list) comments[databaseID].Add(comment);
-    }
+    const std::int32_t commentCount = CollectAnalysisComments(dataContext, row, comments);
     scripts.AddFunction(JavaScriptIncludeList::kOpenNewWindow);
     scripts.Include(JavaScriptIncludeList::kToggleDisplay);
     PrintHeader(
@@ -180,62 +268,10 @@ void ReportSingleAnalysis::PrintReport() {
         WriteToggleHeading3(writer, scripts, user, writer.Escaped(LocalizeText("Results")), "RDiv", "RImg");
         writer.StartDiv("id=\"RDiv\"");
         writer.StartStripedTable("width=100%", "", "");
+        const AnalysisValueTables page{writer, requestParameters, user, dataContext, row, query};
         for (std::size_t n = 0; n < row.properties.size(); ++n) {
             LogDebugLine("printing a retrieved property values table");
-            const RetrievedPropertySelector& property = row.properties[n];
-            const std::string prefix = std::to_string(n);
-            std::vector<ResultCell> cells;
-            const auto found = results.find(property.name);
-            if (found != results.end())
-                for (const RetrievedPropertyResultPtr& result : found->second) cells.push_back(CellOf(result));
-            const auto computers = static_cast<std::uint32_t>(cells.size());
-            const std::int32_t page = requestParameters.GetIntOrDefault(prefix + "ResultPage", 0);
-            const ColumnSortOrder order = ColumnSortOrder::KeepingParameters(requestParameters, prefix);
-            ValueCountMap counts;
-            CountPropertyValues(cells, counts);
-            const std::string propertyKey = GetPropertySelectorKey(dataContext, property);
-            WebReportsObjectList<PropertyValueRow> values;
-            for (const auto& [key, count] : counts)
-                values.Add(PropertyValueRow{count.text, count.count, computers,
-                                            ValueAddress(dataContext, row, propertyKey, count.text, query)});
-            const PropertyValueTable& valueTable = PropertyValueColumns();
-            ReportColumnList columns;
-            valueTable.Add(columns, ColumnKind::kName, "Name");
-            valueTable.Add(columns, ColumnKind::kCount, "Count");
-            valueTable.Add(columns, ColumnKind::kPercentageOrProperty, "Percentage");
-            valueTable.Sort(values, RowSortContext{dataContext, order, columns});
-            // The table's own head and paging rows around the writer's rows.
-            ResultTableWriter<PropertyValueRow, ReportTableContext> table(
-                writer, {user, requestParameters, page, prefix, "", ""}, valueTable, columns,
-                ReportTableContext{writer, requestParameters, dataContext, query, columns}, values);
-            writer.StartRow("");
-            writer.StartCell("colspan=3");
-            if (!writer.IsCSV()) {
-                const auto distinct = static_cast<std::uint32_t>(values.Size());
-                writer.WriteText(
-                    writer.Escaped(LocalizeTextWithNumberAndText("({results} {item} found. ", distinct,
-                                                                 LocalizeText(distinct == 1 ? "result" : "results")) +
-                                   std::to_string(computers) +
-                                   LocalizeText(computers == 1 ? " computer counted.)" : " computers counted.)")),
-                    kStyleItalic);
-            }
-            writer.EndCell();
-            writer.EndRow();
-            writer.StartRow("");
-            const std::string headings[] = {property.name, LocalizeText("Count"), LocalizeText("Percent")};
-            for (int heading = 0; heading < 3; ++heading) {
-                writer.StartCell("");
-                WriteSortableHeading(writer, requestParameters, user, headings[heading], heading == 0 ? 0 : 1, prefix);
-                writer.EndCell();
-            }
-            writer.EndRow();
-            ReportProgress untracked;
-            table.WriteRows(untracked);
-            writer.StartRow("");
-            writer.StartCell("colspan=3");
-            table.WritePaging();
-            writer.EndCell();
-            writer.EndRow();
+            WriteValueTable(page, n, results);
             LogDebugLine("finished printing a retrieved property.");
         }
         writer.EndTable();
@@ -249,6 +285,105 @@ void ReportSingleAnalysis::PrintReport() {
     writer.EndReportPage();
 }
 
+namespace {
+
+// The analysis computers page's property columns: the analysis's
+// properties, then the global ones the user added ("CustomProperties"),
+// whose values link to the computers with the value.
+struct AnalysisComputerColumns {
+    std::vector<RetrievedPropertySelector> properties;
+    std::vector<bool> custom;
+    PropertySelectorSet chosen;  // the added ones, preselected in the form
+};
+
+// One row per computer of the activation with a cell per property column;
+// the added columns' cells looked up in the computer's database.
+std::vector<AnalysisComputerRow> CollectComputerRows(WebReportsDataContext& context, WebReportsAnalysis& row,
+                                                     const URLParameter& customProperties,
+                                                     AnalysisComputerColumns& columns) {
+    std::vector<AnalysisComputerEntry> entries;
+    GetAnalysisComputerList(context, row, entries);
+    columns.properties = row.properties;
+    columns.custom.assign(columns.properties.size(), false);
+    std::vector<AnalysisComputerRow> computers;
+    for (const AnalysisComputerEntry& entry : entries) {
+        AnalysisComputerRow computer{NamedResultRow{entry.name, {}}, entry.computer, entry.databaseID};
+        for (const RetrievedPropertyResultPtr& result : entry.results) computer.row.cells.push_back(CellOf(result));
+        computer.row.cells.resize(columns.properties.size());
+        computers.push_back(std::move(computer));
+    }
+    for (const std::string& text : customProperties.GetValues()) {
+        if (text.empty()) continue;
+        const RetrievedPropertySelector property = ParsePropertySelectorKey(context, text);
+        columns.chosen.insert(property);
+        columns.properties.push_back(property);
+        columns.custom.push_back(true);
+        for (AnalysisComputerRow& computer : computers) {
+            const WebReportsDataContext::PropertyResultHandle found =
+                context.FindPropertyResult(property_result_lookup_key{property, computer.computer, kPagePropertyFetch},
+                                           computer.databaseID, computer.computer, kPagePropertyFetch);
+            computer.row.cells.push_back(found.AtEnd() || !found->second
+                                             ? ResultCell()
+                                             : ExpandClientAdministrators(context, computer.databaseID, property.name,
+                                                                          MakeResultCell(*found->second)));
+        }
+    }
+    return computers;
+}
+
+// The sort: a first key beyond the columns drops them all, a later one
+// alone; column 0 ascending without any.
+void SortComputerRows(ColumnSortOrder& order, std::size_t columns, std::vector<AnalysisComputerRow>& computers) {
+    std::vector<ColumnSortKey> keys;
+    order.BuildKeyList(keys);
+    if (!keys.empty() && static_cast<std::size_t>(keys.front().column) >= columns) keys.clear();
+    keys.erase(std::remove_if(keys.begin(), keys.end(),
+                              [&](const ColumnSortKey& key) {
+                                  return key.column < 0 || static_cast<std::size_t>(key.column) >= columns;
+                              }),
+               keys.end());
+    if (keys.empty()) keys.push_back(ColumnSortKey{0, kSortAscending});
+    std::stable_sort(
+        computers.begin(), computers.end(),
+        [&](const AnalysisComputerRow& a, const AnalysisComputerRow& b) { return ResultRowLess(keys, a.row, b.row); });
+}
+
+// The global property columns' form when asked for ("ShowPropertyUI"),
+// else the link that asks for it; the form and the link carry the page's
+// parameters.
+void WriteGlobalPropertyForm(WebReportsHTML& writer, WebReportsDataContext& context, const WebReportsAnalysis& row,
+                             URLParameters formCopy, const PropertySelectorSet& chosen, bool showPropertyUI) {
+    formCopy.Remove("page");
+    formCopy.AddValue("page", "SingleAnalysisComputerListReport");
+    formCopy.AddValue("AnalysisID", GetAnalysisIdentifierText(row));
+    formCopy.AddValue("AnalysisDB", context.GetDatabaseName(row.databaseID));
+    formCopy.AddParameter(URLParameter::WithNumber("AnalysisInteger", row.activationNumber));
+    if (showPropertyUI) {
+        URLParameters hidden = formCopy;
+        hidden.Remove("CustomProperties");
+        writer.StartReportsForm("POST", "Properties", "", "");
+        writer.WriteHiddenRequestParameters(hidden);
+        writer.WriteRawLine(writer.Escaped(LocalizeText("Set Global Property Columns")));
+        PropertySelectorSet universal;
+        GetDistinctUniversalProperties(context, universal);
+        PropertySelectorList list;
+        SortPropertySelectorsByName(universal, list);
+        WritePropertySelect(writer, context, list,
+                            {.name = "CustomProperties", .selected = chosen, .multiple = true, .includeNone = true});
+        writer.WriteLineBreak();
+        writer.WriteSubmitButton(LocalizeText("Submit"));
+        writer.EndForm();
+    } else {
+        formCopy.AddValue("ShowPropertyUI", "1");
+        writer.WriteText(writer.MakeHiddenFormLink("ShowPropertyUIForm", LocalizeText("Set Global Property Columns"),
+                                                   formCopy, "", 0));
+        writer.WriteLineBreak();
+        writer.WriteLineBreak();
+    }
+}
+
+}  // namespace
+
 void ReportSingleAnalysisComputers::PrintReport() {
     URLParameters formCopy = parameters;
     const bool showPropertyUI = formCopy.TakeBoolOrDefault("ShowPropertyUI", false);
@@ -261,40 +396,13 @@ void ReportSingleAnalysisComputers::PrintReport() {
     const std::int32_t page = parameters.TakeIntOrDefault("ResultPage", 0);
     ColumnSortOrder order(parameters, "");
 
-    std::vector<AnalysisComputerEntry> entries;
-    GetAnalysisComputerList(dataContext, row, entries);
-    std::vector<RetrievedPropertySelector> columnsOf = row.properties;
-    std::vector<bool> custom(columnsOf.size(), false);
-    std::vector<AnalysisComputerRow> computers;
-    for (const AnalysisComputerEntry& entry : entries) {
-        AnalysisComputerRow computer{NamedResultRow{entry.name, {}}, entry.computer, entry.databaseID};
-        for (const RetrievedPropertyResultPtr& result : entry.results) computer.row.cells.push_back(CellOf(result));
-        computer.row.cells.resize(columnsOf.size());
-        computers.push_back(std::move(computer));
-    }
-    PropertySelectorSet chosen;
-    for (const std::string& text : customProperties.GetValues()) {
-        if (text.empty()) continue;
-        const RetrievedPropertySelector property = ParsePropertySelectorKey(dataContext, text);
-        chosen.insert(property);
-        columnsOf.push_back(property);
-        custom.push_back(true);
-        for (AnalysisComputerRow& computer : computers) {
-            const WebReportsDataContext::PropertyResultHandle found = dataContext.FindPropertyResult(
-                property_result_lookup_key{property, computer.computer, kPagePropertyFetch}, computer.databaseID,
-                computer.computer, kPagePropertyFetch);
-            computer.row.cells.push_back(found.AtEnd() || !found->second
-                                             ? ResultCell()
-                                             : ExpandClientAdministrators(dataContext, computer.databaseID,
-                                                                          property.name,
-                                                                          MakeResultCell(*found->second)));
-        }
-    }
-    const AnalysisComputerTable table = MakeAnalysisComputerTable(columnsOf.size());
+    AnalysisComputerColumns properties;
+    std::vector<AnalysisComputerRow> computers = CollectComputerRows(dataContext, row, customProperties, properties);
+    const AnalysisComputerTable table = MakeAnalysisComputerTable(properties.properties.size());
     ReportColumnList columns;
     table.Add(columns, ColumnKind::kComputerName, LocalizeText("Computer Name"));
-    for (std::size_t n = 0; n < columnsOf.size(); ++n)
-        table.Add(columns, kFirstPropertyColumn + static_cast<std::int32_t>(n), columnsOf[n].name);
+    for (std::size_t n = 0; n < properties.properties.size(); ++n)
+        table.Add(columns, kFirstPropertyColumn + static_cast<std::int32_t>(n), properties.properties[n].name);
     scripts.AddFunction(JavaScriptIncludeList::kOpenNewWindow);
     scripts.Include(JavaScriptIncludeList::kToggleDisplay);
     PrintHeader(row.name.empty() ? LocalizeText("Single Analysis Computers")
@@ -305,21 +413,7 @@ void ReportSingleAnalysisComputers::PrintReport() {
         writer.EndReportPage();
         return;
     }
-
-    // The sort: a first key beyond the columns drops them all, a later one
-    // alone; column 0 ascending without any.
-    std::vector<ColumnSortKey> keys;
-    order.BuildKeyList(keys);
-    if (!keys.empty() && static_cast<std::size_t>(keys.front().column) >= columns.Count()) keys.clear();
-    keys.erase(std::remove_if(keys.begin(), keys.end(),
-                              [&](const ColumnSortKey& key) {
-                                  return key.column < 0 || static_cast<std::size_t>(key.column) >= columns.Count();
-                              }),
-               keys.end());
-    if (keys.empty()) keys.push_back(ColumnSortKey{0, kSortAscending});
-    std::stable_sort(
-        computers.begin(), computers.end(),
-        [&](const AnalysisComputerRow& a, const AnalysisComputerRow& b) { return ResultRowLess(keys, a.row, b.row); });
+    SortComputerRows(order, columns.Count(), computers);
 
     const std::string query = BuildURLQuery(parameters, dataContext);
     if (writer.IsNormal()) {
@@ -329,39 +423,13 @@ void ReportSingleAnalysisComputers::PrintReport() {
             LocalizeText("View Results")));
     }
     writer.WriteLineBreak();
-    if (writer.IsNormal()) {
-        formCopy.Remove("page");
-        formCopy.AddValue("page", "SingleAnalysisComputerListReport");
-        formCopy.AddValue("AnalysisID", GetAnalysisIdentifierText(row));
-        formCopy.AddValue("AnalysisDB", dataContext.GetDatabaseName(row.databaseID));
-        formCopy.AddParameter(URLParameter::WithNumber("AnalysisInteger", row.activationNumber));
-        if (showPropertyUI) {
-            URLParameters hidden = formCopy;
-            hidden.Remove("CustomProperties");
-            writer.StartReportsForm("POST", "Properties", "", "");
-            writer.WriteHiddenRequestParameters(hidden);
-            writer.WriteRawLine(writer.Escaped(LocalizeText("Set Global Property Columns")));
-            PropertySelectorSet universal;
-            GetDistinctUniversalProperties(dataContext, universal);
-            PropertySelectorList list;
-            SortPropertySelectorsByName(universal, list);
-            WritePropertySelect(writer, dataContext, list, "CustomProperties", true, true, chosen, false, false);
-            writer.WriteLineBreak();
-            writer.WriteSubmitButton(LocalizeText("Submit"));
-            writer.EndForm();
-        } else {
-            formCopy.AddValue("ShowPropertyUI", "1");
-            writer.WriteText(writer.MakeHiddenFormLink("ShowPropertyUIForm",
-                                                       LocalizeText("Set Global Property Columns"), formCopy, "", 0));
-            writer.WriteLineBreak();
-            writer.WriteLineBreak();
-        }
-    }
+    if (writer.IsNormal())
+        WriteGlobalPropertyForm(writer, dataContext, row, formCopy, properties.chosen, showPropertyUI);
 
     // The table: headings first, then the count line.
     LogDebugLine("start printing computer properties table");
-    AnalysisComputerCells cells{writer, dataContext, row, query, columnsOf, custom, {}};
-    for (const RetrievedPropertySelector& property : columnsOf)
+    AnalysisComputerCells cells{writer, dataContext, row, query, properties.properties, properties.custom, {}};
+    for (const RetrievedPropertySelector& property : properties.properties)
         cells.keys.push_back(GetPropertySelectorKey(dataContext, property));
     ResultTableOptions options{user, requestParameters, page, "", LocalizeText("computer"), LocalizeText("computers")};
     options.headingsFirst = true;

@@ -3,6 +3,8 @@
 // page it was opened from.
 
 #include <algorithm>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "Sharewell/Format/LocalizedTexts.h"
@@ -76,95 +78,70 @@ std::string CheckNewContact(WebReportsDataContext& context, const std::string& u
     return std::string();
 }
 
-}  // namespace
-
-void AddressBookPage(PageContext& page) {
-    WebReportsHTML& writer = page.writer;
-    WebReportsDataContext& context = page.dataContext;
-    WebReportsODBCDatabase& database = context.GetReportingDatabase();
-    const std::string userName = page.user.GetName();
-    const std::string title = LocalizeTextWithArgument("{x}'s Email Addresses", userName);
-
-    URLParameters display = page.parameters;
-    URLParameters form = page.parameters;
-    const bool adding = form.TakeBoolOrDefault("newEmailSubmit", false);
-    const bool deleting = form.TakeBoolOrDefault("deleteEmailSubmit", false);
-    display.Remove("newEmailSubmit");
-    display.Remove("deleteEmailSubmit");
-    const std::int32_t resultPage = form.TakeIntOrDefault("ResultPage", 0);
-    const ColumnSortOrder order(form, "");
+// What the page's forms sent and what became of it.
+struct AddressBookRequest {
+    URLParameters display;  // the list's heading and paging links carry it
+    URLParameters form;     // the page's forms carry it
+    bool adding = false;
+    bool deleting = false;
     std::string error;
-    std::string newAddress;
+    std::string newAddress;  // shown again in the form when it was refused
     std::string newName;
+};
 
-    if (adding || deleting) {
-        if (!CheckFormToken(page, title)) return;
-    }
-    if (adding) {
-        newAddress = form.TakeValueOrEmpty("NewEmail");
-        newName = form.TakeValueOrEmpty("NewContact");
-        display.Remove("NewEmail");
-        display.Remove("NewContact");
-        error = CheckNewContact(context, userName, newAddress, newName);
-        if (error.empty()) {
-            if (newName.empty()) newName = newAddress.substr(0, newAddress.find('@'));
-            database.AddUserEmail(userName, newName, newAddress);
-            newAddress.clear();
-            newName.clear();
+// Adds the new contact or deletes the ticked ones, as the form asked.
+void ApplyContactChanges(WebReportsDataContext& context, const std::string& userName, AddressBookRequest& request) {
+    WebReportsODBCDatabase& database = context.GetReportingDatabase();
+    if (request.adding) {
+        request.newAddress = request.form.TakeValueOrEmpty("NewEmail");
+        request.newName = request.form.TakeValueOrEmpty("NewContact");
+        request.display.Remove("NewEmail");
+        request.display.Remove("NewContact");
+        request.error = CheckNewContact(context, userName, request.newAddress, request.newName);
+        if (request.error.empty()) {
+            if (request.newName.empty()) request.newName = request.newAddress.substr(0, request.newAddress.find('@'));
+            database.AddUserEmail(userName, request.newName, request.newAddress);
+            request.newAddress.clear();
+            request.newName.clear();
         }
     }
-    if (deleting) {
-        if (form.HasParameter("EmailAddress")) {
-            display.Remove("EmailAddress");
-            const std::vector<std::string> addresses = form.TakeParameter("EmailAddress").GetValues();
+    if (request.deleting) {
+        if (request.form.HasParameter("EmailAddress")) {
+            request.display.Remove("EmailAddress");
+            const std::vector<std::string> addresses = request.form.TakeParameter("EmailAddress").GetValues();
             database.DeleteUserEmails(userName, addresses);
         } else {
-            error = LocalizeText("No email addresses selected.");
+            request.error = LocalizeText("No email addresses selected.");
         }
     }
+}
 
-    std::vector<WebReportsEmailAddress> stored;
-    database.GetUserEmails(userName, stored);
-    WebReportsObjectList<WebReportsEmailAddress> contacts;
-    for (const WebReportsEmailAddress& contact : stored) contacts.Add(contact);
-    const ContactTable& table = ContactColumns();
-    const ReportColumnList columns = table.Choose({ColumnKind::kCheckbox, ColumnKind::kName, ColumnKind::kEmail});
-    table.Sort(contacts, RowSortContext{context, order, columns});
-
-    writer.WriteHTMLResponseHead();
-    JavaScriptIncludeList scripts;
-    scripts.IncludeProgressScripts();
-    scripts.Include(JavaScriptIncludeList::kToggleDisplay);
-    PageStart start{writer, &context, page.pageFlag, &page.user, &page.cookies, &page.parameters, scripts};
-    start.title = title;
-    start.navigationHistoryIndex = form.TakeIntOrDefault("navHistoryIndex", -1);
-    WritePageBodyStart(start);
-    ReportProgress progress = WriteProgressBar(writer, scripts);
-    if (!error.empty()) writer.WriteErrorBox(writer.Escaped(error));
-
+// The "Add New Contact" section: open after an addition, with a refused
+// contact's texts.
+void WriteNewContactForm(PageContext& page, JavaScriptIncludeList& scripts, const AddressBookRequest& request) {
+    WebReportsHTML& writer = page.writer;
     HtmlAttributes sectionAttributes;
     WriteToggleHeader(
         writer, scripts, page.user,
         writer.ApplyFontStyle(writer.Escaped(LocalizeText("Add New Contact")), kStyleBold | kStyleUnderline),
-        "newContactDiv", "newContactImg", adding, sectionAttributes);
+        "newContactDiv", "newContactImg", request.adding, sectionAttributes);
     writer.StartDiv(sectionAttributes);
     writer.StartReportsForm("POST", "NewEmailForm", "", "");
-    writer.WriteHiddenRequestParameters(form);
+    writer.WriteHiddenRequestParameters(request.form);
     writer.WriteHiddenInput("newEmailSubmit", "1");
-    WriteFormTokenInput(writer, context);
+    WriteFormTokenInput(writer, page.dataContext);
     writer.StartTable("");
-    writer.StartRow("");
-    writer.WriteCell(writer.Escaped(LocalizeText("Name: ")), "");
-    writer.StartCell("");
-    writer.WriteTextInput("NewContact", 40, newName, "NewContactID");
-    writer.EndCell();
-    writer.EndRow();
-    writer.StartRow("");
-    writer.WriteCell(writer.Escaped(LocalizeText("Email: ")), "");
-    writer.StartCell("");
-    writer.WriteTextInput("NewEmail", 40, newAddress, "NewEmailID");
-    writer.EndCell();
-    writer.EndRow();
+    const std::tuple<const char*, const char*, const std::string&, const char*> inputs[] = {
+        {"Name: ", "NewContact", request.newName, "NewContactID"},
+        {"Email: ", "NewEmail", request.newAddress, "NewEmailID"}};
+    for (const auto& [label, name, value, id] : inputs) {
+        writer.StartRow("");
+        writer.WriteCell(writer.Escaped(LocalizeText(label)), "");
+        writer.StartCell("");
+        writer.WriteTextInput(name, 40, value, id);
+        writer.EndCell();
+        writer.EndRow();
+    }
     writer.StartRow("");
     writer.StartCell("");
     writer.WriteSubmitButton(LocalizeText("New"));
@@ -173,23 +150,11 @@ void AddressBookPage(PageContext& page) {
     writer.EndTable();
     writer.EndForm();
     writer.EndDiv();
+}
 
-    const ReportTableContext cells{writer, display, context, "", columns};
-    const ResultTableOptions options{
-        page.user, display, resultPage, "", LocalizeText("contact"), LocalizeText("contacts")};
-    ResultTableWriter<WebReportsEmailAddress, ReportTableContext> list(writer, options, table, columns, cells,
-                                                                       contacts);
-    list.WriteHead();
-    writer.StartReportsForm("POST", "EmailAddressForm", "", "");
-    writer.WriteHiddenRequestParameters(form);
-    writer.WriteHiddenInput("deleteEmailSubmit", "1");
-    WriteFormTokenInput(writer, context);
-    progress.SetRange(100, 950);
-    list.WriteRows(progress);
-    writer.EndForm();
-    writer.EndTable();
-    writer.WriteLineBreak();
-
+// "Delete" (the list's form) and "Done" (back to the page the address book
+// was opened from, "lastPage").
+void WriteContactButtons(WebReportsHTML& writer, const URLParameters& form) {
     writer.StartTable("");
     writer.StartRow("");
     writer.StartCell("valign=\"top\"");
@@ -207,6 +172,64 @@ void AddressBookPage(PageContext& page) {
     writer.EndCell();
     writer.EndRow();
     writer.EndTable();
+}
+
+}  // namespace
+
+void AddressBookPage(PageContext& page) {
+    WebReportsHTML& writer = page.writer;
+    WebReportsDataContext& context = page.dataContext;
+    const std::string userName = page.user.GetName();
+    const std::string title = LocalizeTextWithArgument("{x}'s Email Addresses", userName);
+
+    AddressBookRequest request{page.parameters, page.parameters};
+    request.adding = request.form.TakeBoolOrDefault("newEmailSubmit", false);
+    request.deleting = request.form.TakeBoolOrDefault("deleteEmailSubmit", false);
+    request.display.Remove("newEmailSubmit");
+    request.display.Remove("deleteEmailSubmit");
+    const std::int32_t resultPage = request.form.TakeIntOrDefault("ResultPage", 0);
+    const ColumnSortOrder order(request.form, "");
+    if (request.adding || request.deleting) {
+        if (!CheckFormToken(page, title)) return;
+    }
+    ApplyContactChanges(context, userName, request);
+
+    std::vector<WebReportsEmailAddress> stored;
+    context.GetReportingDatabase().GetUserEmails(userName, stored);
+    WebReportsObjectList<WebReportsEmailAddress> contacts;
+    for (const WebReportsEmailAddress& contact : stored) contacts.Add(contact);
+    const ContactTable& table = ContactColumns();
+    const ReportColumnList columns = table.Choose({ColumnKind::kCheckbox, ColumnKind::kName, ColumnKind::kEmail});
+    table.Sort(contacts, RowSortContext{context, order, columns});
+
+    writer.WriteHTMLResponseHead();
+    JavaScriptIncludeList scripts;
+    scripts.IncludeProgressScripts();
+    scripts.Include(JavaScriptIncludeList::kToggleDisplay);
+    PageStart start{writer, &context, page.pageFlag, &page.user, &page.cookies, &page.parameters, scripts};
+    start.title = title;
+    start.navigationHistoryIndex = request.form.TakeIntOrDefault("navHistoryIndex", -1);
+    WritePageBodyStart(start);
+    ReportProgress progress = WriteProgressBar(writer, scripts);
+    if (!request.error.empty()) writer.WriteErrorBox(writer.Escaped(request.error));
+    WriteNewContactForm(page, scripts, request);
+
+    const ReportTableContext cells{writer, request.display, context, "", columns};
+    const ResultTableOptions options{page.user, request.display,         resultPage,
+                                     "",        LocalizeText("contact"), LocalizeText("contacts")};
+    ResultTableWriter<WebReportsEmailAddress, ReportTableContext> list(writer, options, table, columns, cells,
+                                                                       contacts);
+    list.WriteHead();
+    writer.StartReportsForm("POST", "EmailAddressForm", "", "");
+    writer.WriteHiddenRequestParameters(request.form);
+    writer.WriteHiddenInput("deleteEmailSubmit", "1");
+    WriteFormTokenInput(writer, context);
+    progress.SetRange(100, 950);
+    list.WriteRows(progress);
+    writer.EndForm();
+    writer.EndTable();
+    writer.WriteLineBreak();
+    WriteContactButtons(writer, request.form);
     list.WritePaging();
     writer.EndReportPage();
 }

@@ -79,9 +79,8 @@ void WriteEmailRecipientInputs(WebReportsHTML& writer, WebReportsDataContext& co
 }
 
 void WriteEmailInputs(WebReportsHTML& writer, WebReportsDataContext& context, std::string_view userName,
-                      std::string_view recipients, std::string_view sender, std::string_view subject,
-                      std::string_view text, bool senderOnly, bool offerFormat) {
-    WriteEmailRecipientInputs(writer, context, userName, recipients);
+                      const EmailInputValues& values, bool senderOnly, bool offerFormat) {
+    WriteEmailRecipientInputs(writer, context, userName, values.to);
     writer.StartTable("");
     if (offerFormat && WebReportsConfiguration::Instance().GetPDFEnable()) {
         writer.StartRow("");
@@ -96,20 +95,20 @@ void WriteEmailInputs(WebReportsHTML& writer, WebReportsDataContext& context, st
     writer.StartRow("");
     writer.WriteCell(LocalizeHtml("From") + Html::Literal(":"), "");
     writer.StartCell("");
-    writer.WriteTextInput("EmailFrom", 66, sender, "EmailFromID");
+    writer.WriteTextInput("EmailFrom", 66, values.from, "EmailFromID");
     writer.EndCell();
     writer.EndRow();
     if (!senderOnly) {
         writer.StartRow("");
         writer.WriteCell(LocalizeHtml("Subject:"), "");
         writer.StartCell("");
-        writer.WriteTextInput("EmailSubject", 66, subject, "EmailSubjectID");
+        writer.WriteTextInput("EmailSubject", 66, values.subject, "EmailSubjectID");
         writer.EndCell();
         writer.EndRow();
         writer.StartRow("");
         writer.WriteCell(LocalizeHtml("Text: "), "");
         writer.StartCell("");
-        writer.WriteTextArea("EmailDoc", 4, 50, text, "id=\"EmailDocID\"", true);
+        writer.WriteTextArea("EmailDoc", 4, 50, values.message, "id=\"EmailDocID\"", true);
         writer.EndCell();
         writer.EndRow();
     }

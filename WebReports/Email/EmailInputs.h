@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "WebReports/ActivityPages/ActivityEmailSeams.h"
+
 class WebReportsDataContext;
 class WebReportsHTML;
 
@@ -24,5 +26,4 @@ void WriteEmailRecipientInputs(WebReportsHTML& writer, WebReportsDataContext& co
 // The recipients table, then the format row (offerFormat and PDFEnable on),
 // the sender, and unless senderOnly the subject and the free text.
 void WriteEmailInputs(WebReportsHTML& writer, WebReportsDataContext& context, std::string_view userName,
-                      std::string_view recipients, std::string_view sender, std::string_view subject,
-                      std::string_view text, bool senderOnly, bool offerFormat);
+                      const EmailInputValues& values, bool senderOnly, bool offerFormat);

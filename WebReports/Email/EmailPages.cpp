@@ -176,7 +176,7 @@ void EmailReportPage(PageContext& page) {
     writer.WriteHiddenRequestParameters(copy);
     writer.WriteHiddenInput("emailSubmit", "1");
     WriteFormTokenInput(writer, page.dataContext);
-    WriteEmailInputs(writer, page.dataContext, page.user.GetName(), recipients, sender, subject, text, false, true);
+    WriteEmailInputs(writer, page.dataContext, page.user.GetName(), {recipients, sender, subject, text}, false, true);
     writer.WriteSubmitButton(LocalizeText("Email Report"));
     writer.EndForm();
     writer.WriteLineBreak();
@@ -367,7 +367,7 @@ void TestEmailPage(PageContext& page) {
     writer.WriteHiddenInput("page", "TestEmail");
     writer.WriteHiddenInput("sendEmail", "1");
     WriteFormTokenInput(writer, page.dataContext);
-    WriteEmailInputs(writer, page.dataContext, page.user.GetName(), recipients, sender, "", "", true, false);
+    WriteEmailInputs(writer, page.dataContext, page.user.GetName(), {recipients, sender, "", ""}, true, false);
     writer.WriteLineBreak();
     writer.WriteSubmitButton(LocalizeText("Test"));
     writer.EndForm();

@@ -21,9 +21,7 @@ void InstallEmailPages() {
     InstallActivityEmailSeams(
         [](std::string& text, std::vector<std::string>& accepted) { return ParseEmailAddressList(text, accepted); },
         [](WebReportsHTML& writer, WebReportsDataContext& context, const std::string& userName,
-           const EmailInputValues& values, bool senderOnly) {
-            WriteEmailInputs(writer, context, userName, values.to, values.from, values.subject, values.message,
-                             senderOnly, false);
-        },
+           const EmailInputValues& values,
+           bool senderOnly) { WriteEmailInputs(writer, context, userName, values, senderOnly, false); },
         [](WebReportsDataContext&, const std::string&) { return MakeAddEmailsScript(); });
 }

@@ -76,66 +76,22 @@ std::string FilterClassSubmitScript() {
            "  formName.FilterPropertySelect.value = propertyString;\n}\n";
 }
 
-void ReportCreateFilter::PrintReport() {
-    WebReportsFilter& filter = dataContext.GetReportFilter();
-    parameters.Remove("FilterType");
-    parameters.Remove("FilterName");
-    const std::string savedName = parameters.TakeValueOrEmpty("SavedFilterName");
-    bool conflict = false;
-    if (!savedName.empty()) {
-        WebReportsFilter saved;
-        saved.SetID(savedName);
-        if (!CanUseSavedFilter(saved.GetOwner(), user))
-            throw ExceptionPL(
-                LocalizeTextWithArgument("The saved filter '{x}' is not available to you.", saved.GetDisplayName()));
-        LoadSavedFilterWithDatabases(dataContext, saved);
-        conflict = filter.Merge(saved);
-        dataContext.PrepareVisibleSets();
+namespace {
+
+// The title of the page that edits a saved filter: its name and creator.
+std::string EditFilterTitle(const std::string& old) {
+    try {
+        const WebReportsFilterID id = WebReportsFilterID::FromText(old);
+        return LocalizeTextWithTwoArguments("Edit Filter: {filtername} ({filtercreator})", id.GetName(),
+                                            id.GetUsername());
+    } catch (const BadWebReportsFilterID&) {
+        return LocalizeTextWithArgument("Edit Filter: {name}", old);
     }
-    // The saved filter being edited stays with the page (its title, and the
-    // save page that stores over it).
-    const std::string edited = parameters.GetValueOrEmpty("OldSavedFilterName");
-    RemoveFilterParameters(parameters);
-    if (!edited.empty()) parameters.AddValue("OldSavedFilterName", edited);
-    StoreFilterParameters(dataContext, parameters, filter);
-    scripts.AddInlineScript(FilterClassSubmitScript());
-    scripts.Include(JavaScriptIncludeList::kToggleDisplay);
-    parameters.Remove("DefaultClass");
-    parameters.Remove("DefaultProperty");
-    writer.WriteHTMLResponseHead();
-    const std::int32_t navigation = parameters.TakeIntOrDefault("navHistoryIndex", -1);
+}
 
-    std::string title = LocalizeText("Create Filter");
-    std::int32_t help = 7;
-    if (parameters.HasParameter("OldSavedFilterName")) {
-        const std::string old = parameters.GetValue("OldSavedFilterName");
-        help = 8;
-        try {
-            const WebReportsFilterID id = WebReportsFilterID::FromText(old);
-            title = LocalizeTextWithTwoArguments("Edit Filter: {filtername} ({filtercreator})", id.GetName(),
-                                                 id.GetUsername());
-        } catch (const BadWebReportsFilterID&) {
-            title = LocalizeTextWithArgument("Edit Filter: {name}", old);
-        }
-    }
-    PrintPageStart("", title, help, navigation, kActionNoBox, false);
-    PrintCurrentFilter();
-    if (conflict)
-        writer.WriteRedTextLine(
-            LocalizeText("There is a conflict combining filters.  The old filter values will be "
-                         "overwritten."));
-    if (filter.GetComputers().lastReportTime.badParameters)
-        writer.WriteRedTextLine(
-            LocalizeText("The last report time filter has bad parameters.  The time should be a "
-                         "positive integer representing a time within 10,000 days."));
+}  // namespace
 
-    writer.StartReportsForm("POST", "filterValueForm", "", "");
-    writer.WriteHiddenRequestParameters(parameters);
-    writer.WriteHiddenInput("page", "FilterValueFrame");
-    writer.WriteHiddenInput("FilterClassSelect", "none");
-    writer.WriteHiddenInput("FilterPropertySelect", "none");
-    writer.EndForm();
-
+void ReportCreateFilter::WriteFilterClassSections() {
     const Html name = writer.Escaped(LocalizeText("Name"));
     OpenSection(writer, scripts, user, "Saved Filter", "savedFilterImg", "savedFilterDiv");
     writer.WriteTextLine(ClassLink(name, "Saved Filter", ""));
@@ -175,6 +131,59 @@ void ReportCreateFilter::PrintReport() {
     for (const auto& [label, property] : patchelLinks)
         writer.WriteTextLine(ClassLink(LocalizeHtml(label), "Patchel", property));
     writer.EndDiv();
+}
+
+void ReportCreateFilter::PrintReport() {
+    WebReportsFilter& filter = dataContext.GetReportFilter();
+    parameters.Remove("FilterType");
+    parameters.Remove("FilterName");
+    const std::string savedName = parameters.TakeValueOrEmpty("SavedFilterName");
+    bool conflict = false;
+    if (!savedName.empty()) {
+        WebReportsFilter saved;
+        saved.SetID(savedName);
+        if (!CanUseSavedFilter(saved.GetOwner(), user))
+            throw ExceptionPL(
+                LocalizeTextWithArgument("The saved filter '{x}' is not available to you.", saved.GetDisplayName()));
+        LoadSavedFilterWithDatabases(dataContext, saved);
+        conflict = filter.Merge(saved);
+        dataContext.PrepareVisibleSets();
+    }
+    // The saved filter being edited stays with the page (its title, and the
+    // save page that stores over it).
+    const std::string edited = parameters.GetValueOrEmpty("OldSavedFilterName");
+    RemoveFilterParameters(parameters);
+    if (!edited.empty()) parameters.AddValue("OldSavedFilterName", edited);
+    StoreFilterParameters(dataContext, parameters, filter);
+    scripts.AddInlineScript(FilterClassSubmitScript());
+    scripts.Include(JavaScriptIncludeList::kToggleDisplay);
+    parameters.Remove("DefaultClass");
+    parameters.Remove("DefaultProperty");
+    writer.WriteHTMLResponseHead();
+    const std::int32_t navigation = parameters.TakeIntOrDefault("navHistoryIndex", -1);
+
+    const bool editing = parameters.HasParameter("OldSavedFilterName");
+    const std::string title =
+        editing ? EditFilterTitle(parameters.GetValue("OldSavedFilterName")) : LocalizeText("Create Filter");
+    PrintPageStart("", title, editing ? 8 : 7, navigation, kActionNoBox, false);
+    PrintCurrentFilter();
+    if (conflict)
+        writer.WriteRedTextLine(
+            LocalizeText("There is a conflict combining filters.  The old filter values will be "
+                         "overwritten."));
+    if (filter.GetComputers().lastReportTime.badParameters)
+        writer.WriteRedTextLine(
+            LocalizeText("The last report time filter has bad parameters.  The time should be a "
+                         "positive integer representing a time within 10,000 days."));
+
+    writer.StartReportsForm("POST", "filterValueForm", "", "");
+    writer.WriteHiddenRequestParameters(parameters);
+    writer.WriteHiddenInput("page", "FilterValueFrame");
+    writer.WriteHiddenInput("FilterClassSelect", "none");
+    writer.WriteHiddenInput("FilterPropertySelect", "none");
+    writer.EndForm();
+
+    WriteFilterClassSections();
     writer.EndReportPage();
 }
 

@@ -30,6 +30,10 @@ public:
 
 private:
     void PrintCurrentFilter();
+    // A section per filter class (saved filters, databases, sites,
+    // computers with their properties, Patchels), each class a link that
+    // opens its values.
+    void WriteFilterClassSections();
 };
 
 class ReportFilterValue : public ReportBase {

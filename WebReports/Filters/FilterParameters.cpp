@@ -260,24 +260,11 @@ void ReadFilterParameters(const URLParameters& parameters, WebReportsDataContext
 
 // ---- Writing ----
 
-void WriteFilterParameters(const WebReportsFilter& filter, WebReportsDataContext& context, URLParameters& removal,
-                           URLParameters& output) {
-    removal.Remove("Database");
-    if (filter.GetDatabases().IsActive()) {
-        std::vector<std::int32_t> ids;
-        filter.GetDatabases().GetIncludedDatabases(ids);
-        for (const std::int32_t id : ids) Write(output, "Database", context.GetDatabaseName(id));
-    }
+namespace {
 
-    removal.Remove("SiteFilter");
-    removal.Remove("SiteFilterType");
-    const ValueSetCondition& sites = filter.GetSites();
-    if (sites.mode != kFilterOff) {
-        Write(output, "SiteFilterType", ModeText(sites.mode));
-        WriteAll(output, "SiteFilter", sites.values);
-    }
-
-    const ComputerFilter& computers = filter.GetComputers();
+// The computer conditions: properties, directory paths, groups and the
+// last report time (in the largest whole unit).
+void WriteComputerFilterParameters(const ComputerFilter& computers, URLParameters& removal, URLParameters& output) {
     removal.Remove("PropertyFilter");
     if (computers.properties.IsActive()) {
         for (const auto& [key, condition] : computers.properties.GetConditions()) {
@@ -328,10 +315,14 @@ void WriteFilterParameters(const WebReportsFilter& filter, WebReportsDataContext
         Write(output, "LastReportTimeInterval", std::to_string(count));
         Write(output, "LastReportTimeUnits", LocalizeText(unit));
     }
+}
 
+// The Patchel conditions: identities, value sets, release dates and
+// comments (the comment rows of the request replaced).
+void WritePatchelFilterParameters(const PatchelConditions& patchels, WebReportsDataContext& context,
+                                  URLParameters& removal, URLParameters& output) {
     removal.Remove("PatchelIDFilter");
     removal.Remove("filterPatchelSelect");
-    const PatchelConditions& patchels = filter.GetPatchels();
     if (!patchels.IsActive()) return;
     if (patchels.idMode != kFilterOff) Write(output, "PatchelIDFilter", ModeText(patchels.idMode));
     for (const PatchelIdentity& id : patchels.ids)
@@ -372,6 +363,29 @@ void WriteFilterParameters(const WebReportsFilter& filter, WebReportsDataContext
         ++index;
     }
     Write(output, "CommentCount", std::to_string(patchels.comments.size()));
+}
+
+}  // namespace
+
+void WriteFilterParameters(const WebReportsFilter& filter, WebReportsDataContext& context, URLParameters& removal,
+                           URLParameters& output) {
+    removal.Remove("Database");
+    if (filter.GetDatabases().IsActive()) {
+        std::vector<std::int32_t> ids;
+        filter.GetDatabases().GetIncludedDatabases(ids);
+        for (const std::int32_t id : ids) Write(output, "Database", context.GetDatabaseName(id));
+    }
+
+    removal.Remove("SiteFilter");
+    removal.Remove("SiteFilterType");
+    const ValueSetCondition& sites = filter.GetSites();
+    if (sites.mode != kFilterOff) {
+        Write(output, "SiteFilterType", ModeText(sites.mode));
+        WriteAll(output, "SiteFilter", sites.values);
+    }
+
+    WriteComputerFilterParameters(filter.GetComputers(), removal, output);
+    WritePatchelFilterParameters(filter.GetPatchels(), context, removal, output);
 }
 
 void StoreFilterParameters(WebReportsDataContext& context, URLParameters& parameters, const WebReportsFilter& filter) {

@@ -367,8 +367,9 @@ TEST_F(FrameTest, SearchBoxAndPatchelPrompts) {
     MemoryClientWriter prompts;
     WebReportsHTML promptWriter(prompts);
     JavaScriptIncludeList scripts;
-    WritePatchelSelectionPrompts(promptWriter, scripts, {"Site A", "Site B"}, "Sites", "siteID", "Patchels",
-                                 "patchelID", "more();", true);
+    const AttributeScript more = "more();";
+    WritePatchelSelectionPrompts(promptWriter, scripts, {"Site A", "Site B"},
+                                 {"Sites", "siteID", "Patchels", "patchelID", more, true});
     const std::string text = prompts.Output();
     EXPECT_TRUE(Has(text,
                     "<p>Select the Patchel sites to include: <br />\n<SELECT name=\"Sites\" MULTIPLE SIZE=2 "

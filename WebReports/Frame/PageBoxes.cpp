@@ -289,16 +289,15 @@ void WriteSearchBox(WebReportsHTML& writer, const URLParameters& parameters, std
 }
 
 void WritePatchelSelectionPrompts(WebReportsHTML& writer, const JavaScriptIncludeList& scripts,
-                                  const std::vector<std::string>& siteNames, std::string_view siteSelectName,
-                                  std::string_view siteSelectID, std::string_view patchelSelectName,
-                                  std::string_view patchelSelectID, const AttributeScript& onChange, bool multiple) {
+                                  const std::vector<std::string>& siteNames, const PatchelSelectionPrompts& prompts) {
     writer.StartParagraph("");
     writer.WriteEscapedTextLine(LocalizeText("Select the Patchel sites to include") + ": ");
-    WriteChangeSelect(writer, scripts, siteNames, siteSelectName, siteSelectID, patchelSelectID, onChange);
+    WriteChangeSelect(writer, scripts, siteNames, prompts.siteSelectName, prompts.siteSelectID, prompts.patchelSelectID,
+                      prompts.onChange);
     writer.EndParagraph();
     writer.StartParagraph("");
     writer.WriteEscapedTextLine(LocalizeText("Select the Patchels to see the report for") + ": ");
-    writer.StartSelect(patchelSelectName, 25, multiple, patchelSelectID, onChange, "");
+    writer.StartSelect(prompts.patchelSelectName, 25, prompts.multiple, prompts.patchelSelectID, prompts.onChange, "");
     writer.EndSelect();
     writer.EndParagraph();
 }

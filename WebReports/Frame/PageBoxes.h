@@ -58,7 +58,15 @@ void WriteSearchBox(WebReportsHTML& writer, const URLParameters& parameters, std
 // "Select the Patchel sites to include: " and the multiple choice of the
 // sites (keys of sitesByName) that refills the Patchel list through the
 // ChangeSelect script, then the empty Patchel list the scripts fill.
+// The names and ids of the two selects, the page's script run on a change
+// of either and whether the Patchel list takes several.
+struct PatchelSelectionPrompts {
+    std::string_view siteSelectName;
+    std::string_view siteSelectID;
+    std::string_view patchelSelectName;
+    std::string_view patchelSelectID;
+    const AttributeScript& onChange;
+    bool multiple = false;
+};
 void WritePatchelSelectionPrompts(WebReportsHTML& writer, const JavaScriptIncludeList& scripts,
-                                  const std::vector<std::string>& siteNames, std::string_view siteSelectName,
-                                  std::string_view siteSelectID, std::string_view patchelSelectName,
-                                  std::string_view patchelSelectID, const AttributeScript& onChange, bool multiple);
+                                  const std::vector<std::string>& siteNames, const PatchelSelectionPrompts& prompts);

@@ -190,7 +190,9 @@ void WebReportsHTML::WriteResultCountLine(std::int32_t total, std::string_view s
     if (IsCSV()) return;
     std::string text = LocalizeTextWithNumberAndText("({results} {item} found. ", static_cast<std::uint32_t>(total),
                                                      total == 1 ? singularItem : pluralItem);
-    if (total == 0 || hideRange) {
+    if (hideRange && !rangeText.empty()) {
+        text += rangeText;
+    } else if (total == 0 || hideRange) {
         text += ")";
     } else if (showAll && rangeText.empty()) {
         text += LocalizeText("Displaying all results)");

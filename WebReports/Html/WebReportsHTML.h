@@ -73,7 +73,9 @@ public:
     void WriteLabelValueTable(const std::vector<std::pair<std::string, std::string>>& pairs);
 
     // "(<n> <items> found. Displaying ...)" in italics; nothing in CSV. A
-    // range text of the caller's replaces the "Displaying" part.
+    // range text of the caller's replaces the "Displaying" part; with
+    // hideRange it ends the line whatever the total, zero too (an analysis
+    // value table's "<n> computers counted.)"), else ")" does.
     void WriteResultCountLine(std::int32_t total, std::string_view singularItem, std::string_view pluralItem,
                               std::int32_t firstIndex, std::int32_t endIndex, bool hideRange, bool showAll,
                               std::string_view rangeText);

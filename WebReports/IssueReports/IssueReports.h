@@ -17,7 +17,9 @@
 //   "ft"): the affected and regressed computers of the chosen Patchels over
 //   time, by hour or day.
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "Sharewell/Time/ZonedTime.h"
 #include "WebReports/Charts/GraphNodes.h"
@@ -69,6 +71,12 @@ public:
 private:
     void PrintEditForm();
     void PrintResult();
+    // The line chart over the grid of buckets (the average page's one line,
+    // else relevant issues and total computers; the average page's grid
+    // becomes the averages).
+    void WriteCountChart(WebReportsGraphNodeList& grid, bool average, bool enlarge);
+    // The data points: the counts (or the average), time and database.
+    void WriteDataPointTable(const WebReportsGraphNodeList& combined, bool average, std::int32_t page);
 
     bool editForm_;
 };
@@ -88,6 +96,15 @@ public:
 private:
     void PrintEditForm();
     void PrintResult();
+    // The request's visible Patchels ("PatchelParam"), in its order; a site
+    // no database knows is left out like an unknown Patchel.
+    void TakeChosenPatchels(WebReportsObjectList<VNTPatchelID>& chosen, std::vector<VNTPatchelID>& listed);
+    // The area chart of the running totals, unless the user turned charts
+    // off.
+    void WriteHistoryChart(const WebReportsGraphNodeList& totals, bool enlarge);
+    // The period chooser: every bucket, also those outside the period shown.
+    void WritePeriodChooser(const WebReportsGraphNodeList& grouped, const std::string& startText,
+                            const std::string& endText);
 
     bool editForm_;
 };

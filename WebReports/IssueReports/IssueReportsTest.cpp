@@ -214,6 +214,54 @@ TEST_F(IssuePagesTest, AssessmentKeepsItsCountsUntilTheDataChanges) {
     EXPECT_EQ(counts({}), expected(false));
 }
 
+// The leaf rows of two Patchels paged three a page: every page starts with
+// the row of the Patchel it is in (repeated when the page starts inside
+// it) and its count line, and the pages together show every leaf row of
+// the flat output once, in its order.
+TEST_F(IssuePagesTest, AssessmentPagesAcrossPatchels) {
+    const std::string query = "page=VAReport&PrimaryRetrievedProperties=Client%20Administrators" + Chosen({1, 2});
+    std::vector<std::string> expected;
+    for (const auto& row : Table(D().Render(query + "&ExportCSV=1")))
+        if (row.size() >= 2 && !row[1].empty() && row[1] != " ") expected.push_back(row[0] + "/" + row[1]);
+    ASSERT_GE(expected.size(), 3U) << "leaf rows under both Patchels";
+    RenderOptions three;
+    three.resultsPerPage = "3";
+    std::vector<std::string> shown;
+    const std::size_t pages = (expected.size() + 2) / 3;
+    for (std::size_t page = 1; page <= pages; ++page) {
+        SCOPED_TRACE(page);
+        const std::string html = D().Render(query + "&ResultPage=" + std::to_string(page), three);
+        const std::string leaf = "wr_retrievedPropertySummarizeCell>";
+        std::string patchel;
+        std::size_t leaves = 0;
+        for (std::size_t at = 0; at < html.size();) {
+            const std::size_t link = html.find(">Patchel ", at);
+            const std::size_t value = html.find(leaf, at);
+            if (link == std::string::npos && value == std::string::npos) break;
+            if (link < value) {
+                const std::size_t end = html.find("</a>", link);
+                ASSERT_NE(end, std::string::npos);
+                patchel = html.substr(link + 1, end - link - 1);
+                if (leaves == 0) {
+                    EXPECT_NE(html.find("results found.", end), std::string::npos) << "the Patchel's count line";
+                }
+                at = end;
+                continue;
+            }
+            EXPECT_FALSE(patchel.empty()) << "a leaf row under its Patchel's row";
+            const std::size_t end = html.find('<', value);
+            ASSERT_NE(end, std::string::npos);
+            shown.push_back(patchel + "/" + html.substr(value + leaf.size(), end - value - leaf.size()));
+            ++leaves;
+            // Past the row's other summary cells.
+            at = html.find("</tr>", end);
+            if (at == std::string::npos) break;
+        }
+        EXPECT_EQ(leaves, page < pages ? 3U : expected.size() - 3 * (pages - 1));
+    }
+    EXPECT_EQ(shown, expected);
+}
+
 TEST_F(IssuePagesTest, AssessmentPagesByLeafRowsAndSortsChildren) {
     RenderOptions one;
     one.resultsPerPage = "1";
@@ -223,7 +271,7 @@ TEST_F(IssuePagesTest, AssessmentPagesByLeafRowsAndSortsChildren) {
     const std::string second = D().Render(query + "&ResultPage=2", one);
     EXPECT_NE(second.find(">Patchel 1</a>"), std::string::npos);
     EXPECT_NE(second.find(">bob<"), std::string::npos) << second;
-    EXPECT_EQ(second.find("summarizeCell>admin<"), std::string::npos) << second;
+    EXPECT_EQ(second.find("wr_retrievedPropertySummarizeCell>admin<"), std::string::npos) << second;
     // Values sorted descending: bob first.
     const auto descending = Table(D().Render(query + "&ExportCSV=1&SortColumn=1-0&ColumnSortOrder=-1"));
     ASSERT_GE(descending.size(), 2U);

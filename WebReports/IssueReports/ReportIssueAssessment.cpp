@@ -422,14 +422,18 @@ void ReportIssueAssessment::WriteTreeRows(const WebReportsPatchelTree& node, std
                                 static_cast<std::uint32_t>(state.patchel.ID), node.GetCounts());
             writer.EndRow();
         }
+        // The count line tells the range of the page shown, across the
+        // Patchels, not the range within this Patchel's rows.
         if (writer.IsNormal()) {
             const ResultPager& pager = state.rows.Pager();
-            writer.StartRow("");
-            writer.StartCell(ColumnSpan(columns));
-            writer.WriteResultCountLine(node.GetRowCount(), LocalizeText("result"), LocalizeText("results"),
-                                        pager.GetFirstIndex(), pager.GetEndIndex(), false, pager.IsShowAll(), "");
-            writer.EndCell();
-            writer.EndRow();
+            state.rows.Groups().WriteCountRow(writer, {node.GetRowCount(),
+                                                       LocalizeText("result"),
+                                                       LocalizeText("results"),
+                                                       {pager.GetFirstIndex(), pager.GetEndIndex()},
+                                                       false,
+                                                       pager.IsShowAll(),
+                                                       "",
+                                                       ColumnSpan(columns)});
         }
         WriteChildRows(node, 1, state);
         return;

@@ -372,14 +372,10 @@ void WriteComputerGroups(WebReportsHTML& writer, ComplianceComputerWriter& compu
         writer.WriteCell(writer.Spaces(1), "");
         writer.WriteCell(writer.ApplyFontStyle(writer.Escaped(headings[g]), kStyleUnderline), "");
         writer.EndRow();
-        if (hide || writer.IsNormal()) {
-            writer.StartRow("");
-            writer.WriteCell(writer.Spaces(1), "");
-            writer.StartCell("colspan=3");
-            writer.WriteResultCountLine(n, LocalizeText("computer"), LocalizeText("computers"), 0, 0, true, false, "");
-            writer.EndCell();
-            writer.EndRow();
-        }
+        if (hide || writer.IsNormal())
+            computers.Groups().WriteCountRow(
+                writer, {n, LocalizeText("computer"), LocalizeText("computers"), {}, true, false, "", "colspan=3"},
+                [&] { writer.WriteCell(writer.Spaces(1), ""); });
         if (!hide) computers.WriteGroupRows(list, cells);
         writer.EndTable();
         writer.EndCell();

@@ -121,6 +121,38 @@ void ReportPatchelCountHistory::PrintEditForm() {
     writer.EndReportPage();
 }
 
+void ReportPatchelCountHistory::WriteCountChart(WebReportsGraphNodeList& grid, bool average, bool enlarge) {
+    std::vector<ChartSeries> series;
+    if (average) {
+        AverageRelevantPerComputer(grid);
+        series = {{"", LocalizeText("Relevant Patchels per Computer")}};
+    } else {
+        series = {{kRelevantPatchelsKey, LocalizeText("Relevant Issues")},
+                  {kTotalComputersKey, LocalizeText("Total Computers")}};
+    }
+    WebReportsGraphLine chart = MakeLineChart(writer, grid, UserChartSizes(user), enlarge, {}, std::move(series));
+    WriteChartWithLegend(writer, dataContext, requestParameters, enlarge, chart, {});
+}
+
+void ReportPatchelCountHistory::WriteDataPointTable(const WebReportsGraphNodeList& combined, bool average,
+                                                    std::int32_t page) {
+    const GraphNodeTable& nodeTable = GraphNodeColumns();
+    ReportColumnList columns;
+    if (average) {
+        nodeTable.Add(columns, ColumnKind::kRelevantPerComputer);
+    } else {
+        nodeTable.Add(columns, ColumnKind::kAffected, LocalizeText("Relevant Issues"));
+        nodeTable.Add(columns, ColumnKind::kAdministrableComputers, LocalizeText("Total Computers"));
+    }
+    nodeTable.Add(columns, ColumnKind::kNextTimeOrDate);
+    nodeTable.Add(columns, ColumnKind::kDatabase);
+    progress.SetRange(300, 950);
+    const ReportTableContext table{writer, requestParameters, dataContext, parameters.ToQueryString(), columns};
+    WriteResultTable(writer,
+                     {user, requestParameters, page, "", LocalizeText("data point"), LocalizeText("data points"), true},
+                     nodeTable, columns, table, combined, progress);
+}
+
 void ReportPatchelCountHistory::PrintResult() {
     const std::int32_t page = parameters.TakeIntOrDefault("ResultPage", 0);
     if (requestParameters.HasParameter("EditReport")) {
@@ -193,35 +225,11 @@ void ReportPatchelCountHistory::PrintResult() {
     if (charts) {
         WebReportsGraphNodeList grid(combined);
         FillEmptyTimeNodes(grid, interval, start, end, style);
-        std::vector<ChartSeries> series;
-        if (average) {
-            AverageRelevantPerComputer(grid);
-            series = {{"", LocalizeText("Relevant Patchels per Computer")}};
-        } else {
-            series = {{kRelevantPatchelsKey, LocalizeText("Relevant Issues")},
-                      {kTotalComputersKey, LocalizeText("Total Computers")}};
-        }
-        WebReportsGraphLine chart = MakeLineChart(writer, grid, UserChartSizes(user), enlarge, {}, std::move(series));
-        WriteChartWithLegend(writer, dataContext, requestParameters, enlarge, chart, {});
+        WriteCountChart(grid, average, enlarge);
         progress.SetPosition(300);
     }
     if (enlarge) return;
-
-    const GraphNodeTable& nodeTable = GraphNodeColumns();
-    ReportColumnList columns;
-    if (average) {
-        nodeTable.Add(columns, ColumnKind::kRelevantPerComputer);
-    } else {
-        nodeTable.Add(columns, ColumnKind::kAffected, LocalizeText("Relevant Issues"));
-        nodeTable.Add(columns, ColumnKind::kAdministrableComputers, LocalizeText("Total Computers"));
-    }
-    nodeTable.Add(columns, ColumnKind::kNextTimeOrDate);
-    nodeTable.Add(columns, ColumnKind::kDatabase);
-    progress.SetRange(300, 950);
-    const ReportTableContext table{writer, requestParameters, dataContext, parameters.ToQueryString(), columns};
-    WriteResultTable(writer,
-                     {user, requestParameters, page, "", LocalizeText("data point"), LocalizeText("data points"), true},
-                     nodeTable, columns, table, combined, progress);
+    WriteDataPointTable(combined, average, page);
     writer.WriteLineBreak();
     writer.EndReportPage();
 }

@@ -44,6 +44,28 @@ std::string HistoryBucketsKey(const std::vector<VNTPatchelID>& patchels, TimeInt
     return key;
 }
 
+// The chosen Patchels' changes grouped by the interval, kept between
+// requests while the sessions' data stays the same (every result of the
+// Patchels is read to make them).
+std::shared_ptr<const KeptHistoryBuckets> HistoryBuckets(WebReportsDataContext& context,
+                                                         const std::vector<VNTPatchelID>& listed, TimeInterval interval,
+                                                         GraphLabelMode style) {
+    return KeptPatchelHistoryBuckets().Get(context, HistoryBucketsKey(listed, interval, style), [&] {
+        KeptHistoryBuckets made;
+        const std::shared_ptr<const WebReportsDataContext::KeptPatchelComputerPairs> pairs =
+            context.GetPatchelComputerPairs(listed);
+        WebReportsGraphNodeList changes;
+        CollectPatchelStateChanges(style, pairs->pairs, changes);
+        made.anyChange = !changes.IsEmpty();
+        if (!made.anyChange) return made;
+        changes.SortByTime();
+        WebReportsGraphNodeList grouped;
+        GroupByTimeInterval(changes, interval, grouped, kGraphSum, style);
+        for (std::size_t index = 0; index < grouped.Size(); ++index) made.nodes.push_back(TimeNodeAt(grouped, index));
+        return made;
+    });
+}
+
 }  // namespace
 #include "WebReports/Users/WebReportsUser.h"
 
@@ -138,14 +160,8 @@ void ReportPatchelHistory::WriteChosenPatchelTable(const WebReportsObjectList<VN
     writer.WriteLineBreak();
 }
 
-void ReportPatchelHistory::PrintResult() {
-    if (requestParameters.HasParameter("EditReport")) {
-        PrintEditForm();
-        return;
-    }
-    const std::int32_t page = parameters.TakeIntOrDefault("ResultPage", 0);
-    WebReportsObjectList<VNTPatchelID> chosen;
-    std::vector<VNTPatchelID> listed;
+void ReportPatchelHistory::TakeChosenPatchels(WebReportsObjectList<VNTPatchelID>& chosen,
+                                              std::vector<VNTPatchelID>& listed) {
     if (parameters.HasParameter("PatchelParam")) {
         const URLParameter values = parameters.TakeParameter("PatchelParam");
         for (const std::string& value : values.GetValues()) {
@@ -161,75 +177,24 @@ void ReportPatchelHistory::PrintResult() {
         }
     }
     chosen.BuildView();
-    std::string startText = parameters.TakeValueOrEmpty("StartTime");
-    std::string endText = parameters.TakeValueOrEmpty("EndTime");
-    ZonedTime start = ParseBound(startText);
-    ZonedTime end = ParseBound(endText);
-    const auto [interval, style] = GroupInterval(parameters.TakeValueOrEmpty("GroupInterval"));
-    const bool enlarge = parameters.TakeBoolOrDefault("Enlarge", false);
-    parameters.Remove("PatchelSiteFilter");
+}
 
-    // The chosen Patchels' changes grouped by the interval, kept between
-    // requests while the sessions' data stays the same (every result of the
-    // Patchels is read to make them).
-    const std::shared_ptr<const KeptHistoryBuckets> buckets =
-        KeptPatchelHistoryBuckets().Get(dataContext, HistoryBucketsKey(listed, interval, style), [&] {
-            KeptHistoryBuckets made;
-            const std::shared_ptr<const WebReportsDataContext::KeptPatchelComputerPairs> pairs =
-                dataContext.GetPatchelComputerPairs(listed);
-            WebReportsGraphNodeList changes;
-            CollectPatchelStateChanges(style, pairs->pairs, changes);
-            made.anyChange = !changes.IsEmpty();
-            if (!made.anyChange) return made;
-            changes.SortByTime();
-            WebReportsGraphNodeList grouped;
-            GroupByTimeInterval(changes, interval, grouped, kGraphSum, style);
-            for (std::size_t index = 0; index < grouped.Size(); ++index)
-                made.nodes.push_back(TimeNodeAt(grouped, index));
-            return made;
-        });
+void ReportPatchelHistory::WriteHistoryChart(const WebReportsGraphNodeList& totals, bool enlarge) {
+    if (user.IsGraphDisabled()) return;
+    ChartSizes sizes;
+    sizes.height = static_cast<std::uint32_t>(user.GetSmallChartHeight());
+    sizes.width = static_cast<std::uint32_t>(user.GetSmallChartWidth());
+    sizes.largeHeight = static_cast<std::uint32_t>(user.GetLargeChartHeight());
+    sizes.largeWidth = static_cast<std::uint32_t>(user.GetLargeChartWidth());
+    WebReportsGraphLine chart = MakeAreaChart(
+        writer, totals, sizes, enlarge,
+        {{kAffectedKey, ChartColor{233, 26, 27}}, {kRegressedKey, ChartColor{247, 250, 0}}},
+        {{kAffectedKey, LocalizeText("Affected Computers")}, {kRegressedKey, LocalizeText("Regressed Computers")}});
+    WriteChartWithLegend(writer, dataContext, requestParameters, enlarge, chart, {});
+}
 
-    scripts.Include(JavaScriptIncludeList::kToggleDisplay);
-    scripts.Include(JavaScriptIncludeList::kSWFObject);
-    PrintHeader(LocalizeText("Patchel History"), "", 16,
-                kActionFilter | kActionConfigure | kActionStore | kActionCSV | kActionPrintable | kActionEmail, true);
-    // The bounds are the request's texts.
-    writer.WriteDateRange(writer.EscapedLine(startText), writer.EscapedLine(endText));
-    if (IsHistoryTimeSet(start) && IsHistoryTimeSet(end) && end.IsBefore(start)) {
-        writer.WriteRedText(LocalizeText("Start date must be before the end date."));
-        endText.clear();
-        end = ZonedTime{};
-    }
-    if (!buckets->anyChange) {
-        writer.WriteRaw(LocalizeHtml("No information for this Patchel."));
-        writer.EndReportPage();
-        return;
-    }
-    progress.SetPosition(200);
-    WebReportsGraphNodeList grouped;
-    for (const WebReportsGraphNodeTime& node : buckets->nodes) grouped.AddTimeNode(node);
-    grouped.BuildView();
-    progress.SetPosition(300);
-    WebReportsGraphNodeList totals;
-    MakeRunningTotals(grouped, start, end, style, totals);
-    progress.SetPosition(400);
-
-    if (!user.IsGraphDisabled()) {
-        ChartSizes sizes;
-        sizes.height = static_cast<std::uint32_t>(user.GetSmallChartHeight());
-        sizes.width = static_cast<std::uint32_t>(user.GetSmallChartWidth());
-        sizes.largeHeight = static_cast<std::uint32_t>(user.GetLargeChartHeight());
-        sizes.largeWidth = static_cast<std::uint32_t>(user.GetLargeChartWidth());
-        WebReportsGraphLine chart = MakeAreaChart(
-            writer, totals, sizes, enlarge,
-            {{kAffectedKey, ChartColor{233, 26, 27}}, {kRegressedKey, ChartColor{247, 250, 0}}},
-            {{kAffectedKey, LocalizeText("Affected Computers")}, {kRegressedKey, LocalizeText("Regressed Computers")}});
-        WriteChartWithLegend(writer, dataContext, requestParameters, enlarge, chart, {});
-    }
-    progress.SetPosition(500);
-
-    // The period chooser offers every bucket, also those outside the period
-    // shown.
+void ReportPatchelHistory::WritePeriodChooser(const WebReportsGraphNodeList& grouped, const std::string& startText,
+                                              const std::string& endText) {
     URLParameters chooser = requestParameters;
     chooser.Remove("StartTime");
     chooser.Remove("EndTime");
@@ -259,6 +224,53 @@ void ReportPatchelHistory::PrintResult() {
         writer.EndTable();
     }
     writer.EndForm();
+}
+
+void ReportPatchelHistory::PrintResult() {
+    if (requestParameters.HasParameter("EditReport")) {
+        PrintEditForm();
+        return;
+    }
+    const std::int32_t page = parameters.TakeIntOrDefault("ResultPage", 0);
+    WebReportsObjectList<VNTPatchelID> chosen;
+    std::vector<VNTPatchelID> listed;
+    TakeChosenPatchels(chosen, listed);
+    std::string startText = parameters.TakeValueOrEmpty("StartTime");
+    std::string endText = parameters.TakeValueOrEmpty("EndTime");
+    ZonedTime start = ParseBound(startText);
+    ZonedTime end = ParseBound(endText);
+    const auto [interval, style] = GroupInterval(parameters.TakeValueOrEmpty("GroupInterval"));
+    const bool enlarge = parameters.TakeBoolOrDefault("Enlarge", false);
+    parameters.Remove("PatchelSiteFilter");
+    const std::shared_ptr<const KeptHistoryBuckets> buckets = HistoryBuckets(dataContext, listed, interval, style);
+
+    scripts.Include(JavaScriptIncludeList::kToggleDisplay);
+    scripts.Include(JavaScriptIncludeList::kSWFObject);
+    PrintHeader(LocalizeText("Patchel History"), "", 16,
+                kActionFilter | kActionConfigure | kActionStore | kActionCSV | kActionPrintable | kActionEmail, true);
+    // The bounds are the request's texts.
+    writer.WriteDateRange(writer.EscapedLine(startText), writer.EscapedLine(endText));
+    if (IsHistoryTimeSet(start) && IsHistoryTimeSet(end) && end.IsBefore(start)) {
+        writer.WriteRedText(LocalizeText("Start date must be before the end date."));
+        endText.clear();
+        end = ZonedTime{};
+    }
+    if (!buckets->anyChange) {
+        writer.WriteRaw(LocalizeHtml("No information for this Patchel."));
+        writer.EndReportPage();
+        return;
+    }
+    progress.SetPosition(200);
+    WebReportsGraphNodeList grouped;
+    for (const WebReportsGraphNodeTime& node : buckets->nodes) grouped.AddTimeNode(node);
+    grouped.BuildView();
+    progress.SetPosition(300);
+    WebReportsGraphNodeList totals;
+    MakeRunningTotals(grouped, start, end, style, totals);
+    progress.SetPosition(400);
+    WriteHistoryChart(totals, enlarge);
+    progress.SetPosition(500);
+    WritePeriodChooser(grouped, startText, endText);
     WriteChosenPatchelTable(chosen);
     if (enlarge) return;
 

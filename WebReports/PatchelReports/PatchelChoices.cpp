@@ -67,8 +67,9 @@ void WritePatchelChoicePrompts(WebReportsHTML& writer, const JavaScriptIncludeLi
                                const PatchelChoiceMap& choices, const AttributeScript& onChange) {
     std::vector<std::string> sites;
     for (const auto& [site, patchels] : choices.GetGroups()) sites.push_back(site);
-    WritePatchelSelectionPrompts(writer, scripts, sites, "PatchelSiteFilter", "PatchelSiteFilterID", "PatchelParam",
-                                 "PatchelParamID", onChange, true);
+    WritePatchelSelectionPrompts(
+        writer, scripts, sites,
+        {"PatchelSiteFilter", "PatchelSiteFilterID", "PatchelParam", "PatchelParamID", onChange, true});
 }
 
 VNTPatchelID ParsePatchelChoice(WebReportsDataContext& context, std::string_view identifier) {

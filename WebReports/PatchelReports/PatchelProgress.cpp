@@ -289,6 +289,80 @@ void ReportPatchelProgress::ExpandStoredChoice(URLParameters& choice) {
     choice.AddParameter(chosen);
 }
 
+namespace {
+
+// The tallies of each chosen Patchel the user can see; the others leave
+// the chosen set.
+std::unordered_map<VNTPatchelID, PatchelProgressTally> TallyChosenPatchels(WebReportsDataContext& context,
+                                                                           VNTPatchelIDSet& chosen) {
+    std::unordered_map<VNTPatchelID, PatchelProgressTally> tallies(100);
+    for (auto id = chosen.begin(); id != chosen.end();) {
+        if (context.FindPatchel(*id).AtEnd()) {
+            id = chosen.erase(id);
+            continue;
+        }
+        for (auto result = context.BeginPatchelResults(*id); !result.AtEnd(); ++result) {
+            PatchelProgressTally& tally = tallies[*id];
+            const PatchelResultTime& times = result->second;
+            const auto first = static_cast<std::uint32_t>(times.FirstRelevant);
+            const auto last = static_cast<std::uint32_t>(times.LastRelevant);
+            const auto fixed = static_cast<std::uint32_t>(times.LastNonRelevant);
+            if (first != 0 && (tally.firstDetected == 0 || first < tally.firstDetected)) tally.firstDetected = first;
+            if (last != 0 && fixed != 0 && fixed > last) {
+                ++tally.remediatedCount;
+                tally.remediationSeconds += fixed - last;
+            }
+            ++(times.IsRelevant != 0 ? tally.relevant : tally.notRelevant);
+        }
+        ++id;
+    }
+    return tallies;
+}
+
+// A Patchel's rows: its link, its computers, share remediated, first
+// detection and mean time to remediate, its completion bar and a blank row.
+void WriteProgressRows(WebReportsHTML& writer, WebReportsDataContext& context, const std::string& query,
+                       const VNTPatchelID& id, const PatchelProgressTally& tally) {
+    const std::int32_t total = tally.relevant + tally.notRelevant;
+    const double fraction = total > 0 ? static_cast<double>(tally.notRelevant) / total : 0.0;
+    FormatString percent("{x}%");
+    percent.BindArgument(FormatLocaleNumber(fraction * 100.0, 0.01));
+    const std::string firstDetected = tally.firstDetected == 0
+                                          ? LocalizeText("Unknown")
+                                          : FormatLongLocalDateTime(static_cast<std::int64_t>(tally.firstDetected));
+    std::string meanTime = LocalizeText("Unknown");
+    if (tally.remediatedCount > 0) {
+        const std::int64_t mean =
+            static_cast<std::int64_t>(tally.remediationSeconds) / static_cast<std::int64_t>(tally.remediatedCount);
+        if (static_cast<std::int32_t>(mean) >= 0) meanTime = FormatDuration(mean);
+    }
+    writer.StartRow("");
+    writer.WriteCell(MakePatchelLink(writer.GetOutputMode(), query, context.GetSiteDisplayName(id.Site),
+                                     static_cast<std::uint32_t>(id.ID), context.GetPatchelName(id)),
+                     "");
+    writer.EndRow();
+    writer.StartRow("");
+    writer.StartCell("");
+    writer.WriteText(
+        writer.Escaped(LocalizeTextWithNumber("{x} Computers Total. ", static_cast<std::uint32_t>(total))));
+    writer.WriteText(writer.Spaces(3));
+    writer.WriteTextLine(writer.Escaped(FormatToText(percent)));
+    writer.WriteTextLine(writer.Escaped(LocalizeTextWithArgument("First detected: {x}", firstDetected)));
+    writer.WriteText(writer.Escaped(LocalizeTextWithArgument("Mean time to remediate: {x}", meanTime)));
+    writer.EndCell();
+    writer.EndRow();
+    writer.StartRow("");
+    writer.StartCell("");
+    WriteCompletionBar(writer, fraction);
+    writer.EndCell();
+    writer.EndRow();
+    writer.StartRow("");
+    writer.WriteCell(writer.Spaces(1), "");
+    writer.EndRow();
+}
+
+}  // namespace
+
 void ReportPatchelProgress::PrintProgress() {
     if (requestParameters.HasParameter("EditReport")) {
         PrintEditForm();
@@ -304,29 +378,8 @@ void ReportPatchelProgress::PrintProgress() {
          {"PreviouslyStored", "RefreshStatus", "IncludeRecent", "IncludeLastRelevant", "PatchelParam"})
         parameters.Remove(name);
 
-    // The tallies of each chosen Patchel the user can see.
-    std::unordered_map<VNTPatchelID, PatchelProgressTally> tallies(100);
     LogDebugLine("Getting a list of patchels with progress...");
-    for (auto id = chosen.begin(); id != chosen.end();) {
-        if (dataContext.FindPatchel(*id).AtEnd()) {
-            id = chosen.erase(id);
-            continue;
-        }
-        for (auto result = dataContext.BeginPatchelResults(*id); !result.AtEnd(); ++result) {
-            PatchelProgressTally& tally = tallies[*id];
-            const PatchelResultTime& times = result->second;
-            const auto first = static_cast<std::uint32_t>(times.FirstRelevant);
-            const auto last = static_cast<std::uint32_t>(times.LastRelevant);
-            const auto fixed = static_cast<std::uint32_t>(times.LastNonRelevant);
-            if (first != 0 && (tally.firstDetected == 0 || first < tally.firstDetected)) tally.firstDetected = first;
-            if (last != 0 && fixed != 0 && fixed > last) {
-                ++tally.remediatedCount;
-                tally.remediationSeconds += fixed - last;
-            }
-            ++(times.IsRelevant != 0 ? tally.relevant : tally.notRelevant);
-        }
-        ++id;
-    }
+    const std::unordered_map<VNTPatchelID, PatchelProgressTally> tallies = TallyChosenPatchels(dataContext, chosen);
 
     scripts.Include(JavaScriptIncludeList::kToggleDisplay);
     PrintHeader(LocalizeText("Patchel Progress"), "", 11,
@@ -349,43 +402,9 @@ void ReportPatchelProgress::PrintProgress() {
     const std::string query = BuildURLQuery(parameters, dataContext);
     for (std::size_t i = 0; i < rows.Size(); ++i) {
         const VNTPatchelID& id = rows.At(i);
-        const PatchelProgressTally tally = tallies.count(id) != 0 ? tallies[id] : PatchelProgressTally();
-        const std::int32_t total = tally.relevant + tally.notRelevant;
-        const double fraction = total > 0 ? static_cast<double>(tally.notRelevant) / total : 0.0;
-        FormatString percent("{x}%");
-        percent.BindArgument(FormatLocaleNumber(fraction * 100.0, 0.01));
-        const std::string firstDetected = tally.firstDetected == 0
-                                              ? LocalizeText("Unknown")
-                                              : FormatLongLocalDateTime(static_cast<std::int64_t>(tally.firstDetected));
-        std::string meanTime = LocalizeText("Unknown");
-        if (tally.remediatedCount > 0) {
-            const std::int64_t mean =
-                static_cast<std::int64_t>(tally.remediationSeconds) / static_cast<std::int64_t>(tally.remediatedCount);
-            if (static_cast<std::int32_t>(mean) >= 0) meanTime = FormatDuration(mean);
-        }
-        writer.StartRow("");
-        writer.WriteCell(MakePatchelLink(writer.GetOutputMode(), query, dataContext.GetSiteDisplayName(id.Site),
-                                         static_cast<std::uint32_t>(id.ID), dataContext.GetPatchelName(id)),
-                         "");
-        writer.EndRow();
-        writer.StartRow("");
-        writer.StartCell("");
-        writer.WriteText(
-            writer.Escaped(LocalizeTextWithNumber("{x} Computers Total. ", static_cast<std::uint32_t>(total))));
-        writer.WriteText(writer.Spaces(3));
-        writer.WriteTextLine(writer.Escaped(FormatToText(percent)));
-        writer.WriteTextLine(writer.Escaped(LocalizeTextWithArgument("First detected: {x}", firstDetected)));
-        writer.WriteText(writer.Escaped(LocalizeTextWithArgument("Mean time to remediate: {x}", meanTime)));
-        writer.EndCell();
-        writer.EndRow();
-        writer.StartRow("");
-        writer.StartCell("");
-        WriteCompletionBar(writer, fraction);
-        writer.EndCell();
-        writer.EndRow();
-        writer.StartRow("");
-        writer.WriteCell(writer.Spaces(1), "");
-        writer.EndRow();
+        const auto found = tallies.find(id);
+        WriteProgressRows(writer, dataContext, query, id,
+                          found != tallies.end() ? found->second : PatchelProgressTally());
     }
     writer.EndTable();
     writer.EndReportPage();

@@ -55,18 +55,18 @@ void WritePropertyOption(const RetrievedPropertySelector& selector, WebReportsDa
 }
 
 void WritePropertySelect(HTMLWriter& writer, WebReportsDataContext& context, const PropertySelectorList& list,
-                         std::string_view selectName, bool multiple, bool includeNone,
-                         const PropertySelectorSet& selected, bool preselectFirst, bool useGroups) {
-    writer.StartSelect(selectName, 7, multiple, "RetrievedPropertiesList", "");
-    bool preselect = preselectFirst;
-    if (includeNone) {
+                         const PropertySelect& select) {
+    const PropertySelectorSet& selected = select.selected;
+    writer.StartSelect(select.name, 7, select.multiple, "RetrievedPropertiesList", "");
+    bool preselect = select.preselectFirst;
+    if (select.includeNone) {
         writer.WriteOption(LocalizeText("[None]"), "", selected.empty());
         preselect = false;
     } else if (!selected.empty()) {
         preselect = false;
     }
     // Option groups exist only where the select is written (the normal page).
-    const bool groups = useGroups && writer.IsNormal();
+    const bool groups = select.useGroups && writer.IsNormal();
     if (groups) writer.OpenTag("optgroup", HtmlAttributes::Value("label", LocalizeText("Global Properties")));
     for (const RetrievedPropertySelector& selector : list) {
         WritePropertyOption(selector, context, writer, selected, preselect, true);
@@ -96,7 +96,12 @@ void WritePropertyGroupingPickers(HTMLWriter& writer, WebReportsDataContext& con
         writer.StartRow("");
         writer.StartCell("");
         writer.WriteEscapedTextLine(LocalizeText(level.label));
-        WritePropertySelect(writer, context, list, level.name, false, true, level.selected, true, true);
+        WritePropertySelect(writer, context, list,
+                            {.name = level.name,
+                             .selected = level.selected,
+                             .includeNone = true,
+                             .preselectFirst = true,
+                             .useGroups = true});
         writer.EndCell();
         writer.EndRow();
     }

@@ -32,12 +32,23 @@ void SortPropertySelectorsByName(const PropertySelectorSet& selectors, PropertyS
 // value>" with an empty value.
 void WritePropertyOption(const RetrievedPropertySelector& selector, WebReportsDataContext& context, HTMLWriter& writer,
                          const PropertySelectorSet& selected, bool preselect, bool globalPass);
+// How a property select is written: its name, the selected properties, and
+// whether it takes several, offers "[None]" first, preselects the first
+// option when nothing else is, and groups the global properties apart from
+// the analysis properties.
+struct PropertySelect {
+    std::string_view name;
+    const PropertySelectorSet& selected;
+    bool multiple = false;
+    bool includeNone = false;
+    bool preselectFirst = false;
+    bool useGroups = false;
+};
 // A select of the list (size 7, id "RetrievedPropertiesList"): an optional
 // "[None]" first, the first option preselected when asked and nothing else
 // is, and with groups the global properties, then the analysis properties.
 void WritePropertySelect(HTMLWriter& writer, WebReportsDataContext& context, const PropertySelectorList& list,
-                         std::string_view selectName, bool multiple, bool includeNone,
-                         const PropertySelectorSet& selected, bool preselectFirst, bool useGroups);
+                         const PropertySelect& select);
 
 // The names of the grouping picker's fields and what they show.
 struct PropertyGroupingChoices {

@@ -175,25 +175,7 @@ void ReportPropertyList::PrintResult() {
     WriteColumnHeadingCells(writer, requestParameters, user, levelTitles, "", 10, "");
     WriteColumnHeadingCells(writer, requestParameters, user, summaryTitles, "Summarize", 0, "");
     writer.EndRow();
-    if (!hidePatchels && showPatchels) {
-        table.patchelColumns.Add(ColumnKind::kPatchelName, LocalizeText("Patchel Name"), true);
-        table.patchelColumns.Add(ColumnKind::kSiteName, LocalizeText("Sitename"), true);
-        table.patchelColumns.Add(ColumnKind::kPatchelID, LocalizeText("Patchel ID"), true);
-        AddPatchelFieldColumns(user, table.patchelColumns);
-        writer.StartRow("");
-        for (std::size_t i = 0; i < table.levels; ++i) writer.WriteCell(Html(), "");
-        writer.StartCell(HtmlAttributes::Number("colspan", static_cast<long long>(table.summarised.size())));
-        writer.StartTable("width=\"100%\" class=\"wr_fixedTable\"");
-        writer.WriteColumnWidths(static_cast<int>(table.patchelColumns.Count()));
-        writer.StartRow("");
-        writer.WriteCell(writer.Spaces(1), "");
-        WriteColumnHeadingRow(writer, requestParameters, user, table.patchelColumns, "Patchel", 0,
-                              "class=wr_retrievedPropertyPatchelCell");
-        writer.EndRow();
-        writer.EndTable();
-        writer.EndCell();
-        writer.EndRow();
-    }
+    if (!hidePatchels && showPatchels) WritePatchelHeadingRow(table);
     ResultGroups groups(writer, user, entries + (hidePatchels ? 0 : root.itemTotal), page);
     table.groups = &groups;
     std::vector<Html> groupTexts;
@@ -202,6 +184,26 @@ void ReportPropertyList::PrintResult() {
     if (!hideComputers) groups.WritePaging(writer, requestParameters, "");
     writer.WriteLineBreak();
     writer.EndReportPage();
+}
+
+void ReportPropertyList::WritePatchelHeadingRow(Table& table) {
+    table.patchelColumns.Add(ColumnKind::kPatchelName, LocalizeText("Patchel Name"), true);
+    table.patchelColumns.Add(ColumnKind::kSiteName, LocalizeText("Sitename"), true);
+    table.patchelColumns.Add(ColumnKind::kPatchelID, LocalizeText("Patchel ID"), true);
+    AddPatchelFieldColumns(user, table.patchelColumns);
+    writer.StartRow("");
+    for (std::size_t i = 0; i < table.levels; ++i) writer.WriteCell(Html(), "");
+    writer.StartCell(HtmlAttributes::Number("colspan", static_cast<long long>(table.summarised.size())));
+    writer.StartTable("width=\"100%\" class=\"wr_fixedTable\"");
+    writer.WriteColumnWidths(static_cast<int>(table.patchelColumns.Count()));
+    writer.StartRow("");
+    writer.WriteCell(writer.Spaces(1), "");
+    WriteColumnHeadingRow(writer, requestParameters, user, table.patchelColumns, "Patchel", 0,
+                          "class=wr_retrievedPropertyPatchelCell");
+    writer.EndRow();
+    writer.EndTable();
+    writer.EndCell();
+    writer.EndRow();
 }
 
 void ReportPropertyList::WriteSpanCell(std::size_t count) {
@@ -456,7 +458,9 @@ void ReportPropertyList::PrintEditForm() {
     writer.StartParagraph("");
     writer.WriteEscapedTextLine(LocalizeText("Please select the properties that you wish to have summarized."));
     writer.WriteEscapedTextLine(LocalizeText("Summarize:"), kStyleBold);
-    WritePropertySelect(writer, dataContext, list, "SummarizeRetrievedProperties", true, false, summary, false, true);
+    WritePropertySelect(
+        writer, dataContext, list,
+        {.name = "SummarizeRetrievedProperties", .selected = summary, .multiple = true, .useGroups = true});
     writer.EndParagraph();
     writer.StartParagraph("");
     const std::pair<const char*, std::size_t> boxes[] = {

@@ -63,6 +63,9 @@ private:
                         const std::vector<Html>& groupTexts, std::int32_t issueCount);
     void WriteIndent(std::size_t count, const std::vector<Html>& groupTexts);
     void WriteSpanCell(std::size_t count);
+    // The Patchels' sortable headings ("Patchel" prefix) in a row of their
+    // own under the summarised columns; the table's Patchel columns.
+    void WritePatchelHeadingRow(Table& table);
     void WriteValueCell(const Table& table, const ComputerPropertyRow& row, std::size_t column);
 
     bool editForm_;

@@ -99,7 +99,9 @@ void ReportRetrievedProperty::PrintEditForm() {
     writer.WriteEscapedTextLine(LocalizeText("Select the property to summarize:"));
     PropertySelectorList list;
     SortPropertySelectorsByName(properties, list);
-    WritePropertySelect(writer, dataContext, list, "RetrievedProperties", false, false, selected, true, true);
+    WritePropertySelect(
+        writer, dataContext, list,
+        {.name = "RetrievedProperties", .selected = selected, .preselectFirst = true, .useGroups = true});
     writer.EndParagraph();
     writer.StartParagraph("");
     writer.WriteEscapedTextLine(LocalizeText("Select the type of graph to display the data with: "));
@@ -177,6 +179,77 @@ std::unique_ptr<FlexChart> ReportRetrievedProperty::BuildChart(const TextTable& 
     return std::make_unique<WebReportsGraphBar>(writer, "rpBarGraph", 3 * width, height, nodes, propertyName);
 }
 
+void ReportRetrievedProperty::RedirectForBadLimit() {
+    URLParameters back = requestParameters;
+    back.RemoveLoginParameters();
+    back.Remove("EditReport");
+    back.Remove("ErrorMsg");
+    back.AddValue("EditReport", "1");
+    back.AddValue("ErrorMsg", "badlimit");
+    writer.WriteRedirect("/webreports?" + BuildURLQuery(back, dataContext));
+}
+
+void ReportRetrievedProperty::WriteValueTable(const RetrievedPropertySelector& selector, const TextTable& table,
+                                              std::size_t computers, std::int32_t limitParameter, ResultGroups& rest) {
+    const std::size_t limit = static_cast<std::size_t>(limitParameter);
+    const std::int32_t n = static_cast<std::int32_t>(table.rows.size());
+    const std::string key = GetPropertySelectorKey(dataContext, selector);
+    URLParameters linkParameters = parameters;
+    linkParameters.RemoveLoginParameters();
+    const std::string query = linkParameters.ToQueryString();
+    writer.StartStripedTable("width=100%", "", "");
+    writer.StartRow("");
+    const std::pair<std::string, HtmlAttributes> headings[] = {
+        {table.header[0], ""}, {LocalizeText("Count"), ""}, {LocalizeText("Percent"), "align=right"}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        writer.StartHeaderCell(headings[i].second);
+        WriteSortableHeading(writer, requestParameters, user, headings[i].first, i == 0 ? 0 : 1, "");
+        writer.EndHeaderCell();
+    }
+    writer.EndRow();
+    const std::string computersCounted =
+        computers == 1 ? LocalizeText("1 computer counted.")
+                       : LocalizeTextWithNumber("{x} computers counted.", static_cast<std::uint32_t>(computers));
+    const std::size_t top = std::min<std::size_t>(limit, table.rows.size());
+    const std::string topShown =
+        top == 1 ? LocalizeText("Displaying top 1 result.")
+                 : LocalizeTextWithNumber("Displaying top {x} results.", static_cast<std::uint32_t>(top));
+    const std::string topCount = computersCounted + " " + topShown + ")";
+    rest.WriteCountRow(writer,
+                       {n, LocalizeText("result"), LocalizeText("results"), {}, false, false, topCount, "colspan=3"});
+    const HTMLOutputMode mode = writer.GetOutputMode();
+    bool leftOut = false;
+    for (std::size_t j = 0; j < table.rows.size(); ++j) {
+        const std::vector<std::string>& row = table.rows[j];
+        if (j == limit && !writer.IsCSV()) {
+            writer.WriteSpacerRow();
+            // The rest's range counts on after the top results.
+            const GroupItemRange shown = rest.RowsOnPage(n - limitParameter);
+            const bool showAll = rest.Pager().IsShowAll();
+            rest.WriteCountRow(writer, {n,
+                                        LocalizeText("result"),
+                                        LocalizeText("results"),
+                                        {limitParameter + shown.first, limitParameter + shown.end},
+                                        false,
+                                        showAll,
+                                        showAll ? LocalizeText("Displaying rest of results.)") : "",
+                                        "colspan=3"});
+        }
+        if (j >= limit && !rest.TakeRow()) {
+            leftOut = true;
+            continue;
+        }
+        const std::string text = ValueText(selector.name, row[0]);
+        writer.StartStripedRow("");
+        writer.WriteStripedCell(MakeComputersByValueLink(mode, text, key, row[0], query), "");
+        writer.WriteStripedCell(MakeComputersByValueLink(mode, row[1], key, row[0], query), "");
+        writer.WriteStripedCell(writer.Escaped(row[2]), "align=right");
+        writer.EndRow();
+    }
+    writer.EndTable();
+    if (leftOut) rest.WritePaging(writer, requestParameters, "");
+}
+
 void ReportRetrievedProperty::PrintResult() {
     if (requestParameters.HasParameter("EditReport")) {
         PrintEditForm();
@@ -189,13 +262,7 @@ void ReportRetrievedProperty::PrintResult() {
     const std::int32_t limitParameter = parameters.TakeIntOrDefault("GraphLimit", kDefaultGraphLimit);
     const std::int32_t resultPage = parameters.TakeIntOrDefault("ResultPage", 0);
     if (limitParameter < 1) {
-        URLParameters back = requestParameters;
-        back.RemoveLoginParameters();
-        back.Remove("EditReport");
-        back.Remove("ErrorMsg");
-        back.AddValue("EditReport", "1");
-        back.AddValue("ErrorMsg", "badlimit");
-        writer.WriteRedirect("/webreports?" + BuildURLQuery(back, dataContext));
+        RedirectForBadLimit();
         return;
     }
     const std::size_t limit = static_cast<std::size_t>(limitParameter);
@@ -239,61 +306,7 @@ void ReportRetrievedProperty::PrintResult() {
     }
     if (enlarge) return;
 
-    const std::string key = GetPropertySelectorKey(dataContext, selector);
-    URLParameters linkParameters = parameters;
-    linkParameters.RemoveLoginParameters();
-    const std::string query = linkParameters.ToQueryString();
-    writer.StartStripedTable("width=100%", "", "");
-    writer.StartRow("");
-    const std::pair<std::string, HtmlAttributes> headings[] = {
-        {table.header[0], ""}, {LocalizeText("Count"), ""}, {LocalizeText("Percent"), "align=right"}};
-    for (std::size_t i = 0; i < 3; ++i) {
-        writer.StartHeaderCell(headings[i].second);
-        WriteSortableHeading(writer, requestParameters, user, headings[i].first, i == 0 ? 0 : 1, "");
-        writer.EndHeaderCell();
-    }
-    writer.EndRow();
-    const std::string computersCounted =
-        lists.size() == 1 ? LocalizeText("1 computer counted.")
-                          : LocalizeTextWithNumber("{x} computers counted.", static_cast<std::uint32_t>(lists.size()));
-    const std::size_t top = std::min<std::size_t>(limit, table.rows.size());
-    const std::string topShown =
-        top == 1 ? LocalizeText("Displaying top 1 result.")
-                 : LocalizeTextWithNumber("Displaying top {x} results.", static_cast<std::uint32_t>(top));
-    const std::string topCount = computersCounted + " " + topShown + ")";
-    rest.WriteCountRow(writer,
-                       {n, LocalizeText("result"), LocalizeText("results"), {}, false, false, topCount, "colspan=3"});
-    const HTMLOutputMode mode = writer.GetOutputMode();
-    bool leftOut = false;
-    for (std::size_t j = 0; j < table.rows.size(); ++j) {
-        const std::vector<std::string>& row = table.rows[j];
-        if (j == limit && !writer.IsCSV()) {
-            writer.WriteSpacerRow();
-            // The rest's range counts on after the top results.
-            const GroupItemRange shown = rest.RowsOnPage(n - limitParameter);
-            const bool showAll = rest.Pager().IsShowAll();
-            rest.WriteCountRow(writer, {n,
-                                        LocalizeText("result"),
-                                        LocalizeText("results"),
-                                        {limitParameter + shown.first, limitParameter + shown.end},
-                                        false,
-                                        showAll,
-                                        showAll ? LocalizeText("Displaying rest of results.)") : "",
-                                        "colspan=3"});
-        }
-        if (j >= limit && !rest.TakeRow()) {
-            leftOut = true;
-            continue;
-        }
-        const std::string text = ValueText(selector.name, row[0]);
-        writer.StartStripedRow("");
-        writer.WriteStripedCell(MakeComputersByValueLink(mode, text, key, row[0], query), "");
-        writer.WriteStripedCell(MakeComputersByValueLink(mode, row[1], key, row[0], query), "");
-        writer.WriteStripedCell(writer.Escaped(row[2]), "align=right");
-        writer.EndRow();
-    }
-    writer.EndTable();
-    if (leftOut) rest.WritePaging(writer, requestParameters, "");
+    WriteValueTable(selector, table, lists.size(), limitParameter, rest);
     writer.WriteLineBreak();
     writer.EndReportPage();
 }

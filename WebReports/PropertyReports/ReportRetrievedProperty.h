@@ -15,6 +15,7 @@
 #include "WebReports/Charts/ChartWriters.h"
 #include "WebReports/PropertyReports/PropertyValues.h"
 #include "WebReports/ReportCore/ReportBase.h"
+#include "WebReports/ReportCore/ResultGroups.h"
 
 class ReportRetrievedProperty : public ReportBase {
 public:
@@ -38,5 +39,13 @@ public:
                                           bool enlarge, const ChartPalette& palette, const std::string& propertyName);
 
 private:
+    // Back to the form with "badlimit" for a chart limit below 1.
+    void RedirectForBadLimit();
+    // The value table: the count row of the top results, the top results
+    // on every page, then a count row and the rest paged; each value and
+    // count a link to the computers with the value.
+    void WriteValueTable(const RetrievedPropertySelector& selector, const TextTable& table, std::size_t computers,
+                         std::int32_t limitParameter, ResultGroups& rest);
+
     bool editForm_;
 };

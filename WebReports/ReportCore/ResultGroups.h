@@ -31,8 +31,9 @@ struct GroupItemRange {
 // The count row of a group: "(<total> <items> found. Displaying <items>
 // <first+1>-<end>)" in one cell of the attributes, after the leading cells
 // of the page's (a tree's indentation); hideRange leaves out the range, a
-// rangeText of the page's replaces it, showAll says "Displaying all results"
-// (as WebReportsHTML::WriteResultCountLine).
+// rangeText of the page's replaces it (with hideRange it ends the line for
+// every total: "(0 results found. 0 computers counted.)"), showAll says
+// "Displaying all results" (as WebReportsHTML::WriteResultCountLine).
 struct GroupCount {
     std::int32_t total = 0;
     std::string_view singularItem;

@@ -83,4 +83,29 @@ TEST_F(ResultGroupsTest, ThePagerCountsOnAcrossGroups) {
     EXPECT_LT(page.find("&nbsp;"), page.find("colspan=2")) << "the leading cells first";
 }
 
+TEST_F(ResultGroupsTest, ACountRowWithoutItsRangeEndsWithThePagesText) {
+    struct Case {
+        const char* what;
+        GroupCount count;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"the page's text for a total",
+         {2, "value", "values", {}, true, false, "3 kept.)", ""},
+         "(2 values found. 3 kept.)"},
+        {"and for none", {0, "value", "values", {}, true, false, "0 kept.)", ""}, "(0 values found. 0 kept.)"},
+        {"no text: the line ends", {0, "value", "values", {}, true, false, "", ""}, "(0 values found. )"},
+        {"none shown with a range text",
+         {0, "value", "values", {}, false, false, "3 kept.)", ""},
+         "(0 values found. )"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryClientWriter client;
+        WebReportsHTML writer(client);
+        ResultGroups(writer, user_, 2, 1).WriteCountRow(writer, c.count);
+        EXPECT_NE(client.Output().find(c.line), std::string::npos) << client.Output();
+    }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 
 #include "Sharewell/Format/LocalizedTexts.h"
 #include "WebReports/Configuration/WebReportsConfiguration.h"
@@ -38,6 +39,112 @@ bool HoldsDocumentType(const std::string& document) {
     return lower.find("<!doctype") != std::string::npos || lower.find("<!entity") != std::string::npos;
 }
 
+// What the import form sent.
+struct ImportRequest {
+    bool adding = false;  // the form was sent ("addreport")
+    bool hasUpload = false;
+    std::string contentType;
+    std::string content;
+    std::string name;
+    std::string fileName;
+    std::string format;  // "xml", else an HTML file that becomes a custom report
+    std::string description;
+    std::string category;
+    bool isPublic = false;
+};
+
+ImportRequest TakeImportRequest(URLParameters& copy) {
+    ImportRequest request;
+    request.adding = copy.TakeBoolOrDefault("addreport", false);
+    request.hasUpload = copy.HasParameter("xmlReport");
+    if (request.hasUpload) request.contentType = copy.GetParameter("xmlReport").GetContentType();
+    request.content = copy.TakeValueOrEmpty("xmlReport");
+    request.name = copy.TakeValueOrEmpty("SaveReportName");
+    request.fileName = copy.TakeValueOrEmpty("wr__filename");
+    request.format = copy.TakeValueOrEmpty("ReportFormat");
+    request.description = copy.TakeValueOrEmpty("ReportDescription");
+    request.category = copy.TakeValueOrEmpty("ReportCategory");
+    request.isPublic = copy.TakeBoolOrDefault("SaveReportPublic", false);
+    return request;
+}
+
+// The report the upload makes, with the form's name, description and
+// category; the first fault of the upload in error.
+WebReport ReadImportedReport(const ImportRequest& request, std::string& error) {
+    const std::string& type = request.contentType;
+    if (request.format != "xml" && request.hasUpload && !type.empty() && type != "application/octet-stream" &&
+        type.find("text") == std::string::npos && type.find("html") == std::string::npos &&
+        type.find("xml") == std::string::npos)
+        error = LocalizeTextWithArgument("File contains binary data ({x}). Please upload an HTML or XML file.", type);
+    WebReport report;
+    if (!request.name.empty()) report.name = request.name;
+    if (!request.description.empty()) report.description = request.description;
+    if (!request.category.empty()) report.category = request.category;
+    if (request.adding && request.content.empty())
+        error = LocalizeText("File does not exist or has an incorrect type.");
+    if (request.content.size() > kLargestReportImport) {
+        error = LocalizeText("The file is too large to import.");
+    } else if (!request.content.empty()) {
+        if (request.format != "xml") {
+            report.type = WebReport::kCustom;
+            report.data = request.content;
+        } else if (HoldsDocumentType(request.content)) {
+            error = LocalizeText("Invalid Web Reports XML file.");
+        } else {
+            try {
+                report = ParseWebReportXML(request.content);
+            } catch (const std::exception&) {
+                // InvalidWebReportXMLFile, or bytes that are not XML at all.
+                error = LocalizeText("Invalid Web Reports XML file.");
+            }
+        }
+    }
+    report.isPublic = request.isPublic;
+    // What is imported was written elsewhere (another user's export, a file
+    // of anyone's): its HTML is nobody's own, the importer's neither.
+    report.htmlAuthor.clear();
+    return report;
+}
+
+// The import form: the file, its format, who may see the report, and the
+// name and description an HTML file's report takes.
+void WriteImportForm(PageContext& page, const ImportRequest& request, const WebReport& report) {
+    WebReportsHTML& writer = page.writer;
+    writer.StartReportsForm("POST", "", "", "ENCTYPE=\"multipart/form-data\"");
+    writer.WriteHiddenInput("page", "ImportReport");
+    writer.WriteHiddenInput("addreport", "1");
+    WriteFormTokenInput(writer, page.dataContext);
+    writer.StartTable("");
+    writer.StartRow("");
+    writer.WriteCell(Html::Literal("<b>") + writer.Escaped(LocalizeText("Filename")) + Html::Literal("</b>: "), "");
+    writer.StartCell("");
+    writer.WriteFileInput("xmlReport", 40, request.fileName);
+    writer.EndCell();
+    writer.EndRow();
+    const bool xml = request.format == "xml" || request.format.empty();
+    writer.StartRow("");
+    writer.WriteCell(Html::Literal("<b>") + writer.Escaped(LocalizeText("Format:")) + Html::Literal("</b>"), "");
+    writer.StartCell("");
+    writer.WriteRadioButton("ReportFormat", "xml", writer.Escaped(LocalizeText("XML (*.vntwrpt)")), "xmlID",
+                            "hideObject('wr_nameAndDescriptionInput');", xml, false);
+    writer.WriteRadioButton("ReportFormat", "html", writer.Escaped(LocalizeText("HTML (*.kvr / *.vntrpt)")), "htmlID",
+                            "showObject('wr_nameAndDescriptionInput');", !xml, false);
+    writer.EndCell();
+    writer.EndRow();
+    writer.WriteSpacerRow();
+    writer.StartRow("");
+    writer.StartCell("colspan=\"2\"");
+    WriteReportVisibilityInputs(writer, page.user, report);
+    writer.EndCell();
+    writer.EndRow();
+    writer.WriteSpacerRow();
+    writer.EndTable();
+    WriteReportNameInputs(writer, report, !xml);
+    writer.WriteLineBreak();
+    writer.WriteSubmitButton(LocalizeText("Import"));
+    writer.EndForm();
+}
+
 }  // namespace
 
 void ImportReportPage(PageContext& page) {
@@ -49,53 +156,12 @@ void ImportReportPage(PageContext& page) {
         return;
     }
     URLParameters copy = page.parameters;
-    const bool adding = copy.TakeBoolOrDefault("addreport", false);
-    std::string contentType;
-    const bool hasUpload = copy.HasParameter("xmlReport");
-    if (hasUpload) contentType = copy.GetParameter("xmlReport").GetContentType();
-    const std::string content = copy.TakeValueOrEmpty("xmlReport");
-    const std::string name = copy.TakeValueOrEmpty("SaveReportName");
-    const std::string fileName = copy.TakeValueOrEmpty("wr__filename");
-    const std::string format = copy.TakeValueOrEmpty("ReportFormat");
-    const std::string description = copy.TakeValueOrEmpty("ReportDescription");
-    const std::string category = copy.TakeValueOrEmpty("ReportCategory");
-    const bool isPublic = copy.TakeBoolOrDefault("SaveReportPublic", false);
-    if (adding && !CheckFormToken(page, title)) return;
+    const ImportRequest request = TakeImportRequest(copy);
+    if (request.adding && !CheckFormToken(page, title)) return;
     std::string error;
-
-    if (format != "xml" && hasUpload && !contentType.empty() && contentType != "application/octet-stream" &&
-        contentType.find("text") == std::string::npos && contentType.find("html") == std::string::npos &&
-        contentType.find("xml") == std::string::npos)
-        error = LocalizeTextWithArgument("File contains binary data ({x}). Please upload an HTML or XML file.",
-                                         contentType);
-    WebReport report;
-    if (!name.empty()) report.name = name;
-    if (!description.empty()) report.description = description;
-    if (!category.empty()) report.category = category;
-    if (adding && content.empty()) error = LocalizeText("File does not exist or has an incorrect type.");
-    if (content.size() > kLargestReportImport) {
-        error = LocalizeText("The file is too large to import.");
-    } else if (!content.empty()) {
-        if (format != "xml") {
-            report.type = WebReport::kCustom;
-            report.data = content;
-        } else if (HoldsDocumentType(content)) {
-            error = LocalizeText("Invalid Web Reports XML file.");
-        } else {
-            try {
-                report = ParseWebReportXML(content);
-            } catch (const std::exception&) {
-                // InvalidWebReportXMLFile, or bytes that are not XML at all.
-                error = LocalizeText("Invalid Web Reports XML file.");
-            }
-        }
-    }
-    report.isPublic = isPublic;
-    // What is imported was written elsewhere (another user's export, a file
-    // of anyone's): its HTML is nobody's own, the importer's neither.
-    report.htmlAuthor.clear();
-    if (adding && error.empty() && ValidateWebReportForSave(report, page.user, error)) {
-        if (fileName.empty()) {
+    WebReport report = ReadImportedReport(request, error);
+    if (request.adding && error.empty() && ValidateWebReportForSave(report, page.user, error)) {
+        if (request.fileName.empty()) {
             error = LocalizeText("Choose a valid file.");
         } else {
             report.id = WebReportID();
@@ -122,38 +188,6 @@ void ImportReportPage(PageContext& page) {
     writer.WriteTextLine(
         writer.MakeLink(kCustomReportsAddress, LocalizeText("Click here")) +
         writer.Escaped(LocalizeText(" to check for new custom reports on the Vantrel Support web site.")));
-    writer.StartReportsForm("POST", "", "", "ENCTYPE=\"multipart/form-data\"");
-    writer.WriteHiddenInput("page", "ImportReport");
-    writer.WriteHiddenInput("addreport", "1");
-    WriteFormTokenInput(writer, page.dataContext);
-    writer.StartTable("");
-    writer.StartRow("");
-    writer.WriteCell(Html::Literal("<b>") + writer.Escaped(LocalizeText("Filename")) + Html::Literal("</b>: "), "");
-    writer.StartCell("");
-    writer.WriteFileInput("xmlReport", 40, fileName);
-    writer.EndCell();
-    writer.EndRow();
-    const bool xml = format == "xml" || format.empty();
-    writer.StartRow("");
-    writer.WriteCell(Html::Literal("<b>") + writer.Escaped(LocalizeText("Format:")) + Html::Literal("</b>"), "");
-    writer.StartCell("");
-    writer.WriteRadioButton("ReportFormat", "xml", writer.Escaped(LocalizeText("XML (*.vntwrpt)")), "xmlID",
-                            "hideObject('wr_nameAndDescriptionInput');", xml, false);
-    writer.WriteRadioButton("ReportFormat", "html", writer.Escaped(LocalizeText("HTML (*.kvr / *.vntrpt)")), "htmlID",
-                            "showObject('wr_nameAndDescriptionInput');", !xml, false);
-    writer.EndCell();
-    writer.EndRow();
-    writer.WriteSpacerRow();
-    writer.StartRow("");
-    writer.StartCell("colspan=\"2\"");
-    WriteReportVisibilityInputs(writer, page.user, report);
-    writer.EndCell();
-    writer.EndRow();
-    writer.WriteSpacerRow();
-    writer.EndTable();
-    WriteReportNameInputs(writer, report, !xml);
-    writer.WriteLineBreak();
-    writer.WriteSubmitButton(LocalizeText("Import"));
-    writer.EndForm();
+    WriteImportForm(page, request, report);
     writer.EndReportPage();
 }

@@ -38,6 +38,37 @@ public:
     void PrintReport() override;
 };
 
+// The page and parameters a template report opens with: the request's,
+// its filter written out, with the page it was stored from ("oldPage") and
+// without its passwords, login and the store page's own parameters.
+std::string StoredTemplateQuery(WebReportsDataContext& context, URLParameters query) {
+    if (query.HasParameter("CompressedFilter")) {
+        WriteFilterParameters(context.GetReportFilter(), context, query, query);
+        query.Remove("CompressedFilter");
+    }
+    query.Remove("ReportID");
+    query.Remove("page");
+    query.Remove("ReportName");
+    const std::string reportType = query.TakeValueOrEmpty("ReportType");
+    const std::string oldPage = query.TakeValueOrEmpty("oldPage");
+    query.RemovePasswordParameters();
+    query.RemoveLoginParameters();
+    query.AddValue("page", oldPage);
+    query.AddValue("ReportType", reportType);
+    return query.ToQueryString();
+}
+
+// The report the request names to copy, when the user may see it.
+bool FindCopiedReport(WebReportsDataContext& context, const WebReportsUser& user, const std::string& reportID,
+                      WebReport& report) {
+    WebReport found;
+    if (!FindWebReport(context, ResolveReportIdentifier(context, user, reportID), found) ||
+        !IsReportOpenToUser(found, user))
+        return false;
+    report = found;
+    return true;
+}
+
 }  // namespace
 
 void ReportStoreReport::PrintReport() {
@@ -54,14 +85,7 @@ void ReportStoreReport::PrintReport() {
     // unless the user changes it here.
     std::optional<std::string> copiedHTML;
     const std::string reportID = parameters.GetValueOrEmpty("ReportID");
-    if (!reportID.empty()) {
-        WebReport found;
-        if (FindWebReport(dataContext, ResolveReportIdentifier(dataContext, user, reportID), found) &&
-            IsReportOpenToUser(found, user)) {
-            report = found;
-            copiedHTML = found.data;
-        }
-    }
+    if (!reportID.empty() && FindCopiedReport(dataContext, user, reportID, report)) copiedHTML = report.data;
     URLParameters form = requestParameters;
 
     const std::string name = parameters.TakeValueOrEmpty("SaveReportName");
@@ -100,23 +124,8 @@ void ReportStoreReport::PrintReport() {
     if (parameters.TakeBoolOrDefault("SaveReportSubmit", false)) {
         PageContext context{writer, requestParameters, dataContext, pageFlag, user, cookies, ""};
         if (!CheckFormToken(context, LocalizeText("Store Report"))) return;
-        if (report.type == WebReport::kTemplate && report.urlParameters.empty()) {
-            URLParameters query = parameters;
-            if (query.HasParameter("CompressedFilter")) {
-                WriteFilterParameters(dataContext.GetReportFilter(), dataContext, query, query);
-                query.Remove("CompressedFilter");
-            }
-            query.Remove("ReportID");
-            query.Remove("page");
-            query.Remove("ReportName");
-            const std::string reportType = query.TakeValueOrEmpty("ReportType");
-            const std::string oldPage = query.TakeValueOrEmpty("oldPage");
-            query.RemovePasswordParameters();
-            query.RemoveLoginParameters();
-            query.AddValue("page", oldPage);
-            query.AddValue("ReportType", reportType);
-            report.urlParameters = query.ToQueryString();
-        }
+        if (report.type == WebReport::kTemplate && report.urlParameters.empty())
+            report.urlParameters = StoredTemplateQuery(dataContext, parameters);
         if (ValidateWebReportForSave(report, user, error)) {
             dataContext.GetReportingDatabase().GetStoredReportStore().AddReport(report, user, dataContext);
             writer.WriteRedirect(

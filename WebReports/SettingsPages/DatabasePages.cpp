@@ -98,6 +98,78 @@ void RefuseToNonAdministrator(PageContext& page, const std::string& title, const
                    DatabaseLocalized(message));
 }
 
+// The connection rows: DSN-less with the server's address and port, or a
+// system DSN, then the database name; the rows of the other kind hidden.
+void WriteConnectionRows(WebReportsHTML& writer, const RemoteDatabaseEntry& entry) {
+    const bool dsn = entry.isDSN;
+    const HtmlAttributes hidden = " style=\"display: none;\"";
+    const HtmlAttributes dsnHidden = dsn ? HtmlAttributes() : hidden;
+    const HtmlAttributes ipHidden = dsn ? hidden : HtmlAttributes();
+
+    writer.StartRow("");
+    writer.WriteCell(LocalizeHtml("Connection Type") + Html::Literal(":"), "colspan=\"2\"");
+    writer.EndRow();
+    writer.StartRow("");
+    writer.WriteCell(RadioButton("DSN", "0", "DSNID0", "Use a default DSN-less connection.", "DSNLessClicked()", !dsn),
+                     "");
+    writer.WriteCell(LocalizeHtml("Server IP") + Html::Literal(":"), "ID=\"IPBox\"" + ipHidden);
+    // The server's address and its port (empty: the driver's default).
+    const std::string server = !dsn ? entry.server : std::string();
+    const std::size_t comma = server.find(',');
+    writer.WriteCell(
+        TextInput(writer, "DBIP", 20, server.substr(0, comma), "DBIPID") + Html::Literal(" ") +
+            writer.Escaped(DatabaseLocalized("Port") + ":") + Html::Literal(" ") +
+            TextInput(writer, "DBPort", 6, comma == std::string::npos ? "" : server.substr(comma + 1), "DBPortID"),
+        "ID=\"IPBox2\"" + ipHidden);
+    writer.EndRow();
+    writer.StartRow("");
+    writer.WriteCell(RadioButton("DSN", "1", "DSNID1", "Use a system DSN.", "DSNClicked()", dsn), "");
+    writer.WriteCell(LocalizeHtml("DSN Name") + Html::Literal(":"), "ID=\"dsnBox\"" + dsnHidden);
+    writer.WriteCell(TextInput(writer, "DBDSN", 20, dsn ? entry.dsnName : std::string(), "DBDSNID"),
+                     "ID=\"dsnBox2\"" + dsnHidden);
+    writer.EndRow();
+    // PostgreSQL reaches one database per connection: the data source's own,
+    // or the one named here.
+    WriteDatabaseRow(writer, "", Html::Literal("&nbsp;"), LocalizeHtml("Database Name") + Html::Literal(":"),
+                     TextInput(writer, "DBDatabase", 20, entry.database, "DBDatabaseID"));
+    writer.StartRow("");
+    writer.WriteCell(Html::Literal("&nbsp;"), "");
+    writer.EndRow();
+}
+
+// The authentication rows: Windows authentication, or a user name and
+// password (hidden with the other).
+void WriteAuthenticationRows(WebReportsHTML& writer, const RemoteDatabaseEntry& entry, bool editMode) {
+    const HtmlAttributes loginHidden =
+        entry.trustedConnection ? HtmlAttributes(" style=\"display: none;\"") : HtmlAttributes();
+    writer.StartRow("");
+    writer.WriteCell(LocalizeHtml("Authentication Type") + Html::Literal(":"), "colspan=\"2\"");
+    writer.EndRow();
+    writer.StartRow("");
+    writer.WriteCell(RadioButton("Trusted", "1", "TrustedID0", "Use Windows Authentication.", "NTClicked()",
+                                 entry.trustedConnection),
+                     "");
+    writer.EndRow();
+    writer.StartRow("");
+    writer.WriteCell(RadioButton("Trusted", "0", "TrustedID1", "Use Username and Password to login.", "SQLClicked()",
+                                 !entry.trustedConnection),
+                     "");
+    writer.EndRow();
+    WriteDatabaseRow(
+        writer, "ID=\"usernameRow\"" + loginHidden, Html::Literal("&nbsp;"),
+        LocalizeHtml("Username") + Html::Literal(":\n"),
+        TextInput(writer, "DBUsername", 20, entry.trustedConnection ? std::string() : entry.userName, "DBUsername"));
+    // A stored password never comes back into a page: an empty field keeps it.
+    Html passwordInput = Html::Literal("<input type=\"password\" name=\"DBPassword\" size=\"20\" value=\"\">");
+    if (editMode && !entry.trustedConnection && (HasRemoteDatabasePassword(entry.name) || !entry.password.empty()))
+        passwordInput += Html::Literal(" ") + writer.Escaped(DatabaseLocalized("(stored; leave empty to keep it)"));
+    WriteDatabaseRow(writer, "ID=\"passwordRow\"" + loginHidden, Html::Literal("&nbsp;"),
+                     LocalizeHtml("Password") + Html::Literal(":\n"), passwordInput);
+    writer.StartRow("");
+    writer.WriteCell(Html::Literal("&nbsp;"), "");
+    writer.EndRow();
+}
+
 }  // namespace
 
 void PrintRemoteDatabaseForm(PageContext& page, bool editMode, const RemoteDatabaseEntry& entry,
@@ -129,67 +201,8 @@ void PrintRemoteDatabaseForm(PageContext& page, bool editMode, const RemoteDatab
         WriteDatabaseRow(writer, "", LocalizeHtml("Server Name") + Html::Literal(": \n"), Html::Literal("&nbsp;"),
                          TextInput(writer, "AddDB", 20, entry.name, "AddDB"));
     }
-    const bool dsn = entry.isDSN;
-    const HtmlAttributes hidden = " style=\"display: none;\"";
-    const HtmlAttributes dsnHidden = dsn ? HtmlAttributes() : hidden;
-    const HtmlAttributes ipHidden = dsn ? hidden : HtmlAttributes();
-    const HtmlAttributes loginHidden = entry.trustedConnection ? hidden : HtmlAttributes();
-
-    writer.StartRow("");
-    writer.WriteCell(LocalizeHtml("Connection Type") + Html::Literal(":"), "colspan=\"2\"");
-    writer.EndRow();
-    writer.StartRow("");
-    writer.WriteCell(RadioButton("DSN", "0", "DSNID0", "Use a default DSN-less connection.", "DSNLessClicked()", !dsn),
-                     "");
-    writer.WriteCell(LocalizeHtml("Server IP") + Html::Literal(":"), "ID=\"IPBox\"" + ipHidden);
-    // The server's address and its port (empty: the driver's default).
-    const std::string server = !dsn ? entry.server : std::string();
-    const std::size_t comma = server.find(',');
-    writer.WriteCell(
-        TextInput(writer, "DBIP", 20, server.substr(0, comma), "DBIPID") + Html::Literal(" ") +
-            writer.Escaped(DatabaseLocalized("Port") + ":") + Html::Literal(" ") +
-            TextInput(writer, "DBPort", 6, comma == std::string::npos ? "" : server.substr(comma + 1), "DBPortID"),
-        "ID=\"IPBox2\"" + ipHidden);
-    writer.EndRow();
-    writer.StartRow("");
-    writer.WriteCell(RadioButton("DSN", "1", "DSNID1", "Use a system DSN.", "DSNClicked()", dsn), "");
-    writer.WriteCell(LocalizeHtml("DSN Name") + Html::Literal(":"), "ID=\"dsnBox\"" + dsnHidden);
-    writer.WriteCell(TextInput(writer, "DBDSN", 20, dsn ? entry.dsnName : std::string(), "DBDSNID"),
-                     "ID=\"dsnBox2\"" + dsnHidden);
-    writer.EndRow();
-    // PostgreSQL reaches one database per connection: the data source's own,
-    // or the one named here.
-    WriteDatabaseRow(writer, "", Html::Literal("&nbsp;"), LocalizeHtml("Database Name") + Html::Literal(":"),
-                     TextInput(writer, "DBDatabase", 20, entry.database, "DBDatabaseID"));
-    writer.StartRow("");
-    writer.WriteCell(Html::Literal("&nbsp;"), "");
-    writer.EndRow();
-    writer.StartRow("");
-    writer.WriteCell(LocalizeHtml("Authentication Type") + Html::Literal(":"), "colspan=\"2\"");
-    writer.EndRow();
-    writer.StartRow("");
-    writer.WriteCell(RadioButton("Trusted", "1", "TrustedID0", "Use Windows Authentication.", "NTClicked()",
-                                 entry.trustedConnection),
-                     "");
-    writer.EndRow();
-    writer.StartRow("");
-    writer.WriteCell(RadioButton("Trusted", "0", "TrustedID1", "Use Username and Password to login.", "SQLClicked()",
-                                 !entry.trustedConnection),
-                     "");
-    writer.EndRow();
-    WriteDatabaseRow(
-        writer, "ID=\"usernameRow\"" + loginHidden, Html::Literal("&nbsp;"),
-        LocalizeHtml("Username") + Html::Literal(":\n"),
-        TextInput(writer, "DBUsername", 20, entry.trustedConnection ? std::string() : entry.userName, "DBUsername"));
-    // A stored password never comes back into a page: an empty field keeps it.
-    Html passwordInput = Html::Literal("<input type=\"password\" name=\"DBPassword\" size=\"20\" value=\"\">");
-    if (editMode && !entry.trustedConnection && (HasRemoteDatabasePassword(entry.name) || !entry.password.empty()))
-        passwordInput += Html::Literal(" ") + writer.Escaped(DatabaseLocalized("(stored; leave empty to keep it)"));
-    WriteDatabaseRow(writer, "ID=\"passwordRow\"" + loginHidden, Html::Literal("&nbsp;"),
-                     LocalizeHtml("Password") + Html::Literal(":\n"), passwordInput);
-    writer.StartRow("");
-    writer.WriteCell(Html::Literal("&nbsp;"), "");
-    writer.EndRow();
+    WriteConnectionRows(writer, entry);
+    WriteAuthenticationRows(writer, entry, editMode);
     writer.StartRow("");
     writer.WriteCell(
         LocalizeHtmlWithArgument("Web Reports URL {html}:", Html::Literal("&nbsp; ") + MakeHelpLink(writer, 18)), "");
