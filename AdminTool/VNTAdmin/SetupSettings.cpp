@@ -100,7 +100,7 @@ void SetUpSettings(const SetupValues& setup, std::ostream& out, std::ostream& er
         {aggregate, "LocalDBDatabase", setup.reportingDatabase},
         {aggregate, "Username", setup.databaseUser},
         // A new deployment's first agents show within a minute, not twenty.
-        {aggregate, "RefreshSeconds", "60"},
+        {aggregate, "RefreshSeconds", std::to_string(setup.refreshSeconds)},
         {kProduct + "\\Installer", "Hostname", setup.host},
         {kProduct + "\\GatherService", "HttpContentLocation", "http://" + root + "/vnmirror/vnsites"},
     };

@@ -140,6 +140,11 @@ SetupValues ReadSetupValues(const CommandLine& line) {
     setup.rootPort = values.Port("--root-port");
     setup.reportsPort = values.Port("--reports-port");
     setup.gatherPort = values.Port("--gather-port");
+    // More than the 15 s the web-reports server's Cache Settings page allows
+    // at least; a new deployment's first agents show within a minute.
+    setup.refreshSeconds = line.Number<unsigned>("--refresh-seconds", 16, 86400,
+                                                 "--refresh-seconds needs a number of seconds, 16 to 86400")
+                               .value_or(60);
     setup.startUnits = !line.Has("--no-start");
     return setup;
 }

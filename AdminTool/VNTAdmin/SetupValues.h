@@ -32,6 +32,7 @@ struct SetupValues {
     std::optional<unsigned> rootPort;
     std::optional<unsigned> reportsPort;
     std::optional<unsigned> gatherPort;
+    unsigned refreshSeconds = 60;  // how often the web-reports server reads the databases again
     bool startUnits = true;
 };
 

@@ -28,7 +28,7 @@ const std::string kUsage =
         "          [--db-password-file FILE] [--database NAME] [--reporting-database NAME] [--email ADDRESS]\n"
         "          [--organization NAME] --first-administrator NAME [--certificates FOLDER]\n"
         "          [--first-administrator-keys FOLDER] [--service-account NAME] [--service-password-file FILE]\n"
-        "          [--root-port N] [--reports-port N] [--gather-port N] [--no-start]\n"
+        "          [--root-port N] [--reports-port N] [--gather-port N] [--refresh-seconds N] [--no-start]\n"
         "      writes the data source, password files, settings, certificates, masthead and action site\n"
         "      configuration, sets up the reporting database, installs the deployment and starts the services;\n"
         "      run again, it keeps everything that is set\n"

@@ -138,7 +138,8 @@ CommandLineGrammar VNTAdminGrammar() {
                                                  "--service-password-file",
                                                  "--root-port",
                                                  "--reports-port",
-                                                 "--gather-port"});
+                                                 "--gather-port",
+                                                 "--refresh-seconds"});
     return grammar;
 }
 

@@ -7,7 +7,9 @@ etc/systemd/system). The deployment is then installed as the install guide,
 Packaging/INSTALL.md, says, with its databases on the project's private
 PostgreSQL: settings, certificates and masthead, the reporting database, the
 root server, the administration tool's installation, the other services and
-the first web-reports administrator. Each service is started the way its
+the first web-reports administrator, all but the services' start and that
+administrator by VNTAdmin setup, run once before the root server starts and
+once after. Each service is started the way its
 unit says (its ExecStart, User= and Environment=, standard error the
 journal's stream, a notification socket for Type=notify, / as its working
 folder) inside the part of its unit's sandbox that unit_sandbox.py sets up
