@@ -62,6 +62,10 @@ unsigned PortSetting(const std::string& key, const std::string& name, unsigned f
 
 }  // namespace
 
+std::string ProductSetting(const std::string& subkey, const std::string& name) {
+    return ReadText(subkey.empty() ? kProduct : kProduct + "\\" + subkey, name).value_or("");
+}
+
 unsigned RootServerPort() { return PortSetting(kClient + "\\_VNTRelay_HTTPServer_PortNumber", "value", 52311); }
 
 unsigned WebReportsPort() { return PortSetting(kClient + "\\_WebReports_HTTPServer_PortNumber", "value", 52380); }

@@ -12,6 +12,10 @@
 
 void SetUpSettings(const SetupValues& setup, std::ostream& out, std::ostream& err);
 
+// A text value of the product's settings below its key (the empty subkey:
+// the key itself); empty when it is not set.
+std::string ProductSetting(const std::string& subkey, const std::string& name);
+
 // The ports the settings give the root server and the web-reports server
 // (the package's defaults when unset).
 unsigned RootServerPort();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "AdminTool/Application/ConsoleInteraction.h"
+#include "AdminTool/VNTAdmin/SetupSettings.h"
 #include "Sharewell/DeploymentCertificates/DeploymentCertificates.h"
 
 namespace {
@@ -31,10 +32,12 @@ public:
     // when there is none.
     std::string Take(const char* option, const std::string& question, const std::string& fallback = {}) const {
         if (const auto given = line_.Get(option)) return *given;
-        if (terminal_) {
+        // A value without a default is asked again (three times at most).
+        for (int asked = 0; terminal_ && asked < (fallback.empty() ? 3 : 1); ++asked) {
             const std::string prompt = question + (fallback.empty() ? "" : " [" + fallback + "]") + ": ";
             const std::optional<std::string> answer = ReadAtTerminal(prompt, true);
-            if (answer && !answer->empty()) return *answer;
+            if (!answer) break;
+            if (!answer->empty()) return *answer;
         }
         if (!fallback.empty()) return fallback;
         throw UsageError(std::string(option) + " is needed: " + question);
@@ -79,7 +82,13 @@ std::string FullyQualifiedHostName() {
 SetupValues ReadSetupValues(const CommandLine& line) {
     const Values values(line);
     SetupValues setup;
-    setup.host = values.Take("--host", "The name agents and browsers reach this server by", FullyQualifiedHostName());
+    // What an earlier run set is the default of the next one.
+    const auto earlier = [](const char* subkey, const char* name, const std::string& fallback) {
+        const std::string value = ProductSetting(subkey, name);
+        return value.empty() ? fallback : value;
+    };
+    setup.host = values.Take("--host", "The name agents and browsers reach this server by",
+                             earlier("Installer", "Hostname", FullyQualifiedHostName()));
     if (const auto dsn = line.Get("--dsn")) {
         setup.dataSource = *dsn;
         setup.dataSourceGiven = true;
@@ -94,9 +103,11 @@ SetupValues ReadSetupValues(const CommandLine& line) {
         const std::optional<unsigned> port = values.Port("--db-port");
         setup.databasePort = port ? std::to_string(*port) : "5432";
     }
-    setup.databaseUser = values.Take("--db-user", "The database login (a superuser of the database server)");
+    setup.databaseUser = values.Take("--db-user", "The database login (a superuser of the database server)",
+                                     earlier("Database", "User", ""));
     RequirePlain("--db-user", setup.databaseUser, "_.-", "a login name (letters, digits, _ . -)");
-    setup.database = values.Take("--database", "The server database's name", "vantrel");
+    setup.database =
+        values.Take("--database", "The server database's name", earlier("Database", "Database", "vantrel"));
     RequirePlain("--database", setup.database, "_", "a database name (letters, digits, _)");
     setup.reportingDatabase = line.Get("--reporting-database").value_or(setup.database + "reports");
     RequirePlain("--reporting-database", setup.reportingDatabase, "_", "a database name (letters, digits, _)");

@@ -256,7 +256,6 @@ class SetupCommandTest(unittest.TestCase):
             out.write(deployment.password + "\n")
         os.chmod(readable, 0o644)
         cases = [
-            (without("--db-user"), 2, "--db-user is needed"),
             (without("--first-administrator"), 2, "--first-administrator is needed"),
             (replaced("--host", "bad host!"), 2, "--host"),
             (replaced("--db-port", "70000"), 2, "--db-port needs a port number"),
@@ -273,14 +272,30 @@ class SetupCommandTest(unittest.TestCase):
                 run = deployment.setup(["--no-start"], options=arguments)
                 self.assertEqual(run.returncode, status, run.stdout + run.stderr)
                 self.assertIn(sentence, run.stderr)
-        # A missing password with no terminal to ask at names its option
-        # (a fresh home, where no tools' password file is).
-        fresh_home = os.path.join(deployment.work, "fresh-home")
-        os.makedirs(fresh_home)
-        run = deployment.setup(["--no-start"], options=without("--db-password-file"),
-                               environment=dict(deployment.environment, HOME=fresh_home))
-        self.assertEqual(run.returncode, 2, run.stdout + run.stderr)
-        self.assertIn("--db-password-file is needed", run.stderr)
+        # A missing login or password with no terminal to ask at names its
+        # option (a fresh installation root and home, where no earlier run
+        # set the login nor wrote the tools' password file).
+        fresh = dict(deployment.environment, HOME=os.path.join(deployment.work, "fresh-home"),
+                     VNT_INSTALL_ROOT=os.path.join(deployment.work, "fresh-root"))
+        os.makedirs(fresh["HOME"])
+        os.makedirs(fresh["VNT_INSTALL_ROOT"])
+        for arguments, sentence in ((without("--db-user"), "--db-user is needed"),
+                                    (without("--db-password-file"), "--db-password-file is needed")):
+            with self.subTest(missing=sentence):
+                run = deployment.setup(["--no-start"], options=arguments, environment=fresh)
+                self.assertEqual(run.returncode, 2, run.stdout + run.stderr)
+                self.assertIn(sentence, run.stderr)
+        self.assertEqual(deployment.state(), before)
+
+    def test_ea_a_run_again_takes_the_login_host_and_database_set_before(self):
+        deployment = self.deployment
+        before = deployment.state()
+        run = deployment.setup(["--no-start"], options=[
+            "--db-password-file", deployment.password_file, "--first-administrator", deployment.administrator,
+            "--service-password-file", os.path.join(deployment.root, "var", "lib", "pgpass")])
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertNotIn("warning", run.stderr)
+        self.assertIn("Server database %s: a deployment is installed already, kept." % deployment.database, run.stdout)
         self.assertEqual(deployment.state(), before)
 
     def test_f_without_no_start_the_root_server_unit_starts_first(self):
