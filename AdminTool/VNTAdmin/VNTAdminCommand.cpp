@@ -82,6 +82,8 @@ const std::string kUsage =
     "      makes the deployment's root, authority and site certificate (naming Server:NAME) with their keys;\n"
     "      files that exist are kept unless --replace (organization Vantrel, e-mail admin@NAME, 3650 days\n"
     "      unless given)\n"
+    "  certificates --content-site --organization NAME --email ADDRESS --output FOLDER [--days N] [--replace]\n"
+    "      the same chain for a content site's publisher: the site certificate names no server\n"
     "  operator-certificate --site-certificate FILE --site-key FILE KEY-PASSWORD --name NAME\n"
     "          --database-name NAME --serial N [--administrator] --new-key-password-file FILE\n"
     "          --key-output FILE --certificate-output FILE\n"

@@ -74,7 +74,7 @@ CommandLineGrammar VNTAdminGrammar() {
     CommandLineGrammar grammar{
         .values = DatabaseOptions::kValueOptions,
         .flags = {"--administrator", "--owner", "--readable-by-all", "--yes", "--quiet", "--silent", "--resign",
-                  "--master", "--custom-content", "--list-in-web-reports", "--replace", "--no-start"},
+                  "--master", "--custom-content", "--list-in-web-reports", "--replace", "--no-start", "--content-site"},
         .operands = CommandLineGrammar::Operands::Accepted};
     grammar.values.insert(grammar.values.end(), {"--site-certificate",
                                                  "--site-key",
