@@ -33,27 +33,35 @@ std::string LatestSetupCode() {
     return latest;
 }
 
-void InstallOrWait(const SetupValues& setup, bool& installed, std::ostream& out, std::ostream& err) {
+void StartRootServer() {
+    StartUnits({kRootServerUnit});
+    const unsigned port = RootServerPort();
+    if (!WaitUntilListening(port, kStartSeconds)) {
+        throw ExceptionPL(std::string(kRootServerUnit) + " does not answer on port " + std::to_string(port) +
+                          " (journalctl -u " + kRootServerUnit + " says why).");
+    }
+}
+
+// The root server first (a unit that runs already stays as it is), then the
+// installation unless the database holds a deployment; with --no-start the
+// installation waits while no root server answers.
+bool InstallOrWait(const SetupValues& setup, std::ostream& out, std::ostream& err) {
+    if (setup.startUnits) {
+        StartRootServer();
+        out << "Started " << kRootServerUnit << ".\n";
+    }
     if (IsDeploymentInstalled(setup)) {
         out << "Server database " << setup.database << ": a deployment is installed already, kept.\n";
-        installed = true;
-        return;
+        return true;
     }
     const unsigned port = RootServerPort();
-    if (setup.startUnits) {
-        StartUnits({kRootServerUnit});
-        out << "Started " << kRootServerUnit << ".\n";
-        if (!WaitUntilListening(port, kStartSeconds)) {
-            throw ExceptionPL(std::string(kRootServerUnit) + " does not answer on port " + std::to_string(port) +
-                              " (journalctl -u " + kRootServerUnit + " says why).");
-        }
-    } else if (!IsListening(port)) {
+    if (!setup.startUnits && !IsListening(port)) {
         out << "Server database " << setup.database << ": its installation waits for the root server, which does "
             << "not answer on port " << port << ": start it, then run setup again.\n";
-        return;
+        return false;
     }
     InstallDeployment(setup, out, err);
-    installed = true;
+    return true;
 }
 
 void StartTheOthers(std::ostream& out) {
@@ -96,8 +104,7 @@ int RunSetupCommand(const CommandLine& line, std::ostream& out, std::ostream& er
     SetUpCertificates(setup, out);
     SetUpMasthead(setup, out, err);
     SetUpSiteConfiguration(setup, out, err);
-    bool installed = false;
-    InstallOrWait(setup, installed, out, err);
+    const bool installed = InstallOrWait(setup, out, err);
     if (setup.startUnits && installed) StartTheOthers(out);
     SayWhatIsNext(setup, installed, out);
     return 0;

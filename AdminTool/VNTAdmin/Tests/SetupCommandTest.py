@@ -332,6 +332,17 @@ class SetupCommandTest(unittest.TestCase):
         self.assertIn("Administrator %s created" % second.administrator, run.stdout)
         self.assertIn("systemctl start GatherService ReportIngest SiteLoader VNTWebReportsServer failed (exit status 5)",
                       run.stderr)
+        # Run again on the installed deployment, the root server's unit is
+        # still started first (after a reboot nothing else would start it).
+        os.remove(calls)
+        again = second.setup(options=options, environment=dict(deployment.environment,
+                                                                PATH=stand_in + os.pathsep +
+                                                                deployment.environment["PATH"]))
+        self.assertEqual(again.returncode, 1, again.stdout + again.stderr)
+        self.assertIn("a deployment is installed already, kept", again.stdout)
+        with open(calls) as file:
+            self.assertEqual(file.read().splitlines(),
+                             ["start VNTRootServer", "start GatherService ReportIngest SiteLoader VNTWebReportsServer"])
 
 
 if __name__ == "__main__":
