@@ -67,7 +67,19 @@ std::string ReadSecretDescriptor(int descriptor) {
     return FirstLine(text);
 }
 
-// Reads a line at the terminal, without echo when asked; nothing without one.
+// The status texts on the console unless quiet; every text in the debug log.
+class ConsoleStatusWindow : public AdminStatusWindow {
+public:
+    ConsoleStatusWindow(std::ostream& out, bool quiet)
+        : status_(out, {.showStatus = !quiet, .showLogLines = false, .log = "debug"}) {}
+    StatusUpdater& GetStatusUpdater() override { return status_; }
+
+private:
+    ConsoleStatusUpdater status_;
+};
+
+}  // namespace
+
 std::optional<std::string> ReadAtTerminal(const std::string& prompt, bool echo) {
     const DescriptorHandle terminal(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
     if (!terminal.IsOpen()) return std::nullopt;
@@ -90,19 +102,6 @@ std::optional<std::string> ReadAtTerminal(const std::string& prompt, bool echo) 
     }
     return FirstLine(line);
 }
-
-// The status texts on the console unless quiet; every text in the debug log.
-class ConsoleStatusWindow : public AdminStatusWindow {
-public:
-    ConsoleStatusWindow(std::ostream& out, bool quiet)
-        : status_(out, {.showStatus = !quiet, .showLogLines = false, .log = "debug"}) {}
-    StatusUpdater& GetStatusUpdater() override { return status_; }
-
-private:
-    ConsoleStatusUpdater status_;
-};
-
-}  // namespace
 
 std::optional<std::string> ReadSecret(const SecretSource& source) {
     if (source.value) return source.value;

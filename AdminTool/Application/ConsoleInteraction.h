@@ -28,6 +28,10 @@ struct SecretSource {
 // no source gave one and there is no terminal to ask at.
 std::optional<std::string> ReadSecret(const SecretSource& source);
 
+// Reads a line at the terminal (/dev/tty) after the prompt, without echo
+// unless `echo`; nothing when there is no terminal.
+std::optional<std::string> ReadAtTerminal(const std::string& prompt, bool echo);
+
 // The answers of a console run.
 struct ConsoleAnswers {
     bool assumeYes = false;    // answers yes to the questions that change data

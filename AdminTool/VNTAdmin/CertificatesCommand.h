@@ -10,5 +10,7 @@
 // --host NAME --output FOLDER [--organization NAME] [--email ADDRESS]
 // [--days N] [--replace]; prints the files written. A host name that is
 // none is a usage error; files that exist stop the run (exit status 1)
-// unless --replace.
+// unless --replace. With --content-site (and --organization, --email, no
+// --host) the same chain for a content site's publisher, whose site
+// certificate names no server.
 int RunCertificatesCommand(const CommandLine& line, std::ostream& out);

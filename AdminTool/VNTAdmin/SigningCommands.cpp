@@ -16,6 +16,7 @@
 #include "Database/Objects/SiteNames.h"
 #include "Database/Queries/Objects/ObjectRows.h"
 #include "Database/Queries/Objects/ObjectVersions.h"
+#include "Database/Queries/Sites/SiteReads.h"
 #include "Database/Schema/DatabaseIdentity.h"
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/CommandLine/ToolRun.h"

@@ -7,6 +7,7 @@
 #include "AdminTool/Application/ConsoleInteraction.h"
 #include "AdminTool/VNTAdmin/CertificatesCommand.h"
 #include "AdminTool/VNTAdmin/ContentCommands.h"
+#include "AdminTool/VNTAdmin/SetupCommand.h"
 #include "AdminTool/VNTAdmin/SigningCommands.h"
 #include "AdminTool/VNTAdmin/VNTAdminOptions.h"
 #include "Database/Interface/DatabaseOptions.h"
@@ -20,6 +21,17 @@ const std::string kUsage =
         "       VNTAdmin /MODE [/MODE ...] [/NAME:VALUE ...] [OPTIONS]\n"
         "Installs, upgrades and maintains the server database, creates the masthead, manages operators,\n"
         "signs and propagates content.\n"
+        "\n"
+        "Setting up a server (as root, after the package's installation; each value not given is asked at a\n"
+        "terminal, the default in brackets):\n"
+        "  setup [--host NAME] [--dsn NAME | --db-host HOST [--db-port N]] --db-user NAME\n"
+        "          [--db-password-file FILE] [--database NAME] [--reporting-database NAME] [--email ADDRESS]\n"
+        "          [--organization NAME] --first-administrator NAME [--certificates FOLDER]\n"
+        "          [--first-administrator-keys FOLDER] [--service-account NAME] [--service-password-file FILE]\n"
+        "          [--root-port N] [--reports-port N] [--gather-port N] [--refresh-seconds N] [--no-start]\n"
+        "      writes the data source, password files, settings, certificates, masthead and action site\n"
+        "      configuration, sets up the reporting database, installs the deployment and starts the services;\n"
+        "      run again, it keeps everything that is set\n"
         "\n"
         "Database commands (DATABASE: ") +
     DatabaseOptions::kUsage +
@@ -70,6 +82,8 @@ const std::string kUsage =
     "      makes the deployment's root, authority and site certificate (naming Server:NAME) with their keys;\n"
     "      files that exist are kept unless --replace (organization Vantrel, e-mail admin@NAME, 3650 days\n"
     "      unless given)\n"
+    "  certificates --content-site --organization NAME --email ADDRESS --output FOLDER [--days N] [--replace]\n"
+    "      the same chain for a content site's publisher: the site certificate names no server\n"
     "  operator-certificate --site-certificate FILE --site-key FILE KEY-PASSWORD --name NAME\n"
     "          --database-name NAME --serial N [--administrator] --new-key-password-file FILE\n"
     "          --key-output FILE --certificate-output FILE\n"
@@ -199,6 +213,8 @@ int RunCommandForm(const std::vector<std::string>& arguments, std::ostream& out,
     CheckDatabasePasswordFile(line);
     // Making the certificates opens no database and reads no key.
     if (command == "certificates") return RunCertificatesCommand(line, out);
+    // The setup reads its login from options of its own.
+    if (command == "setup") return RunSetupCommand(line, out, err);
     const DatabaseOptions options(line);
     if (std::optional<int> status = RunSigningCommand(command, line, options, out)) return *status;
     if (std::optional<int> status = RunContentCommand(command, line, options, out, err)) return *status;

@@ -74,7 +74,7 @@ CommandLineGrammar VNTAdminGrammar() {
     CommandLineGrammar grammar{
         .values = DatabaseOptions::kValueOptions,
         .flags = {"--administrator", "--owner", "--readable-by-all", "--yes", "--quiet", "--silent", "--resign",
-                  "--master", "--custom-content", "--list-in-web-reports", "--replace"},
+                  "--master", "--custom-content", "--list-in-web-reports", "--replace", "--no-start", "--content-site"},
         .operands = CommandLineGrammar::Operands::Accepted};
     grammar.values.insert(grammar.values.end(), {"--site-certificate",
                                                  "--site-key",
@@ -127,7 +127,19 @@ CommandLineGrammar VNTAdminGrammar() {
                                                  "--relevance",
                                                  "--host",
                                                  "--organization",
-                                                 "--days"});
+                                                 "--days",
+                                                 "--db-host",
+                                                 "--db-port",
+                                                 "--db-user",
+                                                 "--db-password-file",
+                                                 "--reporting-database",
+                                                 "--certificates",
+                                                 "--service-account",
+                                                 "--service-password-file",
+                                                 "--root-port",
+                                                 "--reports-port",
+                                                 "--gather-port",
+                                                 "--refresh-seconds"});
     return grammar;
 }
 

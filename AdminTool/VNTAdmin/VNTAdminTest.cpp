@@ -125,6 +125,38 @@ TEST_F(VNTAdminTest, DeploymentCertificatesSignAMastheadAndAreNeverOverwritten) 
     EXPECT_FALSE(std::filesystem::exists(Path("other")));
 }
 
+// A content site publisher's chain: it verifies, its site certificate names
+// the organization and no server, and it signs a content site's masthead
+// that the trust anchors for enterprise sites accept; a --host is refused.
+TEST_F(VNTAdminTest, ContentSiteCertificatesNameNoServer) {
+    const std::string folder = Path("publisher");
+    ASSERT_EQ(VNTAdmin({"certificates", "--content-site", "--organization", "Demo Content", "--email",
+                        "content@demo.example", "--output", folder}),
+              0)
+        << output_;
+    EXPECT_EQ(OpenSSL({"verify", "-CAfile", folder + "/root.pem", "-untrusted", folder + "/authority.pem",
+                       folder + "/site.pem"}),
+              0)
+        << output_;
+    EXPECT_EQ(OpenSSL({"x509", "-in", folder + "/site.pem", "-noout", "-subject"}), 0);
+    EXPECT_NE(output_.find("subject=O = Demo Content, emailAddress = content@demo.example, CN = Demo Content Site"),
+              std::string::npos)
+        << output_;
+    EXPECT_EQ(OpenSSL({"x509", "-in", folder + "/root.pem", "-noout", "-subject"}), 0);
+    EXPECT_NE(output_.find("subject=CN = Demo Content Root"), std::string::npos) << output_;
+    EXPECT_EQ(OpenSSL({"pkey", "-in", folder + "/site.key", "-passin", "file:" + folder + "/site-password", "-noout"}),
+              0)
+        << output_;
+
+    EXPECT_EQ(VNTAdmin({"certificates", "--content-site", "--host", "server", "--organization", "X", "--email",
+                        "x@example.org", "--output", Path("other")}),
+              2);
+    EXPECT_NE(output_.find("leave out --host"), std::string::npos) << output_;
+    EXPECT_EQ(VNTAdmin({"certificates", "--content-site", "--email", "x@example.org", "--output", Path("other")}), 2);
+    EXPECT_NE(output_.find("--organization"), std::string::npos) << output_;
+    EXPECT_FALSE(std::filesystem::exists(Path("other")));
+}
+
 // What a person sees when something is wrong: a sentence naming the option,
 // the file or the rule at fault, never an internal class name, and nothing
 // written.

@@ -7,7 +7,9 @@ etc/systemd/system). The deployment is then installed as the install guide,
 Packaging/INSTALL.md, says, with its databases on the project's private
 PostgreSQL: settings, certificates and masthead, the reporting database, the
 root server, the administration tool's installation, the other services and
-the first web-reports administrator. Each service is started the way its
+the first web-reports administrator, all but the services' start and that
+administrator by VNTAdmin setup, run once before the root server starts and
+once after. Each service is started the way its
 unit says (its ExecStart, User= and Environment=, standard error the
 journal's stream, a notification socket for Type=notify, / as its working
 folder) inside the part of its unit's sandbox that unit_sandbox.py sets up
@@ -276,51 +278,37 @@ class Installation:
 
     # ---- the deployment, as the install guide (Packaging/INSTALL.md) walks it ----
     def configure(self):
-        env = self.environment
-        # The services' password, in the account's home as libpq finds it.
-        entry = pwd.getpwnam(self.account)
-        self.assert_below_root(entry.pw_dir)
-        pgpass = os.path.join(entry.pw_dir, ".pgpass")
-        with open(os.open(pgpass, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as out:
-            out.write("%s:%s:*:%s:%s\n" % (env["VNT_DB_HOST"], env["VNT_DB_PORT"], env["VNT_DB_USER"],
-                                           env["VNT_DB_PASSWORD"]))
-        os.chown(pgpass, entry.pw_uid, entry.pw_gid)
-
+        """The test's ports and no internet checks, the certificates of the
+        test, then VNTAdmin setup as the guide runs it, but for the units'
+        start (--no-start): the installation waits for the root server."""
+        # The services' password file goes into the account's home.
+        self.assert_below_root(pwd.getpwnam(self.account).pw_dir)
         ports = self.ports
         self.setting(CLIENT + "\\_VNTRelay_HTTPServer_PortNumber", "value", ports["root"])
         self.setting(PRODUCT, "Port", ports["root"])
         self.setting(CLIENT + "\\_WebReports_HTTPServer_PortNumber", "value", ports["reports"])
         self.setting(CLIENT + "\\_GatherService_HTTPServer_PortNumber", "value", ports["gather"])
-        self.setting(PRODUCT + "\\GatherService", "HttpContentLocation",
-                     "http://127.0.0.1:%d/vnmirror/vnsites" % ports["root"])
-        self.setting(PRODUCT + "\\Installer", "Hostname", "127.0.0.1")
-        for name, value in (("DSN", env["VNT_DB_DSN"]), ("Database", self.database), ("User", env["VNT_DB_USER"]),
-                            ("Password", "")):
-            self.setting(PRODUCT + "\\Database", name, value)
-        for name, value in (("LocalDBDSN", env["VNT_DB_DSN"]), ("LocalDBDatabase", self.database + "reports"),
-                            ("Username", env["VNT_DB_USER"]), ("Password", "")):
-            self.setting(PRODUCT + "\\AggregateIngest", name, value)
         # No internet is assumed: the gather service's own checks are off.
         for name in ("VNTGather_Download_CheckInternetFlag", "VNTGather_Download_CheckParentFlag"):
             self.setting(CLIENT + "\\_" + name, "value", 0)
-
         self.make_certificates()
-        # The root certificate the services trust, readable by them.
-        self.run(["install", "-m", "644", os.path.join(self.pki, "root.pem"),
-                  os.path.join(self.root, "etc", "trust-anchors", "actionsite")])
-        masthead = os.path.join(self.work, "ActionSite.apxm")
-        self.run([self.program("VNTAdmin"), "masthead"] + self.site_key +
-                 ["--port", str(ports["root"]), "--output", masthead])
-        generated = self.run([self.program("SiteConfigGen"), self.root, os.path.join(self.root, "wwwrootvnt"),
-                              "127.0.0.1:%d" % ports["root"],
-                              "http://127.0.0.1:%d/cgi-bin/vivazododuvo/ClientRegister.exe" % ports["root"], "-",
-                              os.path.join(self.root, "PropServer")])
+        self.masthead = os.path.join(self.pki, "ActionSite.apxm")
+        configured = self.setup()
+        assert "its installation waits for the root server" in configured.stdout, configured.stdout
         # No warning: the commit script runs the ClientNotifier the package installed.
-        assert generated.stderr == "", generated.stderr
-        shutil.copy(masthead, os.path.join(self.root, "PropServer", "actionsite.apxm"))
-        self.masthead = masthead
-        self.run([self.program("vntreportingdbsetup")] + self.database_login(self.database + "reports") +
-                 ["--create-database"])
+        assert configured.stderr == "", configured.stderr
+
+    def setup(self):
+        """VNTAdmin setup with the private PostgreSQL's data source and the
+        test's names; the units are started by the test."""
+        env = self.environment
+        return self.run([self.program("VNTAdmin"), "setup", "--host", "127.0.0.1", "--dsn", env["VNT_DB_DSN"],
+                         "--db-user", env["VNT_DB_USER"], "--db-password-file",
+                         os.path.join(env["VNT_DB_DIR"], "superuser-password"), "--database", self.database,
+                         "--organization", "Package", "--email", "admin@package.example", "--first-administrator",
+                         self.administrator, "--certificates", self.pki, "--first-administrator-keys",
+                         os.path.join(self.pki, "admin-keys"), "--service-account", self.account, "--no-start"],
+                        stdin=subprocess.DEVNULL)
 
     def make_certificates(self):
         """The deployment's certificates, made by the installed VNTAdmin as
@@ -365,12 +353,10 @@ class Installation:
         return run
 
     def install_database(self):
-        """The administration tool's installation, with the root server running."""
-        self.run([self.program("VNTAdmin"), "install"] + self.database_login(self.database) +
-                 ["--masthead", self.masthead] + self.site_key +
-                 ["--first-administrator", self.administrator, "--first-administrator-email", "admin@package.example",
-                  "--first-administrator-password-file", os.path.join(self.pki, "admin-password"),
-                  "--first-administrator-keys", os.path.join(self.pki, "admin-keys"), "--quiet"])
+        """The same setup again, with the root server running: it installs
+        the database and keeps everything else."""
+        installed = self.setup()
+        assert "Administrator %s created" % self.administrator in installed.stdout, installed.stdout
 
     def create_first_web_administrator(self):
         """The first visit from this machine, with the set-up code the

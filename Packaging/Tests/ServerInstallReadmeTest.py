@@ -18,17 +18,24 @@ What the test machine does not allow is changed, and only that:
   administrator's name is the test's (it becomes a role of the whole server);
 - the ports 52311, 52380 and 52310 are free ones of the test's, set first as
   the package's settings; the gather service's internet checks are off;
-- systemctl start runs each unit as PackageTest does; step 8's diagnostics
+- the password VNTAdmin setup asks for at the terminal is in the file it
+  reads first (~/vantrel-db-password), and the service account it gives
+  the services' password file to is the test's (--service-account);
+- systemctl start, which VNTAdmin setup runs, is a stand-in first on PATH
+  that has the test run each unit as PackageTest does; step 5's diagnostics
   read the units where vntservices wrote them.
 
 Usage: ServerInstallReadmeTest.py --release-build DIR --source DIR [--keep]"""
 
 import argparse
 import os
+import pwd
 import re
 import secrets
+import socketserver
 import subprocess
 import sys
+import threading
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -86,6 +93,44 @@ class Shell:
         self.process.wait(TIME_LIMIT)
 
 
+# The stand-in for systemctl: it hands "start UNIT..." to the test, which runs
+# each unit as PackageTest does, and ends with the test's answer.
+SYSTEMCTL = """#!/usr/bin/python3
+import socket, sys
+connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+connection.connect(%r)
+connection.sendall((" ".join(sys.argv[1:]) + "\\n").encode())
+answer = connection.makefile().read()
+sys.stdout.write(answer.split("\\n", 1)[1] if "\\n" in answer else "")
+sys.exit(int(answer.split("\\n", 1)[0] or 1))
+"""
+
+
+class UnitStarter(socketserver.ThreadingMixIn, socketserver.UnixStreamServer):
+    """Answers the stand-in systemctl: "start UNIT..." runs the units, one
+    after the other, as their unit files say."""
+
+    daemon_threads = True
+
+    def __init__(self, path, installation):
+        self.installation = installation
+
+        class Handler(socketserver.StreamRequestHandler):
+            def handle(handler):
+                words = handler.rfile.readline().decode().split()
+                if not words or words[0] != "start":
+                    handler.wfile.write(b"1\nonly start is stood in for\n")
+                    return
+                try:
+                    for name in words[1:]:
+                        installation.start(name)
+                    handler.wfile.write(b"0\n")
+                except Exception as failure:  # the run fails, with the reason
+                    handler.wfile.write(("1\n%s\n" % failure).encode())
+
+        super().__init__(path, Handler)
+
+
 class ServerInstallReadmeTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -134,9 +179,17 @@ class ServerInstallReadmeTest(unittest.TestCase):
         os.chmod(odbc, 0o644)
         home = os.path.join(work, "root")
         os.makedirs(home, mode=0o700)
+        # systemctl, standing in for systemd.
+        stand_in = os.path.join(work, "systemctl-stand-in")
+        os.makedirs(stand_in)
+        starter = UnitStarter(os.path.join(work, "systemctl.socket"), installation)
+        threading.Thread(target=starter.serve_forever, daemon=True).start()
+        with open(os.path.join(stand_in, "systemctl"), "w") as script:
+            script.write(SYSTEMCTL % os.path.join(work, "systemctl.socket"))
+        os.chmod(os.path.join(stand_in, "systemctl"), 0o755)
         # What the reader's root shell has, and no more: the installation's
         # root and the data sources' file where the test machine puts them.
-        environment = {"PATH": "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin", "HOME": home,
+        environment = {"PATH": stand_in + ":/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin", "HOME": home,
                        "LANG": "C.UTF-8", "USER": "root", "LOGNAME": "root", "VNT_INSTALL_ROOT": installation.root,
                        "ODBCINI": odbc}
         installation.service_environment = lambda: {"ODBCINI": odbc}
@@ -153,6 +206,12 @@ class ServerInstallReadmeTest(unittest.TestCase):
              "db_port=%s db_user=%s database=%s" % (private["VNT_DB_PORT"], installation.db_user,
                                                     installation.database)),
             ("--first-administrator admin ", "--first-administrator %s " % installation.administrator),
+            ('--host "$(hostname --fqdn)"', "--host 127.0.0.1"),
+            ("--db-host 127.0.0.1 --db-port 5432 --db-user vantrel",
+             "--db-host 127.0.0.1 --db-port %s --db-user %s" % (private["VNT_DB_PORT"], installation.db_user)),
+            ("--database vantrel ", "--database %s " % installation.database),
+            ("--first-administrator admin\n",
+             "--first-administrator %s --service-account %s\n" % (installation.administrator, account)),
             ("52311", str(ports["root"])),
             ("52380", str(ports["reports"])),
         ]
@@ -165,7 +224,12 @@ class ServerInstallReadmeTest(unittest.TestCase):
                 # The package is unpacked and set up already; its services are listed.
                 cls.outputs[step] = shell.run(installation.program("vntservices") + " list")
                 continue
-            if step == 4:
+            if step == 3:
+                # The password setup asks for at the terminal, in the file
+                # it reads first.
+                with open(os.open(os.path.join(home, "vantrel-db-password"), os.O_WRONLY | os.O_CREAT, 0o600),
+                          "w") as out:
+                    out.write(password + "\n")
                 # The ports of the test, which the package's settings name otherwise.
                 settings = [(package.CLIENT + "\\_VNTRelay_HTTPServer_PortNumber", "value", ports["root"]),
                             (package.PRODUCT, "Port", ports["root"]),
@@ -173,13 +237,14 @@ class ServerInstallReadmeTest(unittest.TestCase):
                             (package.CLIENT + "\\_GatherService_HTTPServer_PortNumber", "value", ports["gather"]),
                             (package.CLIENT + "\\_VNTGather_Download_CheckInternetFlag", "value", 0),
                             (package.CLIENT + "\\_VNTGather_Download_CheckParentFlag", "value", 0)]
-                shell.run("\n".join("vntreg set '%s' %s REG_SZ %s" % setting for setting in settings))
-            if step == 7:
+                shell.run("\n".join("%s set '%s' %s REG_SZ %s" % ((installation.program("vntreg"),) + setting)
+                                     for setting in settings))
+            if step == 4:
                 installation.setup_code = wait_for_log(
                     os.path.join(installation.root, "var", "log", "VNTWebReportsServer.log"),
                     r"set-up code ([0-9a-f-]+)", "the set-up code in the web-reports log", TIME_LIMIT,
                     installation.runs["VNTWebReportsServer"].process)
-            if step == 8:
+            if step == 5:
                 block = "VNT_SYSTEMD_UNIT_DIR=%s %s" % (installation.unit_dir, block.strip())
                 cls.outputs[step] = shell.run(block + " || echo \"diagnostics: status $?\"")
                 continue
@@ -204,24 +269,30 @@ class ServerInstallReadmeTest(unittest.TestCase):
 
     def test_every_step_ran_as_written_and_did_what_it_says(self):
         outputs = self.outputs
-        self.assertEqual(sorted(outputs), list(range(1, 9)), outputs)
+        # Step 2 (the database role) is SQL on the database server.
+        self.assertEqual(sorted(outputs), [1, 3, 4, 5], outputs)
         for name in package.SERVICES:
             self.assertIn(name, outputs[1])
-        # Step 5: the masthead written with the site key alone, no database named.
+        # Step 3: the masthead, the deployment installed with its first
+        # administrator, every service started, and the set-up code shown.
         self.assertTrue(os.path.isfile(os.path.join(self.installation.work, "root", "vantrel-pki", "ActionSite.apxm")))
-        # Step 6: the deployment installed, its first administrator made.
-        self.assertIn("Administrator %s created" % self.installation.administrator, outputs[6])
-        self.assertIn("VNT Database created at the latest version.", outputs[6])
-        # Step 7: the set-up code the services wrote.
-        self.assertIn("set-up code " + self.installation.setup_code, outputs[7])
-        # Step 4: the refresh a new deployment needs.
+        self.assertIn("Administrator %s created" % self.installation.administrator, outputs[3])
+        self.assertIn("VNT Database created at the latest version.", outputs[3])
+        self.assertEqual(sorted(self.installation.runs), sorted(package.SERVICES))
+        self.assertIn("set-up code: " + self.installation.setup_code, outputs[3])
+        # Step 4: the set-up code the services wrote.
+        self.assertIn("set-up code " + self.installation.setup_code, outputs[4])
+        # Step 3: the refresh a new deployment needs.
         reg = self.installation.run([self.installation.program("vntreg"), "get", package.PRODUCT + "\\AggregateIngest",
                                      "RefreshSeconds"])
         self.assertEqual(reg.stdout.split(), ["60"])
+        # The password in the services' own file, never in the settings.
+        with open(os.path.join(pwd.getpwnam(self.installation.account).pw_dir, ".pgpass")) as pgpass:
+            self.assertIn(":%s:" % self.installation.db_user, pgpass.read())
 
     def test_the_diagnostics_pass_as_the_guide_says(self):
-        lines = [line for line in self.outputs[8].splitlines() if not line.startswith("diagnostics: status")]
-        self.assertRegex(lines[-1], r"^\d+ out of 19 tests passed$", self.outputs[8])
+        lines = [line for line in self.outputs[5].splitlines() if not line.startswith("diagnostics: status")]
+        self.assertRegex(lines[-1], r"^\d+ out of 19 tests passed$", self.outputs[5])
         allowed = {"WARNING": ["The service does not exist"],
                    "FAILED": ["VNTGather reports it is not connected to the internet"]}
         for line in lines[:-1]:

@@ -94,7 +94,7 @@ echo "second site: older records $(query "select count(*) from EXTERNAL_OBJECT_D
   and ID = 90")"
 "$bin/Tools/SitePublisher/vntpublishsite" --name MoreContent --organization "Example Content" \
   --url "http://127.0.0.1:$content_port" --input "$second_site" --output "$deployment/content" \
-  --certificate "$pki/content-chain.pem" --key "$pki/content-site.key" --key-password-file "$pki/content-password"
+  --certificate "$publisher/site-chain.pem" --key "$publisher/site.key" --key-password-file "$publisher/site-password"
 "$admin" subscribe "${db[@]}" --masthead "$deployment/content/MoreContent.epxm" --site-key "$pki/site.key" \
   --key-password-file "$pki/site-password"
 all_patchels() { curl -s -b "$jar" "$url?page=CreateNewReport2&ReportType=tf" || true; }

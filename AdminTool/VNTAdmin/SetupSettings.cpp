@@ -1,0 +1,112 @@
+#include "AdminTool/VNTAdmin/SetupSettings.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/SettingsStore/SettingsStore.h"
+
+namespace {
+
+const std::string kProduct = "Software\\Vantrel\\Veroridira Dezovu";
+const std::string kClient = "Software\\Vantrel\\DoravavuveVorovu\\Settings\\Client";
+
+struct Setting {
+    std::string key;
+    std::string name;
+    std::string value;
+};
+
+std::optional<std::string> ReadText(const std::string& path, const std::string& name) {
+    std::unique_ptr<SettingsKey> key;
+    if (SettingsKey::Root(SettingsHive::LocalMachine).Open(path, SettingsAccess::Read, key) != SettingsResult::Success)
+        return std::nullopt;
+    SettingsValue value;
+    if (key->QueryValue(name, value) != SettingsResult::Success) return std::nullopt;
+    std::string text = value.data;
+    if (!text.empty() && text.back() == '\0') text.pop_back();
+    return text;
+}
+
+// Writes the value unless one is set; what happened, as a line.
+void WriteOnce(const Setting& setting, std::ostream& out, std::ostream& err) {
+    const std::string shown = setting.key.substr(setting.key.rfind('\\') + 1) + "\\" + setting.name;
+    if (const std::optional<std::string> present = ReadText(setting.key, setting.name)) {
+        if (*present == setting.value) {
+            out << "Setting " << shown << ": already set.\n";
+        } else {
+            err << "VNTAdmin: warning: the setting " << shown << " is \"" << *present << "\" already, not \""
+                << setting.value << "\"; kept (vntreg set changes it).\n";
+        }
+        return;
+    }
+    std::unique_ptr<SettingsKey> key;
+    std::uint32_t result = SettingsKey::Root(SettingsHive::LocalMachine).Create(setting.key, SettingsAccess::All, key);
+    if (result == SettingsResult::Success)
+        result = key->SetValue(setting.name, SettingsType::String, ConstData(setting.value));
+    if (result != SettingsResult::Success) {
+        throw ExceptionPL("The setting " + shown + " cannot be written (settings store error " +
+                          std::to_string(result) + ").");
+    }
+    out << "Setting " << shown << ": " << (setting.value.empty() ? "(empty)" : setting.value) << ".\n";
+}
+
+unsigned PortSetting(const std::string& key, const std::string& name, unsigned fallback) {
+    const std::optional<std::string> text = ReadText(key, name);
+    if (!text || text->empty() || text->size() > 5 || text->find_first_not_of("0123456789") != std::string::npos)
+        return fallback;
+    const unsigned port = static_cast<unsigned>(std::stoul(*text));
+    return port > 0 && port <= 65535 ? port : fallback;
+}
+
+}  // namespace
+
+std::string ProductSetting(const std::string& subkey, const std::string& name) {
+    return ReadText(subkey.empty() ? kProduct : kProduct + "\\" + subkey, name).value_or("");
+}
+
+unsigned RootServerPort() { return PortSetting(kClient + "\\_VNTRelay_HTTPServer_PortNumber", "value", 52311); }
+
+unsigned WebReportsPort() { return PortSetting(kClient + "\\_WebReports_HTTPServer_PortNumber", "value", 52380); }
+
+void SetUpSettings(const SetupValues& setup, std::ostream& out, std::ostream& err) {
+    std::vector<Setting> settings;
+    // The ports first: the addresses below name the root server's.
+    if (setup.rootPort) {
+        const std::string port = std::to_string(*setup.rootPort);
+        settings.push_back({kClient + "\\_VNTRelay_HTTPServer_PortNumber", "value", port});
+        settings.push_back({kClient + "\\_Veroridira Dezovu_ClientRegister_UDPMessagePort", "value", port});
+        settings.push_back({kProduct, "Port", port});
+    }
+    if (setup.reportsPort) {
+        settings.push_back(
+            {kClient + "\\_WebReports_HTTPServer_PortNumber", "value", std::to_string(*setup.reportsPort)});
+    }
+    if (setup.gatherPort) {
+        settings.push_back(
+            {kClient + "\\_GatherService_HTTPServer_PortNumber", "value", std::to_string(*setup.gatherPort)});
+    }
+    for (const Setting& setting : settings) WriteOnce(setting, out, err);
+    settings.clear();
+
+    const std::string database = kProduct + "\\Database";
+    const std::string aggregate = kProduct + "\\AggregateIngest";
+    const std::string root = setup.host + ":" + std::to_string(RootServerPort());
+    settings = {
+        // The password lives in the password files, never here.
+        {database, "Password", ""},
+        {aggregate, "Password", ""},
+        {database, "DSN", setup.dataSource},
+        {database, "Database", setup.database},
+        {database, "User", setup.databaseUser},
+        {aggregate, "LocalDBDSN", setup.dataSource},
+        {aggregate, "LocalDBDatabase", setup.reportingDatabase},
+        {aggregate, "Username", setup.databaseUser},
+        // A new deployment's first agents show within a minute, not twenty.
+        {aggregate, "RefreshSeconds", std::to_string(setup.refreshSeconds)},
+        {kProduct + "\\Installer", "Hostname", setup.host},
+        {kProduct + "\\GatherService", "HttpContentLocation", "http://" + root + "/vnmirror/vnsites"},
+    };
+    for (const Setting& setting : settings) WriteOnce(setting, out, err);
+}

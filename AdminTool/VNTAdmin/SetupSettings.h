@@ -1,0 +1,22 @@
+#pragma once
+// The settings VNTAdmin setup writes into the settings store: the database
+// login of the filling service, site loader and root server (never its
+// password), the web-reports server's reporting database and how often it
+// reads the databases again, the host name the installer and the gather
+// mirror use, and the ports when options name them. A value already set is
+// never written over: setup says it is kept (and warns when it differs).
+
+#include <ostream>
+
+#include "AdminTool/VNTAdmin/SetupValues.h"
+
+void SetUpSettings(const SetupValues& setup, std::ostream& out, std::ostream& err);
+
+// A text value of the product's settings below its key (the empty subkey:
+// the key itself); empty when it is not set.
+std::string ProductSetting(const std::string& subkey, const std::string& name);
+
+// The ports the settings give the root server and the web-reports server
+// (the package's defaults when unset).
+unsigned RootServerPort();
+unsigned WebReportsPort();

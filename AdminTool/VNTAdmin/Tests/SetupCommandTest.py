@@ -1,0 +1,350 @@
+#!/usr/bin/env python3
+"""VNTAdmin setup run as an administrator runs it, in a throw-away
+installation root (VNT_INSTALL_ROOT) with a home folder, an odbc.ini
+(ODBCINI) and databases of the test's own on the private PostgreSQL: the
+first run writes the data source, the password files, the settings, the
+reporting database, the certificates, the masthead and the action site's
+configuration, and leaves the installation for the next run while no root
+server answers (--no-start); the second, with the build's root server
+running, installs the deployment; the third changes nothing (every file's
+content and time, every setting). Bad input is refused with a sentence
+that names the option, and the database password is in no argument vector
+(strace), no setting, no output and no log. Without --no-start the units
+are started through systemctl, the root server first: a systemctl placed
+first on PATH stands in for systemd, starting the build's root server.
+
+Usage: SetupCommandTest.py --build DIR --source DIR"""
+
+import os
+import secrets
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "Shared",
+                                "TestSupport", "python"))
+from vnttest.database import private_database_environment  # noqa: E402
+from vnttest.ports import unused_port  # noqa: E402
+from vnttest.processes import start_service, stop_process  # noqa: E402
+from vnttest.results import suite_arguments, suite_status  # noqa: E402
+
+ARGUMENTS = None
+TIME_LIMIT = 300
+CLIENT = "HKLM\\Software\\Vantrel\\DoravavuveVorovu\\Settings\\Client"
+PRODUCT = "HKLM\\Software\\Vantrel\\Veroridira Dezovu"
+
+
+def program(*parts):
+    return os.path.join(ARGUMENTS.build, *parts)
+
+
+class Deployment:
+    """An installation root, a home folder and databases of one test."""
+
+    def __init__(self):
+        self.work = tempfile.mkdtemp(prefix="vnt-setup-")
+        self.root = os.path.join(self.work, "root")
+        self.home = os.path.join(self.work, "home")
+        for folder in ("var/log", "var/lib", "PropServer", "wwwrootvnt", "SiteArchive/actionsite",
+                       "etc/trust-anchors/actionsite"):
+            os.makedirs(os.path.join(self.root, folder))
+        os.makedirs(self.home, mode=0o700)
+        private = private_database_environment(ARGUMENTS.source)
+        self.private = private
+        self.database = "vntsetup_" + secrets.token_hex(4)
+        self.administrator = "vntsetupadmin" + secrets.token_hex(4)
+        self.password = private["VNT_DB_PASSWORD"]
+        self.odbc = os.path.join(self.work, "odbc.ini")
+        # The driver manager's drivers are the private instance's; the data
+        # sources are the test's file, empty at first.
+        open(self.odbc, "w").close()
+        self.root_port = unused_port()
+        self.environment = {
+            "PATH": os.pathsep.join([program("Tools", "SiteConfigGen"), program("WebReports", "Db", "Setup"),
+                                     os.environ["PATH"]]),
+            "HOME": self.home, "LANG": "C.UTF-8", "VNT_INSTALL_ROOT": self.root, "ODBCINI": self.odbc,
+            "ODBCSYSINI": private["ODBCSYSINI"], "ODBCINSTINI": private["ODBCINSTINI"],
+        }
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                self.environment[name] = os.environ[name]
+        self.password_file = os.path.join(self.work, "db-password")
+        with open(os.open(self.password_file, os.O_WRONLY | os.O_CREAT, 0o600), "w") as out:
+            out.write(self.password + "\n")
+        self.root_server = None
+
+    def options(self):
+        return ["--host", "127.0.0.1", "--db-host", self.private["VNT_DB_HOST"], "--db-port",
+                self.private["VNT_DB_PORT"], "--db-user", self.private["VNT_DB_USER"], "--db-password-file",
+                self.password_file, "--database", self.database, "--first-administrator", self.administrator,
+                "--email", "admin@setup.example", "--service-password-file",
+                os.path.join(self.root, "var", "lib", "pgpass"), "--root-port", str(self.root_port)]
+
+    def setup(self, extra=(), options=None, trace=None, environment=None):
+        arguments = [program("AdminTool", "VNTAdmin", "VNTAdmin"), "setup"] + \
+            (self.options() if options is None else options) + list(extra)
+        environment = environment or self.environment
+        if trace:
+            # The leak checker does not run under a tracer.
+            environment = dict(environment, ASAN_OPTIONS=environment.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+            arguments = ["strace", "-f", "-qq", "-s", "4096", "-e", "trace=execve", "-o", trace] + arguments
+        return subprocess.run(arguments, env=environment, capture_output=True, text=True, timeout=TIME_LIMIT,
+                              stdin=subprocess.DEVNULL, start_new_session=True)
+
+    def reg(self, *arguments):
+        return subprocess.run([program("Tools", "SettingsTool", "vntreg")] + list(arguments), env=self.environment,
+                              capture_output=True, text=True, timeout=TIME_LIMIT)
+
+    def start_root_server(self):
+        """The build's root server on the test's port, with the folders of
+        the installation root."""
+        for key, name, value in (
+                (CLIENT + "\\_VNTRelay_HTTPServer_HostName", "value", "127.0.0.1"),
+                (CLIENT + "\\_VNTRelay_HTTPServer_ServerRootPath", "value", os.path.join(self.root, "wwwrootvnt")),
+                (CLIENT + "\\_VNTRelay_HTTPServer_LogFilePath", "value",
+                 os.path.join(self.root, "var", "log", "VNTRootServer.log")),
+                (PRODUCT + "\\PropServer", "ConfigDirectoryPath", os.path.join(self.root, "PropServer")),
+                (PRODUCT + "\\PropServer", "BaseSiteArchivePath", os.path.join(self.root, "SiteArchive"))):
+            self.reg("set", key, name, "REG_SZ", value)
+        environment = dict(self.environment, PGPASSFILE=os.path.join(self.root, "var", "lib", "pgpass"))
+        self.root_server, _ = start_service([program("RootServer", "Service", "VNTRootServer"), "-d"], environment,
+                                            log=os.path.join(self.root, "var", "log", "VNTRootServer.log"),
+                                            port=self.root_port)
+
+    def state(self):
+        """Every file below the root and the home folder but the logs, with
+        its content and modification time, and every setting."""
+        files = {}
+        for top in (self.root, self.home, self.odbc):
+            walk = [(os.path.dirname(top), [], [os.path.basename(top)])] if os.path.isfile(top) else os.walk(top)
+            for folder, _, names in walk:
+                for name in names:
+                    path = os.path.join(folder, name)
+                    if "/var/log/" in path or "/var/registry/" in path or "/etc/registry/" in path:
+                        continue
+                    status = os.lstat(path)
+                    with open(path, "rb") as file:
+                        files[path] = (file.read(), status.st_mtime_ns, stat.S_IMODE(status.st_mode))
+        settings = self.reg("export", "HKLM\\Software", "-").stdout
+        return files, settings
+
+    def remove(self):
+        if self.root_server:
+            stop_process(self.root_server, 30)
+        for statement in ("drop database if exists %s with (force)" % self.database,
+                          "drop database if exists %sreports with (force)" % self.database,
+                          "drop role if exists %s" % self.administrator):
+            subprocess.run([program("Tools", "DatabaseQuery", "vntdb"), "--database", self.private["VNT_DB_NAME"],
+                            statement], env=self.private, capture_output=True, timeout=TIME_LIMIT)
+        shutil.rmtree(self.work, ignore_errors=True)
+
+
+class SetupCommandTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.deployment = Deployment()
+        cls.addClassCleanup(cls.deployment.remove)
+        deployment = cls.deployment
+        cls.first = deployment.setup(["--no-start"])
+        cls.after_first = deployment.state()
+        deployment.start_root_server()
+        cls.trace = os.path.join(deployment.work, "execve.trace")
+        cls.second = deployment.setup(["--no-start"], trace=cls.trace if shutil.which("strace") else None)
+        cls.after_second = deployment.state()
+        cls.third = deployment.setup(["--no-start"])
+        cls.after_third = deployment.state()
+
+    def test_a_the_first_run_sets_everything_and_leaves_the_installation_for_the_next(self):
+        first = self.first
+        self.assertEqual(first.returncode, 0, first.stdout + first.stderr)
+        deployment = self.deployment
+        with open(deployment.odbc) as odbc:
+            self.assertEqual(odbc.read(), "[vantrel]\nDriver = PostgreSQL Unicode\nServername = %s\nPort = %s\n"
+                             "Database = postgres\n" % (deployment.private["VNT_DB_HOST"],
+                                                        deployment.private["VNT_DB_PORT"]))
+        pgpass = os.path.join(deployment.root, "var", "lib", "pgpass")
+        with open(pgpass) as file:
+            self.assertEqual(file.read(), "%s:%s:*:%s:%s\n" % (deployment.private["VNT_DB_HOST"],
+                                                               deployment.private["VNT_DB_PORT"],
+                                                               deployment.private["VNT_DB_USER"], deployment.password))
+        pki = os.path.join(deployment.home, "vantrel-pki")
+        for path in (pgpass, os.path.join(pki, "site.key"), os.path.join(pki, "site-password")):
+            self.assertEqual(stat.S_IMODE(os.stat(path).st_mode), 0o600, path)
+        for name in ("root.pem", "site-chain.pem", "ActionSite.apxm"):
+            self.assertTrue(os.path.isfile(os.path.join(pki, name)), name)
+        for path in ("etc/trust-anchors/actionsite/root.pem", "PropServer/actionsite.apxm",
+                     "PropServer/actionsite.config", "PropServer/actionsitecommit.sh"):
+            self.assertTrue(os.path.isfile(os.path.join(deployment.root, path)), path)
+        for key, name, value in ((PRODUCT + "\\Database", "DSN", "vantrel"),
+                                 (PRODUCT + "\\Database", "Database", deployment.database),
+                                 (PRODUCT + "\\Database", "Password", ""),
+                                 (PRODUCT + "\\AggregateIngest", "LocalDBDatabase", deployment.database + "reports"),
+                                 (PRODUCT + "\\AggregateIngest", "RefreshSeconds", "60"),
+                                 (PRODUCT + "\\Installer", "Hostname", "127.0.0.1"),
+                                 (PRODUCT, "Port", str(deployment.root_port)),
+                                 (PRODUCT + "\\GatherService", "HttpContentLocation",
+                                  "http://127.0.0.1:%d/vnmirror/vnsites" % deployment.root_port)):
+            with self.subTest(setting=name):
+                self.assertEqual(deployment.reg("get", key, name).stdout.rstrip("\n"), value)
+        self.assertIn("Reporting database created.", first.stdout)
+        self.assertIn("its installation waits for the root server", first.stdout)
+        self.assertIn("run the same setup command again", first.stdout)
+        self.assertNotIn("Administrator", first.stdout)
+
+    def test_b_the_second_run_installs_with_the_root_server_running(self):
+        second = self.second
+        self.assertEqual(second.returncode, 0, second.stdout + second.stderr)
+        self.assertIn("VNT Database created at the latest version.", second.stdout)
+        self.assertIn("Administrator %s created" % self.deployment.administrator, second.stdout)
+        self.assertIn("Reporting database is current.", second.stdout)
+        self.assertIn("already set", second.stdout)
+        self.assertNotIn("Not done yet", second.stdout)
+
+    def test_c_the_third_run_changes_nothing(self):
+        third = self.third
+        self.assertEqual(third.returncode, 0, third.stdout + third.stderr)
+        self.assertIn("a deployment is installed already, kept", third.stdout)
+        files, settings = self.after_third
+        before_files, before_settings = self.after_second
+        self.assertEqual(settings, before_settings)
+        self.assertEqual(sorted(files), sorted(before_files))
+        for path in files:
+            with self.subTest(path=path):
+                self.assertEqual(files[path], before_files[path])
+        # What the first run wrote, the second kept too (it added the
+        # installation's files: the administrator's keys and password).
+        for path, entry in self.after_first[0].items():
+            with self.subTest(first_run_file=path):
+                self.assertEqual(files[path], entry)
+
+    def test_d_the_password_is_in_no_argument_settings_output_or_log(self):
+        password = self.deployment.password
+        for run in (self.first, self.second, self.third):
+            self.assertNotIn(password, run.stdout + run.stderr)
+        self.assertNotIn(password, self.after_third[1])
+        log_folder = os.path.join(self.deployment.root, "var", "log")
+        for name in os.listdir(log_folder):
+            with open(os.path.join(log_folder, name), errors="replace") as log:
+                self.assertNotIn(password, log.read(), name)
+        if not os.path.exists(self.trace):
+            self.skipTest("strace is not installed")
+        with open(self.trace, errors="replace") as trace:
+            executions = [line for line in trace if "execve(" in line]
+        # vntreportingdbsetup and SiteConfigGen ran (the first needs the
+        # login), with the password in a file only.
+        self.assertTrue(any("vntreportingdbsetup" in line for line in executions), executions)
+        for line in executions:
+            self.assertNotIn(password, line)
+
+    def test_e_bad_input_is_refused_with_the_option_named(self):
+        deployment = self.deployment
+        options = deployment.options()
+
+        def without(name, given=options):
+            index = given.index(name)
+            return given[:index] + given[index + 2:]
+
+        def replaced(name, value):
+            index = options.index(name)
+            return options[:index + 1] + [value] + options[index + 2:]
+
+        readable = os.path.join(deployment.work, "readable-password")
+        with open(readable, "w") as out:
+            out.write(deployment.password + "\n")
+        os.chmod(readable, 0o644)
+        cases = [
+            (without("--first-administrator"), 2, "--first-administrator is needed"),
+            (replaced("--host", "bad host!"), 2, "--host"),
+            (replaced("--db-port", "70000"), 2, "--db-port needs a port number"),
+            (replaced("--database", "x;drop"), 2, "--database: \"x;drop\" is not a database name"),
+            (replaced("--db-user", "a:b"), 2, "--db-user"),
+            (replaced("--email", "nobody"), 2, "--email"),
+            (replaced("--db-password-file", readable), 1, readable),
+            (without("--db-port", without("--db-host")) + ["--dsn", "nosuchsource"], 1, "nosuchsource"),
+            (options + ["--dsn", "vantrel"], 2, "leave out --db-host"),
+        ]
+        before = deployment.state()
+        for arguments, status, sentence in cases:
+            with self.subTest(arguments=" ".join(arguments)):
+                run = deployment.setup(["--no-start"], options=arguments)
+                self.assertEqual(run.returncode, status, run.stdout + run.stderr)
+                self.assertIn(sentence, run.stderr)
+        # A missing login or password with no terminal to ask at names its
+        # option (a fresh installation root and home, where no earlier run
+        # set the login nor wrote the tools' password file).
+        fresh = dict(deployment.environment, HOME=os.path.join(deployment.work, "fresh-home"),
+                     VNT_INSTALL_ROOT=os.path.join(deployment.work, "fresh-root"))
+        os.makedirs(fresh["HOME"])
+        os.makedirs(fresh["VNT_INSTALL_ROOT"])
+        for arguments, sentence in ((without("--db-user"), "--db-user is needed"),
+                                    (without("--db-password-file"), "--db-password-file is needed")):
+            with self.subTest(missing=sentence):
+                run = deployment.setup(["--no-start"], options=arguments, environment=fresh)
+                self.assertEqual(run.returncode, 2, run.stdout + run.stderr)
+                self.assertIn(sentence, run.stderr)
+        self.assertEqual(deployment.state(), before)
+
+    def test_ea_a_run_again_takes_the_login_host_and_database_set_before(self):
+        deployment = self.deployment
+        before = deployment.state()
+        run = deployment.setup(["--no-start"], options=[
+            "--db-password-file", deployment.password_file, "--first-administrator", deployment.administrator,
+            "--service-password-file", os.path.join(deployment.root, "var", "lib", "pgpass")])
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertNotIn("warning", run.stderr)
+        self.assertIn("Server database %s: a deployment is installed already, kept." % deployment.database, run.stdout)
+        self.assertEqual(deployment.state(), before)
+
+    def test_f_without_no_start_the_root_server_unit_starts_first(self):
+        """A new database on the same installation, with systemctl standing
+        in for systemd: the root server unit starts before the installation,
+        and a unit that fails to start stops the run with its name."""
+        deployment = self.deployment
+        stand_in = os.path.join(deployment.work, "systemd")
+        os.makedirs(stand_in)
+        calls = os.path.join(deployment.work, "systemctl.calls")
+        with open(os.path.join(stand_in, "systemctl"), "w") as script:
+            script.write("#!/bin/sh\necho \"$*\" >>%s\n[ \"$*\" = \"start VNTRootServer\" ] && exit 0\nexit 5\n"
+                         % calls)
+        os.chmod(os.path.join(stand_in, "systemctl"), 0o755)
+        second = Deployment.__new__(Deployment)
+        second.__dict__.update(deployment.__dict__)
+        second.database = deployment.database + "b"
+        second.administrator = deployment.administrator + "b"
+        second.root_server = None
+        self.addCleanup(lambda: [subprocess.run(
+            [program("Tools", "DatabaseQuery", "vntdb"), "--database", deployment.private["VNT_DB_NAME"], statement],
+            env=deployment.private, capture_output=True, timeout=TIME_LIMIT) for statement in (
+                "drop database if exists %s with (force)" % second.database,
+                "drop database if exists %sreports with (force)" % second.database,
+                "drop role if exists %s" % second.administrator)])
+        options = second.options() + ["--reporting-database", second.database + "reports"]
+        run = second.setup(options=options, environment=dict(deployment.environment,
+                                                              PATH=stand_in + os.pathsep +
+                                                              deployment.environment["PATH"]))
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        with open(calls) as file:
+            self.assertEqual(file.read().splitlines(),
+                             ["start VNTRootServer", "start GatherService ReportIngest SiteLoader VNTWebReportsServer"])
+        self.assertIn("Administrator %s created" % second.administrator, run.stdout)
+        self.assertIn("systemctl start GatherService ReportIngest SiteLoader VNTWebReportsServer failed (exit status 5)",
+                      run.stderr)
+        # Run again on the installed deployment, the root server's unit is
+        # still started first (after a reboot nothing else would start it).
+        os.remove(calls)
+        again = second.setup(options=options, environment=dict(deployment.environment,
+                                                                PATH=stand_in + os.pathsep +
+                                                                deployment.environment["PATH"]))
+        self.assertEqual(again.returncode, 1, again.stdout + again.stderr)
+        self.assertIn("a deployment is installed already, kept", again.stdout)
+        with open(calls) as file:
+            self.assertEqual(file.read().splitlines(),
+                             ["start VNTRootServer", "start GatherService ReportIngest SiteLoader VNTWebReportsServer"])
+
+
+if __name__ == "__main__":
+    ARGUMENTS, rest = suite_arguments()
+    sys.exit(suite_status(rest))
