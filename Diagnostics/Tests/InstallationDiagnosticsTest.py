@@ -12,7 +12,6 @@ fail, with their sentences. Last, the program's window is started under Xvfb and
 
 Usage: InstallationDiagnosticsTest.py --build BUILD_DIR --source SOURCE_DIR"""
 
-import argparse
 import json
 import os
 import shutil
@@ -24,6 +23,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "python"))
 from vnttest.ports import unused_port  # noqa: E402
 from vnttest.processes import stop_process  # noqa: E402
+from vnttest.results import suite_arguments, suite_status  # noqa: E402
 from vnttest.waiting import log_matches, wait_for, wait_for_log  # noqa: E402
 
 ARGUMENTS = None
@@ -427,12 +427,9 @@ class InstallationDiagnosticsTest(unittest.TestCase):
 
 def main():
     global ARGUMENTS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--source", required=True)
-    ARGUMENTS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    ARGUMENTS, rest = suite_arguments()
+    return suite_status(rest)
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -7,7 +7,6 @@ settings; every message the server receives is read back with Python's
 e-mail parser: headers, the HTML body and the attachments, byte for byte.
 """
 
-import argparse
 import os
 import ssl
 import subprocess
@@ -22,6 +21,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "python"))
 from vnttest.mail import MailSink  # noqa: E402
 from vnttest.ports import unused_port  # noqa: E402
+from vnttest.results import suite_arguments, suite_status  # noqa: E402
 
 ARGS = None
 REPORTS_KEY = 'HKLM\\SOFTWARE\\Vantrel\\Veroridira Dezovu\\VNTReports'
@@ -247,12 +247,9 @@ class MailProgramTest(unittest.TestCase):
 
 def main():
     global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument('--build', required=True)
-    parser.add_argument('--source', required=True)
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    ARGS, rest = suite_arguments()
+    return suite_status(rest)
 
 
-if __name__ == '__main__':
-    main()
+if __name__ == "__main__":
+    sys.exit(main())

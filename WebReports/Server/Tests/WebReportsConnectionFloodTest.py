@@ -13,7 +13,6 @@ flood of a hundred connections fills the server within the test.
 
 Usage: WebReportsConnectionFloodTest.py --build BUILD_DIR --source SOURCE_DIR"""
 
-import argparse
 import os
 import sys
 import unittest
@@ -21,7 +20,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from webreports_deployment import Deployment  # noqa: E402
 from vnttest.floods import FloodFigures, hold_under_floods, many_sources, timed_request  # noqa: E402
-from vnttest.results import run_tests  # noqa: E402
+from vnttest.results import suite_arguments, suite_status  # noqa: E402
 
 ARGUMENTS = None
 CLIENT_KEY = "HKLM\\Software\\Vantrel\\DoravavuveVorovu\\Settings\\Client"
@@ -72,12 +71,9 @@ class WebReportsConnectionFloodTest(unittest.TestCase):
 
 def main():
     global ARGUMENTS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--source", required=True)
-    ARGUMENTS, rest = parser.parse_known_args()
-    run_tests([sys.argv[0]] + rest)
+    ARGUMENTS, rest = suite_arguments()
+    return suite_status(rest)
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
