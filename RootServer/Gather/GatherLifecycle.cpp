@@ -392,8 +392,10 @@ void GatherState::AnnounceSiteVersion(std::uint32_t siteID) {
     LocalClientNotification announcement =
         MakeSiteAnnouncement(url, state->committedVersion, state->committedManyVersion);
     if (pendingSnapshot_) {
-        // Announced once the state file names the version.
-        afterWrite_.push_back([announcement = std::move(announcement)] { StartNotificationJob(announcement); });
+        // Announced once the state file names the version, in the place of
+        // the order taken now: another thread's later announcement of the
+        // site may start its job before this thread has written the file.
+        afterWrite_.push_back(MadeAnnouncement{std::move(announcement), NotificationTurn()});
         return;
     }
     StartNotificationJob(announcement);

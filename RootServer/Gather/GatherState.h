@@ -25,7 +25,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,6 +34,7 @@
 #include <vector>
 
 #include "RootServer/Gather/GatherRecords.h"
+#include "RootServer/Gather/SiteAnnouncement.h"
 #include "RootServer/Gather/SiteIdMap.h"
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/Threads/CriticalSection.h"
@@ -189,7 +189,13 @@ private:
     CriticalSection lock_;
     int holdDepth_ = 0;  // under lock_
     std::optional<StateSnapshot> pendingSnapshot_;
-    std::vector<std::function<void()>> afterWrite_;
+    // The announcements made under the outermost hold, each with its place
+    // in the order of announcements taken as it was made.
+    struct MadeAnnouncement {
+        LocalClientNotification notification;
+        NotificationTurn turn;
+    };
+    std::vector<MadeAnnouncement> afterWrite_;
     std::uint64_t snapshotsTaken_ = 0;
     std::mutex fileLock_;                  // one writer of the file at a time
     std::uint64_t generationWritten_ = 0;  // under fileLock_

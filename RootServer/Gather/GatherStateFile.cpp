@@ -8,7 +8,6 @@
 //   	   LastRequestedTime="...">status message</SiteStatus>
 //   </GatherStatus>
 
-#include <functional>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -53,7 +52,7 @@ GatherState::Lock::Lock(GatherState& state) : state_(state) {
 
 GatherState::Lock::~Lock() {
     std::optional<StateSnapshot> snapshot;
-    std::vector<std::function<void()>> afterWrite;
+    std::vector<MadeAnnouncement> afterWrite;
     if (--state_.holdDepth_ == 0) {
         snapshot = std::move(state_.pendingSnapshot_);
         state_.pendingSnapshot_.reset();
@@ -61,9 +60,9 @@ GatherState::Lock::~Lock() {
     }
     state_.lock_.unlock();
     if (snapshot && !state_.WriteSnapshot(*snapshot)) GatherLogError("Unable to write GatherState to disk.");
-    for (const auto& step : afterWrite) {
+    for (MadeAnnouncement& made : afterWrite) {
         try {
-            step();
+            StartNotificationJob(made.notification, std::move(made.turn));
         } catch (...) {
             GatherLogCurrentException("Unable to start a site announcement");
         }

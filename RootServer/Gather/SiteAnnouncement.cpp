@@ -17,23 +17,29 @@
 
 namespace {
 
-// The notification jobs still running, and whose turn it is to send. Jobs
-// send in the order they were started: the client register keeps only the
-// latest announcement of a site, so an older version's job sending after a
-// newer one would tell the agents of the older version. Never destroyed, so a
-// job that ends while the process exits still finds it.
+// The places handed out whose jobs have not ended, and whose turn it is to
+// send. Jobs send in the order of their places: the client register keeps
+// only the latest announcement of a site, so an older version's job sending
+// after a newer one would tell the agents of the older version. Never
+// destroyed, so a job that ends while the process exits still finds it.
 struct NotificationJobs {
     std::mutex lock;
     std::condition_variable ended;
-    std::size_t running = 0;
-    std::uint64_t started = 0;     // turns handed out
-    std::uint64_t nextToSend = 0;  // the turn that may send now
-    std::set<std::uint64_t> lost;  // turns whose thread never started
+    std::size_t running = 0;       // places handed out and not ended
+    std::uint64_t handedOut = 0;   // places handed out
+    std::uint64_t nextToSend = 0;  // the place that may send now
+    std::set<std::uint64_t> done;  // places that ended before their turn (given up, or no thread)
 
-    // Under the lock: the turn after this one, past turns that were lost.
-    void PassTurn() {
-        ++nextToSend;
-        while (lost.erase(nextToSend) != 0) ++nextToSend;
+    // Under the lock: the place's job has ended, or the place was given up;
+    // the turn passes on past every later place that ended already.
+    void End(std::uint64_t place) {
+        --running;
+        if (nextToSend == place) {
+            ++nextToSend;
+            while (done.erase(nextToSend) != 0) ++nextToSend;
+        } else {
+            done.insert(place);
+        }
         ended.notify_all();
     }
 };
@@ -76,46 +82,55 @@ LocalClientNotification MakeSiteAnnouncement(const std::string& siteURL, std::ui
     return notification;
 }
 
-void StartNotificationJob(const LocalClientNotification& notification) {
+NotificationTurn::NotificationTurn() {
     NotificationJobs& jobs = Jobs();
-    std::uint64_t turn = 0;
-    {
+    const std::lock_guard<std::mutex> hold(jobs.lock);
+    ++jobs.running;
+    place_ = jobs.handedOut++;
+}
+
+NotificationTurn::~NotificationTurn() {
+    if (!held_) return;
+    NotificationJobs& jobs = Jobs();
+    const std::lock_guard<std::mutex> hold(jobs.lock);
+    jobs.End(place_);
+}
+
+NotificationTurn::NotificationTurn(NotificationTurn&& other) noexcept : place_(other.place_), held_(other.held_) {
+    other.held_ = false;
+}
+
+void StartNotificationJob(const LocalClientNotification& notification, NotificationTurn turn) {
+    NotificationJobs& jobs = Jobs();
+    const std::uint64_t place = turn.place_;
+    const auto end = [&jobs, place] {
         const std::lock_guard<std::mutex> hold(jobs.lock);
-        ++jobs.running;
-        turn = jobs.started++;
-    }
-    const auto ended = [&jobs, turn] {
-        const std::lock_guard<std::mutex> hold(jobs.lock);
-        --jobs.running;
-        if (jobs.nextToSend == turn)
-            jobs.PassTurn();
-        else
-            jobs.lost.insert(turn);  // its thread never ran: its turn is skipped
-        jobs.ended.notify_all();
+        jobs.End(place);
     };
-    try {
-        StartDetachedThread([notification, ended, turn, &jobs] {
-            // The job ends, and passes its turn on, however its body leaves.
-            struct EndsJob {
-                const decltype(ended)& end;
-                ~EndsJob() { end(); }
-            } const endsJob{ended};
-            {
-                std::unique_lock<std::mutex> hold(jobs.lock);
-                jobs.ended.wait(hold, [&jobs, turn] { return jobs.nextToSend == turn; });
-            }
-            try {
-                SendLocalClientNotification(notification);
-            } catch (...) {
-                // A failed send is lost; nobody waits for its outcome.
-                static LogRateLimit limit;
-                GatherLogCurrentException(limit, "Unable to notify the local clients of a new site version.");
-            }
-        });
-    } catch (...) {
-        ended();
-        throw;
-    }
+    // A thread that cannot start leaves the place with `turn`, which gives it up.
+    StartDetachedThread([notification, end, place, &jobs] {
+        // The job ends, and passes its turn on, however its body leaves.
+        struct EndsJob {
+            const decltype(end)& endJob;
+            ~EndsJob() { endJob(); }
+        } const endsJob{end};
+        {
+            std::unique_lock<std::mutex> hold(jobs.lock);
+            jobs.ended.wait(hold, [&jobs, place] { return jobs.nextToSend == place; });
+        }
+        try {
+            SendLocalClientNotification(notification);
+        } catch (...) {
+            // A failed send is lost; nobody waits for its outcome.
+            static LogRateLimit limit;
+            GatherLogCurrentException(limit, "Unable to notify the local clients of a new site version.");
+        }
+    });
+    turn.held_ = false;  // the job ends the place now
+}
+
+void StartNotificationJob(const LocalClientNotification& notification) {
+    StartNotificationJob(notification, NotificationTurn());
 }
 
 void WaitForNotificationJobs() {
