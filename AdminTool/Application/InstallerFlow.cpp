@@ -24,8 +24,8 @@
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/Log/LogStream.h"
-#include "WebReports/Configuration/WebReportsConfiguration.h"
-#include "WebReports/Sessions/RemoteDatabases.h"
+#include "WebReports/Base/Configuration/WebReportsConfiguration.h"
+#include "WebReports/Data/RemoteDatabases/RemoteDatabases.h"
 #include "Windows/Registry/Registry.h"
 #include "Windows/Registry/RegistryKey.h"
 

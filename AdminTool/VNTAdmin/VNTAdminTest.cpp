@@ -7,9 +7,9 @@
 
 #include <map>
 
-#include "WebReports/Configuration/WebReportsConfiguration.h"
-#include "WebReports/Sessions/RemoteDatabases.h"
-#include "WebReports/Sessions/RemoteDatabasesInternal.h"
+#include "WebReports/Base/Configuration/WebReportsConfiguration.h"
+#include "WebReports/Data/RemoteDatabases/RemoteDatabases.h"
+#include "WebReports/Data/RemoteDatabases/RemoteDatabasesInternal.h"
 
 namespace {
 

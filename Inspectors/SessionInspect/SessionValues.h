@@ -15,7 +15,7 @@
 #include "Database/Queries/History/StatisticalBins.h"
 #include "Store/Patchel/VNTPatchel.h"
 #include "Store/Property/RetrievedPropertyResult.h"
-#include "WebReports/Inspection/DatastoreInspectorContext.h"
+#include "WebReports/Web/Inspection/DatastoreInspectorContext.h"
 
 class BaselineComponentGroup;
 

@@ -20,8 +20,8 @@
 #include "Platform/Engine/EngineInterface.h"
 #include "Sharewell/CommandLine/CommandLine.h"
 #include "Sharewell/CommandLine/ToolRun.h"
-#include "WebReports/Relevance/EngineLoading.h"
-#include "WebReports/Relevance/RelevanceEvaluation.h"
+#include "WebReports/Base/Relevance/EngineLoading.h"
+#include "WebReports/Base/Relevance/RelevanceEvaluation.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/CommandLine/ToolRun.h"
-#include "WebReports/Configuration/ProgramSettings.h"
+#include "WebReports/Base/ProgramSettings/ProgramSettings.h"
 #include "WebReports/EmailProgram/MailDelivery.h"
 
 namespace {

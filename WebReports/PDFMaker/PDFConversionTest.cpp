@@ -16,15 +16,15 @@
 #include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
-#include "WebReports/BackgroundProcesses/BackgroundProcess.h"
-#include "WebReports/Configuration/ConfigurationTestSupport.h"
-#include "WebReports/Configuration/WebReportsConfiguration.h"
+#include "WebReports/Base/BackgroundProcesses/BackgroundProcess.h"
+#include "WebReports/Base/Configuration/ConfigurationTestSupport.h"
+#include "WebReports/Base/Configuration/WebReportsConfiguration.h"
+#include "WebReports/Base/Request/URLParameters.h"
+#include "WebReports/Base/Text/DateTimeTexts.h"
 #include "WebReports/PDFMaker/PDFMakerTokens.h"
 #include "WebReports/PDFMaker/PDFMakerTokensInternal.h"
 #include "WebReports/PDFMaker/Program/BrowserNetwork.h"
 #include "WebReports/PDFMaker/Program/DevToolsPipe.h"
-#include "WebReports/Request/URLParameters.h"
-#include "WebReports/Text/DateTimeTexts.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <mutex>
 
 #include "Sharewell/Base/Exceptions.h"
+#include "WebReports/Base/Text/DateTimeTexts.h"
 #include "WebReports/PDFMaker/PDFMakerTokensInternal.h"
-#include "WebReports/Text/DateTimeTexts.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "WebReports/Configuration/WebReportsConfiguration.h"
+#include "WebReports/Base/Configuration/WebReportsConfiguration.h"
 #include "Windows/Registry/RegistryValues.h"
 #include "Windows/Service/ServiceStartError.h"
 

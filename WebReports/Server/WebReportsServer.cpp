@@ -12,10 +12,10 @@
 #include "Sharewell/Log/StatusUpdater.h"
 #include "Sharewell/Threads/WorkerPool.h"
 #include "Sharewell/URL/URLInfo.h"
-#include "WebReports/Context/WebReportsGlobalState.h"
-#include "WebReports/Db/VNTReporting/WebReportsODBCDatabase.h"
+#include "WebReports/Data/Context/WebReportsGlobalState.h"
+#include "WebReports/Data/Db/VNTReporting/WebReportsODBCDatabase.h"
 #include "WebReports/PDFMaker/PDFConversion.h"
-#include "WebReports/Router/Dispatch.h"
+#include "WebReports/Web/Router/Dispatch.h"
 
 // ---- WebReportsConnection ----
 

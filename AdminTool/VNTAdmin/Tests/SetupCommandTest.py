@@ -63,7 +63,7 @@ class Deployment:
         open(self.odbc, "w").close()
         self.root_port = unused_port()
         self.environment = {
-            "PATH": os.pathsep.join([program("Tools", "SiteConfigGen"), program("WebReports", "Db", "Setup"),
+            "PATH": os.pathsep.join([program("Tools", "SiteConfigGen"), program("WebReports", "Data", "Db", "Setup"),
                                      os.environ["PATH"]]),
             "HOME": self.home, "LANG": "C.UTF-8", "VNT_INSTALL_ROOT": self.root, "ODBCINI": self.odbc,
             "ODBCSYSINI": private["ODBCSYSINI"], "ODBCINSTINI": private["ODBCINSTINI"],

@@ -10,9 +10,9 @@
 
 #include "Platform/Engine/Engine.h"
 #include "Sharewell/TestSupport/BuildPath.h"
-#include "WebReports/Relevance/LinkedEngine.h"
-#include "WebReports/Relevance/RelevanceEvaluationInternal.h"
-#include "WebReports/Relevance/Tests/LeakCheckPause.h"
+#include "WebReports/Base/Relevance/LinkedEngine.h"
+#include "WebReports/Base/Relevance/RelevanceEvaluationInternal.h"
+#include "WebReports/Base/Relevance/Tests/LeakCheckPause.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "Inspectors/Frame/InspectorHelpers.h"
 #include "Inspectors/Frame/InspectorHelpersInternal.h"
 #include "Inspectors/Frame/InspectorRegistrations.h"
-#include "WebReports/Relevance/LinkedEngine.h"
-#include "WebReports/Relevance/RelevanceEvaluationInternal.h"
+#include "WebReports/Base/Relevance/LinkedEngine.h"
+#include "WebReports/Base/Relevance/RelevanceEvaluationInternal.h"
 
 namespace {
 

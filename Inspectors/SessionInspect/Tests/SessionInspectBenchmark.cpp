@@ -35,7 +35,7 @@
 
 #include "Database/Interface/ODBCStatement.h"
 #include "Inspectors/SessionInspect/Tests/SessionInspectDeployment.h"
-#include "WebReports/Sessions/PatchelResultTimeStore.h"
+#include "WebReports/Data/Sessions/PatchelResultTimeStore.h"
 
 namespace {
 

@@ -19,13 +19,13 @@
 
 #include "Store/Computer/UnmanagedAssetStore.h"
 #include "Store/Property/RetrievedPropertyResultStore.h"
-#include "WebReports/Configuration/WebReportsConfiguration.h"
-#include "WebReports/Inspection/SessionEvaluation.h"
-#include "WebReports/Relevance/LinkedEngine.h"
-#include "WebReports/Relevance/Tests/LeakCheckPause.h"
-#include "WebReports/Sessions/SessionDataContext.h"
-#include "WebReports/Sessions/SessionDeploymentTest.h"
-#include "WebReports/Sessions/WebReportsSession.h"
+#include "WebReports/Base/Configuration/WebReportsConfiguration.h"
+#include "WebReports/Base/Relevance/LinkedEngine.h"
+#include "WebReports/Base/Relevance/Tests/LeakCheckPause.h"
+#include "WebReports/Data/Sessions/SessionDataContext.h"
+#include "WebReports/Data/Sessions/SessionDeploymentTest.h"
+#include "WebReports/Data/Sessions/WebReportsSession.h"
+#include "WebReports/Web/Inspection/SessionEvaluation.h"
 
 // Loads an inspector library as the server loads it.
 inline void* LoadInspectorLibrary(const char* path) {

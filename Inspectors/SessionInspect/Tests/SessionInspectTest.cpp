@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Inspectors/SessionInspect/Tests/SessionInspectDeployment.h"
-#include "WebReports/Inspection/WebReportsInspectorContext.h"
+#include "WebReports/Web/Inspection/WebReportsInspectorContext.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // A saved report's record: its identity, name, owner, visibility and
 // modification record, the author of its HTML, and the content its report XML carries (description,
 // type, category, source, data, the query text of a template report). The
-// web-reports server saves and reads it (WebReports/SavedReports); the site
+// web-reports server saves and reads it (WebReports/Data/SavedReports); the site
 // store reads the reports sites carry into it.
 
 #include <cstdint>

@@ -13,7 +13,7 @@
 
 #include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/CommandLine/ToolRun.h"
-#include "WebReports/Configuration/ProgramSettings.h"
+#include "WebReports/Base/ProgramSettings/ProgramSettings.h"
 #include "WebReports/PDFMaker/Program/DevToolsPipe.h"
 #include "WebReports/PDFMaker/Program/PrintPage.h"
 

@@ -415,7 +415,7 @@ class WebReportsServerTest(BrowserTestCase):
 
     def test_every_chart_kind_draws(self):
         page = os.path.join(self.deployment.root, "www", "chartsamples.html")
-        subprocess.run([self.deployment.tool("WebReports", "Overview", "vntchartsamples"), page], check=True)
+        subprocess.run([self.deployment.tool("WebReports", "Pages", "Overview", "vntchartsamples"), page], check=True)
         self.script_errors()
         self.open("chartsamples.html")
         self.assert_charts_drawn(["bar", "pie", "lineGraph", "areaGraph", "TI", "CT", "CV"])

@@ -185,7 +185,7 @@ class Deployment:
         """Starts the server on the port given (0: one the system picks; the
         WSDL then names port 0). Without debug_log the debug log is switched
         off (a benchmark's requests would write gigabytes of it)."""
-        self.run([self.tool("WebReports", "Db", "Setup", "vntreportingdbsetup"), "--database", self.database,
+        self.run([self.tool("WebReports", "Data", "Db", "Setup", "vntreportingdbsetup"), "--database", self.database,
                   "--create-database"])
         www = os.path.join(self.root, "www")
         shutil.copytree(os.path.join(self.source, "WebReports", "Server", "wwwroot"), www)

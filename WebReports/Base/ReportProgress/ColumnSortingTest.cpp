@@ -1,0 +1,141 @@
+#include "WebReports/Base/ReportProgress/ColumnSortingInternal.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Sharewell/Base/Exceptions.h"
+#include "WebReports/Base/Request/URLParameters.h"
+
+namespace {
+
+URLParameters Parse(const char* query) {
+    URLParameters parameters;
+    parameters.ParseQueryString(query);
+    return parameters;
+}
+
+std::vector<ColumnSortKey> Keys(const char* query) {
+    URLParameters parameters = Parse(query);
+    ColumnSortOrder order(parameters, "");
+    EXPECT_FALSE(parameters.HasParameter("SortColumn"));
+    EXPECT_FALSE(parameters.HasParameter("ColumnSortOrder"));
+    std::vector<ColumnSortKey> keys;
+    order.BuildKeyList(keys);
+    return keys;
+}
+
+TEST(ColumnSorting, ReadingTheParameters) {
+    auto keys = Keys("");
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].column, 0);
+    EXPECT_EQ(keys[0].direction, kSortAscending);
+    keys = Keys("SortColumn=2-0&ColumnSortOrder=-2");
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].direction, kSortDescending);
+    keys = Keys("SortColumn=2-0&SortColumn=2-1&ColumnSortOrder=-2");
+    EXPECT_EQ(keys[0].direction, kSortDescending);
+    keys = Keys("SortColumn=1-1&SortColumn=2-0&ColumnSortOrder=-1-2");
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].column, 2);
+    EXPECT_EQ(keys[1].column, 1);
+    EXPECT_THROW(Keys("SortColumn=2-1"), ExceptionPL);
+    EXPECT_THROW(Keys("SortColumn=2-1&ColumnSortOrder=-2&ColumnSortOrder=-1"), MoreThanOneURLValue);
+    EXPECT_EQ(ParseColumnOrder("-4-0-2"), (std::vector<std::int32_t>{2, 0, 4}));
+    EXPECT_EQ(ParseColumnOrder("-1--2"), (std::vector<std::int32_t>{2, -2, 1}));
+    EXPECT_TRUE(ParseColumnOrder("-").empty());
+}
+
+TEST(ColumnSorting, HeadingClicks) {
+    URLParameters parameters = Parse("SortColumn=0-1&ColumnSortOrder=-0");
+    ColumnSortOrder order = ColumnSortOrder::KeepingParameters(parameters, "");
+    order.MoveColumnToFront(2);
+    if (!order.ToggleDirection(2)) order.AddKey(ColumnSortKey{2, kSortAscending});
+    EXPECT_EQ(order.MakeSortColumnValues(), (std::vector<std::string>{"2-1", "0-1"}));
+    EXPECT_EQ(order.MakeColumnSortOrderValue(), "-0-2");
+    order.MoveColumnToFront(2);
+    order.ToggleDirection(2);
+    EXPECT_EQ(order.MakeSortColumnValues(), (std::vector<std::string>{"2-0", "0-1"}));
+    EXPECT_TRUE(parameters.HasParameter("SortColumn"));
+}
+
+TEST(ColumnSorting, CellTexts) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int expected;
+    };
+    const Case cases[] = {
+        {"10", "9", 1},
+        {"abc", "1", -1},
+        {"1", "1.5", -1},
+        {"1.10", "1.9", 1},
+        {"x", "X", 0},
+        {"12abc", "12", 1},
+        {"007", "7", 0},
+        {"5", "5 MB", -1},
+        {"1.2", "1.02", 0},
+        {"1.2", "1.2.3", -1},
+        {"123456789012345678901", "5", -1},
+        {"-12", "3", -1},
+        {"", "a", -1},
+        {"b", "A", 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CompareSortValues(c.a, c.b), c.expected) << c.a << " vs " << c.b;
+        EXPECT_EQ(CompareSortValues(c.b, c.a), -c.expected) << c.b << " vs " << c.a;
+    }
+}
+
+TEST(ColumnSorting, RowsSortStablyByTheirKeys) {
+    std::vector<std::vector<std::string>> rows = {{"b", "2"}, {"a", "10"}, {"a", "9"}, {"c", "9"}};
+    const std::vector<ColumnSortKey> keys = {{1, kSortDescending}, {0, kSortAscending}};
+    std::stable_sort(rows.begin(), rows.end(), [&](const auto& x, const auto& y) { return TextRowLess(keys, x, y); });
+    EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"a", "10"}, {"a", "9"}, {"c", "9"}, {"b", "2"}}));
+}
+
+TEST(ColumnSorting, ResultCellsWithErrorsAndNoValues) {
+    const ResultCell error{true, {}};
+    const ResultCell none{false, {}};
+    const ResultCell one{false, {"1"}};
+    const std::vector<ColumnSortKey> ascending = {{1, kSortAscending}};
+    const std::vector<ColumnSortKey> descending = {{1, kSortDescending}};
+    const auto row = [](const ResultCell& cell) { return NamedResultRow{"n", {cell}}; };
+    EXPECT_FALSE(ResultRowLess(ascending, row(error), row(error)));
+    EXPECT_FALSE(ResultRowLess(ascending, row(error), row(one)));
+    EXPECT_TRUE(ResultRowLess(descending, row(error), row(one)));
+    EXPECT_TRUE(ResultRowLess(ascending, row(one), row(none)));
+    EXPECT_FALSE(ResultRowLess(ascending, row(none), row(one)));
+    EXPECT_THROW(ResultRowLess({{3, kSortAscending}}, row(one), row(one)), ExceptionPL);
+    // The most recent report first when ascending.
+    const std::vector<ResultCell> older = {{false, {"Sun, 13 Dec 2026 08:00:00 +0000"}}};
+    const std::vector<ResultCell> newer = {{false, {"Mon, 14 Dec 2026 08:00:00 +0000"}}};
+    const std::vector<std::string> names = {"last report time"};
+    EXPECT_TRUE(PropertyRowLess(ascending.size() ? std::vector<ColumnSortKey>{{0, kSortAscending}} : ascending, names,
+                                0, newer, older));
+    EXPECT_FALSE(PropertyRowLess({{0, kSortAscending}}, names, 0, older, newer));
+}
+
+TEST(ColumnSorting, LegacyParameters) {
+    EXPECT_EQ(ConvertLegacySortParameters("SortColumn=3&SortColumn=1&SortOrder=0&page=X"),
+              "ColumnSortOrder=-3-1&SortColumn=3-0&SortColumn=1-1&page=X");
+    EXPECT_EQ(ConvertLegacySortParameters("page=X&ColumnSortOrder=-1&SortColumn=1-1"),
+              "page=X&ColumnSortOrder=-1&SortColumn=1-1");
+    EXPECT_EQ(ConvertLegacySortParameters("a=SortOrder=x"), "a=SortOrder=x");
+    EXPECT_EQ(ConvertLegacySortParameters("PublicSortColumn=2&PublicSortOrder=1"),
+              "PublicColumnSortOrder=-2&PublicSortColumn=2-1");
+}
+
+TEST(ColumnSorting, ColumnLists) {
+    ReportColumnList columns;
+    columns.Add(0, "Name", true);
+    columns.Add(2, "Database", false);
+    columns.Add(9, "Site", true);
+    ReportColumn column;
+    ASSERT_TRUE(columns.GetSortableColumn(1, column));
+    EXPECT_EQ(column.kind, 9);
+    EXPECT_FALSE(columns.GetSortableColumn(2, column));
+    EXPECT_THROW(columns.At(3), ExceptionPL);
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+#include "WebReports/Data/Context/RecentReportHistory.h"
+
+#include <mutex>
+
+namespace {
+constexpr std::size_t kTrimmedLength = 20;
+}
+
+void RecentReportHistory::Add(const std::string& user, const std::string& title, const std::string& query) {
+    std::lock_guard lock(lock_);
+    RecentReportEntry entry{title, query};
+    const auto found = lists_.find(user);
+    if (found == lists_.end()) {
+        lists_[user].push_back(std::move(entry));
+        return;
+    }
+    std::deque<RecentReportEntry>& list = found->second;
+    while (list.size() > kTrimmedLength) list.pop_back();
+    if (!list.empty() && list.front() == entry) return;
+    list.push_front(std::move(entry));
+}
+
+int RecentReportHistory::Count(const std::string& user) const {
+    std::lock_guard lock(lock_);
+    const auto found = lists_.find(user);
+    return found == lists_.end() ? 0 : static_cast<int>(found->second.size());
+}
+
+RecentReportEntry RecentReportHistory::GetEntry(const std::string& user, int index) const {
+    std::lock_guard lock(lock_);
+    const auto found = lists_.find(user);
+    if (found == lists_.end() || index < 0 || static_cast<std::size_t>(index) >= found->second.size()) return {};
+    return found->second[static_cast<std::size_t>(index)];
+}
+
+void RecentReportHistory::Clear(const std::string& user) {
+    std::lock_guard lock(lock_);
+    lists_.erase(user);
+}

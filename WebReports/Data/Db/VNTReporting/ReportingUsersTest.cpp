@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "Sharewell/Time/Clock.h"
+#include "Sharewell/Time/ZonedTime.h"
+
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
+#include "WebReports/Base/Request/URLParameters.h"
+#include "WebReports/Base/Text/DateTimeTexts.h"
+#include "WebReports/Data/Db/VNTReporting/ReportingDatabaseTestSupport.h"
+#include "WebReports/Data/PasswordHashes/PasswordHashes.h"
+#include "WebReports/Data/Users/WebReportsUser.h"
+
+namespace {
+
+class ReportingUsersTest : public ReportingDatabaseTest {
+protected:
+    TemporaryInstallationRoot root_;
+};
+
+TEST_F(ReportingUsersTest, UsersWithApostrophesAndCase) {
+    EXPECT_TRUE(database_.AddUser("O'Neil", "hash", true));
+    EXPECT_FALSE(database_.AddUser("o'neil", "other", false));  // names compare without regard to case
+    EXPECT_TRUE(database_.GetExistsUser("O'NEIL"));
+    EXPECT_FALSE(database_.GetExistsUser("O'Neil'; drop table USERS; --"));
+    const auto stored = database_.GetStoredPassword("o'neil");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->hash, "hash");
+    EXPECT_TRUE(stored->salted);
+    EXPECT_FALSE(database_.GetStoredPassword("nobody"));
+    database_.SetUserAdmin("O'Neil", false);
+    const auto users = database_.GetAllUsers();
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(users[0].GetName(), "O'Neil");
+    EXPECT_FALSE(users[0].IsAdmin());
+    database_.DeleteUserRecord("O'Neil");
+    EXPECT_TRUE(database_.GetAllUsers().empty());
+}
+
+TEST_F(ReportingUsersTest, NamesKeepTheirCodePageCharacters) {
+    const std::string name = "Ren\xe9";  // Windows-1252
+    ASSERT_TRUE(database_.AddUser(name, "h", false));
+    EXPECT_EQ(database_.GetAllUsers()[0].GetName(), name);
+    EXPECT_EQ(fixture_.QueryText("select Username from USERS"), "Ren\xc3\xa9");
+}
+
+TEST_F(ReportingUsersTest, OldHashesAreReplaced) {
+    fixture_.Execute("insert into USERS(Username, PasswordHash, IsAdmin, Salted) values ('old', 'x', 0, 0)");
+    EXPECT_FALSE(database_.IsUserSalted("old"));
+    const std::string hash = HashPassword("pw");
+    database_.SetPasswordHash("OLD", hash);
+    const auto stored = database_.GetStoredPassword("old");
+    EXPECT_TRUE(stored->salted);
+    EXPECT_EQ(stored->hash, hash);
+}
+
+TEST_F(ReportingUsersTest, SessionsExpireAndFollowTheirUser) {
+    // The clock stands still while the sessions are checked, so that the
+    // second a session expires in is the test's, not the machine's.
+    ManualReportsClock clock(CurrentTimeInSeconds());
+    const ScopedReportsClock installed(clock);
+    ASSERT_TRUE(database_.AddUser("ann", "h", false));
+    const std::int64_t now = CurrentTimeInSeconds();
+    database_.CreateSession("ann", now + 100, "t1");
+    database_.CreateSession("ann", now, "t2");       // expires this second: not valid
+    database_.CreateSession("ann", now - 10, "t3");  // expired
+    EXPECT_TRUE(database_.IsSessionValid("ANN", "t1"));
+    EXPECT_FALSE(database_.IsSessionValid("ann", "t2"));
+    EXPECT_FALSE(database_.IsSessionValid("bob", "t1"));
+    EXPECT_FALSE(database_.IsSessionValid("ann", "t1' or '1'='1"));
+    std::vector<std::string> purged;
+    database_.PurgeExpiredSessions(purged);
+    EXPECT_EQ(purged, (std::vector<std::string>{"t3"}));  // the session of this second is still kept
+    // A second later that one goes too.
+    clock.AdvanceSeconds(1);
+    purged.clear();
+    database_.PurgeExpiredSessions(purged);
+    EXPECT_EQ(purged, (std::vector<std::string>{"t2"}));
+    // The last second of a session is valid, the next is not.
+    clock.SetSeconds(now + 99);
+    EXPECT_TRUE(database_.IsSessionValid("ann", "t1"));
+    clock.SetSeconds(now + 100);
+    EXPECT_FALSE(database_.IsSessionValid("ann", "t1"));
+    clock.SetSeconds(now);
+    database_.DeleteSession("t2");
+    database_.DeleteUserRecord("ann");
+    EXPECT_FALSE(database_.IsSessionValid("ann", "t1"));  // a deleted user's session is invalid
+    std::vector<std::string> ended;
+    database_.DeleteUserSessions("ann", ended);
+    EXPECT_EQ(ended, (std::vector<std::string>{"t1"}));
+}
+
+TEST_F(ReportingUsersTest, SavedReportCodes) {
+    URLParameters parameters;
+    parameters.ParseQueryString("page=ComputerListReport&Name=a'b");
+    const std::int64_t token = database_.CreateMagicLogin(parameters, "ann");
+    URLParameters restored;
+    restored.AddValue("other", "1");
+    std::string user;
+    ASSERT_TRUE(database_.GetMagicLogin(token, restored, user));
+    EXPECT_EQ(restored.ToQueryString(), parameters.ToQueryString());
+    EXPECT_EQ(user, "ann");
+    URLParameters untouched;
+    untouched.AddValue("x", "1");
+    EXPECT_FALSE(database_.GetMagicLogin(token + 1, untouched, user));
+    EXPECT_EQ(untouched.ToQueryString(), "x=1");
+    // Codes are revoked one by one or with their user.
+    const std::int64_t second = database_.CreateMagicLogin(parameters, "ann");
+    const std::int64_t bobs = database_.CreateMagicLogin(parameters, "bob");
+    EXPECT_NE(second, token);
+    database_.DeleteMagicLogin(second);
+    EXPECT_FALSE(database_.GetMagicLogin(second, untouched, user));
+    database_.DeleteMagicLoginsOfUser("ANN");
+    EXPECT_FALSE(database_.GetMagicLogin(token, untouched, user));
+    EXPECT_TRUE(database_.GetMagicLogin(bobs, untouched, user));
+    // An expired code no longer logs anybody in.
+    fixture_.Execute("update MAGIC_LOGINS set ExpirationTime = 1");
+    EXPECT_FALSE(database_.GetMagicLogin(bobs, untouched, user));
+}
+
+TEST_F(ReportingUsersTest, DatabaseTimeText) {
+    const std::string time = database_.GetDatabaseTime();
+    EXPECT_EQ(time.size(), 19u) << time;
+    EXPECT_EQ(time[4], '-');
+}
+
+// Sets the process's time zone for a scope and puts the old one back.
+class TimeZoneScope {
+public:
+    explicit TimeZoneScope(const char* zone) {
+        if (const char* old = std::getenv("TZ")) old_ = old;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    TimeZoneScope(const TimeZoneScope&) = delete;
+    TimeZoneScope& operator=(const TimeZoneScope&) = delete;
+    ~TimeZoneScope() {
+        if (old_)
+            ::setenv("TZ", old_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+// The database's clock (kept in UTC) is shown at the server's local offset:
+// in zones far east and west of UTC, the text read at that offset is the
+// same instant as the test's own clock, within the time the query takes.
+TEST_F(ReportingUsersTest, DatabaseTimeIsShownAtTheLocalOffset) {
+    struct Case {
+        const char* zone;
+        std::int32_t offset;
+    };
+    const Case cases[] = {{"UTC0", 0}, {"<+14>-14", 14 * 3600}, {"<-0930>+9:30", -(9 * 3600 + 30 * 60)}};
+    for (const Case& c : cases) {
+        const TimeZoneScope zone(c.zone);
+        ASSERT_EQ(GetLocalUTCOffset(), c.offset) << c.zone;
+        const Instant before = GetCurrentInstant();
+        const std::string text = database_.GetDatabaseTime();
+        const Instant after = GetCurrentInstant();
+        ZonedTime shown;
+        ASSERT_EQ(std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &shown.year, &shown.month, &shown.day, &shown.hour,
+                              &shown.minute, &shown.second),
+                  6)
+            << text;
+        shown.offset = c.offset;
+        const Instant instant = Instant::FromZonedTime(shown);
+        const TimeInterval margin(120 * std::int64_t{1000000});
+        EXPECT_GE(instant, before - margin) << c.zone << ": " << text;
+        EXPECT_LE(instant, after + margin) << c.zone << ": " << text;
+    }
+}
+
+}  // namespace

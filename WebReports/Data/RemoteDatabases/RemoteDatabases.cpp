@@ -1,0 +1,223 @@
+#include "WebReports/Data/RemoteDatabases/RemoteDatabases.h"
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+#include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/SettingsStore/SettingsValueCache.h"
+#include "WebReports/Base/Configuration/WebReportsConfiguration.h"
+#include "WebReports/Data/RemoteDatabases/RemoteDatabasePasswords.h"
+#include "WebReports/Data/RemoteDatabases/RemoteDatabasesInternal.h"
+#include "Windows/Registry/RegistryKey.h"
+#include "Windows/Registry/RegistryValues.h"
+
+namespace {
+
+bool NonZeroDecimal(const std::string& text) { return std::atoi(text.c_str()) != 0; }
+
+// The text after key up to the next ";" (or the end); fallback when the key
+// is not in the text. The search is case-sensitive, from the start.
+std::string ConnectionPart(const std::string& text, const std::string& key, const char* fallback) {
+    const std::size_t start = text.find(key);
+    if (start == std::string::npos) return fallback;
+    const std::size_t valueStart = start + key.size();
+    const std::size_t end = text.find(';', valueStart);
+    return text.substr(valueStart, end == std::string::npos ? std::string::npos : end - valueStart);
+}
+
+bool WriteValue(const std::string& path, const char* name, const std::string& text) {
+    return WriteRegistryString(HKEY_LOCAL_MACHINE, StringPL(path), StringPL(name), StringPL(text));
+}
+
+// A REG_DWORD read as a signed number.
+std::int32_t SignedNumber(const std::string& path, std::int32_t fallback) {
+    return static_cast<std::int32_t>(
+        ReadRegistryNumberOr(HKEY_LOCAL_MACHINE, path, "QueryTimeout", static_cast<std::uint32_t>(fallback)));
+}
+
+TimeInterval TimeoutSeconds(std::int32_t seconds) { return TimeInterval::Seconds(seconds < 0 ? 0 : seconds); }
+
+}  // namespace
+
+TimeInterval GetQueryTimeout(const std::string& databaseName) {
+    const std::string general = std::string(kWebReportsKeyPath) + "\\Database";
+    const std::int32_t own = SignedNumber(general + "\\" + databaseName, -1);
+    if (own != -1) return TimeoutSeconds(own);
+    const std::int32_t shared = SignedNumber(general, 0);
+    return shared != -1 ? TimeoutSeconds(shared) : TimeInterval::Seconds(30);
+}
+
+std::string RemoteDatabasesKeyPath() {
+    return WebReportsConfiguration::Instance().GetAggregateIngestKeyPath() + "\\RemoteDatabases";
+}
+
+std::string RemoteDatabaseKeyPath(const std::string& databaseName) {
+    return RemoteDatabasesKeyPath() + "\\" + databaseName;
+}
+
+RemoteDatabaseEntry MakeRemoteDatabaseEntry(const std::string& name) {
+    RemoteDatabaseEntry entry(name);
+    entry.webReportsURL = WebReportsConfiguration::Instance().GetWebReportsURL();
+    return entry;
+}
+
+void EnumerateRemoteDatabases(const DatabaseNumberLookup& numbers, std::list<RemoteDatabaseEntry>& list) {
+    ListPL<StringPL> names;
+    EnumerateRegistrySubKeys(RemoteDatabasesKeyPath(), names);
+    for (const StringPL& name : names) {
+        RemoteDatabaseEntry entry = MakeRemoteDatabaseEntry(name.c_str());
+        if (numbers) {
+            const std::int32_t id = numbers(entry.name);
+            if (id != -1) entry.databaseID = id;
+        }
+        ReadRemoteDatabase(entry);
+        list.push_back(entry);
+    }
+}
+
+namespace {
+
+// The list as last read from the settings store, without database numbers:
+// every page and the background pass every 10 ms ask for it, and reading
+// it is a query of the store per database. Read again once the store (the
+// machine hive's epoch) or the configuration it was read under changed.
+struct KeptRemoteDatabaseList {
+    std::mutex lock;
+    bool valid = false;
+    std::uint64_t epoch = 0;
+    std::string keyPath;
+    std::string webReportsURL;
+    std::vector<RemoteDatabaseEntry> entries;
+};
+
+KeptRemoteDatabaseList& KeptList() {
+    static KeptRemoteDatabaseList* const kept = new KeptRemoteDatabaseList;
+    return *kept;
+}
+
+}  // namespace
+
+std::vector<RemoteDatabaseEntry> ReadRemoteDatabaseList(const DatabaseNumberLookup& numbers) {
+    const std::uint64_t epoch = MachineSettingsEpoch();
+    const std::string keyPath = RemoteDatabasesKeyPath();
+    const std::string webReportsURL = WebReportsConfiguration::Instance().GetWebReportsURL();
+    KeptRemoteDatabaseList& kept = KeptList();
+    std::vector<RemoteDatabaseEntry> entries;
+    bool found = false;
+    {
+        const std::lock_guard guard(kept.lock);
+        if (kept.valid && kept.epoch == epoch && kept.keyPath == keyPath && kept.webReportsURL == webReportsURL) {
+            entries = kept.entries;
+            found = true;
+        }
+    }
+    if (!found) {
+        std::list<RemoteDatabaseEntry> list;
+        EnumerateRemoteDatabases(nullptr, list);
+        entries.assign(list.begin(), list.end());
+        const std::lock_guard guard(kept.lock);
+        kept.valid = true;
+        kept.epoch = epoch;
+        kept.keyPath = keyPath;
+        kept.webReportsURL = webReportsURL;
+        kept.entries = entries;
+    }
+    if (numbers)
+        for (RemoteDatabaseEntry& entry : entries) {
+            const std::int32_t id = numbers(entry.name);
+            if (id != -1) entry.databaseID = id;
+        }
+    return entries;
+}
+
+void ReadRemoteDatabase(RemoteDatabaseEntry& entry) {
+    std::map<StringPL, StringPL> values;
+    EnumerateRegistryStrings(HKEY_LOCAL_MACHINE, RemoteDatabaseKeyPath(entry.name), values);
+    entry.disabled = values.empty();
+    for (const auto& [nameText, valueText] : values) {
+        const std::string name = nameText.c_str();
+        const std::string value = valueText.c_str();
+        if (name == "Disable") {
+            entry.disabled = NonZeroDecimal(value);
+        } else if (name == "DSNName") {
+            if (value.empty() || value.find(';') == std::string::npos) {
+                entry.isDSN = true;
+                entry.dsnName = value;
+            } else {
+                entry.isDSN = false;
+                entry.driver = ConnectionPart(value, "Driver=", "SQL Server");
+                entry.server = ConnectionPart(value, "Server=", "127.0.0.1");
+            }
+        } else if (name == "Username") {
+            entry.userName = value;
+        } else if (name == "Password") {
+            entry.password = value;
+        } else if (name == "AggregationError") {
+            entry.aggregationError = value;
+        } else if (name == "WebReportsURL") {
+            entry.webReportsURL = value;
+        } else if (name == "TrustedConnection") {
+            entry.trustedConnection = NonZeroDecimal(value);
+        } else if (name == "ConnectionStatus") {
+            entry.connectionStatus = std::atoi(value.c_str());
+        } else if (name == "LastTimeCacheWritten") {
+            entry.lastTimeCacheWritten = std::atoi(value.c_str());
+        } else if (name == "Database") {
+            entry.database = value;
+        }
+    }
+}
+
+bool WriteRemoteDatabase(const RemoteDatabaseEntry& entry, bool keyExists) {
+    if (!keyExists && !CreateRegistrySubKey(HKEY_LOCAL_MACHINE, RemoteDatabasesKeyPath(), entry.name)) return false;
+    const std::string path = RemoteDatabaseKeyPath(entry.name);
+    bool result = WriteValue(path, "Name", entry.name);
+    result &= WriteValue(path, "DSNName", entry.GetDSNNameText());
+    if (entry.trustedConnection) {
+        DeleteRegistryValue(HKEY_LOCAL_MACHINE, path, "Username");
+        DeleteRegistryValue(HKEY_LOCAL_MACHINE, path, "Password");
+        WriteValue(path, "TrustedConnection", "1");
+    } else {
+        WriteValue(path, "Username", entry.userName);
+        // The password is never written here: it lives in the database's
+        // password file (RemoteDatabasePasswords.h); a value an older server
+        // left goes.
+        DeleteRegistryValue(HKEY_LOCAL_MACHINE, path, "Password");
+        DeleteRegistryValue(HKEY_LOCAL_MACHINE, path, "TrustedConnection");
+    }
+    result &= WriteValue(path, "Disable", entry.disabled ? "1" : "0");
+    result &= WriteValue(path, "ConnectionStatus", "-1");
+    result &= WriteValue(path, "WebReportsURL", entry.webReportsURL);
+    if (entry.database.empty())
+        DeleteRegistryValue(HKEY_LOCAL_MACHINE, path, "Database");
+    else
+        result &= WriteValue(path, "Database", entry.database);
+    return result;
+}
+
+void SetRemoteDatabaseValue(const std::string& valueName, const std::string& text, const std::string& databaseName) {
+    if (!WriteValue(RemoteDatabaseKeyPath(databaseName), valueName.c_str(), text))
+        throw ExceptionPL("Unable to set value data in the registry for a remote database... ");
+}
+
+void SetRemoteDatabaseNumber(const std::string& valueName, std::int32_t number, const std::string& databaseName) {
+    SetRemoteDatabaseValue(valueName, std::to_string(number), databaseName);
+}
+
+bool DeleteRemoteDatabase(const std::string& databaseName) {
+    return DeleteRegistrySubKey(HKEY_LOCAL_MACHINE, RemoteDatabasesKeyPath(), databaseName);
+}
+
+bool SaveRemoteDatabase(const RemoteDatabaseEntry& entry, bool keyExists) {
+    if (entry.trustedConnection) {
+        DeleteRemoteDatabasePassword(entry.name);
+    } else if (!entry.password.empty()) {
+        StoreRemoteDatabasePassword(entry.name, entry.password);
+    } else if (keyExists) {
+        RemoteDatabaseEntry registered(entry.name);
+        ReadRemoteDatabase(registered);
+        if (!registered.password.empty()) StoreRemoteDatabasePassword(entry.name, registered.password);
+    }
+    return WriteRemoteDatabase(entry, keyExists);
+}

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
+#include "WebReports/Base/Configuration/ConfigurationTestSupport.h"
+#include "WebReports/Base/Configuration/WebReportsConfiguration.h"
+#include "WebReports/Data/RemoteDatabases/RemoteDatabases.h"
+#include "WebReports/Data/RemoteDatabases/RemoteDatabasesInternal.h"
+#include "Windows/Registry/RegistryKey.h"
+#include "Windows/Registry/RegistryValues.h"
+
+namespace {
+
+class RemoteDatabasesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CreateWebReportsSettingsKeys("reports.example");
+        ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, RemoteDatabasesKeyPath()));
+    }
+    void Key(const std::string& name, const std::map<std::string, std::string>& values) {
+        ASSERT_TRUE(CreateRegistrySubKey(HKEY_LOCAL_MACHINE, RemoteDatabasesKeyPath(), name));
+        for (const auto& [value, text] : values)
+            ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, StringPL(RemoteDatabaseKeyPath(name)), StringPL(value),
+                                            StringPL(text)));
+    }
+    RemoteDatabaseEntry Read(const std::string& name) {
+        RemoteDatabaseEntry entry(name);
+        ReadRemoteDatabase(entry);
+        return entry;
+    }
+    bool HasValue(const std::string& database, const char* name) {
+        std::map<StringPL, StringPL> values;
+        EnumerateRegistryStrings(HKEY_LOCAL_MACHINE, RemoteDatabaseKeyPath(database), values);
+        return values.count(StringPL(name)) != 0;
+    }
+    TemporaryInstallationRoot root_;
+};
+
+TEST_F(RemoteDatabasesTest, ReadsTheDataSourceOrTheConnectionText) {
+    struct Case {
+        const char* dsnName;
+        bool isDSN;
+        const char* dsn;
+        const char* driver;
+        const char* server;
+    };
+    const Case cases[] = {
+        {"Reporting", true, "Reporting", "", ""},
+        {"Driver=x Server=y", true, "Driver=x Server=y", "", ""},
+        {"Driver=PostgreSQL Unicode;Server=db.example;Database=VIVazododuvo", false, "", "PostgreSQL Unicode",
+         "db.example"},
+        {"Database=x;Server=db.example", false, "", "SQL Server", "db.example"},
+        {"Driver=Other;Database=x", false, "", "Other", "127.0.0.1"},
+        {"Server=first;Driver=Trailing", false, "", "Trailing", "first"},
+    };
+    for (const Case& c : cases) {
+        Key("Main", {{"Name", "Main"}, {"DSNName", c.dsnName}});
+        const RemoteDatabaseEntry entry = Read("Main");
+        EXPECT_EQ(entry.isDSN, c.isDSN) << c.dsnName;
+        EXPECT_EQ(entry.dsnName, c.dsn) << c.dsnName;
+        EXPECT_EQ(entry.driver, c.driver) << c.dsnName;
+        EXPECT_EQ(entry.server, c.server) << c.dsnName;
+    }
+}
+
+TEST_F(RemoteDatabasesTest, DisabledFlags) {
+    Key("OnlyName", {{"Name", "OnlyName"}});
+    EXPECT_FALSE(Read("OnlyName").disabled);
+    EXPECT_TRUE(Read("OnlyName").isDSN);
+    Key("Empty", {});
+    EXPECT_TRUE(Read("Empty").disabled);
+    EXPECT_TRUE(Read("Missing").disabled);
+    for (const auto& [text, disabled] :
+         std::map<std::string, bool>{{"0", false}, {"", false}, {"1", true}, {"7", true}}) {
+        Key("Flag", {{"Disable", text}});
+        EXPECT_EQ(Read("Flag").disabled, disabled) << text;
+    }
+}
+
+TEST_F(RemoteDatabasesTest, WritesAndEnumerates) {
+    RemoteDatabaseEntry entry = MakeRemoteDatabaseEntry("Main");
+    entry.dsnName = "vntdb";
+    entry.database = "vantrel";
+    entry.userName = "reader";
+    entry.trustedConnection = true;
+    ASSERT_TRUE(WriteRemoteDatabase(entry, false));
+    EXPECT_FALSE(HasValue("Main", "Username"));
+    EXPECT_TRUE(HasValue("Main", "TrustedConnection"));
+    entry.trustedConnection = false;
+    ASSERT_TRUE(WriteRemoteDatabase(entry, true));
+    EXPECT_TRUE(HasValue("Main", "Username"));
+    EXPECT_FALSE(HasValue("Main", "TrustedConnection"));
+    // The data source's name as it is.
+    EXPECT_EQ(ReadRegistryTextOr(HKEY_LOCAL_MACHINE, RemoteDatabaseKeyPath("Main"), "DSNName", ""), "vntdb");
+    SetRemoteDatabaseNumber("LastTimeCacheWritten", 1234, "Main");
+    EXPECT_THROW(SetRemoteDatabaseValue("Disable", "1", "NotThere"), ExceptionPL);
+
+    Key("Second", {{"DSNName", "other"}, {"Disable", "1"}});
+    const std::vector<RemoteDatabaseEntry> list = ReadRemoteDatabaseList(nullptr);
+    ASSERT_EQ(list.size(), 2u);
+    const RemoteDatabaseEntry& main = list[0].name == "Main" ? list[0] : list[1];
+    EXPECT_EQ(main.dsnName, "vntdb");
+    EXPECT_EQ(main.database, "vantrel");
+    EXPECT_EQ(main.userName, "reader");
+    EXPECT_EQ(main.connectionStatus, -1);
+    EXPECT_EQ(main.lastTimeCacheWritten, 1234);
+    EXPECT_FALSE(main.disabled);
+    EXPECT_TRUE(DeleteRemoteDatabase("Second"));
+    EXPECT_EQ(ReadRemoteDatabaseList(nullptr).size(), 1u);
+}
+
+// A driver and server entry's stored connection text names the database the
+// connection uses, as its Database value does; without one the default.
+TEST_F(RemoteDatabasesTest, TheStoredConnectionTextNamesTheRealDatabase) {
+    const struct {
+        std::string database;
+        bool trusted;
+        std::string text;
+    } cases[] = {
+        {"vantrel", false, "Driver=PostgreSQL Unicode;Server=db.example;Database=vantrel"},
+        {"", false, "Driver=PostgreSQL Unicode;Server=db.example;Database=VIVazododuvo"},
+        {"vantrel", true, "Driver=PostgreSQL Unicode;Server=db.example;Database=vantrel;trusted_connection=yes"},
+    };
+    for (const auto& c : cases) {
+        RemoteDatabaseEntry entry = MakeRemoteDatabaseEntry("Driven");
+        entry.isDSN = false;
+        entry.driver = "PostgreSQL Unicode";
+        entry.server = "db.example";
+        entry.database = c.database;
+        entry.trustedConnection = c.trusted;
+        ASSERT_TRUE(WriteRemoteDatabase(entry, false));
+        const std::string path = RemoteDatabaseKeyPath("Driven");
+        EXPECT_EQ(ReadRegistryTextOr(HKEY_LOCAL_MACHINE, path, "DSNName", ""), c.text);
+        EXPECT_EQ(ReadRegistryTextOr(HKEY_LOCAL_MACHINE, path, "Database", ""), c.database);
+        // Read back as the same driver, server and database.
+        const RemoteDatabaseEntry read = Read("Driven");
+        EXPECT_FALSE(read.isDSN);
+        EXPECT_EQ(read.driver, "PostgreSQL Unicode");
+        EXPECT_EQ(read.server, "db.example");
+        EXPECT_EQ(read.database, c.database);
+        const std::string named = ";Database=" + (c.database.empty() ? std::string("VIVazododuvo") : c.database) + ";";
+        EXPECT_NE(read.GetConnectionString().find(named), std::string::npos) << read.GetConnectionString();
+        ASSERT_TRUE(DeleteRemoteDatabase("Driven"));
+    }
+}
+
+// The connections' query time-out: the database's own value, else the
+// general one, else none.
+TEST_F(RemoteDatabasesTest, QueryTimeoutOfADatabase) {
+    const std::string general = std::string(kWebReportsKeyPath) + "\\Database";
+    struct Case {
+        std::optional<std::int32_t> own;
+        std::optional<std::int32_t> shared;
+        std::int64_t seconds;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, 0}, {60, std::nullopt, 60}, {60, 20, 60},
+        {std::nullopt, 20, 20},          {-1, 20, 20},           {0, 20, 0},
+        {std::nullopt, -1, 30},          {-5, std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, general + "\\Main"));
+        DeleteRegistryValue(HKEY_LOCAL_MACHINE, general + "\\Main", "QueryTimeout");
+        DeleteRegistryValue(HKEY_LOCAL_MACHINE, general, "QueryTimeout");
+        if (c.own) {
+            ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, general + "\\Main", "QueryTimeout",
+                                            static_cast<std::uint32_t>(*c.own)));
+        }
+        if (c.shared) {
+            ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, general, "QueryTimeout",
+                                            static_cast<std::uint32_t>(*c.shared)));
+        }
+        EXPECT_EQ(GetQueryTimeout("Main").GetMicroseconds(), c.seconds * 1000000)
+            << c.own.value_or(-99) << " " << c.shared.value_or(-99);
+        EXPECT_EQ(GetQueryTimeout("Other").GetSeconds(), c.shared ? (*c.shared == -1 ? 30 : c.shared.value()) : 0);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,871 @@
+// The global state over real databases on the private PostgreSQL: a
+// generated deployment connected, loaded and refreshed; a database of
+// another version, one that cannot be reached, one without its action site
+// and one whose connection was lost; the background thread over the
+// registry list.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "Database/Interface/ODBCStatement.h"
+#include "Database/Objects/SiteNames.h"
+#include "Database/Queries/Objects/ObjectVersions.h"
+#include "Database/Schema/DatabaseIdentity.h"
+#include "Database/Schema/SchemaTestSupport.h"
+#include "Database/Schema/SchemaWriter.h"
+#include "ReportIngest/Batches/FillTestDatabase.h"
+#include "ReportIngest/Testing/ReportGenerator.h"
+#include "Sharewell/Log/LogManager.h"
+#include "Sharewell/Log/LogTestSupport.h"
+#include "Sharewell/Log/LogWriterRegistration.h"
+#include "Sharewell/TestSupport/CommandLinePKI.h"
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
+#include "Sharewell/Time/Clock.h"
+#include "WebReports/Base/Configuration/ConfigurationTestSupport.h"
+#include "WebReports/Data/Context/WebReportsDataContext.h"
+#include "WebReports/Data/Db/VNTReporting/ReportingDatabaseTestSupport.h"
+#include "WebReports/Data/Db/VNTReporting/ScheduledActivityStore.h"
+#include "WebReports/Data/RemoteDatabases/RemoteDatabases.h"
+#include "WebReports/Data/Sessions/SessionCacheFile.h"
+#include "WebReports/Data/Sessions/SessionDataContext.h"
+#include "WebReports/Data/Sessions/SessionDeploymentTest.h"
+#include "WebReports/Data/Sessions/SessionGlobalState.h"
+#include "WebReports/Data/Sessions/WebReportsStatusUpdater.h"
+#include "Windows/Registry/RegistryKey.h"
+#include "Windows/Registry/RegistryValues.h"
+
+namespace {
+
+class SessionGlobalStateTest : public SessionDeploymentTest {};
+
+TEST_F(SessionGlobalStateTest, ConnectsLoadsAndServesTheDatabase) {
+    SessionGlobalState state(configuration_);
+    EXPECT_TRUE(state.HasNoSessions());
+    ASSERT_TRUE(state.ConnectDatabase(Good(), false));
+    EXPECT_TRUE(state.ConnectDatabase(Good(), false)) << "connected already";
+    EXPECT_EQ(state.GetDatabaseID("Main"), 0);
+    EXPECT_EQ(state.GetDatabaseName(0), "Main");
+    EXPECT_EQ(state.GetDatabaseID("Other"), -1);
+    EXPECT_EQ(state.GetDatabaseName(7), "");
+    EXPECT_EQ(state.GetLoadState(0), DatabaseLoadState::AwaitingLoad);
+    EXPECT_TRUE(std::filesystem::is_directory(folder_->Path() + "/private/" + role_->DriverFormSettings().Server))
+        << "the folders are named by the server";
+
+    StoreLoadFlags computers{};
+    computers[StoreFlag::Computers] = true;
+    EXPECT_FALSE(state.AreStoresLoaded(0, computers));
+    state.ServiceForegroundTasks();
+    EXPECT_EQ(state.GetLoadState(0), DatabaseLoadState::Loading);
+    LoadAll(state);
+    EXPECT_EQ(state.GetLoadState(0), DatabaseLoadState::Loaded);
+    EXPECT_TRUE(state.AreStoresLoaded(0, computers));
+    StoreLoadFlags flags{};
+    EXPECT_TRUE(state.GetLoadingStatus(0, flags));
+    for (const bool flag : flags) EXPECT_TRUE(flag);
+
+    SessionsSnapshot snapshot;
+    ASSERT_TRUE(state.GetSessions(snapshot));
+    ASSERT_EQ(snapshot.sessions->size(), 1U);
+    EXPECT_EQ(snapshot.sessions->at(0)->GetComputerStore().GetComputerIDs().size(), 8U);
+    snapshot = SessionsSnapshot();
+
+    // A refresh of the loaded database brings in a deleted computer.
+    Execute("update COMPUTERS set IsDeleted = 1 where ComputerID = 1000");
+    EXPECT_FALSE(state.TakeRefreshCompleted());
+    for (int round = 0; round < 2; ++round) {
+        state.RefreshSessions(true);
+        std::shared_ptr<WebReportsSession> session = state.FindSession(0);
+        for (int pass = 0; pass < 100000 && session->GetComputerStore().GetComputerIDs().size() != 7; ++pass) {
+            state.ServiceForegroundTasks();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    EXPECT_TRUE(state.TakeRefreshCompleted());
+    EXPECT_EQ(state.FindSession(0)->GetComputerStore().GetComputerIDs().size(), 7U);
+    EXPECT_TRUE(state.GetDatabaseErrors().empty());
+}
+
+// Runs one refresh of every session to its end (the session's
+// refresh-complete signal, which its last task fires).
+void RefreshToTheEnd(SessionGlobalState& state, bool full) {
+    std::shared_ptr<WebReportsSession> session = state.FindSession(0);
+    bool done = false;
+    const auto connection = session->GetRefreshCompleteSignal().connect([&] { done = true; });
+    state.RefreshSessions(full);
+    for (int pass = 0; pass < 100000 && !done; ++pass) {
+        state.ServiceForegroundTasks();
+        state.RethrowBackgroundFailures();
+        if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    connection.disconnect();
+    ASSERT_TRUE(done) << "the refresh did not end";
+}
+
+// What pages keep is kept for the data version: refreshes that find nothing
+// new leave it alone, full ones too, and one that finds a change moves it.
+TEST_F(SessionGlobalStateTest, TheDataVersionMovesOnlyWhenAStoreChanges) {
+    SessionGlobalState state(configuration_);
+    ASSERT_TRUE(state.ConnectDatabase(Good(), false));
+    state.ServiceForegroundTasks();
+    LoadAll(state);
+    // The first refreshes after the load may still bring the stores'
+    // completions; then nothing changes.
+    RefreshToTheEnd(state, false);
+    RefreshToTheEnd(state, true);
+    const std::optional<std::vector<std::uint64_t>> loaded = state.GetDataVersion();
+    ASSERT_TRUE(loaded.has_value());
+    // A login's visible sets, which what pages keep is kept for, live on too.
+    const auto visibleSets = [&state] {
+        WebReportsDataContext context(state, nullptr);
+        context.SetUser("admin", "key-1");
+        context.PrepareVisibleSets();
+        return std::make_pair(context.GetVisibleComputerSets().at(0), context.GetVisiblePatchelSets().at(0));
+    };
+    const auto sets = visibleSets();
+    for (const bool full : {false, true, false}) {
+        RefreshToTheEnd(state, full);
+        EXPECT_EQ(state.GetDataVersion(), loaded) << (full ? "a full refresh" : "a refresh") << " that found nothing";
+        EXPECT_EQ(visibleSets(), sets) << "the same sets after a refresh that found nothing";
+    }
+
+    Execute("update PATCHELRESULTS set IsRelevant = 1 - IsRelevant where ComputerID = 1001");
+    RefreshToTheEnd(state, false);
+    const std::optional<std::vector<std::uint64_t>> changed = state.GetDataVersion();
+    EXPECT_NE(changed, loaded) << "changed Patchel results";
+    RefreshToTheEnd(state, false);
+    EXPECT_EQ(state.GetDataVersion(), changed);
+
+    Execute("update COMPUTERS set IsDeleted = 1 where ComputerID = 1002");
+    RefreshToTheEnd(state, false);
+    EXPECT_NE(state.GetDataVersion(), changed) << "a deleted computer";
+}
+
+// Pages read a loaded database as one refresh left it: a refresh that
+// changes two stores (a computer deleted, another computer's Patchel result)
+// shows both changes at once, at one pass, never one without the other.
+TEST_F(SessionGlobalStateTest, ARefreshOfALoadedDatabaseIsAppliedWhole) {
+    SessionGlobalState state(configuration_);
+    ASSERT_TRUE(state.ConnectDatabase(Good(), false));
+    state.ServiceForegroundTasks();
+    LoadAll(state);
+    RefreshToTheEnd(state, false);
+    const std::string patchel =
+        QueryText("select SiteID || ' ' || ID from PATCHELRESULTS where ComputerID = 1004 order by SiteID, ID limit 1");
+    ASSERT_FALSE(patchel.empty());
+    const VNTPatchelID id{static_cast<SiteID>(std::stoul(patchel.substr(0, patchel.find(' ')))),
+                          std::stoi(patchel.substr(patchel.find(' ') + 1))};
+    const auto observe = [&] {
+        SessionsSnapshot snapshot;
+        EXPECT_TRUE(state.GetSessions(snapshot));
+        WebReportsSession& session = *snapshot.sessions->at(0);
+        const StoredPatchelResult* result = session.GetPatchelResultTimeStore().FindResult(id, 1004);
+        return std::make_pair(session.GetComputerStore().GetComputerIDs().count(1003) != 0,
+                              result != nullptr ? result->IsRelevant() : false);
+    };
+    const auto before = observe();
+    ASSERT_TRUE(before.first);
+    Execute("update COMPUTERS set IsDeleted = 1 where ComputerID = 1003");
+    Execute("update PATCHELRESULTS set IsRelevant = 1 - IsRelevant where ComputerID = 1004 and SiteID = " +
+            std::to_string(id.Site) + " and ID = " + std::to_string(id.ID));
+    const std::pair<bool, bool> after{false, !before.second};
+
+    std::shared_ptr<WebReportsSession> session = state.FindSession(0);
+    bool done = false;
+    const auto connection = session->GetRefreshCompleteSignal().connect([&] { done = true; });
+    state.RefreshSessions(false);
+    std::set<std::pair<bool, bool>> seen;
+    for (int pass = 0; pass < 100000 && !done; ++pass) {
+        state.ServiceForegroundTasks();
+        state.RethrowBackgroundFailures();
+        seen.insert(observe());
+        if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    connection.disconnect();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(observe(), after);
+    for (const auto& pair : seen) EXPECT_TRUE(pair == before || pair == after) << pair.first << pair.second;
+}
+
+// A session's statements run without a time limit unless the settings give
+// one: a whole load of a large database must not be cut short.
+TEST_F(SessionGlobalStateTest, ConnectionsTakeTheConfiguredQueryTimeout) {
+    const std::string key = std::string(kWebReportsKeyPath) + "\\Database\\Other";
+    ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, key));
+    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, key, "QueryTimeout", 45));
+    SessionGlobalState state(configuration_);
+    ASSERT_TRUE(state.ConnectDatabase(Good(), false));
+    ASSERT_TRUE(state.ConnectDatabase(Good("Other"), false));
+    // The session's task connection takes the main connection's time-out.
+    const std::tuple<const char*, std::int64_t, const char*> cases[] = {{"Main", 0, "0"}, {"Other", 45, "45s"}};
+    for (const auto& [name, seconds, shown] : cases) {
+        DatabaseConnection& connection = state.FindSession(state.GetDatabaseID(name))->GetConnection();
+        EXPECT_EQ(connection.GetConnectionTimeout().GetSeconds(), seconds) << name;
+        ODBCStatement statement(connection.GetODBCHandle());
+        statement.ExecuteDirect("show statement_timeout");
+        ASSERT_TRUE(statement.Fetch());
+        std::string text;
+        statement.GetStringData(1, text);
+        EXPECT_EQ(text, shown) << name;
+    }
+}
+
+TEST_F(SessionGlobalStateTest, RefusesAnotherVersionWithoutCountingIt) {
+    using namespace std::chrono_literals;
+    Execute("update DBINFO set Version = 'Viravoziri 1.97 '");
+    SessionGlobalState state(configuration_, RetryDelays{100ms, 100ms});
+    for (int attempt = 0; attempt < 7; ++attempt) {
+        EXPECT_FALSE(state.ConnectDatabase(Good(), false));
+        std::this_thread::sleep_for(100ms);
+    }
+    const std::vector<std::string> errors = state.GetDatabaseErrors();
+    ASSERT_EQ(errors.size(), 1U) << "a repeat renews the newest entry";
+    EXPECT_NE(errors[0].find(":  - Viravoziri database 'Main' is not compatible with this version of Web Reports."),
+              std::string::npos)
+        << errors[0];
+    EXPECT_TRUE(state.HasNoSessions());
+
+    // A refused database waits for its delay before the background tries it
+    // again; the settings pages' attempt (force) runs at once.
+    SessionGlobalState waiting(configuration_, RetryDelays{60000ms, 60000ms});
+    EXPECT_FALSE(waiting.ConnectDatabase(Good(), false));
+    Execute("update DBINFO set Version = 'Viravoziri 1.97'");
+    EXPECT_FALSE(waiting.ConnectDatabase(Good(), false)) << "still waiting";
+    EXPECT_TRUE(waiting.HasNoSessions());
+    EXPECT_TRUE(waiting.ConnectDatabase(Good(), true));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(state.ConnectDatabase(Good(), false)) << "tried again after the delay";
+}
+
+TEST_F(SessionGlobalStateTest, DisablesAnUnreachableDatabaseOnItsFifthFailureInARow) {
+    const RemoteDatabaseEntry wrong = Entry("Lost", "wrong password");
+    Register(wrong);
+    SessionGlobalState state(configuration_);
+    for (int attempt = 1; attempt <= 4; ++attempt) {
+        EXPECT_FALSE(state.ConnectDatabase(wrong, false));
+        EXPECT_TRUE(state.GetDatabaseErrors().empty()) << attempt;
+    }
+    ASSERT_TRUE(state.ConnectDatabase(Good("Other"), false)) << "another database counts on its own";
+    EXPECT_FALSE(state.ConnectDatabase(wrong, false));
+    const std::vector<std::string> errors = state.GetDatabaseErrors();
+    ASSERT_EQ(errors.size(), 1U);
+    EXPECT_NE(errors[0].find("Cannot connect to Lost: "), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(".  It has been disabled."), std::string::npos) << errors[0];
+    RemoteDatabaseEntry reread("Lost");
+    ReadRemoteDatabase(reread);
+    EXPECT_TRUE(reread.disabled);
+    EXPECT_TRUE(state.ConnectDatabase(reread, false)) << "a disabled database is skipped";
+    EXPECT_EQ(state.GetDatabaseID("Lost"), -1);
+
+    // The settings pages' test connection tries it all the same.
+    std::string why;
+    EXPECT_FALSE(state.TestAndConnectDatabase(reread, why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_TRUE(state.TestAndConnectDatabase(Good("Third"), why)) << why;
+    EXPECT_EQ(state.GetDatabaseID("Third"), 1);
+}
+
+TEST_F(SessionGlobalStateTest, WaitsForTheActionSiteAndReconnectsALostConnection) {
+    Execute("delete from LOCAL_OBJECT_DEFS where ID = 0");
+    SessionGlobalState state(configuration_);
+    ASSERT_TRUE(state.ConnectDatabase(Good(), false));
+    EXPECT_EQ(state.GetLoadState(0), DatabaseLoadState::NotInitialized);
+    StoreLoadFlags none{};
+    EXPECT_FALSE(state.AreStoresLoaded(0, none));
+    ASSERT_EQ(state.GetDatabaseErrors().size(), 1U);
+    EXPECT_NE(state.GetDatabaseErrors()[0].find(
+                  ": Main - Viravoziri database 'Main' has not been initialized.  Connect a VNT Console to the "
+                  "database to complete initialization."),
+              std::string::npos)
+        << state.GetDatabaseErrors()[0];
+    state.RefreshSessions(false);
+    state.ServiceForegroundTasks();
+    EXPECT_EQ(state.GetLoadState(0), DatabaseLoadState::NotInitialized);
+
+    // The lost connection: the session is refused until dropped, then
+    // connected again under a new number.
+    state.FindSession(0)->MarkConnectionInvalid();
+    EXPECT_THROW(state.ConnectDatabase(Good(), false), WebReportsInvalidSessionConnection);
+    EXPECT_FALSE(state.ConnectRemote({Good()}));
+    std::string why;
+    EXPECT_FALSE(state.TestAndConnectDatabase(Good(), why));
+    EXPECT_EQ(why, "Invalid session connection.");
+    state.DropInvalidSessions();
+    EXPECT_TRUE(state.HasNoSessions());
+    EXPECT_EQ(state.GetDatabaseID("Main"), -1);
+    EXPECT_TRUE(state.ConnectRemote({Good()}));
+    EXPECT_EQ(state.GetDatabaseID("Main"), 1) << "numbers are never given twice";
+
+    // A connection lost while the database waits for its action site fails
+    // the probe, not the servicing: the session is dropped on the next pass.
+    role_->TerminateSessions();
+    EXPECT_NO_THROW(state.ServiceForegroundTasks());
+    EXPECT_TRUE(state.FindSession(1)->IsConnectionInvalid());
+    EXPECT_NE(state.GetDatabaseErrors()[0].find(": Main - The database could not be loaded: "), std::string::npos)
+        << state.GetDatabaseErrors()[0];
+}
+
+TEST_F(SessionGlobalStateTest, BackgroundThreadConnectsTheListAndRefreshesOnRequest) {
+    // The background thread writes the cache file once everything has
+    // loaded, which a slow machine reaches before the test ends.
+    StampFieldCounts();
+    Register(Good());
+    SessionGlobalState state(configuration_);
+    state.Start();
+    bool loaded = false;
+    for (int wait = 0; wait < 60000 && !loaded; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        state.RethrowBackgroundFailures();
+        loaded = state.GetDatabaseID("Main") == 0 && state.AreAllDatabasesLoaded();
+    }
+    ASSERT_TRUE(loaded);
+    state.TakeRefreshCompleted();
+    Execute("update COMPUTERS set IsDeleted = 1 where ComputerID = 1001");
+    state.RequestRefresh();
+    bool refreshed = false;
+    for (int wait = 0; wait < 60000 && !refreshed; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        state.RethrowBackgroundFailures();
+        SessionsSnapshot snapshot;
+        state.GetSessions(snapshot);
+        refreshed = snapshot.sessions->at(0)->GetComputerStore().GetComputerIDs().count(1001) == 0;
+    }
+    EXPECT_TRUE(refreshed);
+    EXPECT_TRUE(state.TakeRefreshCompleted());
+    state.Stop();
+}
+
+// A second enterprise database beside the generated deployment: schema,
+// version and seed rows (an action site), but no "Masthead" admin field
+// until the test writes one.
+struct SecondDatabase {
+    SecondDatabase() {
+        EnsureConsoleRole(role);
+        connection = role.Connect();
+        RecordingStatusUpdater status;
+        WriteTestSchema(role, connection, status);
+        SetDatabaseVersionAndServerID(*connection, "Viravoziri 1.97", 0);
+        SeedFillDatabase([this](const std::string& sql) { ExecuteSQLStatement(connection->GetODBCHandle(), sql); });
+    }
+    RemoteDatabaseEntry Entry(const std::string& name) const {
+        const DatabaseConnectionSettings settings = role.DriverFormSettings();
+        RemoteDatabaseEntry entry(name);
+        entry.isDSN = false;
+        entry.server = settings.Server;
+        entry.driver = settings.Driver;
+        entry.userName = settings.UID;
+        entry.password = role.GetPassword();
+        entry.database = settings.Database;
+        return entry;
+    }
+
+    TestDatabaseRole role{TestDatabaseRole::OwnDatabase};
+    std::unique_ptr<DatabaseConnection> connection;
+};
+
+std::size_t CountLines(const std::vector<std::string>& lines, const std::string& text) {
+    std::size_t count = 0;
+    for (const std::string& line : lines) count += line.find(text) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+// A database whose masthead is missing, then does not verify, is tried
+// again with a growing delay by the background thread: each error is
+// logged once and named in the error list, the other database loads and
+// refreshes meanwhile, and a correct masthead lets it load on a later
+// attempt.
+TEST_F(SessionGlobalStateTest, ADatabaseThatCannotLoadIsRetriedWithAGrowingDelayWhileTheOthersAreServed) {
+    using namespace std::chrono_literals;
+    StampFieldCounts();
+    SecondDatabase broken;
+    CapturedLines captured;
+    const LogWriterRegistration log(
+        std::make_unique<CapturingLogWriter>(captured, std::initializer_list<std::string>{"debug"}));
+    const auto lines = [&captured] {
+        LogManager::Instance().Flush();
+        return captured.Lines();
+    };
+    Register(Good("Main"));
+    Register(broken.Entry("Broken"));
+    SessionGlobalState state(configuration_, RetryDelays{50ms, 400ms});
+    const auto started = std::chrono::steady_clock::now();
+    state.Start();
+
+    // The good database loads, and follows a requested refresh, while the
+    // other one fails.
+    const auto loaded = [&state](const std::string& name) {
+        const std::int32_t id = state.GetDatabaseID(name);
+        StoreLoadFlags flags{};
+        // The readiness query is what marks a database Loaded.
+        return id >= 0 && state.GetLoadingStatus(id, flags) && state.GetLoadState(id) == DatabaseLoadState::Loaded;
+    };
+    for (int wait = 0; wait < 12000 && !loaded("Main"); ++wait) std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(loaded("Main"));
+    Execute("update COMPUTERS set IsDeleted = 1 where ComputerID = 1001");
+    state.RequestRefresh();
+    bool refreshed = false;
+    for (int wait = 0; wait < 12000 && !refreshed; ++wait) {
+        std::this_thread::sleep_for(5ms);
+        refreshed =
+            state.FindSession(state.GetDatabaseID("Main"))->GetComputerStore().GetComputerIDs().count(1001) == 0;
+    }
+    EXPECT_TRUE(refreshed);
+    std::this_thread::sleep_until(started + 2500ms);
+
+    const std::int32_t brokenID = state.GetDatabaseID("Broken");
+    ASSERT_GE(brokenID, 0);
+    EXPECT_EQ(state.GetLoadState(brokenID), DatabaseLoadState::AwaitingLoad);
+    const std::string missing = "The requested AdminField does not exist in the database.";
+    std::vector<std::string> logged = lines();
+    EXPECT_EQ(CountLines(logged, "Loading database Broken failed: " + missing), 1U);
+    EXPECT_EQ(CountLines(logged, missing), 1U) << "no pass of the thread fails with it";
+    // Every 10 ms for 2.5 s would be some 250 attempts; 50 ms doubling up to
+    // 400 ms gives about 10.
+    EXPECT_LE(CountLines(logged, "Beginning WebReportsSession::RefreshStores"), 25U);
+    const std::vector<std::string> errors = state.GetDatabaseErrors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors[0].find(": Broken - The database could not be loaded: " + missing), std::string::npos)
+        << errors[0];
+    StoreLoadFlags flags{};
+    EXPECT_FALSE(state.GetLoadingStatus(brokenID, flags)) << "the pages show it still loading";
+    EXPECT_FALSE(state.AreAllDatabasesLoaded());
+
+    // Another error is logged once more.
+    SetAdminField(*broken.connection, "Masthead", "not a masthead");
+    bool changed = false;
+    for (int wait = 0; wait < 2000 && !changed; ++wait) {
+        std::this_thread::sleep_for(5ms);
+        changed = CountLines(lines(), "Loading database Broken failed: ") == 2;
+    }
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(state.GetLoadState(brokenID), DatabaseLoadState::AwaitingLoad);
+
+    SetAdminField(*broken.connection, "Masthead", *masthead_);
+    for (int wait = 0; wait < 12000 && !loaded("Broken"); ++wait) std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(loaded("Broken"));
+    EXPECT_EQ(state.GetDatabaseID("Broken"), brokenID) << "the same session loaded";
+    logged = lines();
+    EXPECT_EQ(CountLines(logged, "Database Broken loaded after "), 1U);
+    EXPECT_EQ(CountLines(logged, "Loading database Broken failed: "), 2U);
+    EXPECT_EQ(CountLines(logged, "Background thread threw"), 0U);
+    state.Stop();
+}
+
+// The scheduling pass over a reporting database of its own: idle without a
+// session or while a database loads; after a completed refresh it runs once,
+// told so; then only when a timed attempt has passed.
+TEST_F(SessionGlobalStateTest, SchedulingPassRunsAfterARefreshOrWhenAnActivityIsDue) {
+    ReportingDatabaseFixture reporting;
+    std::vector<bool> runs;
+    SessionGlobalState::InstallScheduledActivityRunner(
+        [&runs](WebReportsGlobalState&, WebReportsODBCDatabase&, bool refreshHappened) {
+            runs.push_back(refreshHappened);
+        });
+    struct Uninstall {
+        ~Uninstall() { SessionGlobalState::InstallScheduledActivityRunner(nullptr); }
+    } uninstall;
+
+    SessionGlobalState state(configuration_);
+    state.RefreshSessions(false);  // a refresh with no database
+    EXPECT_FALSE(state.RunSchedulingPass(reporting.GetDatabase()));
+    ASSERT_TRUE(state.ConnectDatabase(Good(), false));
+    state.RefreshSessions(false);
+    EXPECT_FALSE(state.RunSchedulingPass(reporting.GetDatabase())) << "the database is still loading";
+    EXPECT_TRUE(runs.empty());
+
+    state.ServiceForegroundTasks();
+    LoadAll(state);
+    EXPECT_TRUE(state.RunSchedulingPass(reporting.GetDatabase()));
+    EXPECT_EQ(runs, std::vector<bool>{true});
+    EXPECT_FALSE(state.RunSchedulingPass(reporting.GetDatabase())) << "no refresh since, no activity";
+
+    const auto now = static_cast<std::int32_t>(GetCurrentInstant().GetSeconds());
+    ScheduledActivity later("ann", ScheduledActivity::kStoredReport, "7", now + 3600, 0, false);
+    later.SetScheduleInterval(3600);
+    later.SetNextAttempt(now + 3600);
+    reporting.GetDatabase().GetScheduledActivityStore().AddActivity(later);
+    EXPECT_FALSE(state.RunSchedulingPass(reporting.GetDatabase())) << "the attempt lies ahead";
+    ScheduledActivity due("ann", ScheduledActivity::kStoredReport, "8", now - 60, 0, false);
+    due.SetScheduleInterval(3600);
+    due.SetNextAttempt(now - 60);
+    reporting.GetDatabase().GetScheduledActivityStore().AddActivity(due);
+    EXPECT_TRUE(state.RunSchedulingPass(reporting.GetDatabase()));
+    EXPECT_EQ(runs, (std::vector<bool>{true, false}));
+}
+
+// The scheduling thread runs its passes beside the background thread and
+// ends with it.
+TEST_F(SessionGlobalStateTest, SchedulingThreadRunsTheDueActivitiesAfterTheFirstRefresh) {
+    ReportingDatabaseFixture reporting;
+    std::atomic<int> runs{0};
+    SessionGlobalState::InstallScheduledActivityRunner(
+        [&runs](WebReportsGlobalState&, WebReportsODBCDatabase&, bool refreshHappened) {
+            if (refreshHappened) ++runs;
+        });
+    struct Uninstall {
+        ~Uninstall() { SessionGlobalState::InstallScheduledActivityRunner(nullptr); }
+    } uninstall;
+    Register(Good());
+    SessionGlobalState state(configuration_);
+    state.Start(&reporting.GetDatabase());
+    state.RequestRefresh();
+    for (int wait = 0; wait < 60000 && runs == 0; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(runs.load(), 1);
+    state.Stop();
+}
+
+TEST_F(SessionGlobalStateTest, VisibleSetsFollowBothFiltersAndAreCachedPerLogin) {
+    SessionGlobalState state(configuration_);
+    ASSERT_TRUE(state.ConnectDatabase(Good(), false));
+    state.ServiceForegroundTasks();
+    LoadAll(state);
+    const std::string name1000 = QueryText(
+        "select rtrim(ResultsText, E'\\n') from QUESTIONRESULTS where ComputerID = 1000 and SiteID = 1 and "
+        "AnalysisID = 1 and PropertyID = 1");
+    ASSERT_FALSE(name1000.empty());
+    std::string otherCase = name1000;
+    for (char& c : otherCase)
+        c = static_cast<char>(std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c));
+
+    const auto visible = [&state](const std::function<void(WebReportsDataContext&)>& filters,
+                                  const std::string& login = "key-1") {
+        WebReportsDataContext context(state, nullptr);
+        context.SetUser("admin", login);
+        filters(context);
+        context.PrepareVisibleSets();
+        const VisibleComputerSet* computers = context.FindVisibleComputers(0);
+        EXPECT_NE(context.FindVisiblePatchels(0), nullptr);
+        return computers ? std::set<ComputerID>(computers->begin(), computers->end()) : std::set<ComputerID>();
+    };
+    const std::set<ComputerID> all = visible([](WebReportsDataContext&) {});
+    EXPECT_EQ(all.size(), 8U) << "no condition lets every computer through";
+
+    struct Case {
+        const char* what;
+        std::string property;
+        std::set<std::string> values;
+        bool include;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {"a value of the computer-name property", "computer name", {name1000}, true, 1},
+        {"the same value, excluded", "Computer Name", {name1000}, false, 7},
+        {"a value no computer answers", "Computer Name", {"X" + name1000 + "x"}, true, 0},
+        {"the value in another letter case does not match", "Computer Name", {otherCase}, true, otherCase == name1000},
+        {"<none> and a real value: the computers whose answers hold it",
+         "Computer Name",
+         {"<none>", name1000},
+         true,
+         1},
+        {"a property that does not exist: every computer is not reported",
+         "No Such Heading",
+         {"<not reported>"},
+         true,
+         8},
+        {"... and excluded", "No Such Heading", {"<not reported>"}, false, 0},
+        {"a hostile value changes nothing", "Computer Name", {"'; drop table COMPUTERS; --"}, true, 0},
+    };
+    for (const Case& c : cases) {
+        const std::set<ComputerID> seen = visible([&c](WebReportsDataContext& context) {
+            context.GetReportFilter().GetComputers().properties.AddCondition(PropertyCondition(c.property, c.values),
+                                                                             c.include);
+        });
+        EXPECT_EQ(seen.size(), c.expected) << c.what;
+    }
+    EXPECT_EQ(QueryText("select count(*) from COMPUTERS"), "8");
+
+    // Both filters apply: the restriction filter excludes what the report
+    // filter lets through.
+    const std::set<ComputerID> both = visible([&name1000](WebReportsDataContext& context) {
+        context.GetRestrictionFilter().GetComputers().properties.AddCondition(
+            PropertyCondition("Computer Name", name1000), false);
+    });
+    EXPECT_EQ(both.size(), 7U);
+    EXPECT_EQ(both.count(1000), 0U);
+
+    // The last report time: every computer reported within fifty years, none
+    // more than fifty years ago.
+    EXPECT_EQ(visible([](WebReportsDataContext& context) {
+                  context.GetReportFilter().GetComputers().lastReportTime =
+                      LastReportTimeCondition(50 * 365 * 86400, -1);
+              }).size(),
+              8U);
+    EXPECT_EQ(visible([](WebReportsDataContext& context) {
+                  context.GetReportFilter().GetComputers().lastReportTime =
+                      LastReportTimeCondition(50 * 365 * 86400, 1);
+              }).size(),
+              0U);
+
+    // The login's sets are cached with the report filter's parts: a second
+    // request of the same login with the same filter copies them, even when
+    // the stores would now give another answer.
+    const auto onlyThousand = [&name1000](WebReportsDataContext& context) {
+        context.GetReportFilter().GetComputers().properties.AddCondition(PropertyCondition("Computer Name", name1000),
+                                                                         true);
+    };
+    EXPECT_EQ(visible(onlyThousand, "key-2"), std::set<ComputerID>{1000});
+    std::shared_ptr<WebReportsUserSpecificStore> store =
+        state.FindSession(0)->GetUserSpecificStores().FindUserStore("key-2");
+    ASSERT_NE(store, nullptr);
+    EXPECT_TRUE(store->IsComputerCacheValid());
+    store->SetComputerCache(ComputerVisibilityKey(),
+                            std::make_shared<const VisibleComputerSet>(VisibleComputerSet{1001}));
+    EXPECT_EQ(visible(onlyThousand, "key-2"), std::set<ComputerID>{1000}) << "another key: computed again";
+    const auto planted = std::make_shared<const VisibleComputerSet>(VisibleComputerSet{1002});
+    ComputerVisibilityKey key;
+    key.report.properties.AddCondition(PropertyCondition("Computer Name", name1000), true);
+    store->SetComputerCache(key, planted);
+    EXPECT_EQ(visible(onlyThousand, "key-2"), std::set<ComputerID>{1002}) << "the same key: the cached set";
+    // A restriction that changes (new privileges) is a new key.
+    EXPECT_EQ(visible(
+                  [&](WebReportsDataContext& context) {
+                      onlyThousand(context);
+                      context.GetRestrictionFilter().GetComputers().properties.AddCondition(
+                          PropertyCondition("Computer Name", name1000), false);
+                  },
+                  "key-2"),
+              std::set<ComputerID>{});
+    state.ResetUserStores("key-2");
+    EXPECT_EQ(state.FindSession(0)->GetUserSpecificStores().FindUserStore("key-2"), nullptr);
+}
+
+TEST_F(SessionGlobalStateTest, VisiblePatchelsFollowThePatchelConditions) {
+    struct Content {
+        std::uint32_t id;
+        std::map<std::string, std::string> fields;
+    };
+    const Content contents[] = {
+        {50,
+         {{"Category", "Security"},
+          {"Source", "Vendor"},
+          {"Source Severity", "Critical"},
+          {"Source Release Date", "6/10/2008"},
+          {"mime_x-patchel-cve", "CVE-2008-1; CVE-2008-2"}}},
+        {51, {{"Category", "Other"}, {"Source", "Vendor"}}},
+        {52, {{"Category", "Security"}, {"Source Release Date", "1/5/2010"}, {"mime_x-patchel-sans", "S-7"}}},
+    };
+    for (const Content& content : contents) {
+        DatabaseObject patchel(CPropertiesRow(kActionSiteName, content.id, true, ManyVersion(), 0, ZonedTime(), "", 0,
+                                              "Patchel " + std::to_string(content.id)));
+        for (const auto& [name, text] : content.fields) patchel.SetFieldText(name, ConstData(text));
+        CreateObject(*connection_, patchel);
+    }
+    SessionGlobalState state(configuration_);
+    ASSERT_TRUE(state.ConnectDatabase(Good(), false));
+    state.ServiceForegroundTasks();
+    LoadAll(state);
+
+    const auto visible = [&state](const std::function<void(PatchelConditions&)>& condition) {
+        WebReportsDataContext context(state, nullptr);
+        context.SetUser("admin", "key-1");
+        condition(context.GetReportFilter().GetPatchels());
+        context.PrepareVisibleSets();
+        std::set<std::int32_t> ids;
+        if (const VisiblePatchelSet* patchels = context.FindVisiblePatchels(0))
+            for (const VNTPatchelID& id : *patchels)
+                if (id.ID >= 50 && id.ID <= 52) ids.insert(id.ID);
+        return ids;
+    };
+    using Ids = std::set<std::int32_t>;
+    EXPECT_EQ(visible([](PatchelConditions&) {}), (Ids{50, 51, 52}));
+
+    struct Case {
+        const char* what;
+        std::function<void(PatchelConditions&)> condition;
+        Ids expected;
+    };
+    const Case cases[] = {
+        {"category included", [](PatchelConditions& c) { c.AddCategory("Security", true); }, {50, 52}},
+        {"category excluded", [](PatchelConditions& c) { c.AddCategory("Security", false); }, {51}},
+        {"source: a Patchel without one does not match",
+         [](PatchelConditions& c) { c.AddSource("Vendor", true); },
+         {50, 51}},
+        {"severity", [](PatchelConditions& c) { c.AddSeverity("Critical", true); }, {50}},
+        {"one identifier of a CVE header", [](PatchelConditions& c) { c.AddCVE("CVE-2008-2", true); }, {50}},
+        {"a CVE header is split at semicolons only",
+         [](PatchelConditions& c) { c.AddCVE("CVE-2008-1; CVE-2008-2", true); },
+         {}},
+        {"no CVE header: excluded by nothing", [](PatchelConditions& c) { c.AddCVE("CVE-2008-1", false); }, {51, 52}},
+        {"SANS excluded", [](PatchelConditions& c) { c.AddSANS("S-7", false); }, {50, 51}},
+        {"the Patchel list",
+         [](PatchelConditions& c) {
+             c.AddID({1, 51}, true);
+         },
+         {51}},
+        {"release date from 2009: no date does not match",
+         [](PatchelConditions& c) {
+             c.SetReleaseStart(Date{1, 1, 2009}, true);
+         },
+         {52}},
+        {"release date until 2009, excluded: no date passes",
+         [](PatchelConditions& c) {
+             c.SetReleaseEnd(Date{1, 1, 2009}, false);
+         },
+         {51, 52}},
+        {"two conditions together",
+         [](PatchelConditions& c) {
+             c.AddCategory("Security", true);
+             c.AddSource("Vendor", true);
+         },
+         {50}},
+        {"a hostile category changes nothing",
+         [](PatchelConditions& c) { c.AddCategory("<script>'; drop", true); },
+         {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(visible(c.condition), c.expected) << c.what;
+}
+
+TEST_F(SessionGlobalStateTest, TheDataContextLooksSitesUpInTheSessions) {
+    StoreActionSiteMasthead();
+    SessionGlobalState state(configuration_);
+    ASSERT_TRUE(state.ConnectDatabase(Good(), false));
+    state.ServiceForegroundTasks();
+    LoadAll(state);
+    ASSERT_TRUE(state.FindSession(0)->GetSiteStore().HasSite(kActionSiteID)) << "the action site verified";
+
+    SessionDataContext context(state, nullptr);
+    EXPECT_EQ(context.GetSiteDisplayName(kActionSiteID), "ActionSite (Main)");
+    EXPECT_EQ(context.FindSiteByDisplayName("ActionSite (Main)"), std::optional<std::int32_t>(kActionSiteID));
+    EXPECT_TRUE(context.HasSiteNamed("ActionSite (Main)"));
+    EXPECT_EQ(context.GetSiteFolder(0, kActionSiteID).GetSystemPath(),
+              FileLocation::FileLocationJoin(
+                  FileLocation::FileLocationJoin(
+                      FileLocation(folder_->Path() + "/data/" + role_->DriverFormSettings().Server), "Sites"),
+                  "ActionSite")
+                  .GetSystemPath());
+    EXPECT_EQ(context.GetSiteDisplayName(4242), "");
+    EXPECT_FALSE(context.FindSiteByDisplayName("ActionSite (Other)").has_value());
+    EXPECT_TRUE(context.GetSiteFolder(5, kActionSiteID).GetSystemPath().empty());
+    // By display name: the action site's, or a plain name in any case.
+    const std::string urlPath = role_->DriverFormSettings().Server + "/Sites/ActionSite";
+    EXPECT_EQ(context.GetSiteURLByName(0, "ActionSite (Main)"), urlPath);
+    EXPECT_EQ(context.GetSiteURLByName(0, "actionsite"), urlPath);
+    EXPECT_EQ(context.GetSiteFolderByName(0, "ActionSite (Main)").GetSystemPath(),
+              context.GetSiteFolder(0, kActionSiteID).GetSystemPath());
+    EXPECT_THROW(context.GetSiteURLByName(0, "ActionSite (Other)"), NoSuchSite);
+    EXPECT_EQ(context.GetSiteURLByName(5, "ActionSite (Main)"), "") << "no such database";
+    EXPECT_TRUE(context.GetSiteFolderByName(5, "ActionSite").GetSystemPath().empty());
+
+    std::shared_ptr<WebReportsSession> session = state.FindSession(0);
+    EXPECT_EQ(session->GetSiteURLPath(kActionSiteID), role_->DriverFormSettings().Server + "/Sites/ActionSite");
+    WizardID unknown;
+    unknown.site = kActionSiteID;
+    EXPECT_FALSE(session->IsWizardAvailable(unknown));
+
+    // Retrieved properties are copied out of the session under a read hold.
+    const RetrievedPropertyID name = session->FindRetrievedPropertyID("computer name");
+    RetrievedProperty copy;
+    ASSERT_TRUE(state.CopyRetrievedProperty(0, name, copy));
+    EXPECT_EQ(copy.GetName(), "Computer Name");
+    EXPECT_FALSE(state.CopyRetrievedProperty(3, name, copy));
+    EXPECT_FALSE(state.CopyRetrievedProperty(0, RetrievedPropertyID{}, copy));
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(SessionGlobalStateTest, TheCacheFileFillsARestartedSessionAndIsDroppedForAnotherEpoch) {
+    StampFieldCounts();
+    Register(Good());
+    std::string path;
+    {
+        SessionGlobalState state(configuration_);
+        ASSERT_TRUE(state.ConnectRemote(state.EnumerateRemoteDatabases()));
+        EXPECT_THROW(WriteWebReportsSessionToDisk(*state.FindSession(0), state.GetCacheFilePath("Main"), true, false),
+                     WebReportsSessionNotReadyToWriteToDisk);
+        state.ServiceForegroundTasks();
+        LoadAll(state);
+        path = state.GetCacheFilePath("Main").GetSystemPath();
+
+        // Readable and plain: the layout one can read.
+        WriteWebReportsSessionToDisk(*state.FindSession(0), state.GetCacheFilePath("Main"), true, false);
+        const std::string text = ReadWholeFile(path);
+        EXPECT_EQ(text.rfind("<?xml version=\"1.0\"?>", 0), 0U) << text.substr(0, 80);
+        EXPECT_NE(text.find("<WebReportsSessionExport ActionSiteEpoch=\"" + state.FindSession(0)->GetActionSiteEpoch() +
+                            "\" DatabaseName=\"Main\">"),
+                  std::string::npos);
+        EXPECT_NE(text.find("\n    rpr: RetrievedPropertiesResult\n"), std::string::npos);
+        EXPECT_NE(text.find("<ComputerStore"), std::string::npos);
+        EXPECT_NE(text.find("</WebReportsSessionExport>"), std::string::npos);
+
+        // The background pass writes it compressed when due, never while a
+        // refresh's work is queued, running or waiting to be applied (the
+        // write would hold its results back), and records the time in the
+        // registry list.
+        std::filesystem::remove(path);
+        std::shared_ptr<WebReportsSession> session = state.FindSession(0);
+        bool complete = false;
+        const ScopedSignalConnection watch =
+            session->GetRefreshCompleteSignal().connect([&complete] { complete = true; });
+        state.RefreshSessions(true);
+        int writesDuringTheRefresh = 0;
+        const auto idle = [&] {
+            return complete && session->GetForegroundTaskCount() == 0 && session->GetBackgroundTaskCount() == 0;
+        };
+        for (int pass = 0; pass < 100000 && !idle(); ++pass) {
+            state.WriteSessionCaches();
+            if (std::filesystem::exists(path)) {
+                ++writesDuringTheRefresh;
+                std::filesystem::remove(path);
+                session->SetLastCacheWrite(0);
+            }
+            state.ServiceForegroundTasks();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(writesDuringTheRefresh, 0);
+        ASSERT_TRUE(complete);
+        state.WriteSessionCaches();
+        EXPECT_EQ(ReadWholeFile(path).rfind("##SC001", 0), 0U) << "the compressed container";
+        RemoteDatabaseEntry entry("Main");
+        ReadRemoteDatabase(entry);
+        EXPECT_EQ(entry.lastTimeCacheWritten, state.FindSession(0)->GetLastCacheWrite());
+        EXPECT_GT(entry.lastTimeCacheWritten, 0);
+        const auto written = std::filesystem::last_write_time(path);
+        state.WriteSessionCaches();
+        EXPECT_EQ(std::filesystem::last_write_time(path), written) << "not due again within the period";
+    }
+
+    // A restarted server fills the computers from the file before any
+    // refresh result has been applied.
+    {
+        SessionGlobalState restarted(configuration_);
+        ASSERT_TRUE(restarted.ConnectRemote(restarted.EnumerateRemoteDatabases()));
+        restarted.ServiceForegroundTasks();
+        EXPECT_EQ(restarted.FindSession(0)->GetComputerStore().GetComputerIDs().size(), 8U);
+        EXPECT_TRUE(std::filesystem::exists(path));
+    }
+
+    // A file of another action-site epoch is deleted when read.
+    std::string text = ReadWholeFile(path);
+    SessionGlobalState other(configuration_);
+    ASSERT_TRUE(other.ConnectRemote(other.EnumerateRemoteDatabases()));
+    {
+        std::shared_ptr<WebReportsSession> session = other.FindSession(0);
+        WebReportsStatusUpdater progress;
+        std::filesystem::remove(path);
+        std::string plain =
+            "<?xml version=\"1.0\"?><WebReportsSessionExport ActionSiteEpoch=\"1999-01-01\" "
+            "DatabaseName=\"Main\"><ComputerStore></ComputerStore></WebReportsSessionExport>";
+        std::ofstream(path, std::ios::binary) << plain;
+        LoadWebReportsSessionFromDisk(*session, FileLocation(path), progress);
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_TRUE(session->GetComputerStore().GetComputerIDs().empty());
+    }
+}
+
+}  // namespace

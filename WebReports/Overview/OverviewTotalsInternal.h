@@ -1,7 +1,0 @@
-#pragma once
-// The parts of OverviewTotals that only its own file and its tests use; not for
-// other production code.
-
-#include "WebReports/Overview/OverviewTotals.h"
-
-OverviewTotalsCounts GetOverviewTotalsCounts();

@@ -1,0 +1,16 @@
+#pragma once
+// The page "CustomReport": one saved custom report (a report whose body is
+// HTML an operator wrote) inside the report frame, its relevance
+// instructions evaluated for the requesting user. The report is named by
+// "CustomReportID", else "ReportID" (a saved-report identifier); a user who
+// is not an administrator sees only custom reports saved by that user or by
+// an administrator, unless the server allows users to view every custom
+// report (AllowUserViewCustom).
+
+#include "WebReports/Web/Router/PageTable.h"
+
+void ServeCustomReport(PageContext& context);
+
+// Requests that carry "EditReport" go to the custom-report editor; until its
+// page is installed they get the not-available page.
+void InstallCustomReportEditor(PageHandler editor);

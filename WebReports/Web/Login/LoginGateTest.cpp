@@ -1,0 +1,346 @@
+#include "WebReports/Web/Login/LoginGate.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+#include "Sharewell/TestSupport/SettingsTestSupport.h"
+#include "WebReports/Base/Configuration/ConfigurationTestSupport.h"
+#include "WebReports/Base/Configuration/WebReportsConfiguration.h"
+#include "WebReports/Base/Request/Cookies.h"
+#include "WebReports/Base/Request/URLParameters.h"
+#include "WebReports/Base/Text/TextDigests.h"
+#include "WebReports/Data/Context/NoSessionsGlobalState.h"
+#include "WebReports/Data/Context/WebReportsDataContext.h"
+#include "WebReports/Data/Db/VNTReporting/ReportingDatabaseTestSupport.h"
+#include "WebReports/Data/PasswordHashes/PasswordHashes.h"
+#include "WebReports/Data/Users/WebReportsUser.h"
+#include "WebReports/Web/FormTokens/FormTokens.h"
+#include "WebReports/Web/Html/MemoryClientWriter.h"
+#include "WebReports/Web/Html/WebReportsHTML.h"
+#include "WebReports/Web/Login/FirstUserSetupCode.h"
+#include "WebReports/Web/Login/LoginPages.h"
+#include "WebReports/Web/Login/PasswordCheckPool.h"
+#include "Windows/Registry/RegistryKey.h"
+#include "Windows/Registry/RegistryValues.h"
+
+namespace {
+
+class LoginGateTest : public ReportingDatabaseTest {
+protected:
+    void SetUp() override { CreateWebReportsSettingsKeys("localhost"); }
+    // A request's gate with the given form text (posted unless said) and
+    // cookie header, from a client that is not local unless said.
+    bool Gate(const std::string& query, const std::string& cookieHeader, WebReportsUser& user, bool posted = true,
+              std::uint32_t address = 0x0a000001u, bool foreign = false) {
+        parameters_.Clear();
+        parameters_.ParseQueryString(query);
+        cookies_ = CookieJar();
+        cookies_.ParseCookieHeader(cookieHeader);
+        client_.Clear();
+        WebReportsHTML writer(client_);
+        LoginRequest request;
+        request.clientAddress = address;
+        request.posted = posted;
+        request.foreignFormSource = foreign;
+        TakePostedFormToken(parameters_, posted, context_);  // as the router does
+        return LoginGate(writer, parameters_, cookies_, context_, user, request);
+    }
+    std::string ResponseCookie(const char* name) {
+        for (const Cookie& cookie : cookies_.GetResponseCookies()) {
+            if (cookie.GetName() == name) return cookie.GetValue();
+        }
+        return "";
+    }
+
+    TemporaryInstallationRoot root_;
+    NoSessionsGlobalState global_;
+    WebReportsDataContext context_{global_, &database_};
+    URLParameters parameters_;
+    CookieJar cookies_;
+    MemoryClientWriter client_;
+};
+
+TEST_F(LoginGateTest, OldHashesAreReplacedAtLogin) {
+    fixture_.Execute("insert into USERS(Username, PasswordHash, IsAdmin, Salted) values ('plain', '" +
+                     TextDigest("pw1") + "', 0, 0), ('salted', '" + SaltedTextDigest("pw2", "salted") + "', 0, 1)");
+    WebReportsUser user;
+    EXPECT_FALSE(Gate("Username=plain&Password=wrong", "", user));
+    EXPECT_NE(client_.Output().find("Invalid username or password."), std::string::npos);
+    EXPECT_EQ(fixture_.QueryText("select PasswordHash from USERS where Username = 'plain'"), TextDigest("pw1"));
+
+    EXPECT_TRUE(Gate("Username=PLAIN&Password=pw1&page=x", "", user));
+    EXPECT_EQ(user.GetName(), "PLAIN");
+    EXPECT_FALSE(parameters_.HasParameter("Password"));
+    EXPECT_TRUE(IsArgon2idHash(fixture_.QueryText("select PasswordHash from USERS where Username = 'plain'")));
+    EXPECT_EQ(fixture_.QueryText("select Salted from USERS where Username = 'plain'"), "1");
+    WebReportsUser again;
+    EXPECT_TRUE(Gate("Username=plain&Password=pw1", "", again));  // the new hash works
+
+    WebReportsUser salted;
+    EXPECT_TRUE(Gate("Username=Salted&Password=pw2", "", salted));  // salted with the name in lower case
+    EXPECT_TRUE(IsArgon2idHash(fixture_.QueryText("select PasswordHash from USERS where Username = 'salted'")));
+}
+
+TEST_F(LoginGateTest, SessionsLiveInCookiesAndTheDatabase) {
+    WebReportsUser user;
+    ASSERT_TRUE(CreateWebReportsUser(context_, "ann", "secret-1", false));
+    EXPECT_EQ(fixture_.QueryText("select count(*) from USER_DEFAULT_MISC where Username = 'ann'"), "4");
+    ASSERT_TRUE(Gate("Username=ann&Password=secret-1", "", user));
+    const std::string token = ResponseCookie(kLoginSessionCookie);
+    EXPECT_EQ(token.size(), 64u);
+    EXPECT_EQ(user.GetStoreKey(), token);
+    const std::string cookie = std::string(kLoginUserCookie) + "=ann; " + kLoginSessionCookie + "=" + token;
+
+    WebReportsUser returning;
+    EXPECT_TRUE(Gate("page=CreateNewReport", cookie, returning));
+    EXPECT_EQ(returning.GetName(), "ann");
+    WebReportsUser forged;
+    EXPECT_FALSE(Gate("page=CreateNewReport",
+                      std::string(kLoginUserCookie) + "=ann; " + kLoginSessionCookie + "=" + NewSessionToken(),
+                      forged));
+    WebReportsUser otherName;
+    EXPECT_FALSE(Gate("", std::string(kLoginUserCookie) + "=bob; " + kLoginSessionCookie + "=" + token, otherName));
+
+    // A link cannot log a user out: the request goes on as a logged-in one.
+    WebReportsUser linked;
+    EXPECT_TRUE(Gate("LogoutRequest=1", cookie, linked, false));
+    EXPECT_EQ(linked.GetName(), "ann");
+    WebReportsUser leaving;
+    EXPECT_FALSE(Gate("LogoutRequest=1", cookie, leaving));
+    EXPECT_NE(cookies_.SetCookieHeaders().find(std::string(kLoginSessionCookie) + "=;Max-Age=0"), std::string::npos);
+    WebReportsUser afterwards;
+    EXPECT_FALSE(Gate("page=CreateNewReport", cookie, afterwards));
+    WebReportsUser notLoggingOut;
+    EXPECT_FALSE(Gate("LogoutRequest=0", cookie, notLoggingOut));  // "0" is no logout; the session is gone anyway
+}
+
+TEST_F(LoginGateTest, ExpiredSessionsArePurgedAtLogin) {
+    ASSERT_TRUE(CreateWebReportsUser(context_, "ann", "secret-1", false));
+    fixture_.Execute("insert into SESSION(Username, ExpirationTime, SessionToken) values ('ann', 5, 'old')");
+    WebReportsUser user;
+    ASSERT_TRUE(Gate("Username=ann&Password=secret-1", "", user));
+    EXPECT_EQ(fixture_.QueryText("select count(*) from SESSION where SessionToken = 'old'"), "0");
+}
+
+TEST_F(LoginGateTest, SavedReportCodesStandForTheirLogin) {
+    ASSERT_TRUE(CreateWebReportsUser(context_, "ann", "secret-1", false));
+    URLParameters stored;
+    stored.ParseQueryString("page=CreateNewReport&Username=ann");
+    URLParameters code = stored;
+    MakeSavedReportCode(code, context_);
+    EXPECT_EQ(code.Count(), 1u);
+    const std::string number = code.GetValue("SavedReportCode");
+    EXPECT_EQ(fixture_.QueryText("select Username from MAGIC_LOGINS"), "ann");
+    WebReportsUser user;
+    EXPECT_TRUE(Gate("SavedReportCode=" + number + "&other=1&Username=root", "", user));
+    EXPECT_EQ(user.GetName(), "ann") << "the code's user, whatever the request names";
+    EXPECT_FALSE(parameters_.HasParameter("other"));
+    WebReportsUser unknown;
+    EXPECT_FALSE(Gate("SavedReportCode=12345", "", unknown));
+    EXPECT_FALSE(Gate("SavedReportCode=x", "", unknown));
+
+    // A code whose parameters were changed to name another user still
+    // stands for the user it was made for.
+    fixture_.Execute("update MAGIC_LOGINS set Parameters = 'page=CreateNewReport&Username=root'");
+    WebReportsUser bound;
+    EXPECT_TRUE(Gate("SavedReportCode=" + number, "", bound));
+    EXPECT_EQ(bound.GetName(), "ann");
+    // A code of a user that no longer exists, or one revoked, opens nothing.
+    fixture_.Execute("delete from USERS where Username = 'ann'");
+    WebReportsUser gone;
+    EXPECT_FALSE(Gate("SavedReportCode=" + number, "", gone));
+    EXPECT_EQ(gone.GetName(), "");
+    RevokeSavedReportCodes(context_, "ann");
+    EXPECT_EQ(fixture_.QueryText("select count(*) from MAGIC_LOGINS"), "0");
+}
+
+TEST_F(LoginGateTest, SOAPRequestsGetFaults) {
+    WebReportsUser user;
+    EXPECT_FALSE(Gate("Username=&soapExpr=&soapError=bad%20envelope", "", user));
+    EXPECT_NE(client_.Output().find("<faultcode>env:Client</faultcode><faultstring>bad envelope"), std::string::npos);
+    EXPECT_FALSE(Gate("Username=x&Password=y&soapExpr=1", "", user));
+    EXPECT_NE(client_.Output().find("Login failed."), std::string::npos);
+    EXPECT_FALSE(Gate("page=WSDL", "", user));
+    EXPECT_NE(client_.Output().find("env:Fault"), std::string::npos);
+}
+
+// Credentials in an address are refused before they are checked.
+TEST_F(LoginGateTest, CredentialsOnlyInPostedForms) {
+    ASSERT_TRUE(CreateWebReportsUser(context_, "ann", "secret-1", false));
+    for (const char* query : {"Username=ann&Password=secret-1", "Password=secret-1", "Username=ann"}) {
+        WebReportsUser user;
+        EXPECT_FALSE(Gate(query, "", user, false)) << query;
+        EXPECT_NE(client_.Output().find("Credentials are accepted only in a posted login form."), std::string::npos);
+        EXPECT_EQ(ResponseCookie(kLoginSessionCookie), "");
+    }
+    EXPECT_EQ(fixture_.QueryText("select count(*) from SESSION"), "0");
+    WebReportsUser user;
+    EXPECT_TRUE(Gate("Username=ann&Password=secret-1", "", user));
+}
+
+// A login form posted by a page of another site is not taken: no page
+// elsewhere logs the browser into an account of its choosing.
+TEST_F(LoginGateTest, ALoginFormFromAnotherSiteIsNotTaken) {
+    ASSERT_TRUE(CreateWebReportsUser(context_, "eve", "secret-9", false));
+    WebReportsUser user;
+    EXPECT_FALSE(Gate("Username=eve&Password=secret-9", "", user, true, 0x0a000001u, true));
+    EXPECT_NE(client_.Output().find("Log in from the login page of this server."), std::string::npos)
+        << client_.Output();
+    EXPECT_EQ(ResponseCookie(kLoginSessionCookie), "");
+    EXPECT_EQ(fixture_.QueryText("select count(*) from SESSION"), "0");
+    EXPECT_TRUE(Gate("Username=eve&Password=secret-9", "", user, true, 0x0a000001u, false));
+
+    struct Case {
+        const char* source;
+        const char* host;
+        bool foreign;
+    };
+    for (const Case& c :
+         {Case{"", "reports.example.net", false}, Case{"http://reports.example.net", "reports.example.net", false},
+          Case{"HTTP://Reports.Example.NET:80", "reports.example.net", false},
+          Case{"http://reports.example.net", "reports.example.net:80", false},
+          Case{"https://reports.example.net", "reports.example.net:443", false},
+          Case{"http://127.0.0.1:52380/webreports?page=Main", "127.0.0.1:52380", false},
+          Case{"http://127.0.0.1:52381", "127.0.0.1:52380", true},
+          Case{"https://reports.example.net:80", "reports.example.net", true},
+          Case{"http://evil.example", "reports.example.net", true},
+          Case{"http://reports.example.net.evil.example", "reports.example.net", true},
+          Case{"null", "reports.example.net", true}, Case{"reports.example.net", "reports.example.net", true}})
+        EXPECT_EQ(IsForeignFormSource(c.source, c.host), c.foreign) << c.source << " for " << c.host;
+}
+
+// Failures of a name from an address are answered without a check once they
+// pass the free ones, also with the right password and as a SOAP fault;
+// the same name from an address without failures is checked.
+TEST_F(LoginGateTest, RepeatedFailuresAreThrottled) {
+    ASSERT_TRUE(CreateWebReportsUser(context_, "bob", "secret-2", false));
+    WebReportsUser user;
+    const std::uint32_t address = 0x0a0000f1u;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        EXPECT_FALSE(Gate("Username=bob&Password=wrong", "", user, true, address));
+        EXPECT_NE(client_.Output().find("Invalid username or password."), std::string::npos);
+    }
+    EXPECT_FALSE(Gate("Username=bob&Password=secret-2", "", user, true, address));
+    EXPECT_EQ(client_.Output().rfind("HTTP/1.0 429 Too Many Requests\r\n", 0), 0u);
+    EXPECT_NE(client_.Output().find("Too many failed logins."), std::string::npos);
+    EXPECT_FALSE(Gate("Username=bob&Password=secret-2&soapExpr=1", "", user, true, address));
+    EXPECT_NE(client_.Output().find("Too many failed logins."), std::string::npos);
+    EXPECT_TRUE(Gate("Username=bob&Password=secret-2", "", user, true, address + 1));
+    // Other names from other addresses are checked as before.
+    ASSERT_TRUE(CreateWebReportsUser(context_, "cyd", "secret-3", false));
+    EXPECT_TRUE(Gate("Username=cyd&Password=secret-3", "", user, true, address + 3));
+}
+
+// Credentials that a SOAP client sends again with every request are checked
+// against their hash once: the repeats match the record of the check and go
+// on in its session. A wrong password is checked and counted as before and
+// leaves the record alone; a password changed here or in the database, and
+// a removed user, are refused at once. Form logins are checked every time.
+TEST_F(LoginGateTest, RepeatedCredentialsAreCheckedOnceUntilThePasswordChanges) {
+    ASSERT_TRUE(CreateWebReportsUser(context_, "dee", "secret-4", false));
+    PasswordCheckPool& pool = PasswordCheckPool::Instance();
+    const std::string soap = "soapExpr=1&Username=dee&Password=";
+    WebReportsUser user;
+    const std::uint64_t before = pool.GetSlotsTaken();
+    ASSERT_TRUE(Gate(soap + "secret-4", "", user));
+    EXPECT_EQ(pool.GetSlotsTaken(), before + 1);
+    for (int repeat = 0; repeat < 3; ++repeat) EXPECT_TRUE(Gate(soap + "secret-4", "", user));
+    EXPECT_EQ(pool.GetSlotsTaken(), before + 1) << "the repeats computed no hash";
+    EXPECT_EQ(fixture_.QueryText("select count(*) from SESSION where Username = 'dee'"), "1");
+    const std::string session = ResponseCookie(kLoginSessionCookie);
+    EXPECT_EQ(user.GetStoreKey(), session);
+    // The session ended (a logout): the next request opens a new one.
+    fixture_.Execute("delete from SESSION where Username = 'dee'");
+    EXPECT_TRUE(Gate(soap + "secret-4", "", user));
+    EXPECT_TRUE(Gate(soap + "secret-4", "", user));
+    EXPECT_NE(ResponseCookie(kLoginSessionCookie), session);
+    EXPECT_EQ(fixture_.QueryText("select count(*) from SESSION where Username = 'dee'"), "1");
+    EXPECT_EQ(pool.GetSlotsTaken(), before + 1);
+    EXPECT_TRUE(Gate("Username=dee&Password=secret-4", "", user));
+    EXPECT_TRUE(Gate("Username=dee&Password=secret-4", "", user));
+    EXPECT_EQ(pool.GetSlotsTaken(), before + 3) << "form logins are checked every time";
+
+    // Wrong passwords from one address: each checked, then the address's
+    // backoff refuses even the right one, as without the record.
+    const std::uint32_t guesser = 0x0a0000e1u;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        EXPECT_FALSE(Gate(soap + "secret-5", "", user, true, guesser));
+        EXPECT_NE(client_.Output().find("Login failed."), std::string::npos);
+    }
+    EXPECT_EQ(pool.GetSlotsTaken(), before + 8);
+    EXPECT_FALSE(Gate(soap + "secret-4", "", user, true, guesser));
+    EXPECT_NE(client_.Output().find("Too many failed logins."), std::string::npos);
+    EXPECT_TRUE(Gate(soap + "secret-4", "", user));
+    EXPECT_EQ(pool.GetSlotsTaken(), before + 8) << "the wrong passwords left the record alone";
+
+    ChangeUserPassword(context_, "dee", "secret-6");
+    EXPECT_FALSE(Gate(soap + "secret-4", "", user));
+    EXPECT_TRUE(Gate(soap + "secret-6", "", user));
+    const std::uint64_t changed = pool.GetSlotsTaken();
+    EXPECT_TRUE(Gate(soap + "secret-6", "", user));
+    EXPECT_EQ(pool.GetSlotsTaken(), changed);
+
+    // Changed behind this server's back (another server on the same
+    // database), then removed.
+    fixture_.Execute("update USERS set PasswordHash = '" + HashPassword("secret-7") + "' where Username = 'dee'");
+    EXPECT_FALSE(Gate(soap + "secret-6", "", user));
+    EXPECT_TRUE(Gate(soap + "secret-7", "", user));
+    EXPECT_TRUE(Gate(soap + "secret-7", "", user));
+    fixture_.Execute("delete from USERS where Username = 'dee'");
+    EXPECT_FALSE(Gate(soap + "secret-7", "", user));
+    EXPECT_NE(client_.Output().find("Login failed."), std::string::npos);
+}
+
+// The first administrator needs a posted form with its token (and the
+// cookie that carries it) and the set-up code; a local client only.
+TEST_F(LoginGateTest, FirstAdministratorNeedsThePostedFormAndTheSetUpCode) {
+    const std::string code = StartFirstUserSetupCode();
+    const std::uint32_t local = 0x7f000001u;
+    WebReportsUser user;
+    EXPECT_FALSE(
+        Gate("NewUserUsername=root&NewUserPassword=secret-1&NewUserPassword2=secret-1&SetupCode=" + code, "", user));
+    EXPECT_NE(client_.Output().find("Please open Web Reports from the local host"), std::string::npos);
+
+    // The first-user page hands out the token in the form and in a cookie.
+    EXPECT_FALSE(Gate("", "", user, false, local));
+    const std::string secret = ResponseCookie(kFirstUserFormCookie);
+    ASSERT_EQ(secret.size(), 64u);
+    const std::string token = MakeFormToken(secret);
+    EXPECT_NE(client_.Output().find("name=\"FormToken\" value=\"" + token + "\""), std::string::npos);
+    const std::string body = client_.Output().substr(client_.Output().find("\r\n\r\n"));
+    EXPECT_EQ(body.find(secret), std::string::npos);  // only the cookie carries the secret
+    const std::string cookie = std::string(kFirstUserFormCookie) + "=" + secret;
+    const std::string form = "NewUserUsername=root&NewUserPassword=secret-1&NewUserPassword2=secret-1";
+    struct Case {
+        std::string query;
+        std::string cookie;
+        bool posted;
+        const char* refusal;
+    };
+    const Case refused[] = {
+        {form + "&SetupCode=" + code + "&FormToken=" + token, cookie, false, "only by the posted form"},
+        {form + "&SetupCode=" + code, cookie, true, "The form has expired."},
+        {form + "&SetupCode=" + code + "&FormToken=" + token, "", true, "The form has expired."},
+        {form + "&SetupCode=" + code + "&FormToken=" + std::string(64, 'a'), cookie, true, "The form has expired."},
+        {form + "&SetupCode=" + code + "&FormToken=" + secret, cookie, true, "The form has expired."},
+        {form + "&FormToken=" + token, cookie, true, "The set-up code is not correct."},
+        {form + "&SetupCode=0000-0000-0000-0000&FormToken=" + token, cookie, true, "The set-up code is not correct."},
+    };
+    for (const Case& attempt : refused) {
+        EXPECT_FALSE(Gate(attempt.query, attempt.cookie, user, attempt.posted, local)) << attempt.query;
+        EXPECT_NE(client_.Output().find(attempt.refusal), std::string::npos) << attempt.query;
+        EXPECT_EQ(fixture_.QueryText("select count(*) from USERS"), "0");
+    }
+    // The code is taken in any case, with or without its dashes.
+    std::string typed = code;
+    std::erase(typed, '-');
+    for (char& c : typed) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_FALSE(Gate(form + "&SetupCode=" + typed + "&FormToken=" + token, cookie, user, true, local));
+    EXPECT_EQ(fixture_.QueryText("select count(*) from USERS"), "1");
+    EXPECT_EQ(ResponseCookie(kLoginUserCookie), "root");
+    // The code was for one administrator only.
+    EXPECT_FALSE(MatchesFirstUserSetupCode(code));
+}
+
+}  // namespace
