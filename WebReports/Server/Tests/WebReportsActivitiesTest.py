@@ -569,6 +569,9 @@ class ActivitiesTest(BrowserTestCase):
         [pdf] = list(mail["message"].iter_attachments())
         self.assertEqual(pdf.get_content_type(), "application/pdf")
         mailed_text = self.pdf_text(pdf.get_content())
+        # The run mails its outputs before it moves its archive into place.
+        self.wait_for(lambda: [os.path.exists(os.path.join(self.archive, "BeaconPDF", run, "archive.pdf"))
+                               for run in self.runs("BeaconPDF")] == [True], 30, "the run's archived PDF")
         [run] = self.runs("BeaconPDF")
         with open(os.path.join(self.archive, "BeaconPDF", run, "archive.pdf"), "rb") as archived:
             archived_text = self.pdf_text(archived.read())
