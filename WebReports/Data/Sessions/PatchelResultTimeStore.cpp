@@ -6,8 +6,11 @@
 
 #include "Database/Interface/DatabaseConnection.h"
 #include "Database/Interface/DatabaseVersion.h"
+#include "Database/Interface/ODBCBinding.h"
+#include "Database/Interface/ODBCStatement.h"
 #include "Database/Interface/ODBCTimeStamp.h"
 #include "Database/Queries/Results/ActionResults.h"
+#include "Database/RowVersion/RowVersionColumns.h"
 #include "Store/Patchel/VNTPatchel.h"
 #include "WebReports/Base/Text/DateTimeTexts.h"
 
@@ -74,7 +77,7 @@ PatchelResultTimeStore::PatchelResultTimeStore(ComputerStore& computers, BeginDa
     : computers_(computers), beginDate_(std::move(beginDate)), empty_(computers.GetComputerIndex(), true) {}
 
 std::unique_ptr<DatabaseBackgroundTask> PatchelResultTimeStore::CreateRefreshTask(DatabaseConnection& connection) {
-    return std::make_unique<PatchelResultTimeRefresh::Task>(connection, *this, sequence_, pending_);
+    return std::make_unique<PatchelResultTimeRefresh::Task>(connection, *this, sequence_, pending_, removed_);
 }
 
 PatchelResultTimeStore::ColumnNumber PatchelResultTimeStore::ColumnOf(const VNTPatchelID& patchel) {
@@ -215,6 +218,8 @@ void PatchelResultTimeStore::ReleaseLoadSpace() {
 void PatchelResultTimeStore::ComputersChanged(const ComputerSet& added, const ComputerSet& removed) {
     if (added.empty() && removed.empty()) return;
     pending_.insert(added.begin(), added.end());
+    for (const ComputerID computer : added) removed_.erase(computer);
+    removed_.insert(removed.begin(), removed.end());
     if (!removed.empty()) {
         const ComputerIndex& index = computers_.GetComputerIndex();
         std::vector<bool> gone(index.GetTableSize(), false);
@@ -327,7 +332,7 @@ std::uint64_t PatchelResultTimeStore::EstimateMemoryUsage() const {
     size += columnOfPatchel_.size() * 32 + columnOfPatchel_.bucket_count() * 8;
     size += columnsOfComputer_.capacity() * sizeof(std::vector<ColumnNumber>);
     for (const std::vector<ColumnNumber>& list : columnsOfComputer_) size += list.capacity() * sizeof(ColumnNumber);
-    return size + 20 * pending_.size();
+    return size + 20 * (pending_.size() + removed_.size());
 }
 
 namespace PatchelResultTimeRefresh {
@@ -385,6 +390,24 @@ private:
     PatchelResultTimeRows rows_;
 };
 
+// Those of the computers whose row changed in the range and is not deleted:
+// the changed rows are read by the row-version index, as the computer
+// store's refresh reads them, and kept when they name one of the computers.
+std::set<ComputerID> FindComputersBack(SQLHDBC connection, const std::set<ComputerID>& computers,
+                                       std::uint64_t lastSequence, std::uint64_t upperBound) {
+    ODBCStatement statement(connection);
+    ODBCParameters parameters(statement);
+    BindRowVersionRange(parameters, RowVersionRangeStart(lastSequence), upperBound);
+    statement.ExecuteDirect("SELECT ComputerID FROM COMPUTERS WHERE Sequence BETWEEN ? AND ? AND IsDeleted = 0");
+    ODBCColumnReader columns(statement);
+    std::set<ComputerID> back;
+    while (columns.Fetch()) {
+        const auto computer = static_cast<ComputerID>(columns.Integer());
+        if (computers.count(computer) != 0) back.insert(computer);
+    }
+    return back;
+}
+
 }  // namespace
 
 void Task::RunOnDatabase(DatabaseConnection& connection, ForegroundTaskReceiver& receiver) {
@@ -392,6 +415,10 @@ void Task::RunOnDatabase(DatabaseConnection& connection, ForegroundTaskReceiver&
     const auto mark = static_cast<std::uint64_t>(GetDatabaseTimestamp(handle));
     RowBatcher batcher(store_, receiver, typeid(*this));
     GetChangedPatchelResultSeconds(handle, batcher, sequence_, mark);
+    if (sequence_ != 0 && !removed_.empty()) {
+        const std::set<ComputerID> back = FindComputersBack(handle, removed_, sequence_, mark);
+        pending_.insert(back.begin(), back.end());
+    }
     GetPatchelResultsOfComputers(handle, batcher, mark, pending_);
     batcher.Flush();
     receiver.Post(std::make_unique<Complete>(store_, mark, std::move(pending_)), typeid(*this));

@@ -124,7 +124,7 @@ public:
     PatchelResultTimeStore(const PatchelResultTimeStore&) = delete;
     PatchelResultTimeStore& operator=(const PatchelResultTimeStore&) = delete;
 
-    // A refresh task with a copy of the pending computers.
+    // A refresh task with a copy of the pending and the removed computers.
     std::unique_ptr<DatabaseBackgroundTask> CreateRefreshTask(DatabaseConnection& connection);
 
     void ProcessProgress(const PatchelResultTimeRows& rows);
@@ -174,6 +174,9 @@ public:
     std::uint64_t GetSequenceNumber() const { return sequence_; }
     bool IsLoaded() const { return loaded_; }
     const std::set<ComputerID>& GetPendingComputers() const { return pending_; }
+    // The computers whose results went with their deletion and that have
+    // not come back since.
+    const std::set<ComputerID>& GetRemovedComputers() const { return removed_; }
     StoreSignal& GetChangedSignal() { return changed_; }
     std::uint64_t EstimateMemoryUsage() const;
 
@@ -195,6 +198,7 @@ private:
     StoreSignal changed_;
     bool loaded_ = false;
     std::set<ComputerID> pending_;
+    std::set<ComputerID> removed_;
     ComputerGroupMembership empty_;
     const std::vector<ColumnNumber> noColumns_;
 
@@ -210,12 +214,21 @@ private:
 namespace PatchelResultTimeRefresh {
 
 // Reads the results changed since the store's sequence number, and every
-// result of the pending computers, in batches of 40,001 rows.
+// result of the pending computers and of the removed computers whose rows
+// came back (not deleted any more) in the same range, in batches of 40,001
+// rows. A computer that comes back keeps results whose rows did not move
+// while it was deleted, which the changed rows alone would never bring: they
+// are read in the refresh that brings the computer back, so that no page
+// shows it without them.
 class Task : public DatabaseBackgroundTask {
 public:
     Task(DatabaseConnection& connection, PatchelResultTimeStore& store, std::uint64_t sequence,
-         std::set<ComputerID> pending)
-        : DatabaseBackgroundTask(connection), store_(store), sequence_(sequence), pending_(std::move(pending)) {}
+         std::set<ComputerID> pending, std::set<ComputerID> removed)
+        : DatabaseBackgroundTask(connection),
+          store_(store),
+          sequence_(sequence),
+          pending_(std::move(pending)),
+          removed_(std::move(removed)) {}
 
     void RunOnDatabase(DatabaseConnection& connection, ForegroundTaskReceiver& receiver) override;
 
@@ -223,6 +236,7 @@ private:
     PatchelResultTimeStore& store_;
     std::uint64_t sequence_;
     std::set<ComputerID> pending_;
+    std::set<ComputerID> removed_;
 };
 
 class Progress : public ForegroundTask {

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -198,6 +200,176 @@ TEST_F(SessionGlobalStateTest, ARefreshOfALoadedDatabaseIsAppliedWhole) {
     ASSERT_TRUE(done);
     EXPECT_EQ(observe(), after);
     for (const auto& pair : seen) EXPECT_TRUE(pair == before || pair == after) << pair.first << pair.second;
+}
+
+// What a loaded session shows of one computer, beside the counts every
+// Patchel's column keeps among all computers and among a login's visible
+// ones.
+struct ComputerView {
+    bool known = false;
+    std::map<std::string, bool> patchels;              // "site id" -> relevant
+    std::map<std::string, std::string> properties;     // "site analysis property" -> values
+    std::map<std::string, std::string> patchelCounts;  // "site id" -> "results relevant"
+    std::map<std::string, std::string> visibleCounts;  // the same among the admin's visible computers
+
+    friend bool operator==(const ComputerView&, const ComputerView&) = default;
+};
+
+void PrintTo(const ComputerView& view, std::ostream* out) {
+    *out << (view.known ? "known" : "unknown") << "; Patchels:";
+    for (const auto& [key, relevant] : view.patchels) *out << " " << key << "=" << relevant;
+    *out << "; properties:";
+    for (const auto& [key, values] : view.properties) *out << " " << key << "=" << values;
+    *out << "; counts:";
+    for (const auto& [key, counts] : view.patchelCounts) *out << " " << key << "=" << counts;
+    *out << "; visible counts:";
+    for (const auto& [key, counts] : view.visibleCounts) *out << " " << key << "=" << counts;
+}
+
+std::string PatchelKey(const VNTPatchelID& patchel) {
+    return std::to_string(patchel.Site) + " " + std::to_string(patchel.ID);
+}
+std::string PropertyKey(const RetrievedPropertyID& property) {
+    return std::to_string(property.SiteID) + " " + std::to_string(property.AnalysisID) + " " +
+           std::to_string(property.PropertyID);
+}
+
+ComputerView ViewOfComputer(SessionGlobalState& state, ComputerID computer) {
+    ComputerView view;
+    WebReportsDataContext context(state, nullptr);
+    context.SetUser("admin", "key-1");
+    context.PrepareVisibleSets();
+    const SharedVisibleComputerSet visible = context.GetVisibleComputerSets().at(0);
+    SessionsSnapshot snapshot;
+    EXPECT_TRUE(state.GetSessions(snapshot));
+    WebReportsSession& session = *snapshot.sessions->at(0);
+    view.known = session.GetComputerStore().GetComputerIDs().count(computer) != 0;
+    const PatchelResultTimeStore& results = session.GetPatchelResultTimeStore();
+    const std::shared_ptr<const PatchelResultCountTable> counts = results.CountVisibleResults(visible);
+    for (PatchelResultTimeStore::ColumnNumber number = 0; number < results.GetColumnCount(); ++number) {
+        const PatchelResultColumn& column = results.GetColumn(number);
+        const std::string key = PatchelKey(column.GetPatchel());
+        if (column.Size() != 0)
+            view.patchelCounts[key] = std::to_string(column.Size()) + " " + std::to_string(column.CountRelevant());
+        const PatchelResultCounts& shown = counts->at(number);
+        if (shown.relevant + shown.other != 0)
+            view.visibleCounts[key] =
+                std::to_string(shown.relevant + shown.other) + " " + std::to_string(shown.relevant);
+        if (const StoredPatchelResult* result = results.FindResult(column.GetPatchel(), computer))
+            view.patchels[key] = result->IsRelevant();
+    }
+    RetrievedPropertyResultStore& properties = session.GetRetrievedPropertyResultStore();
+    for (const auto& [id, property] : session.GetRetrievedPropertyStore().GetProperties()) {
+        const RetrievedPropertyResultPtr result = properties.GetResult(id, computer, 0);
+        if (!result) continue;
+        std::string values = result->IsFailure() ? "failure" : "";
+        for (std::size_t value = 0; value < result->GetValueCount(); ++value) values += "|" + result->GetValue(value);
+        view.properties[PropertyKey(id)] = values;
+    }
+    return view;
+}
+
+// A computer the console removes (delete_computer) and that later reports
+// again (the filling service writes its row with IsDeleted 0) comes back
+// whole in the refresh that finds it back: the Patchel results and
+// property results its unchanged rows hold, and every count over them, as
+// the database holds them, though none of those rows moved.
+TEST_F(SessionGlobalStateTest, AComputerThatReportsAgainAfterItsRemovalComesBackWhole) {
+    constexpr ComputerID kComputer = 1003;
+    SessionGlobalState state(configuration_);
+    ASSERT_TRUE(state.ConnectDatabase(Good(), false));
+    state.ServiceForegroundTasks();
+    LoadAll(state);
+    RefreshToTheEnd(state, false);
+    // Every property the session knows is a loaded set, as the pages that
+    // showed them left it.
+    std::set<std::string> known;
+    {
+        SessionsSnapshot snapshot;
+        ASSERT_TRUE(state.GetSessions(snapshot));
+        WebReportsSession& session = *snapshot.sessions->at(0);
+        for (const auto& [id, property] : session.GetRetrievedPropertyStore().GetProperties()) {
+            session.GetRetrievedPropertyResultStore().GetResultSet(id, ResultLoadFlags::LoadAtOnce);
+            known.insert(PropertyKey(id));
+        }
+    }
+    RefreshToTheEnd(state, false);
+
+    // What the database holds of the computer and its Patchels, with the
+    // computer counted while it is not deleted.
+    const std::string computer = std::to_string(kComputer);
+    const auto databaseView = [&] {
+        ComputerView view;
+        view.known = Count("select count(*) from COMPUTERS where IsDeleted = 0 and ComputerID = " + computer) == 1;
+        const std::string live =
+            " from PATCHELRESULTS r join SITENAMEMAP m on m.SiteID = r.SiteID and m.IsDeleted = 0 join COMPUTERS c "
+            "on c.ComputerID = r.ComputerID and c.IsDeleted = 0 ";
+        for (const std::string& row : QueryColumn("select r.SiteID || ' ' || r.ID || ' ' || r.IsRelevant" + live +
+                                                  "where r.ComputerID = " + computer))
+            view.patchels[row.substr(0, row.rfind(' '))] = row.back() == '1';
+        for (const std::string& row : QueryColumn("select r.SiteID || ' ' || r.ID || ':' || count(*) || ' ' || "
+                                                  "sum(r.IsRelevant)" +
+                                                  live + "group by r.SiteID, r.ID")) {
+            view.patchelCounts[row.substr(0, row.find(':'))] = row.substr(row.find(':') + 1);
+            view.visibleCounts[row.substr(0, row.find(':'))] = row.substr(row.find(':') + 1);
+        }
+        return view;
+    };
+    // The property results are compared with what the session read before
+    // the removal, and their number with the rows.
+    const auto withoutProperties = [](ComputerView view) {
+        view.properties.clear();
+        return view;
+    };
+
+    const ComputerView before = ViewOfComputer(state, kComputer);
+    ASSERT_TRUE(before.known);
+    ASSERT_FALSE(before.patchels.empty());
+    ASSERT_FALSE(before.properties.empty());
+    EXPECT_EQ(withoutProperties(before), databaseView());
+    std::set<std::string> answered;
+    for (const std::string& row : QueryColumn("select SiteID || ' ' || AnalysisID || ' ' || PropertyID from "
+                                              "QUESTIONRESULTS where ComputerID = " +
+                                              computer))
+        if (known.count(row) != 0) answered.insert(row);
+    std::set<std::string> shown;
+    for (const auto& [key, values] : before.properties) shown.insert(key);
+    EXPECT_EQ(shown, answered) << "a result of every property the session knows that the computer answered";
+
+    Execute("select delete_computer(" + computer + ")");
+    RefreshToTheEnd(state, false);
+    RefreshToTheEnd(state, false);
+    const ComputerView removed = ViewOfComputer(state, kComputer);
+    EXPECT_FALSE(removed.known);
+    EXPECT_TRUE(removed.patchels.empty());
+    EXPECT_TRUE(removed.properties.empty());
+    EXPECT_EQ(withoutProperties(removed), databaseView());
+
+    // The computer reports again, with nothing new: the filling service
+    // writes the report's computer row (update_computers, which takes it
+    // out of the deleted ones) and no result row.
+    const std::string stamps =
+        "select max(Sequence) || ' ' || count(*) from PATCHELRESULTS where ComputerID = " + computer;
+    const std::string stampsBefore = QueryText(stamps);
+    Execute("select update_computers(" + computer + ", localtimestamp(0), 2)");
+    ASSERT_EQ(QueryText("select IsDeleted from COMPUTERS where ComputerID = " + computer), "0");
+    ASSERT_EQ(QueryText(stamps), stampsBefore) << "no Patchel result of the computer was written again";
+
+    // The refresh that brings the computer back brings what it holds.
+    RefreshToTheEnd(state, false);
+    const ComputerView restored = ViewOfComputer(state, kComputer);
+    EXPECT_EQ(withoutProperties(restored), databaseView());
+    EXPECT_EQ(restored.properties, before.properties);
+    EXPECT_EQ(restored, before);
+    {
+        SessionsSnapshot snapshot;
+        ASSERT_TRUE(state.GetSessions(snapshot));
+        const PatchelResultTimeStore& results = snapshot.sessions->at(0)->GetPatchelResultTimeStore();
+        EXPECT_TRUE(results.GetPendingComputers().empty()) << "read once, not again by the next refresh";
+        EXPECT_TRUE(results.GetRemovedComputers().empty());
+    }
+    RefreshToTheEnd(state, false);
+    EXPECT_EQ(ViewOfComputer(state, kComputer), before);
 }
 
 // A session's statements run without a time limit unless the settings give
