@@ -1,20 +1,25 @@
 #include "Store/ActionResult/ActionResultRefresh.h"
 
 #include "Database/Interface/DatabaseConnection.h"
+#include "Database/Interface/ODBCBinding.h"
+#include "Database/Interface/ODBCStatement.h"
+#include "Database/RowVersion/RowVersionColumns.h"
 
 // Made here, with the task, so the store builds without the queries.
 std::unique_ptr<DatabaseBackgroundTask> ActionResultStore::CreateRefreshTask(DatabaseConnection& connection) {
-    return std::make_unique<ActionResultRefresh::AdminTask>(connection, *this, sequence_, pendingComputers_);
+    return std::make_unique<ActionResultRefresh::AdminTask>(connection, *this, sequence_, pendingComputers_,
+                                                            removedComputers_);
 }
 
 namespace ActionResultRefresh {
 
 Task::Task(DatabaseConnection& connection, ActionResultStore& store, std::int64_t sequence,
-           ComputerIDSet computersToLoad)
+           ComputerIDSet computersToLoad, ComputerIDSet removedComputers)
     : DatabaseBackgroundTask(connection),
       store_(store),
       sequence_(sequence),
-      computersToLoad_(std::move(computersToLoad)) {
+      computersToLoad_(std::move(computersToLoad)),
+      removedComputers_(std::move(removedComputers)) {
     batch_.reserve(batchLimit_);
 }
 
@@ -35,11 +40,38 @@ void Task::PostBatch() {
     batch_.reserve(batchLimit_);
 }
 
+namespace {
+
+// Those of the computers whose row changed in the range and is not deleted:
+// the changed rows are read by the row-version index, as the computer
+// store's refresh reads them, and kept when they name one of the computers.
+ComputerIDSet FindComputersBack(SQLHDBC connection, const ComputerIDSet& computers, std::uint64_t lastSequence,
+                                std::uint64_t upperBound) {
+    ODBCStatement statement(connection);
+    ODBCParameters parameters(statement);
+    BindRowVersionRange(parameters, RowVersionRangeStart(lastSequence), upperBound);
+    statement.ExecuteDirect("SELECT ComputerID FROM COMPUTERS WHERE Sequence BETWEEN ? AND ? AND IsDeleted = 0");
+    ODBCColumnReader columns(statement);
+    ComputerIDSet back;
+    while (columns.Fetch()) {
+        const auto computer = static_cast<ComputerID>(columns.Integer());
+        if (computers.count(computer) != 0) back.insert(computer);
+    }
+    return back;
+}
+
+}  // namespace
+
 void AdminTask::RunOnDatabase(DatabaseConnection& connection, ForegroundTaskReceiver& receiver) {
     receiver_ = &receiver;
     const SQLHDBC handle = connection.GetODBCHandle();
     const auto upper =
         static_cast<std::int64_t>(GetChangedActionResults(handle, *this, static_cast<std::uint64_t>(sequence_), 0));
+    if (sequence_ != 0 && !removedComputers_.empty()) {
+        const ComputerIDSet back = FindComputersBack(handle, removedComputers_, static_cast<std::uint64_t>(sequence_),
+                                                     static_cast<std::uint64_t>(upper));
+        computersToLoad_.insert(back.begin(), back.end());
+    }
     GetActionResultsOfComputers(handle, *this, static_cast<std::uint64_t>(upper), computersToLoad_);
     if (!batch_.empty()) PostBatch();
     receiver.Post(std::make_unique<Complete>(upper, computersToLoad_, store_), typeid(*this));

@@ -1,8 +1,13 @@
 #pragma once
 // The action-result store's refresh: on the worker, the results changed
 // after the store's sequence number and every result of the computers that
-// were pending when the task was made, in batches of 20000 rows; on the
-// background thread, the batches and then the completion.
+// were pending when the task was made, and of the removed computers whose
+// rows came back (not deleted any more) in the same range, in batches of
+// 20000 rows; on the background thread, the batches and then the completion.
+// A computer that comes back keeps results whose rows did not move while it
+// was deleted, which the changed rows alone would never bring: they are read
+// in the refresh that brings the computer back, so that no page shows it
+// without them.
 
 #include <cstdint>
 #include <typeinfo>
@@ -15,10 +20,10 @@ namespace ActionResultRefresh {
 
 class Task : public DatabaseBackgroundTask, public ActionResultsRowReceiver {
 public:
-    // The sequence number and the pending computers are copies taken when the
-    // task is made, so the worker never reads the store.
-    Task(DatabaseConnection& connection, ActionResultStore& store, std::int64_t sequence,
-         ComputerIDSet computersToLoad);
+    // The sequence number, the pending and the removed computers are copies
+    // taken when the task is made, so the worker never reads the store.
+    Task(DatabaseConnection& connection, ActionResultStore& store, std::int64_t sequence, ComputerIDSet computersToLoad,
+         ComputerIDSet removedComputers);
 
     // The row receiver: one refresh row per fetched row; a full batch is
     // posted at once.
@@ -32,6 +37,7 @@ protected:
     std::int64_t sequence_;
     ActionResultRefreshRows batch_;
     ComputerIDSet computersToLoad_;
+    ComputerIDSet removedComputers_;
     ForegroundTaskReceiver* receiver_ = nullptr;
 };
 

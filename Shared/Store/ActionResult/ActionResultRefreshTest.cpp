@@ -89,4 +89,34 @@ TEST_F(ActionResultRefreshTest, ANewComputerHasAllItsResultsLoaded) {
     EXPECT_EQ(results_.GetResult(11, 3)->GetState(), 2);
 }
 
+// A computer the console removes and that reports again with nothing new:
+// the filling service writes only its row, undeleted, and its result rows
+// keep the row versions they had, so only a whole read brings them back.
+TEST_F(ActionResultRefreshTest, AComputerBackFromItsRemovalHasAllItsResultsReadInTheRefreshThatFindsIt) {
+    AddResult(1, 10, 2);
+    AddResult(3, 10, 5);
+    AddResult(3, 11, 2);
+    Refresh();
+    ASSERT_TRUE(results_.HasResult(10, 3));
+
+    Execute("select delete_computer(3)");
+    Refresh();
+    results_.ComputersChanged({}, {3});
+    EXPECT_FALSE(results_.HasResult(10, 3));
+    EXPECT_EQ(results_.GetRemovedComputers(), ComputerIDSet{3});
+    Refresh();
+    EXPECT_FALSE(results_.HasResult(10, 3)) << "still deleted: nothing read";
+
+    Execute("select update_computers(3, localtimestamp(0), 2)");
+    Refresh();
+    ASSERT_TRUE(results_.HasResult(10, 3)) << "read in the refresh that finds the computer back";
+    EXPECT_EQ(results_.GetResult(10, 3)->GetState(), 5);
+    EXPECT_EQ(results_.GetResult(11, 3)->GetState(), 2);
+    EXPECT_EQ(results_.GetResult(10, 1)->GetState(), 2);
+
+    // The computer store announces it in that refresh: remembered no more.
+    results_.ComputersChanged({3}, {});
+    EXPECT_TRUE(results_.GetRemovedComputers().empty());
+}
+
 }  // namespace

@@ -113,6 +113,8 @@ void ActionResultStore::ComputersChanged(const ComputerIDSet& added, const Compu
     {
         PerformanceScope scope("ActionResultStore::ComputersChanged");
         pendingComputers_.insert(added.begin(), added.end());
+        for (ComputerID computer : added) removedComputers_.erase(computer);
+        removedComputers_.insert(removed.begin(), removed.end());
         ClearCaches();
         if (!removed.empty())
             for (auto& [action, entry] : results_)
@@ -208,7 +210,7 @@ std::uint64_t ActionResultStore::EstimateResultsMapSize() const {
 
 std::uint64_t ActionResultStore::EstimateHeapSize() const {
     std::uint64_t bytes = EstimateResultsMapSize();
-    bytes += (pendingComputers_.size() + pendingGroups_.size()) * kSetMemberCost;
+    bytes += (pendingComputers_.size() + removedComputers_.size() + pendingGroups_.size()) * kSetMemberCost;
     for (const PerActionCache& cache : caches_) bytes += cache.Size() * kEntryCost + cache.BucketCount() * kBucketCost;
     return bytes + SharedActionResultSet::EstimateHeapSize();
 }

@@ -3,8 +3,9 @@
 // ActionResult values, plus the composite results of multiple-action groups
 // made from their members. Kept current incrementally: each refresh reads the
 // rows newer than the store's sequence number and every result of the
-// computers the computer store has just added. Changes happen on the
-// session's background thread only.
+// computers the computer store has just added, and of the removed computers
+// whose rows came back undeleted in the refresh's range. Changes happen on
+// the session's background thread only.
 
 #include "Sharewell/Threads/Signal.h"
 
@@ -62,7 +63,8 @@ public:
     ActionResultStore(const ActionResultStore&) = delete;
     ActionResultStore& operator=(const ActionResultStore&) = delete;
 
-    // A refresh task with a copy of the pending computers (ActionResultRefresh.h).
+    // A refresh task with a copy of the pending and the removed computers
+    // (ActionResultRefresh.h).
     std::unique_ptr<DatabaseBackgroundTask> CreateRefreshTask(DatabaseConnection& connection);
 
     void ProcessResultRefreshProgress(const ActionResultRefreshRows& rows);
@@ -81,6 +83,9 @@ public:
     std::int64_t GetSequenceNumber() const { return sequence_; }
     bool IsLoaded() const { return loaded_; }
     const ComputerIDSet& GetPendingComputers() const { return pendingComputers_; }
+    // The computers whose results went with their deletion and that have not
+    // come back since.
+    const ComputerIDSet& GetRemovedComputers() const { return removedComputers_; }
     const ActionIDSet& GetPendingGroups() const { return pendingGroups_; }
 
     // NoSuchActionID when the store holds nothing for the action.
@@ -115,6 +120,7 @@ private:
     std::unordered_map<ActionID, ActionEntry> results_;
     std::int64_t sequence_ = 0;
     ComputerIDSet pendingComputers_;
+    ComputerIDSet removedComputers_;
     bool loaded_ = false;
     PerActionCache caches_[3];
     ActionIDSet pendingGroups_;

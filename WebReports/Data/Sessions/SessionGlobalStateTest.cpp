@@ -208,6 +208,7 @@ TEST_F(SessionGlobalStateTest, ARefreshOfALoadedDatabaseIsAppliedWhole) {
 struct ComputerView {
     bool known = false;
     std::map<std::string, bool> patchels;              // "site id" -> relevant
+    std::map<ActionID, std::string> actions;           // action -> "state tries retries line"
     std::map<std::string, std::string> properties;     // "site analysis property" -> values
     std::map<std::string, std::string> patchelCounts;  // "site id" -> "results relevant"
     std::map<std::string, std::string> visibleCounts;  // the same among the admin's visible computers
@@ -218,6 +219,8 @@ struct ComputerView {
 void PrintTo(const ComputerView& view, std::ostream* out) {
     *out << (view.known ? "known" : "unknown") << "; Patchels:";
     for (const auto& [key, relevant] : view.patchels) *out << " " << key << "=" << relevant;
+    *out << "; actions:";
+    for (const auto& [action, result] : view.actions) *out << " " << action << "=" << result;
     *out << "; properties:";
     for (const auto& [key, values] : view.properties) *out << " " << key << "=" << values;
     *out << "; counts:";
@@ -258,6 +261,14 @@ ComputerView ViewOfComputer(SessionGlobalState& state, ComputerID computer) {
         if (const StoredPatchelResult* result = results.FindResult(column.GetPatchel(), computer))
             view.patchels[key] = result->IsRelevant();
     }
+    const ActionResultStore& actions = session.GetActionResultStore();
+    for (const auto& [action, entry] : actions.GetResults()) {
+        const auto found = entry.computers.find(computer);
+        if (found == entry.computers.end()) continue;
+        const ActionResult& result = *found->second;
+        view.actions[action] = std::to_string(result.GetState()) + " " + std::to_string(result.GetTryCount()) + " " +
+                               std::to_string(result.GetRetryCount()) + " " + std::to_string(result.GetLineNumber());
+    }
     RetrievedPropertyResultStore& properties = session.GetRetrievedPropertyResultStore();
     for (const auto& [id, property] : session.GetRetrievedPropertyStore().GetProperties()) {
         const RetrievedPropertyResultPtr result = properties.GetResult(id, computer, 0);
@@ -271,11 +282,14 @@ ComputerView ViewOfComputer(SessionGlobalState& state, ComputerID computer) {
 
 // A computer the console removes (delete_computer) and that later reports
 // again (the filling service writes its row with IsDeleted 0) comes back
-// whole in the refresh that finds it back: the Patchel results and
-// property results its unchanged rows hold, and every count over them, as
-// the database holds them, though none of those rows moved.
+// whole in the refresh that finds it back: the Patchel results, action
+// results and property results its unchanged rows hold, and every count
+// over them, as the database holds them, though none of those rows moved.
 TEST_F(SessionGlobalStateTest, AComputerThatReportsAgainAfterItsRemovalComesBackWhole) {
     constexpr ComputerID kComputer = 1003;
+    // The console created the reported actions: their flags rows, without
+    // which a computer's results are never read whole.
+    Execute("select action_create(ActionID) from (select distinct ActionID from ACTIONRESULTS) a");
     SessionGlobalState state(configuration_);
     ASSERT_TRUE(state.ConnectDatabase(Good(), false));
     state.ServiceForegroundTasks();
@@ -307,6 +321,13 @@ TEST_F(SessionGlobalStateTest, AComputerThatReportsAgainAfterItsRemovalComesBack
         for (const std::string& row : QueryColumn("select r.SiteID || ' ' || r.ID || ' ' || r.IsRelevant" + live +
                                                   "where r.ComputerID = " + computer))
             view.patchels[row.substr(0, row.rfind(' '))] = row.back() == '1';
+        for (const std::string& row : QueryColumn(
+                 "select r.ActionID || ':' || r.State || ' ' || r.TryCount || ' ' || r.RetryCount || ' ' || "
+                 "r.LineNumber from ACTIONRESULTS r join ACTION_FLAGS f on f.ActionID = r.ActionID and f.IsDeleted = 0 "
+                 "join COMPUTERS c on c.ComputerID = r.ComputerID and c.IsDeleted = 0 where r.ComputerID = " +
+                 computer))
+            view.actions[static_cast<ActionID>(std::stoul(row.substr(0, row.find(':'))))] =
+                row.substr(row.find(':') + 1);
         for (const std::string& row : QueryColumn("select r.SiteID || ' ' || r.ID || ':' || count(*) || ' ' || "
                                                   "sum(r.IsRelevant)" +
                                                   live + "group by r.SiteID, r.ID")) {
@@ -325,6 +346,7 @@ TEST_F(SessionGlobalStateTest, AComputerThatReportsAgainAfterItsRemovalComesBack
     const ComputerView before = ViewOfComputer(state, kComputer);
     ASSERT_TRUE(before.known);
     ASSERT_FALSE(before.patchels.empty());
+    ASSERT_FALSE(before.actions.empty());
     ASSERT_FALSE(before.properties.empty());
     EXPECT_EQ(withoutProperties(before), databaseView());
     std::set<std::string> answered;
@@ -342,6 +364,7 @@ TEST_F(SessionGlobalStateTest, AComputerThatReportsAgainAfterItsRemovalComesBack
     const ComputerView removed = ViewOfComputer(state, kComputer);
     EXPECT_FALSE(removed.known);
     EXPECT_TRUE(removed.patchels.empty());
+    EXPECT_TRUE(removed.actions.empty());
     EXPECT_TRUE(removed.properties.empty());
     EXPECT_EQ(withoutProperties(removed), databaseView());
 
@@ -351,9 +374,13 @@ TEST_F(SessionGlobalStateTest, AComputerThatReportsAgainAfterItsRemovalComesBack
     const std::string stamps =
         "select max(Sequence) || ' ' || count(*) from PATCHELRESULTS where ComputerID = " + computer;
     const std::string stampsBefore = QueryText(stamps);
+    const std::string actionStamps =
+        "select max(Sequence) || ' ' || count(*) from ACTIONRESULTS where ComputerID = " + computer;
+    const std::string actionStampsBefore = QueryText(actionStamps);
     Execute("select update_computers(" + computer + ", localtimestamp(0), 2)");
     ASSERT_EQ(QueryText("select IsDeleted from COMPUTERS where ComputerID = " + computer), "0");
     ASSERT_EQ(QueryText(stamps), stampsBefore) << "no Patchel result of the computer was written again";
+    ASSERT_EQ(QueryText(actionStamps), actionStampsBefore) << "no action result of the computer was written again";
 
     // The refresh that brings the computer back brings what it holds.
     RefreshToTheEnd(state, false);
@@ -367,6 +394,9 @@ TEST_F(SessionGlobalStateTest, AComputerThatReportsAgainAfterItsRemovalComesBack
         const PatchelResultTimeStore& results = snapshot.sessions->at(0)->GetPatchelResultTimeStore();
         EXPECT_TRUE(results.GetPendingComputers().empty()) << "read once, not again by the next refresh";
         EXPECT_TRUE(results.GetRemovedComputers().empty());
+        const ActionResultStore& actions = snapshot.sessions->at(0)->GetActionResultStore();
+        EXPECT_TRUE(actions.GetPendingComputers().empty()) << "read once, not again by the next refresh";
+        EXPECT_TRUE(actions.GetRemovedComputers().empty());
     }
     RefreshToTheEnd(state, false);
     EXPECT_EQ(ViewOfComputer(state, kComputer), before);
