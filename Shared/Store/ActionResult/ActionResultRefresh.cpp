@@ -1,9 +1,7 @@
 #include "Store/ActionResult/ActionResultRefresh.h"
 
 #include "Database/Interface/DatabaseConnection.h"
-#include "Database/Interface/ODBCBinding.h"
-#include "Database/Interface/ODBCStatement.h"
-#include "Database/RowVersion/RowVersionColumns.h"
+#include "Database/Queries/Computers/ComputerQueries.h"
 
 // Made here, with the task, so the store builds without the queries.
 std::unique_ptr<DatabaseBackgroundTask> ActionResultStore::CreateRefreshTask(DatabaseConnection& connection) {
@@ -39,28 +37,6 @@ void Task::PostBatch() {
     batch_ = ActionResultRefreshRows();
     batch_.reserve(batchLimit_);
 }
-
-namespace {
-
-// Those of the computers whose row changed in the range and is not deleted:
-// the changed rows are read by the row-version index, as the computer
-// store's refresh reads them, and kept when they name one of the computers.
-ComputerIDSet FindComputersBack(SQLHDBC connection, const ComputerIDSet& computers, std::uint64_t lastSequence,
-                                std::uint64_t upperBound) {
-    ODBCStatement statement(connection);
-    ODBCParameters parameters(statement);
-    BindRowVersionRange(parameters, RowVersionRangeStart(lastSequence), upperBound);
-    statement.ExecuteDirect("SELECT ComputerID FROM COMPUTERS WHERE Sequence BETWEEN ? AND ? AND IsDeleted = 0");
-    ODBCColumnReader columns(statement);
-    ComputerIDSet back;
-    while (columns.Fetch()) {
-        const auto computer = static_cast<ComputerID>(columns.Integer());
-        if (computers.count(computer) != 0) back.insert(computer);
-    }
-    return back;
-}
-
-}  // namespace
 
 void AdminTask::RunOnDatabase(DatabaseConnection& connection, ForegroundTaskReceiver& receiver) {
     receiver_ = &receiver;

@@ -6,11 +6,9 @@
 
 #include "Database/Interface/DatabaseConnection.h"
 #include "Database/Interface/DatabaseVersion.h"
-#include "Database/Interface/ODBCBinding.h"
-#include "Database/Interface/ODBCStatement.h"
 #include "Database/Interface/ODBCTimeStamp.h"
+#include "Database/Queries/Computers/ComputerQueries.h"
 #include "Database/Queries/Results/ActionResults.h"
-#include "Database/RowVersion/RowVersionColumns.h"
 #include "Store/Patchel/VNTPatchel.h"
 #include "WebReports/Base/Text/DateTimeTexts.h"
 
@@ -389,24 +387,6 @@ private:
     const std::type_info& tag_;
     PatchelResultTimeRows rows_;
 };
-
-// Those of the computers whose row changed in the range and is not deleted:
-// the changed rows are read by the row-version index, as the computer
-// store's refresh reads them, and kept when they name one of the computers.
-std::set<ComputerID> FindComputersBack(SQLHDBC connection, const std::set<ComputerID>& computers,
-                                       std::uint64_t lastSequence, std::uint64_t upperBound) {
-    ODBCStatement statement(connection);
-    ODBCParameters parameters(statement);
-    BindRowVersionRange(parameters, RowVersionRangeStart(lastSequence), upperBound);
-    statement.ExecuteDirect("SELECT ComputerID FROM COMPUTERS WHERE Sequence BETWEEN ? AND ? AND IsDeleted = 0");
-    ODBCColumnReader columns(statement);
-    std::set<ComputerID> back;
-    while (columns.Fetch()) {
-        const auto computer = static_cast<ComputerID>(columns.Integer());
-        if (computers.count(computer) != 0) back.insert(computer);
-    }
-    return back;
-}
 
 }  // namespace
 

@@ -31,6 +31,21 @@ std::uint64_t FetchComputerChanges(SQLHDBC connection, ComputersRowReceiver& rec
     return upper;
 }
 
+std::set<ComputerID> FindComputersBack(SQLHDBC connection, const std::set<ComputerID>& computers,
+                                       std::uint64_t lastSequence, std::uint64_t mark) {
+    ODBCStatement statement(connection);
+    ODBCParameters parameters(statement);
+    BindRowVersionRange(parameters, RowVersionRangeStart(lastSequence), mark);
+    statement.ExecuteDirect("SELECT ComputerID FROM COMPUTERS WHERE Sequence BETWEEN ? AND ? AND IsDeleted = 0");
+    ODBCColumnReader columns(statement);
+    std::set<ComputerID> back;
+    while (columns.Fetch()) {
+        const auto computer = static_cast<ComputerID>(columns.Integer());
+        if (computers.count(computer) != 0) back.insert(computer);
+    }
+    return back;
+}
+
 void FetchUserInfos(SQLHDBC connection, std::vector<UserInfo>& users, bool readPasswordState) {
     std::string query = "select UserID, Username, IsMaster, UserCreationTime, LastLoginTime, UnmanagedAssetPrivilege";
     // Only whether a password is stored is read, never the password.

@@ -7,8 +7,10 @@
 #include <sqlext.h>
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
+#include "Database/Objects/StoreIdentities.h"
 #include "Database/Queries/Computers/UserInfo.h"
 
 struct ComputerRow {
@@ -29,6 +31,14 @@ public:
 // master operator. Returns the mark.
 std::uint64_t FetchComputerChanges(SQLHDBC connection, ComputersRowReceiver& receiver, std::uint64_t lastSequence,
                                    std::int32_t operatorID);
+
+// Those of the computers whose row changed from RowVersionRangeStart(last) to
+// the mark and is not deleted: a removed computer that reported again, whose
+// result rows kept the row versions they had, so a store reads it whole. The
+// changed rows are read by the row-version index, as FetchComputerChanges
+// reads them.
+std::set<ComputerID> FindComputersBack(SQLHDBC connection, const std::set<ComputerID>& computers,
+                                       std::uint64_t lastSequence, std::uint64_t mark);
 
 // Appends every user not deleted. With `readPasswordState`, a user whose
 // password is NULL is marked so; the password itself is never kept.
