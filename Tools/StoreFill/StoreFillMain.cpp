@@ -12,10 +12,11 @@
 // The service's "critical" and "debug" logs go to the error stream, so a
 // report the passes drop is said there with the service's own line.
 //
-// Exit status 0 when every report went in; 1 when a report was dropped or
-// reports are left in the buffer folder afterwards (the files handed back
-// for reuse aside), with a line on the error stream that counts them; 2 for
-// a wrong call or an error.
+// Exit status 0 when the passes refused no report and none is left in the
+// buffer folder afterwards (the files handed back for reuse aside); 1 when
+// a report was refused or reports are left, with a line on the error stream
+// that counts them; 2 for a wrong call or an error. A file kept as a bad
+// document is said by its "critical" line only.
 
 #include <atomic>
 #include <cstdint>
