@@ -17,6 +17,7 @@
 #include "ReportIngest/Buffer/ChangeWait.h"
 #include "ReportIngest/Buffer/DirectoryChangeNotification.h"
 #include "ReportIngest/Interruptor/ReportIngestInterruptor.h"
+#include "ReportIngest/Queries/ReportNumberLookup.h"
 #include "ReportIngest/Queries/SiteContentLookups.h"
 #include "ReportIngest/Replication/Replicate.h"
 #include "ReportIngest/Service/DatabaseWaits.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ReportIngest/Batches/FillTestDatabase.h"
+#include "ReportIngest/Queries/ReportNumberLookup.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -57,6 +58,19 @@ protected:
     RowTexts DatabaseComputers() {
         const std::vector<std::string> rows = QueryColumn("select ComputerID from COMPUTERS where IsDeleted = 0");
         return RowTexts(rows.begin(), rows.end());
+    }
+    // Each computer's report number, as "ComputerID:ReportNumber".
+    RowTexts DatabaseReportNumbers() {
+        const std::vector<std::string> rows = QueryColumn("select ComputerID || ':' || ReportNumber from COMPUTERS");
+        return RowTexts(rows.begin(), rows.end());
+    }
+    // The report numbers the generator's computers sent last.
+    static RowTexts SentReportNumbers(const ReportGenerator& generator) {
+        RowTexts rows;
+        for (std::uint32_t index = 0; index < generator.GetOptions().ComputerCount; ++index)
+            rows.insert(std::to_string(generator.ComputerID(index)) + ":" +
+                        std::to_string(generator.LastReportNumber(index)));
+        return rows;
     }
     RowTexts DatabaseActionResults() {
         const std::vector<std::string> rows = QueryColumn(
@@ -131,8 +145,13 @@ TEST_F(StoreDeploymentTest, StoresLoadWholeThenFollowInsertsUpdatesAndDeletes) {
         EXPECT_TRUE(session->actions.GetAction(action).IsSignatureVerified()) << action;
     EXPECT_EQ(session->users.GetUsers().size(), 1U);
 
-    // Updates: every computer reports again.
+    // Updates: every computer reports again; each row takes the report's
+    // number.
+    const RowTexts numbersOfTheFullReports = DatabaseReportNumbers();
+    ASSERT_EQ(numbersOfTheFullReports, SentReportNumbers(generator));
     Fill(generator.MakeRound(false));
+    EXPECT_EQ(DatabaseReportNumbers(), SentReportNumbers(generator));
+    EXPECT_NE(DatabaseReportNumbers(), numbersOfTheFullReports);
     session->RunRound();
     ExpectStoresMatchTheDatabase(*session, "after the next reports");
 
@@ -198,7 +217,12 @@ TEST_F(StoreDeploymentTest, StoresLoadWholeThenFollowInsertsUpdatesAndDeletes) {
     ExecuteSQLStatement(writer->GetODBCHandle(),
                         "update QUESTIONRESULTS set ResultsText = E'renamed\\n' where ComputerID = 1001 and "
                         "SiteID = 1 and AnalysisID = 1 and PropertyID = 1");
-    Fill(generator.MakeRound(false));
+    // Meanwhile the other computers report again (1001's rows wait for the
+    // writer, which holds them).
+    std::vector<std::string> others;
+    for (std::uint32_t index = 0; index < options.ComputerCount; ++index)
+        if (generator.ComputerID(index) != 1001) others.push_back(generator.MakeReport(index, false));
+    Fill(others);
     session->RunRound();
     EXPECT_NE(session->results.GetResult(kFirstAction, 1001)->GetTryCount(), 9) << "not committed yet";
     EXPECT_NE(session->ComputerName(1001), std::optional<std::string>("renamed"));
@@ -208,6 +232,52 @@ TEST_F(StoreDeploymentTest, StoresLoadWholeThenFollowInsertsUpdatesAndDeletes) {
     EXPECT_EQ(session->results.GetResult(kFirstAction, 1001)->GetTryCount(), 9);
     EXPECT_EQ(session->ComputerName(1001), std::optional<std::string>("renamed"));
     ExpectStoresMatchTheDatabase(*session, "after the writer committed");
+}
+
+// A report the passes refuse is counted and said, with the service's line,
+// and the program's exit status is 1; the reports around it still go in.
+TEST_F(StoreDeploymentTest, DroppedReportsAreCountedAndSaid) {
+    ReportGeneratorOptions options;
+    options.ComputerCount = 3;
+    ReportGenerator generator(options);
+    Fill(generator.MakeRound(true));
+    ReportGeneratorOptions strangerOptions = options;
+    strangerOptions.ComputerCount = 1;
+    strangerOptions.FirstComputerID = 7000;
+    ReportGenerator stranger(strangerOptions);
+    const std::string repeated = generator.MakeReport(0, false);
+
+    const std::string buffer = folder_->Path() + "/buffer";
+    const std::string errors = folder_->Path() + "/errors";
+    const std::string command =
+        "'" + std::string(VNT_STORE_FILL_PATH) + "' '" + buffer + "' '" + folder_->Path() + "/bad' 2> '" + errors + "'";
+    struct Case {
+        const char* name;
+        std::vector<std::string> reports;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"a regular report of a computer the database does not know",
+         {stranger.MakeReport(0, false), generator.MakeReport(1, false)},
+         {"from computer 7000 because we have no existing sequence number", "1 of 2 reports were dropped"}},
+        {"the report numbers already taken, sent again",
+         {generator.MakeReport(2, false), repeated, repeated},
+         {"Discarding message from computer 1000 because its sequence range end was 2, which has already been "
+          "reported.",
+          "1 of 3 reports were dropped"}},
+    };
+    std::uint64_t next = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        next = WritePlainReportFiles(FileLocation(buffer), c.reports, next);
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << command;
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        const std::string said = test_support::ReadWholeFile(errors);
+        for (const std::string& line : c.said) EXPECT_NE(said.find(line), std::string::npos) << said;
+        EXPECT_EQ(said.find("are left"), std::string::npos) << said;
+    }
+    EXPECT_EQ(DatabaseReportNumbers(), (RowTexts{"1000:2", "1001:2", "1002:2"}));
 }
 
 TEST_F(StoreDeploymentTest, CacheFileSectionsReadBackGiveTheSameStores) {
