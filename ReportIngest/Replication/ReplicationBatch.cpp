@@ -279,8 +279,7 @@ std::vector<std::size_t> ReplicationBatch::MergeHeldRows(const std::vector<std::
 
 void RecordReplicationSequences(TableReplicator& replicator, PostgreSQLSession& session, bool complete) {
     replicator.FinishReading();
-    for (const auto& [origin, sequence] : replicator.GetHighestSequences()) {
-        if (!complete && origin != replicator.GetSourceID()) continue;
+    for (const auto& [origin, sequence] : replicator.GetSequencesToRecord(complete)) {
         session.Query(kRecordSequence, {replicator.GetTableName(), std::to_string(origin),
                                         std::to_string(replicator.GetDestinationID()), std::to_string(sequence)});
     }
