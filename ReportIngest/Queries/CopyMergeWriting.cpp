@@ -25,15 +25,10 @@ constexpr const char* kTemporaryTables =
     "CREATE TEMPORARY TABLE IF NOT EXISTS fill_actionresults (c integer, a integer, st timestamp, et timestamp, "
     "tc smallint, rc smallint, ln smallint, s smallint, n bigint) ON COMMIT DELETE ROWS";
 
-// Around every merge: the transaction registers as a writer before its first
-// draw (once; rowversion_register is skipped when it has), and the row
-// trigger leaves the rows alone while the merge stamps them itself. After the
-// merge the trigger stamps again and the temporary table is emptied.
-constexpr const char* kStampByStatement =
-    "SELECT rowversion_register() WHERE current_setting('vnt_rowversion.registered', true) IS DISTINCT FROM 'on';"
-    "SELECT set_config('vnt_rowversion.stamped', 'on', true);";
-std::string StampByTrigger(const char* table) {
-    return std::string(";SELECT set_config('vnt_rowversion.stamped', 'off', true);TRUNCATE ") + table;
+// Around every merge: the merge stamps its rows itself (kStampRowsByStatement
+// before it, kStampRowsByTrigger after), and the temporary table is emptied.
+std::string StampedMerge(const std::string& merge, const char* table) {
+    return std::string(kStampRowsByStatement) + ";" + merge + ";" + kStampRowsByTrigger + ";TRUNCATE " + table;
 }
 
 constexpr const char* kNextVersion = "nextval('rowversion_counter')";
@@ -213,7 +208,7 @@ std::set<std::int32_t> CopyAndMerge(PostgreSQLSession& session, const std::vecto
         if (std::count(way.begin(), way.end(), kMerge) == 0) return computersWithoutRows;
     }
     const std::string copy = std::string("COPY ") + table + " FROM STDIN";
-    const std::string statements = kStampByStatement + merge + StampByTrigger(table);
+    const std::string statements = StampedMerge(merge, table);
     for (std::uint32_t k = 0; k <= lastRound; ++k) {
         data.Clear();
         for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -269,12 +264,12 @@ void UpdateRelayFlags(PostgreSQLSession& session, const std::vector<std::pair<st
     // already changes nothing (the pass has just written the computer's row
     // with a new row version): most computers are no relays, and a new
     // computer's row starts with 0.
-    session.Execute(kStampByStatement);
+    session.Execute(kStampRowsByStatement);
     session.Query(std::string("UPDATE COMPUTERS c SET IsRelay = u.flag, Sequence = ") + kNextVersion +
                       " FROM unnest($1::integer[], $2::smallint[]) AS u(id, flag) WHERE c.ComputerID = u.id "
                       "AND c.IsRelay IS DISTINCT FROM u.flag",
                   {computers.Finish(), values.Finish()});
-    session.Execute("SELECT set_config('vnt_rowversion.stamped', 'off', true)");
+    session.Execute(kStampRowsByTrigger);
 }
 
 void UpdateComputerAdministrators(PostgreSQLSession& session, const ComputerAdministrators& administrators) {

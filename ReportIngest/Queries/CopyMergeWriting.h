@@ -41,6 +41,15 @@ struct PropertyResultText {
 // and a durable commit. Call right after BEGIN.
 void BeginCopyMergeTransaction(PostgreSQLSession& session);
 
+// Around a statement that stamps its rows' versions itself (Sequence =
+// nextval('rowversion_counter')): before it, the transaction registers as a
+// writer before its first draw (once) and the row trigger leaves the rows
+// alone; after it, the trigger stamps again.
+inline constexpr char kStampRowsByStatement[] =
+    "SELECT rowversion_register() WHERE current_setting('vnt_rowversion.registered', true) IS DISTINCT FROM 'on';"
+    "SELECT set_config('vnt_rowversion.stamped', 'on', true)";
+inline constexpr char kStampRowsByTrigger[] = "SELECT set_config('vnt_rowversion.stamped', 'off', true)";
+
 void UpdateComputers(PostgreSQLSession& session, const std::vector<ReportedComputerRow>& rows);
 void UpdateRelayFlags(PostgreSQLSession& session, const std::vector<std::pair<std::int32_t, std::uint8_t>>& flags);
 void UpdateComputerAdministrators(PostgreSQLSession& session, const ComputerAdministrators& administrators);

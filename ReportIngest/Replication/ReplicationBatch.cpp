@@ -87,14 +87,6 @@ std::string CopyStatement(const MergeProcedure& procedure) {
     return std::string("COPY ") + procedure.table + " (" + columns + ") FROM STDIN";
 }
 
-// Around the merge statement: the transaction registers as a writer before
-// its first draw (once), and the update trigger leaves the rows alone while
-// the statement stamps them itself.
-constexpr const char* kStampByStatement =
-    "SELECT rowversion_register() WHERE current_setting('vnt_rowversion.registered', true) IS DISTINCT FROM 'on';"
-    "SELECT set_config('vnt_rowversion.stamped', 'on', true)";
-constexpr const char* kStampByTrigger = "SELECT set_config('vnt_rowversion.stamped', 'off', true)";
-
 constexpr const char* kRecordSequence =
     "SELECT update_replicationSequence($1::varchar, $2::smallint, $3::smallint, $4::bigint)";
 
@@ -266,9 +258,9 @@ std::vector<std::size_t> ReplicationBatch::MergeHeldRows(const std::vector<std::
     }
     PostgreSQLSession::Row parameters;
     for (ArrayLiteral& array : arrays) parameters.emplace_back(array.Finish());
-    session_.Execute(kStampByStatement);
+    session_.Execute(kStampRowsByStatement);
     const std::vector<PostgreSQLSession::Row> result = session_.Query(statement_, parameters);
-    session_.Execute(kStampByTrigger);
+    session_.Execute(kStampRowsByTrigger);
     std::vector<std::size_t> applied;
     for (std::size_t index :
          ParsePositions(result.empty() || result.front().empty() ? std::nullopt : result.front().front())) {
@@ -279,8 +271,7 @@ std::vector<std::size_t> ReplicationBatch::MergeHeldRows(const std::vector<std::
 
 void RecordReplicationSequences(TableReplicator& replicator, PostgreSQLSession& session, bool complete) {
     replicator.FinishReading();
-    for (const auto& [origin, sequence] : replicator.GetHighestSequences()) {
-        if (!complete && origin != replicator.GetSourceID()) continue;
+    for (const auto& [origin, sequence] : replicator.GetSequencesToRecord(complete)) {
         session.Query(kRecordSequence, {replicator.GetTableName(), std::to_string(origin),
                                         std::to_string(replicator.GetDestinationID()), std::to_string(sequence)});
     }

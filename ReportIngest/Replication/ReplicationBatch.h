@@ -134,10 +134,6 @@ std::uint32_t RunInBatches(TableReplicator& replicator, PostgreSQLSession& sessi
 bool TakeInBatches(TableReplicator& replicator, ReplicationBatch& batch, Interruptor& interruptor,
                    const std::function<void()>& apply);
 
-// Ends the reading of the source and records on the session, per origin,
-// the highest sequence of the rows the replicator took, as
-// TableReplicator::RecordSequences does on its destination connection: after
-// an interruption (complete false) only the source's own rows, which come in
-// the order of their sequences; the origins of forwarded rows keep their
-// earlier marks and those rows come again.
+// TableReplicator::RecordSequences on the session: ends the reading of the
+// source and records there the replicator's GetSequencesToRecord.
 void RecordReplicationSequences(TableReplicator& replicator, PostgreSQLSession& session, bool complete);

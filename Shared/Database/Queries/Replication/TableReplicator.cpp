@@ -296,13 +296,21 @@ std::uint32_t TableReplicator::Run(Interruptor& interruptor) {
     return applied_;
 }
 
+std::vector<std::pair<ReplicationServerID, std::uint64_t>> TableReplicator::GetSequencesToRecord(bool complete) const {
+    std::vector<std::pair<ReplicationServerID, std::uint64_t>> marks;
+    for (const auto& [origin, sequence] : highest_) {
+        if (complete || origin == sourceID_) marks.emplace_back(origin, sequence);
+    }
+    return marks;
+}
+
 void TableReplicator::RecordSequences(bool complete) {
     CloseCursor();
-    if (highest_.empty()) return;
+    const auto marks = GetSequencesToRecord(complete);
+    if (marks.empty()) return;
     ODBCStatement statement(destination_);
     statement.Prepare("{call update_replicationSequence( ?, ?, ?, ? )}");
-    for (const auto& [origin, sequence] : highest_) {
-        if (!complete && origin != sourceID_) continue;
+    for (const auto& [origin, sequence] : marks) {
         statement.ResetParameters();
         ODBCParameters parameters(statement);
         parameters.Text(tableName_, 128);

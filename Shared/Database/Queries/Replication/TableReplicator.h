@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Database/Interface/ODBCStatement.h"
@@ -65,12 +66,15 @@ public:
     void TakeRow();
     void CountApplied(std::uint32_t rows) { applied_ += rows; }
 
-    // Writes the highest origin sequence of the rows written, per origin.
-    // After an interruption (complete false) only the source's own rows are
-    // recorded: they come in the order of their sequences, so nothing below
-    // the recorded one is left behind; the origins of forwarded rows keep
-    // their earlier marks and those rows come again.
+    // Ends the reading of the source and writes on the destination
+    // connection the sequences GetSequencesToRecord gives.
     void RecordSequences(bool complete = true);
+    // Per origin, the highest sequence of the rows written (or taken), as
+    // recorded at the end of a pass. After an interruption (complete false)
+    // only the source's own: they come in the order of their sequences, so
+    // nothing below the recorded one is left behind; the origins of forwarded
+    // rows keep their earlier marks and those rows come again.
+    std::vector<std::pair<ReplicationServerID, std::uint64_t>> GetSequencesToRecord(bool complete) const;
     // Ends the reading of the source (its cursor and the transaction that
     // held it) before other statements run there; RecordSequences does too.
     void FinishReading() noexcept { CloseCursor(); }
@@ -91,9 +95,6 @@ public:
     SQLHDBC GetDestination() const { return destination_; }
     ReplicationServerID GetSourceID() const { return sourceID_; }
     ReplicationServerID GetDestinationID() const { return destinationID_; }
-
-    // The sequences recorded so far per origin (of rows written); for tests.
-    const std::map<ReplicationServerID, std::uint64_t>& GetHighestSequences() const { return highest_; }
 
 private:
     struct Column {
