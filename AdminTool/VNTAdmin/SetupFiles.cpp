@@ -8,9 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <openssl/crypto.h>
-#include <openssl/rand.h>
-
 #include "AdminTool/Application/ConsoleInteraction.h"
 #include "Database/Interface/DataSources.h"
 #include "Sharewell/Base/Exceptions.h"
@@ -35,19 +32,6 @@ std::string OdbcIniPath() {
 }
 
 }  // namespace
-
-std::string NewRandomPassword() {
-    unsigned char bytes[16];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) throw ExceptionPL("No random bytes for a new password.");
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char byte : bytes) {
-        text += kHex[byte >> 4];
-        text += kHex[byte & 15];
-    }
-    OPENSSL_cleanse(bytes, sizeof bytes);
-    return text;
-}
 
 bool PathExists(const FileLocation& location) {
     struct stat status {};
