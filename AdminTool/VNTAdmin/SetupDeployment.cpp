@@ -145,7 +145,7 @@ bool IsDeploymentInstalled(const SetupValues& setup) {
 void InstallDeployment(const SetupValues& setup, std::ostream& out, std::ostream& err) {
     const FileLocation password = In(setup.certificates, "admin-password");
     // The first administrator's key password, random as the site key's.
-    if (WriteSecretFileOnce(password, NewRandomPassword() + "\n")) {
+    if (WriteSecretFileOnce(password, NewPasswordFileText())) {
         out << "First administrator's key password: written to " << password.str() << ".\n";
     }
     RunOwnCommand(

@@ -8,9 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <openssl/crypto.h>
-#include <openssl/rand.h>
-
 #include "AdminTool/Application/ConsoleInteraction.h"
 #include "Database/Interface/DataSources.h"
 #include "Sharewell/Base/Exceptions.h"
@@ -35,19 +32,6 @@ std::string OdbcIniPath() {
 }
 
 }  // namespace
-
-std::string NewRandomPassword() {
-    unsigned char bytes[16];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) throw ExceptionPL("No random bytes for a new password.");
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char byte : bytes) {
-        text += kHex[byte >> 4];
-        text += kHex[byte & 15];
-    }
-    OPENSSL_cleanse(bytes, sizeof bytes);
-    return text;
-}
 
 bool PathExists(const FileLocation& location) {
     struct stat status {};
@@ -129,18 +113,22 @@ void SetUpServicePassword(const SetupValues& setup, const std::string& password,
     const std::string port = setup.databasePort.empty() ? "*" : PasswordFileField(setup.databasePort);
     const std::string line =
         host + ":" + port + ":*:" + PasswordFileField(setup.databaseUser) + ":" + PasswordFileField(password) + "\n";
-    if (!WriteSecretFileOnce(file, line)) {
+    if (PathExists(file)) {
         out << "Database password for the services: " << file.str() << " is there already, kept.\n";
         return;
     }
     // Root gives the file to the services' account (when there is one: a
-    // file named by --service-password-file may be for the caller itself);
-    // lchown never follows a link the account may have put in its place.
+    // file named by --service-password-file may be for the caller itself)
+    // before it takes its name, so that a failure or a crash never leaves one
+    // the account cannot read for the next run to keep.
     const passwd* entry = ::geteuid() == 0 ? ::getpwnam(setup.serviceAccount.c_str()) : nullptr;
-    if (entry && ::lchown(file.GetSystemPath().c_str(), entry->pw_uid, entry->pw_gid) != 0) {
+    ReplacementFile replacement(file, ReplacementFile::Options{.mode = 0600});
+    if (entry && ::fchown(replacement.GetFile().GetHandle(), entry->pw_uid, entry->pw_gid) != 0) {
         throw ExceptionPL("Cannot give " + file.str() + " to " + setup.serviceAccount + ": " + std::strerror(errno) +
                           ".");
     }
+    replacement.GetFile().WriteAt(0, ConstData(line));
+    replacement.Commit();
     out << "Database password for the services: written to " << file.str() << " (readable by "
         << (entry ? setup.serviceAccount : std::string("its owner")) << " only).\n";
 }

@@ -27,7 +27,5 @@ void SetUpServicePassword(const SetupValues& setup, const std::string& password,
 // A new file with the content, mode 0600; false (nothing written) when a
 // file or link of that name exists.
 bool WriteSecretFileOnce(const FileLocation& location, const std::string& content);
-// 32 random hexadecimal digits.
-std::string NewRandomPassword();
 // Whether anything (a file, folder or link) has the name.
 bool PathExists(const FileLocation& location);

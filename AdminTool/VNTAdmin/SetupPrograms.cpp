@@ -12,6 +12,7 @@
 #include <cstring>
 #include <thread>
 
+#include "Platform/ServiceControl/Systemctl.h"
 #include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Paths/InstallationRoot.h"
@@ -57,7 +58,10 @@ void RunProgram(const std::string& name, const std::vector<std::string>& argumen
 void StartUnits(const std::vector<std::string>& units) {
     std::vector<std::string> arguments = {"start"};
     arguments.insert(arguments.end(), units.begin(), units.end());
-    RunProgram("systemctl", arguments);
+    const int status = RunSystemctl(arguments);
+    if (status != 0) {
+        throw ExceptionPL("systemctl " + Joined(arguments) + " failed (exit status " + std::to_string(status) + ").");
+    }
 }
 
 bool IsListening(unsigned port) {

@@ -11,7 +11,8 @@
 // ends with another status than 0. Its output goes where this process's goes.
 void RunProgram(const std::string& name, const std::vector<std::string>& arguments);
 
-// systemctl start UNIT...; ExceptionPL with its exit status when it fails.
+// systemctl start UNIT... (RunSystemctl: VNT_SYSTEMCTL names another control
+// program); ExceptionPL with its exit status when it fails.
 void StartUnits(const std::vector<std::string>& units);
 
 // Whether something accepts connections on 127.0.0.1 at the port.

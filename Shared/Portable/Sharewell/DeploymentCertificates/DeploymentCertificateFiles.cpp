@@ -17,22 +17,6 @@ namespace {
 constexpr mode_t kSecretMode = 0600;
 constexpr mode_t kCertificateMode = 0644;
 
-// 16 random bytes as 32 hexadecimal digits and a line end: the password
-// files' form (the first line is the password).
-std::string NewPassword() {
-    OpenSSLInitializer::Instance();
-    unsigned char bytes[16];
-    RequireToolSuccess<CreatePrivateKeyFailed>(RAND_bytes(bytes, sizeof bytes));
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char byte : bytes) {
-        text += kHex[byte >> 4];
-        text += kHex[byte & 15];
-    }
-    OPENSSL_cleanse(bytes, sizeof bytes);
-    return text + "\n";
-}
-
 std::string KeyPEM(EVP_PKEY* key, const std::string& password) {
     const AutoBIO bio = NewEmptyMemBIO();
     if (password.empty()) {
@@ -57,6 +41,20 @@ const std::vector<std::string>& DeploymentFileNames() {
 
 }  // namespace
 
+std::string NewPasswordFileText() {
+    OpenSSLInitializer::Instance();
+    unsigned char bytes[16];
+    RequireToolSuccess<CreatePrivateKeyFailed>(RAND_bytes(bytes, sizeof bytes));
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char byte : bytes) {
+        text += kHex[byte >> 4];
+        text += kHex[byte & 15];
+    }
+    OPENSSL_cleanse(bytes, sizeof bytes);
+    return text + "\n";
+}
+
 std::vector<std::string> WriteDeploymentCertificates(const FileLocation& folder, const DeploymentChain& chain,
                                                      bool replace) {
     const std::string directory = folder.GetSystemPath();
@@ -72,7 +70,7 @@ std::vector<std::string> WriteDeploymentCertificates(const FileLocation& folder,
             }
         }
     }
-    const std::string password = NewPassword();
+    const std::string password = NewPasswordFileText();
     const std::string passwordLine = password.substr(0, password.size() - 1);
     const std::string site = EncodeX509PEM(chain.site.Get());
     const std::string authority = EncodeX509PEM(chain.authority.Get());

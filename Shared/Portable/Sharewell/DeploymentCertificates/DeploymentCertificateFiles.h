@@ -30,3 +30,8 @@ VNT_DECLARE_EXCEPTION(DeploymentFileExists, ExceptionPL);
 // paths written.
 std::vector<std::string> WriteDeploymentCertificates(const FileLocation& folder, const DeploymentChain& chain,
                                                      bool replace);
+
+// 16 random bytes as 32 hexadecimal digits and a line end: the form of
+// site-password and of the other key password files (the first line is the
+// password).
+std::string NewPasswordFileText();
