@@ -1,7 +1,6 @@
 #include "RootServer/Gather/SiteAnnouncement.h"
 
 #include <condition_variable>
-#include <cstddef>
 #include <mutex>
 #include <set>
 
@@ -25,15 +24,13 @@ namespace {
 struct NotificationJobs {
     std::mutex lock;
     std::condition_variable ended;
-    std::size_t running = 0;       // places handed out and not ended
     std::uint64_t handedOut = 0;   // places handed out
-    std::uint64_t nextToSend = 0;  // the place that may send now
+    std::uint64_t nextToSend = 0;  // the place that may send now; every earlier one has ended
     std::set<std::uint64_t> done;  // places that ended before their turn (given up, or no thread)
 
     // Under the lock: the place's job has ended, or the place was given up;
     // the turn passes on past every later place that ended already.
     void End(std::uint64_t place) {
-        --running;
         if (nextToSend == place) {
             ++nextToSend;
             while (done.erase(nextToSend) != 0) ++nextToSend;
@@ -85,7 +82,6 @@ LocalClientNotification MakeSiteAnnouncement(const std::string& siteURL, std::ui
 NotificationTurn::NotificationTurn() {
     NotificationJobs& jobs = Jobs();
     const std::lock_guard<std::mutex> hold(jobs.lock);
-    ++jobs.running;
     place_ = jobs.handedOut++;
 }
 
@@ -136,5 +132,5 @@ void StartNotificationJob(const LocalClientNotification& notification) {
 void WaitForNotificationJobs() {
     NotificationJobs& jobs = Jobs();
     std::unique_lock<std::mutex> hold(jobs.lock);
-    jobs.ended.wait(hold, [&jobs] { return jobs.running == 0; });
+    jobs.ended.wait(hold, [&jobs] { return jobs.nextToSend == jobs.handedOut; });
 }
