@@ -77,7 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string type = GetTimedSampleType(descriptor);
         const TimedSample sample = ParseTimedSample(value, type);
         if (type == "boolean" && sample.Value != 0.0 && sample.Value != 1.0) __builtin_trap();
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return 0;
 }
