@@ -60,8 +60,9 @@ void ReadPlainValue(std::string_view type, std::string_view value) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput input(data, size);
     const std::uint8_t choice = input.TakeByte();
-    // Below 6: one of the sample types by its index; otherwise the type (or
-    // the timed descriptor) is a text of the input.
+    // The low bit: a plain or a timed value; the next two: one of the sample
+    // types by its index, or (3) the type or the timed descriptor as the
+    // text the input gives.
     const bool timed = (choice & 1) != 0;
     const std::size_t index = (choice >> 1) % 4;
     const std::string_view given = input.TakeField();
