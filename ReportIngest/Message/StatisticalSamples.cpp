@@ -1,5 +1,6 @@
 #include "ReportIngest/Message/StatisticalSamples.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -40,6 +41,19 @@ bool ReadSignedDigits(std::string_view text, std::string& digits, bool& negative
     return true;
 }
 
+// Past this an exponent makes the value 0 or infinite whatever digits the
+// text holds; the exponents below it and the digits' places fit in 64 bits.
+constexpr long long kExponentBound = 1'000'000'000'000'000;
+
+// The power of ten at which the first digit that is not 0 stands; the
+// digits hold one.
+long long LeadingDigitPower(const std::string& integerDigits, const std::string& fractionDigits, long long exponent) {
+    const std::size_t first = integerDigits.find_first_not_of('0');
+    if (first != std::string::npos) return static_cast<long long>(integerDigits.size() - 1 - first) + exponent;
+    const std::size_t inFraction = fractionDigits.find_first_not_of('0');
+    return exponent - 1 - static_cast<long long>(inFraction == std::string::npos ? 0 : inFraction);
+}
+
 }  // namespace
 
 bool IsStatisticalSampleType(std::string_view typeName) {
@@ -66,11 +80,7 @@ double ParseDecimalFloat(std::string_view text) {
         if (!ReadSignedDigits(text.substr(e + 1), exponentDigits, exponentNegative) || exponentDigits.empty()) {
             throw NotAFloatingPoint();
         }
-        // Beyond this the value is 0 or infinite either way.
-        for (char c : exponentDigits) {
-            exponent = exponent * 10 + (c - '0');
-            if (exponent > 100000) break;
-        }
+        for (char c : exponentDigits) exponent = std::min(kExponentBound, exponent * 10 + (c - '0'));
         if (exponentNegative) exponent = -exponent;
     }
 
@@ -100,12 +110,14 @@ double ParseDecimalFloat(std::string_view text) {
                                std::to_string(exponent);
     double magnitude = 0;
     const auto result = std::from_chars(normal.data(), normal.data() + normal.size(), magnitude);
-    if (result.ec == std::errc::result_out_of_range) {
-        const bool huge = exponent > 0 && integerDigits.find_first_not_of('0') != std::string::npos;
-        magnitude = huge || (exponent > 0 && fractionDigits.find_first_not_of('0') != std::string::npos)
+    // Out of range is too large when the first digit that is not 0 stands at
+    // a power of ten of at least 0 (the smallest double is far below 1, the
+    // largest far above), else too small: 1 and 309 zeros is infinite as
+    // 1e309 is, and so is 400 nines with e-10.
+    if (result.ec == std::errc::result_out_of_range)
+        magnitude = LeadingDigitPower(integerDigits, fractionDigits, exponent) >= 0
                         ? std::numeric_limits<double>::infinity()
                         : 0.0;
-    }
     return negative ? -magnitude : magnitude;
 }
 

@@ -45,13 +45,37 @@ TEST(StatisticalValues, UnknownTypeIsRefused) {
 }
 
 struct FloatCase {
-    const char* text;
+    std::string text;
     double value;
 };
 
+// The head of the text in a failure's name.
+void PrintTo(const FloatCase& c, std::ostream* out) { *out << c.text.substr(0, 24) << " (" << c.text.size() << ")"; }
+
 class DecimalFloatTest : public testing::TestWithParam<FloatCase> {};
 
-TEST_P(DecimalFloatTest, Reads) { EXPECT_DOUBLE_EQ(ParseDecimalFloat(GetParam().text), GetParam().value); }
+TEST_P(DecimalFloatTest, Reads) {
+    const double read = ParseDecimalFloat(GetParam().text);
+    EXPECT_DOUBLE_EQ(read, GetParam().value) << GetParam().text.substr(0, 40);
+    EXPECT_EQ(std::signbit(read), std::signbit(GetParam().value)) << GetParam().text.substr(0, 40);
+}
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// Values outside the range of a double, whatever form they are written in:
+// too large is infinite (the statistics clamp it to the largest double),
+// too small is 0, each with its sign.
+INSTANTIATE_TEST_SUITE_P(
+    OutOfRange, DecimalFloatTest,
+    testing::Values(FloatCase{"1" + std::string(309, '0'), kInfinity},
+                    FloatCase{"-1" + std::string(309, '0'), -kInfinity}, FloatCase{"1e309", kInfinity},
+                    FloatCase{std::string(400, '9') + "e-10", kInfinity},
+                    FloatCase{"0." + std::string(400, '0') + "1e400", 0.1},
+                    FloatCase{"0." + std::string(330, '0') + "1", 0.0},
+                    FloatCase{"-0." + std::string(330, '0') + "1", -0.0}, FloatCase{"1" + std::string(308, '0'), 1e308},
+                    FloatCase{"17976931348623159e292", kInfinity}, FloatCase{"-1e-400", -0.0},
+                    FloatCase{"1e99999999999999999999", kInfinity}, FloatCase{"0.00001e1000000000000000", kInfinity},
+                    FloatCase{"0e99999999999", 0.0}, FloatCase{"2.4703282292062328e-324", 4.9406564584124654e-324}));
 
 INSTANTIATE_TEST_SUITE_P(Numbers, DecimalFloatTest,
                          testing::Values(FloatCase{"1.5e3", 1500}, FloatCase{".5", 0.5}, FloatCase{"-.5", -0.5},

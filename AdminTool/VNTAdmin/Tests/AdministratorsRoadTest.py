@@ -18,7 +18,11 @@ content site written as an older site loader stored it, and a second content
 site with two readable Patchels and two that are not. The site loader must
 refuse the second site's two with a line naming each, the web-reports server
 leave the older record out with a line naming it, and All Patchels show
-every other Patchel of both sites with View Errors empty. The
+every other Patchel of both sites with View Errors empty. The second site
+also carries two report documents, which a read-only user the road's
+administrator makes opens: one sorted in the old parameter form lists both
+agents, one whose old-form sort names a parameter no report may carry shows
+the reason within a bound. The
 services the blocks start are stopped, and the databases dropped, whatever
 happens."""
 
@@ -116,6 +120,46 @@ errors=$(curl -s -b "$jar" "$url?page=ViewErrors" || true)
   "$root/var/log" || true; } | sort -u | sed 's/^/second site: reports /'
 """
 
+# The second site's report documents, opened by a read-only user the road's
+# administrator makes: one whose sort travels in the old form (bare columns
+# and "SortOrder" directions), which opens listing both agents, and one whose
+# old-form sort names a parameter no report may carry ("Computer SortOrder"),
+# whose rewriting of old sort parameters once never ended and which shows its
+# reason instead (the page is asked for with a bound: the request once kept a
+# thread of the server at full processor for ever). Each line printed starts
+# with "site report" for the checks.
+SITE_REPORTS = r"""
+"$reg" set "$product\\VNTReports" AllowReadOnlyUsers REG_DWORD 1
+token=$(curl -s -b "$jar" "$url?page=ChangePassword" | grep -o 'name="FormToken" value="[0-9a-f]*"' | head -n 1 |
+  cut -d'"' -f4)
+curl -s -b "$jar" -o /dev/null --data-urlencode page=AdministerUsers --data-urlencode newUserFormSubmit=1 \
+  --data-urlencode NewUserUsername=reader --data-urlencode NewUserPassword=reader-road-7 \
+  --data-urlencode NewUserPassword2=reader-road-7 --data-urlencode UserClass=normal --data-urlencode ReadOnlyUser=1 \
+  --data-urlencode FormToken="$token" "$url"
+reader_jar=$deployment/reader-cookies
+curl -s -b "$reader_jar" -c "$reader_jar" -o /dev/null --data-urlencode page=LoggingIn \
+  --data-urlencode fwdpage=CreateNewReport --data-urlencode Username=reader --data-urlencode Password=reader-road-7 \
+  "$url"
+site_report() {  # the report's identifier as the management page links it
+  curl -s -b "$reader_jar" "$url?page=StoredReport" |
+    grep -o "ReportID=[^\"&']*[^>]*>$1<" | head -n 1 | sed 's/^ReportID=\([^"&'"'"']*\).*/\1/' || true
+}
+for attempt in $(seq 240); do
+  legacy=$(site_report "Agents By Name")
+  hostile=$(site_report "Agents Sorted Oddly")
+  [ -n "$legacy" ] && [ -n "$hostile" ] && break
+  sleep 0.5
+done
+echo "site report: identifiers '$legacy' '$hostile'"
+page=$(curl -s --max-time 60 -b "$reader_jar" "$url?page=Report&ReportID=$legacy" || true)
+echo "site report: legacy sort $(grep -o "([0-9]* computers found" <<<"$page" | head -n 1 || true)"
+status=0
+page=$(curl -s --max-time 60 -b "$reader_jar" "$url?page=Report&ReportID=$hostile") || status=$?
+echo "site report: hostile status $status"
+{ grep -o "The parameter &quot;[^&]*&quot; is not one a report may carry\.\|Agents Sorted Oddly" <<<"$page" ||
+  true; } | sort -u | sed 's/^/site report: shown /'
+"""
+
 # The second site's Patchel files: two the reports read, one whose action
 # settings do not parse and a baseline whose components are no component
 # list. Each is the number, its subject, its further headers and its
@@ -154,6 +198,37 @@ def write_second_site(folder):
         with open(os.path.join(folder, "Patchel %d.pxf" % number), "w", encoding="ascii", newline="\n") as out:
             out.write(SECOND_SITE_PATCHEL.format(number=number, subject=subject, headers=headers,
                                                  action_headers=action_headers))
+    for file_name, (name, parameters) in SITE_REPORT_DOCUMENTS.items():
+        with open(os.path.join(folder, file_name), "w", encoding="ascii", newline="\n") as out:
+            out.write(SITE_REPORT_DOCUMENT.format(name=name, parameters=parameters))
+
+
+SITE_REPORT_DOCUMENTS = {
+    "Agents By Name.vntwrpt": ("Agents By Name",
+                               "page=CreateNewReport2&amp;ReportType=sc&amp;SortColumn=0&amp;SortOrder=0"),
+    "Agents Sorted Oddly.vntwrpt": ("Agents Sorted Oddly",
+                                    "page=CreateNewReport2&amp;ReportType=sc&amp;Computer%20SortOrder=1"),
+}
+SITE_REPORT_DOCUMENT = """<?xml version="1.0" encoding="UTF-8"?>
+<VNTWebReport><Name>{name}</Name><Description>The agents of the deployment.</Description>\
+<Type>TemplateReport</Type><Category>Computers</Category><Source>Example Content</Source><Data></Data>\
+<URLParameters>{parameters}</URLParameters></VNTWebReport>
+"""
+
+
+def site_report_failures(output):
+    """What the site reports' lines say went wrong."""
+    lines = re.findall(r"^site report: (.*)$", output, re.MULTILINE)
+    failures = []
+    if not any(re.fullmatch(r"identifiers '\S+' '\S+'", line) for line in lines):
+        failures.append("the management page does not link both site reports")
+    if "legacy sort (2 computers found" not in lines:
+        failures.append("the site report sorted in the old form does not list both agents")
+    if "hostile status 0" not in lines:
+        failures.append("the site report with an odd old-form sort gave no answer")
+    if "shown The parameter &quot;Computer SortOrder&quot; is not one a report may carry." not in lines:
+        failures.append("the site report with an odd old-form sort does not show its reason")
+    return failures
 
 
 def second_site_failures(output):
@@ -250,7 +325,7 @@ def main():
     })
     write_second_site(environment["second_site"])
     checkout_before = set(os.listdir(arguments.source))
-    script = "set -euo pipefail\n" + "\n".join(blocks[:-1]) + AFTER_THE_ROAD + SECOND_SITE + blocks[-1]
+    script = "set -euo pipefail\n" + "\n".join(blocks[:-1]) + AFTER_THE_ROAD + SECOND_SITE + SITE_REPORTS + blocks[-1]
     shell = subprocess.Popen(["bash", "-c", script], cwd=arguments.source, env=environment,
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, start_new_session=True)
     try:
@@ -296,6 +371,7 @@ def main():
             if not re.search(pattern, output, re.MULTILINE):
                 failures.append(complaint)
         failures += second_site_failures(output)
+        failures += site_report_failures(output)
         failures += diagnostics_failures(os.path.join(environment["deployment"], "diagnostics.json"))
         strays = set(os.listdir(arguments.source)) - checkout_before
         if strays:

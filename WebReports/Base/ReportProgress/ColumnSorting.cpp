@@ -1,6 +1,7 @@
 #include "WebReports/Base/ReportProgress/ColumnSortingInternal.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Base/Numerals.h"
@@ -106,6 +107,90 @@ int CompareCellValues(const ResultCell& p, const ResultCell& q) {
         if (c != 0) return c;
     }
     return 0;
+}
+
+// ---- Old-style sort parameters ----
+
+constexpr std::string_view kLegacyOrderSuffix = "SortOrder";
+
+bool StartsWithDigit(std::string_view text) { return !text.empty() && text[0] >= '0' && text[0] <= '9'; }
+
+bool EndsWithLegacyOrderSuffix(std::string_view name) {
+    return name.size() >= kLegacyOrderSuffix.size() &&
+           name.substr(name.size() - kLegacyOrderSuffix.size()) == kLegacyOrderSuffix;
+}
+
+// Hands each raw name in the text that ends in "SortOrder" and is followed by
+// "=" and a digit to visit, in text order, until visit returns false. An
+// occurrence inside a value (after the pair's "=") names nothing. One pass:
+// the pair's start and whether its "=" was seen are carried along.
+template <typename Visit>
+void ForEachLegacySortNameInText(std::string_view text, Visit visit) {
+    constexpr std::string_view kMarker = "SortOrder=";
+    std::size_t pairStart = 0;
+    bool inValue = false;
+    std::size_t scanned = 0;
+    for (std::size_t found = text.find(kMarker); found != std::string_view::npos;
+         found = text.find(kMarker, found + 1)) {
+        for (; scanned < found; ++scanned) {
+            const char c = text[scanned];
+            if (c == '&' || c == ';') {
+                pairStart = scanned + 1;
+                inValue = false;
+            } else if (c == '=') {
+                inValue = true;
+            }
+        }
+        const std::size_t value = found + kMarker.size();
+        if (inValue || value >= text.size() || !StartsWithDigit(text.substr(value))) continue;
+        if (!visit(text.substr(pairStart, value - 1 - pairStart))) return;
+    }
+}
+
+// The name a raw name decodes to as the parameters read it, when it still
+// ends in "SortOrder" (a NUL it decodes to ends it sooner).
+std::optional<std::string> DecodeLegacySortName(std::string_view rawName) {
+    URLParameters pair;
+    pair.ParseQueryText(std::string(rawName) + "=");
+    if (pair.Count() != 1) return std::nullopt;
+    const std::string& name = pair.GetAll().begin()->first;
+    if (!EndsWithLegacyOrderSuffix(name)) return std::nullopt;
+    return name;
+}
+
+// The first name after `after` in byte order that ends in "SortOrder" and
+// has a value beginning with a digit.
+std::optional<std::string> NextLegacySortName(const URLParameters& parameters, const std::string& after) {
+    const URLParameters::Map& all = parameters.GetAll();
+    for (auto it = after.empty() ? all.begin() : all.upper_bound(after); it != all.end(); ++it) {
+        if (!EndsWithLegacyOrderSuffix(it->first)) continue;
+        const std::vector<std::string>& values = it->second.GetValues();
+        if (std::any_of(values.begin(), values.end(), [](const std::string& v) { return StartsWithDigit(v); }))
+            return it->first;
+    }
+    return std::nullopt;
+}
+
+// Rewrites one group: prefix + "SortColumn" bare columns C1..Ck and prefix +
+// "SortOrder" directions D1..Dm become prefix + "SortColumn" values "Ci-Di"
+// (Di "1" past m) and prefix + "ColumnSortOrder" "-C1-...-Ck".
+void ConvertLegacySortGroup(URLParameters& parameters, const std::string& prefix) {
+    std::vector<std::string> columns;
+    std::vector<std::string> directions;
+    if (parameters.HasParameter(prefix + "SortColumn"))
+        columns = parameters.GetParameter(prefix + "SortColumn").GetValues();
+    if (parameters.HasParameter(prefix + "SortOrder"))
+        directions = parameters.GetParameter(prefix + "SortOrder").GetValues();
+    URLParameter sortColumn(prefix + "SortColumn");
+    std::string order;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        sortColumn.AddValue(columns[i] + "-" + (i < directions.size() ? directions[i] : std::string("1")));
+        order += "-" + columns[i];
+    }
+    parameters.Remove(prefix + "SortColumn");
+    parameters.Remove(prefix + "SortOrder");
+    parameters.AddParameter(sortColumn);
+    parameters.AddValue(prefix + "ColumnSortOrder", order);
 }
 
 }  // namespace
@@ -313,40 +398,33 @@ bool PropertyRowLess(const std::vector<ColumnSortKey>& keys, const std::vector<s
 }
 
 std::string ConvertLegacySortParameters(std::string_view query) {
-    std::string text(query);
-    std::size_t from = 0;
-    while (true) {
-        const std::size_t found = text.find("SortOrder=", from);
-        if (found == std::string::npos) return text;
-        const std::size_t next = found + 10;
-        if (next >= text.size() || text[next] < '0' || text[next] > '9') {
-            from = found + 1;
-            continue;
+    // Nothing to rewrite: the text comes back byte for byte.
+    std::optional<std::string> first;
+    URLParameters parameters;
+    bool parsed = false;
+    ForEachLegacySortNameInText(query, [&](std::string_view rawName) {
+        if (!parsed) {
+            parameters.ParseFormData(query, "");
+            parsed = true;
         }
-        const std::size_t amp = found == 0 ? std::string::npos : text.rfind('&', found - 1);
-        const std::string prefix =
-            text.substr(amp == std::string::npos ? 0 : amp + 1, found - (amp == std::string::npos ? 0 : amp + 1));
-        URLParameters parameters;
-        parameters.ParseFormData(text, "");
-        std::vector<std::string> columns;
-        std::vector<std::string> directions;
-        if (parameters.HasParameter(prefix + "SortColumn"))
-            columns = parameters.GetParameter(prefix + "SortColumn").GetValues();
-        if (parameters.HasParameter(prefix + "SortOrder"))
-            directions = parameters.GetParameter(prefix + "SortOrder").GetValues();
-        URLParameter sortColumn(prefix + "SortColumn");
-        std::string order;
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            sortColumn.AddValue(columns[i] + "-" + (i < directions.size() ? directions[i] : std::string("1")));
-            order += "-" + columns[i];
-        }
-        parameters.Remove(prefix + "SortColumn");
-        parameters.Remove(prefix + "SortOrder");
-        parameters.AddParameter(sortColumn);
-        parameters.AddValue(prefix + "ColumnSortOrder", order);
-        text = parameters.ToQueryString();
-        from = 0;
+        std::optional<std::string> name = DecodeLegacySortName(rawName);
+        if (!name || !parameters.HasParameter(*name)) return true;
+        first = std::move(name);
+        return false;
+    });
+    if (!first) return std::string(query);
+
+    // The group the text names first, then every other in the order of the
+    // names, which is the order in which the text written again names them.
+    // A rewrite removes its own "SortOrder" name and adds only names that
+    // sort before it, so the names still to be looked at only grow fewer.
+    ConvertLegacySortGroup(parameters, first->substr(0, first->size() - kLegacyOrderSuffix.size()));
+    std::string after;
+    while (const std::optional<std::string> name = NextLegacySortName(parameters, after)) {
+        ConvertLegacySortGroup(parameters, name->substr(0, name->size() - kLegacyOrderSuffix.size()));
+        after = *name;
     }
+    return parameters.ToQueryString();
 }
 
 const ReportColumn& ReportColumnList::At(std::size_t index) const {

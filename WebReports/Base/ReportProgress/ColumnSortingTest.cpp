@@ -117,13 +117,48 @@ TEST(ColumnSorting, ResultCellsWithErrorsAndNoValues) {
 }
 
 TEST(ColumnSorting, LegacyParameters) {
-    EXPECT_EQ(ConvertLegacySortParameters("SortColumn=3&SortColumn=1&SortOrder=0&page=X"),
-              "ColumnSortOrder=-3-1&SortColumn=3-0&SortColumn=1-1&page=X");
-    EXPECT_EQ(ConvertLegacySortParameters("page=X&ColumnSortOrder=-1&SortColumn=1-1"),
-              "page=X&ColumnSortOrder=-1&SortColumn=1-1");
-    EXPECT_EQ(ConvertLegacySortParameters("a=SortOrder=x"), "a=SortOrder=x");
-    EXPECT_EQ(ConvertLegacySortParameters("PublicSortColumn=2&PublicSortOrder=1"),
-              "PublicColumnSortOrder=-2&PublicSortColumn=2-1");
+    using namespace std::string_view_literals;
+    struct Case {
+        std::string_view query;
+        std::string_view converted;
+    };
+    const Case cases[] = {
+        {"SortColumn=3&SortColumn=1&SortOrder=0&page=X", "ColumnSortOrder=-3-1&SortColumn=3-0&SortColumn=1-1&page=X"},
+        // Current parameters, and texts without a group, come back as they are.
+        {"page=X&ColumnSortOrder=-1&SortColumn=1-1", "page=X&ColumnSortOrder=-1&SortColumn=1-1"},
+        {"a=SortOrder=x", "a=SortOrder=x"},
+        {"a=xSortOrder=1", "a=xSortOrder=1"},
+        {"x%53ortOrder=1", "x%53ortOrder=1"},
+        {"PublicSortColumn=2&PublicSortOrder=1", "PublicColumnSortOrder=-2&PublicSortColumn=2-1"},
+        {"PublicSortColumn=2&PublicSortOrder=1&PrivateSortColumn=1&PrivateSortOrder=0&page=X",
+         "PrivateColumnSortOrder=-1&PrivateSortColumn=1-0&PublicColumnSortOrder=-2&PublicSortColumn=2-1&page=X"},
+        // Prefixes that decode to other text than they are written in: the
+        // group is the decoded name's (these once never ended).
+        {"x%20SortOrder=1", "x%20ColumnSortOrder=&x%20SortColumn="},
+        {"a+SortOrder=1", "a%20ColumnSortOrder=&a%20SortColumn="},
+        {"page=X&Computer%20SortColumn=2&Computer%20SortOrder=0",
+         "Computer%20ColumnSortOrder=-2&Computer%20SortColumn=2-0&page=X"},
+        {"b%3DSortOrder=1", "b%3dColumnSortOrder=&b%3dSortColumn="},
+        // A name that decodes to no "SortOrder" name, or that the text does
+        // not hold as a parameter, is no group.
+        {"x%00SortOrder=1", "x%00SortOrder=1"},
+        {"x%SortOrder=1&y=2", "xColumnSortOrder=&xSortColumn=&y=2"},
+        {"a;bSortOrder=1", "bColumnSortOrder=&bSortColumn="},
+        {"<?xml SortOrder=1", "<?xml SortOrder=1"},
+        {"x=1\0&aSortOrder=1"sv, "x=1\0&aSortOrder=1"sv},
+        // A group whose ColumnSortOrder name is itself an old group's.
+        {"ColumnSortOrder=5&SortOrder=1&SortColumn=4",
+         "ColumnColumnSortOrder=&ColumnSortColumn=&ColumnSortOrder=-4&SortColumn=4-1"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ConvertLegacySortParameters(c.query), c.converted) << c.query;
+    // Many groups in one text, each named in a form the text decodes, are all
+    // rewritten.
+    std::string many = "page=X";
+    for (int i = 0; i < 2000; ++i)
+        many += "&g" + std::to_string(i) + "+SortColumn=1&g" + std::to_string(i) + "+SortOrder=0";
+    const std::string converted = ConvertLegacySortParameters(many);
+    EXPECT_EQ(converted.find("SortOrder=0"), std::string::npos);
+    EXPECT_NE(converted.find("g1999%20ColumnSortOrder=-1&g1999%20SortColumn=1-0"), std::string::npos);
 }
 
 TEST(ColumnSorting, ColumnLists) {

@@ -29,6 +29,7 @@
 #include "WebReports/Web/Html/WebReportsHTML.h"
 #include "WebReports/Web/ReportFiles/ReportFileWriters.h"
 #include "WebReports/Web/Router/Dispatch.h"
+#include "WebReports/Web/Router/TemplateParameters.h"
 
 namespace {
 
@@ -91,6 +92,14 @@ void SetActivityReportParameters(WebReportsDataContext& context, const WebReport
             const WebReportID id = ResolveReportIdentifier(context, user, activity.GetTypeParameters());
             WebReport report;
             if (!FindWebReport(context, id, report)) break;
+            // A site's report that breaks the rule of template reports runs
+            // as the page that opens it, which shows the reason.
+            if (IsSessionReport(id) && report.type == WebReport::kTemplate &&
+                !CheckSiteReportParameters(report.urlParameters).empty()) {
+                parameters.AddValue("page", "Report");
+                parameters.AddValue("ReportID", activity.GetTypeParameters());
+                break;
+            }
             if (report.type == WebReport::kCustom) {
                 parameters.AddValue("page", "CustomReport");
                 parameters.AddValue("ReportID", activity.GetTypeParameters());

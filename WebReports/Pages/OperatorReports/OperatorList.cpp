@@ -131,10 +131,13 @@ std::int32_t CountOf(const std::map<std::int32_t, OperatorNameCounts>& counts, s
 
 }  // namespace
 
+// The operator's entry in the masthead's operator list: its custom-content
+// flag, and its common name, which the administration tool writes the
+// operator's e-mail address into.
 std::optional<OperatorDetails> FindOperatorDetails(WebReportsSession& session, const std::string& userName) {
     for (const MastheadOperator& entry : session.GetActionSiteMasthead().GetOperatorList().GetOperators())
         if (EqualsIgnoringCase(ConstData(entry.GetDatabaseName()), ConstData(userName)))
-            return OperatorDetails{entry.CanCreateCustomContent(), std::string()};
+            return OperatorDetails{entry.CanCreateCustomContent(), entry.GetCommonName()};
     return std::nullopt;
 }
 

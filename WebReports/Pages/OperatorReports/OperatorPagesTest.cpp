@@ -56,6 +56,14 @@ TEST_F(OperatorPagesTest, AllOperatorsWithTheirCounts) {
         << "bob issued the baseline's action";
     EXPECT_EQ(rows.at("Carol")[4], "<none>") << "never logged in";
     EXPECT_EQ(rows.at("Carol")[7], "0");
+    // E-mail address and custom content from the masthead's operator list;
+    // an operator it does not list has neither.
+    EXPECT_EQ(rows.at("Carol")[6], "Carol <carol@example.org>");
+    EXPECT_EQ(rows.at("bob")[6], "");
+    EXPECT_NE(rows.at("Carol")[5], rows.at("bob")[5]);
+    const std::string html = D().Render("page=CreateNewReport2&ReportType=ao");
+    EXPECT_NE(html.find("Carol &lt;carol@example.org&gt;"), std::string::npos);
+    EXPECT_EQ(html.find("<carol@example.org>"), std::string::npos);
     // Sorted by administrable computers, most first; a prefix respects case.
     const std::vector<std::string> names = LinkTexts(
         D().Render("page=CreateNewReport2&ReportType=ao&SortColumn=7-0&ColumnSortOrder=-7"), "SingleOperatorReport");
@@ -79,6 +87,10 @@ TEST_F(OperatorPagesTest, AllOperatorsWithTheirCounts) {
 }
 
 TEST_F(OperatorPagesTest, OneOperatorsComputersActionsContentAndComments) {
+    EXPECT_NE(D().Render("page=SingleOperatorReport&OperatorID=" + Encoded("Main/carol"))
+                  .find("Carol &lt;carol@example.org&gt;"),
+              std::string::npos)
+        << "the single operator page's e-mail row";
     const std::string page = D().Render("page=SingleOperatorReport&OperatorID=" + Encoded("Main/BOB"));
     EXPECT_NE(page.find("Operator &quot;bob&quot;"), std::string::npos) << "the stored spelling";
     for (const char* section : {"ACDiv", "DADiv", "CPDiv", "CTDiv", "CMDiv"})

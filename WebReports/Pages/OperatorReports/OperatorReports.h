@@ -26,7 +26,7 @@ class WebReportsSession;
 // What a database's masthead tells of an operator besides its user record.
 struct OperatorDetails {
     bool customContent = false;  // may create custom content
-    std::string email;           // no store holds one: empty
+    std::string email;           // the entry's common name, where the administration tool writes it
 };
 // The details of the operator of that name (ASCII case ignored) in the
 // session's masthead operator list; none when it lists no such operator.

@@ -188,7 +188,10 @@ Deployment::Deployment() : parts_(std::make_unique<Parts>()) {
     Parts& p = *parts_;
     p.pki = std::make_unique<CommandLinePKI>("Reports", kDeploymentURL);
     MastheadTrustAnchors::GetInstance().AddAnchor(MastheadKindActionSite, p.pki->Root().certificate.Get());
-    p.masthead = p.pki->MakeMastheadText(kDeploymentURL, {});
+    // The operator list names Carol, with her e-mail address as the
+    // administration tool writes it (markup in it, which pages escape).
+    p.masthead = p.pki->MakeMastheadText(
+        kDeploymentURL, {":seq=3:cn=Carol <carol@example.org>:type=Operator:dbname=Carol:actions=Enable:dbis=false:"});
     // The external site's publisher, whose masthead the site store verifies.
     p.publisher = std::make_unique<CommandLinePKI>("Publisher", kSiteURL);
     MastheadTrustAnchors::GetInstance().AddAnchor(MastheadKindEnterprise, p.publisher->Root().certificate.Get());

@@ -1,62 +1,21 @@
 // The save rules and the form pieces the save, rename and import pages share.
 
-#include <cctype>
 #include <string_view>
 
 #include "Sharewell/Format/LocalizedTexts.h"
 #include "WebReports/Base/Configuration/WebReportsConfiguration.h"
-#include "WebReports/Base/Request/URLParameters.h"
 #include "WebReports/Data/Db/VNTReporting/StoredReportStore.h"
 #include "WebReports/Data/ReportLookup/ReportIdentifiers.h"
 #include "WebReports/Data/Users/WebReportsUser.h"
 #include "WebReports/Pages/SavedReportPages/SavedReportPages.h"
 #include "WebReports/Web/Html/WebReportsHTML.h"
-#include "WebReports/Web/Router/PageTable.h"
+#include "WebReports/Web/Router/TemplateParameters.h"
 
 namespace {
 
 constexpr std::size_t kLongestReportName = 128;
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
-// A parameter name as the pages write them: letters, digits, "_", "-", ".".
-bool IsPlainParameterName(std::string_view name) {
-    if (name.empty()) return false;
-    for (const char c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != '.') return false;
-    return true;
-}
-
-bool IsSecretParameter(std::string name) {
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return name.find("password") != std::string::npos || name == "formtoken" || name == "savedreportcode" ||
-           name == "username" || name == "logoutrequest";
-}
-
-// "" when the query text of a template report re-creates a report page, else
-// the message: one "page" that names a report, plain parameter names, and
-// nothing a login or a form token travels in.
-std::string CheckTemplateParameters(const std::string& query) {
-    if (query.empty()) return std::string();
-    URLParameters parameters;
-    try {
-        parameters.ParseQueryText(query);
-    } catch (const std::exception&) {
-        return LocalizeText("The report's parameters cannot be read.");
-    }
-    std::string page;
-    try {
-        page = parameters.GetValueOrEmpty("page");
-    } catch (const MoreThanOneURLValue&) {
-        return LocalizeText("The report's parameters cannot be read.");
-    }
-    if (!IsReportPageName(page)) return LocalizeTextWithArgument("The report page \"{x}\" cannot be saved.", page);
-    for (const auto& [name, parameter] : parameters.GetAll()) {
-        if (!IsPlainParameterName(name) || IsSecretParameter(name))
-            return LocalizeText("The report's parameters cannot be saved.");
-    }
-    return std::string();
-}
 
 }  // namespace
 
@@ -83,7 +42,7 @@ bool ValidateWebReportForSave(const WebReport& report, const WebReportsUser& use
             return refuse(LocalizeText("The external URL must start with http:// or https://"));
     }
     if (report.type == WebReport::kTemplate) {
-        const std::string message = CheckTemplateParameters(report.urlParameters);
+        const std::string message = CheckTemplateParametersForSave(report.urlParameters);
         if (!message.empty()) return refuse(message);
     }
     if (report.type < WebReport::kTemplate || report.type > WebReport::kCustom)

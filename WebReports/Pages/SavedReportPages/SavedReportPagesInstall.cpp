@@ -5,6 +5,7 @@
 #include "WebReports/Pages/SavedReportPages/SavedReportPages.h"
 #include "WebReports/Web/Router/Dispatch.h"
 #include "WebReports/Web/Router/PageTable.h"
+#include "WebReports/Web/Router/TemplateParameters.h"
 
 void InstallReportStoreReport();
 
@@ -14,12 +15,19 @@ namespace {
 bool LoadStoredReportParameters(WebReportsDataContext& context, WebReportsUser& user, std::string_view reportID,
                                 StoredReportParameters& parameters) {
     WebReport report;
-    if (!FindWebReport(context, ResolveReportIdentifier(context, user, reportID), report)) return false;
+    const WebReportID id = ResolveReportIdentifier(context, user, reportID);
+    if (!FindWebReport(context, id, report)) return false;
     if (!IsReportOpenToUser(report, user)) return false;
     parameters.custom = report.type == WebReport::kCustom;
     parameters.name = report.name;
-    if (report.type == WebReport::kTemplate)
-        parameters.urlText = QualifyStoredQueryFilterName(report.urlParameters, report.username);
+    if (report.type != WebReport::kTemplate) return true;
+    // A saved report kept the rule when it was stored; a site's document
+    // comes as its site wrote it.
+    if (IsSessionReport(id)) {
+        parameters.refusal = CheckSiteReportParameters(report.urlParameters);
+        if (!parameters.refusal.empty()) return true;
+    }
+    parameters.urlText = QualifyStoredQueryFilterName(report.urlParameters, report.username);
     return true;
 }
 

@@ -610,13 +610,15 @@ def table_rows(page):
 
 
 def section_rows(page, heading):
-    """The rows of the section whose "(N ... found." line follows the
-    heading, up to the next "found." line."""
+    """The rows of the section the heading names: from its "(N ... found."
+    line up to the next "found." line. The section's own heading is the
+    page's h3 of that text (its fold image before it); the same words may
+    stand earlier on the page, in the navigation history's links."""
     text = as_text(page)
-    start = text.find(heading)
-    if start < 0:
+    own = re.search(r"<h3[^>]*>(?:\s*<img[^>]*>)?\s*%s\s*</h3>" % re.escape(heading), text)
+    if not own:
         return []
-    start = text.find(" found.", start)
+    start = text.find(" found.", own.end())
     end = text.find(" found.", start + 1)
     return [cells for position, cells in table_rows(text) if start < position and (end < 0 or position < end)]
 

@@ -187,6 +187,7 @@ bool ApplyStoredReportParameters(WebReportsDataContext& context, const URLParame
     StoredReportParameters report;
     const StoredReportLoader loader = installedLoader.load();
     if (loader == nullptr || !loader(context, user, id, report)) throw NoSuchReportID(id);
+    if (!report.refusal.empty()) throw SiteReportRefused(report.refusal);
     if (report.custom) {
         newParameters.AddValue("page", "CustomReport");
         newParameters.AddValue("ReportID", id);
@@ -235,6 +236,10 @@ void DispatchPage(WebReportsHTML& writer, WebReportsDataContext& context, URLPar
     } catch (const NoSuchReportID& missing) {
         WriteErrorPage(writer, &context, &user, &cookies, &parameters, LocalizeText("Single Report"),
                        LocalizeTextWithArgument("Could not find the report identified by: {id}", missing.GetMessage()));
+        return;
+    } catch (const SiteReportRefused& refused) {
+        WriteErrorPage(writer, &context, &user, &cookies, &parameters, LocalizeText("Single Report"),
+                       refused.GetMessage());
         return;
     }
     ReadReportFilterFromRequest(context, parameters, user, CurrentTimeInSeconds());

@@ -72,7 +72,8 @@ void DispatchPage(WebReportsHTML& writer, WebReportsDataContext& context, URLPar
                   WebReportsUser& user, CookieJar& cookies, bool offline);
 
 // The parameters of a saved report ("page" = "Report" and "ReportID") into
-// newParameters; false when the request names none. The saved-report pages
+// newParameters; false when the request names none; SiteReportRefused for a
+// site's report the loader refused. The saved-report pages
 // install the loader; without it every saved report is unknown.
 bool ApplyStoredReportParameters(WebReportsDataContext& context, const URLParameters& parameters, WebReportsUser& user,
                                  URLParameters& newParameters);
@@ -81,6 +82,13 @@ struct StoredReportParameters {
     std::string name;         // "ReportName"
     std::string urlText;      // the stored query text
     std::string savedFilter;  // "FilterName" when not empty
+    std::string refusal;      // why a site's report cannot be opened; "" when it can
+};
+// A site's report whose parameters break the rule of template reports
+// (TemplateParameters.h): shown as the "Single Report" page with the reason.
+class SiteReportRefused : public ExceptionPL {
+public:
+    using ExceptionPL::ExceptionPL;
 };
 // Finds a saved report by its "ReportID" text for the user; false when none.
 using StoredReportLoader = bool (*)(WebReportsDataContext& context, WebReportsUser& user, std::string_view reportID,

@@ -25,6 +25,7 @@
 #include "WebReports/Web/ReportCore/ReportBase.h"
 #include "WebReports/Web/Router/DispatchInternal.h"
 #include "WebReports/Web/Router/PageTable.h"
+#include "WebReports/Web/Router/TemplateParameters.h"
 #include "Windows/Registry/RegistryKey.h"
 #include "Windows/Registry/RegistryValues.h"
 
@@ -168,6 +169,10 @@ TEST_F(RouterTest, SavedReportsComeThroughTheirLoader) {
 
     SetStoredReportLoader(
         [](WebReportsDataContext&, WebReportsUser&, std::string_view id, StoredReportParameters& report) {
+            if (id == "14") {
+                report.refusal = "The parameter \"<b>x SortOrder\" is not one a report may carry.";
+                return true;
+            }
             if (id != "12") return false;
             report.name = "Mine";
             report.urlText = "page=StoreStats&Sort=1";
@@ -180,7 +185,40 @@ TEST_F(RouterTest, SavedReportsComeThroughTheirLoader) {
     EXPECT_NE(Dispatch("page=Report&ReportID=12").find("stored report Mine"), std::string::npos);
     EXPECT_NE(Dispatch("page=Report&ReportID=13").find("Could not find the report identified by: 13"),
               std::string::npos);
+    // A site's report the loader refused shows the reason, escaped.
+    const std::string refused = Dispatch("page=Report&ReportID=14");
+    EXPECT_NE(refused.find("The parameter &quot;&lt;b&gt;x SortOrder&quot; is not one a report may carry."),
+              std::string::npos)
+        << refused;
     SetStoredReportLoader(nullptr);
+}
+
+TEST(TemplateParameters, ASavedOrSiteReportReCreatesAReportPageWithPlainParameters) {
+    struct Case {
+        const char* query;
+        const char* forSave;
+        const char* forSite;
+    };
+    const Case cases[] = {
+        {"", "", ""},
+        {"page=CreateNewReport2&ReportType=sc&ColumnSortOrder=-1&SortColumn=1-1", "", ""},
+        {"page=SaveReport", "The report page \"SaveReport\" cannot be saved.",
+         "The report page \"SaveReport\" cannot be opened from a site's report."},
+        {"ReportType=sc", "The report page \"\" cannot be saved.",
+         "The report page \"\" cannot be opened from a site's report."},
+        {"page=Main&page=Main", "The report's parameters cannot be read.",
+         "The parameters of the report cannot be read."},
+        {"page=CreateNewReport2&Computer%20SortOrder=1", "The report's parameters cannot be saved.",
+         "The parameter \"Computer SortOrder\" is not one a report may carry."},
+        {"page=Main&DBPassword=x", "The report's parameters cannot be saved.",
+         "The parameter \"DBPassword\" is not one a report may carry."},
+        {"page=Main&FormToken=ab", "The report's parameters cannot be saved.",
+         "The parameter \"FormToken\" is not one a report may carry."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CheckTemplateParametersForSave(c.query), c.forSave) << c.query;
+        EXPECT_EQ(CheckSiteReportParameters(c.query), c.forSite) << c.query;
+    }
 }
 
 // The request parameters go to the "debug" log one by one, but never a
