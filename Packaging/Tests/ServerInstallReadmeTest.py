@@ -35,6 +35,7 @@ import secrets
 import socketserver
 import subprocess
 import sys
+import tempfile
 import threading
 import unittest
 
@@ -65,6 +66,20 @@ def install_blocks(guide):
             if numbers:
                 step = int(numbers[-1])
     return blocks
+
+
+def guide_step(guide, title, number):
+    """The text of step NUMBER of the guide's section TITLE: its words and
+    its blocks, up to the next step."""
+    with open(guide) as source:
+        text = source.read()
+    section = re.split(r"^#+ %s\n" % re.escape(title), text, maxsplit=1, flags=re.M)[1]
+    section = re.split(r"^## ", section, maxsplit=1, flags=re.M)[0]
+    steps = re.split(r"^(\d+)\. ", section, flags=re.M)
+    for index in range(1, len(steps) - 1, 2):
+        if int(steps[index]) == number:
+            return steps[index + 1]
+    return ""
 
 
 class Shell:
@@ -300,6 +315,28 @@ class ServerInstallReadmeTest(unittest.TestCase):
             if tag != "PASSED":
                 with self.subTest(check=text):
                     self.assertTrue(any(sentence in text for sentence in allowed.get(tag, [])), text)
+
+
+    def test_a_service_without_its_settings_names_the_guide_step_that_makes_them(self):
+        """The installed filling service started in an installation root
+        that holds nothing yet, not even the folders above its buffer
+        directory: it says in words what it lacks, and the guide's steps it
+        names make those settings."""
+        with tempfile.TemporaryDirectory(prefix="vnt-empty-root-") as empty:
+            environment = dict(self.installation.environment, VNT_INSTALL_ROOT=empty)
+            started = self.installation.run([self.installation.program("ReportIngest"), "-d"], environment,
+                                            check=False, stdin=subprocess.DEVNULL)
+        said = started.stdout + started.stderr
+        self.assertEqual(started.returncode, 1, said)
+        self.assertNotIn("class ", said)
+        self.assertIn("The filling service cannot start: DSN of HKLM", said)
+        named = re.search(r"Packaging/INSTALL\.md, step (\d+)\); by hand, the guide's \"What setup does, by hand\", "
+                          r"step (\d+)\.", said)
+        self.assertTrue(named, said)
+        guide = os.path.join(ARGUMENTS.source, "Packaging", "INSTALL.md")
+        self.assertIn("VNTAdmin setup", guide_step(guide, "Install on a server", int(named.group(1))))
+        self.assertRegex(guide_step(guide, "What setup does, by hand", int(named.group(2))),
+                         r'vntreg set "\$product\\\\Database" DSN ')
 
 
 def main():

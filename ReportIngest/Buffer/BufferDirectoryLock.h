@@ -19,11 +19,19 @@ public:
     explicit BufferDirectoryInUse(const std::string& directory);
 };
 
+// The buffer directory cannot be made (with its parents), opened or locked; the
+// message says which directory and why, in the system's words.
+class BufferDirectoryUnusable : public ExceptionPL {
+public:
+    BufferDirectoryUnusable(const std::string& directory, const std::string& cause);
+};
+
 class BufferDirectoryLock {
 public:
-    // Creates the directory when it is missing, then takes its lock without
-    // waiting: BufferDirectoryInUse when another process holds it, the file
-    // error when the directory cannot be made or opened.
+    // Creates the directory and its parents when they are missing, then takes
+    // its lock without waiting: BufferDirectoryInUse when another process
+    // holds it, BufferDirectoryUnusable when the directory cannot be made,
+    // opened or locked.
     explicit BufferDirectoryLock(const FileLocation& directory);
     BufferDirectoryLock(const BufferDirectoryLock&) = delete;
     BufferDirectoryLock& operator=(const BufferDirectoryLock&) = delete;

@@ -30,4 +30,22 @@ TEST_F(BufferDirectoryLockTest, OneHolderAtATimeAndNothingLeftInTheDirectory) {
     EXPECT_NO_THROW(BufferDirectoryLock again(Location("buffer")));
 }
 
+// An installation that holds none of the folders above the buffer directory:
+// they are made with it. One that cannot be made is said in words, naming
+// the directory and the system's reason.
+TEST_F(BufferDirectoryLockTest, MissingParentsAreMadeAndADirectoryThatCannotBeIsSaidInWords) {
+    EXPECT_NO_THROW(BufferDirectoryLock made(Location("VNT Relay\\ReportIngestData\\BufferDir")));
+    EXPECT_TRUE(Exists("VNT Relay/ReportIngestData/BufferDir"));
+
+    WriteFile("plain", "a file where a folder should be");
+    try {
+        BufferDirectoryLock refused(Location("plain\\BufferDir"));
+        ADD_FAILURE() << "a directory under a file was taken";
+    } catch (const BufferDirectoryUnusable& error) {
+        EXPECT_EQ(std::string(error.what()), "The buffer directory " + Path("plain/BufferDir") +
+                                                 " cannot be made, opened or locked: Not a directory. The filling "
+                                                 "service reads the reports there, so it stops.");
+    }
+}
+
 }  // namespace

@@ -25,8 +25,6 @@ void CheckReportIngestStartupSettings() {
     std::string text = "The filling service cannot start: ";
     for (std::size_t i = 0; i < missing.size(); ++i) text += (i ? " and " : "") + missing[i];
     text += missing.size() == 1 ? " is not set." : " are not set.";
-    text +=
-        " An installation sets them: the package's default settings and the install guide, "
-        "Packaging/INSTALL.md, step 4.";
+    text += std::string(" ") + kSettingsMadeByInstallGuide;
     throw ServiceStartError(text);
 }

@@ -68,9 +68,7 @@ void CheckSiteLoaderDatabaseNamed() {
     if (IsDataSourceDefined(fallback)) return;
     throw ServiceStartError(std::string("The site loader cannot start: DSN of HKLM\\") + kSiteLoaderDatabaseKey +
                             " (the server database's data source, with Database and User beside it; the default, " +
-                            fallback +
-                            ", is not a data source here) is not set. "
-                            "An installation sets it: the install guide, Packaging/INSTALL.md, step 4.");
+                            fallback + ", is not a data source here) is not set. " + kSettingsMadeByInstallGuide);
 }
 
 }  // namespace

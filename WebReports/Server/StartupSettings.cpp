@@ -34,8 +34,6 @@ void CheckWebReportsStartupSettings() {
     if (missing.empty()) return;
     std::string text = "The web-reports server cannot start: its settings are missing: ";
     for (std::size_t i = 0; i < missing.size(); ++i) text += (i ? "; " : "") + missing[i];
-    text +=
-        ". An installation sets them: the package's default settings and the install guide, "
-        "Packaging/INSTALL.md, step 4.";
+    text += std::string(". ") + kSettingsMadeByInstallGuide;
     throw ServiceStartError(text);
 }

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <memory>
 
+#include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/Format/LocaleNumbers.h"
 #include "Sharewell/HTTP/Server/HTTPPlugIn.h"
@@ -102,26 +104,54 @@ bool InitWebReportsInstance() {
 namespace {
 
 // While no user exists, the first administrator needs a set-up code that
-// only the console and the status log show. When the reporting database
-// cannot be asked at start, the code is shown all the same.
+// only the console and the status log show. A reporting database that cannot
+// be read at start is said as such, with its reason: whether it holds a user
+// is not known, and nobody can log in until it can be read; the code is
+// shown for the case that it holds none once it can.
+// A cause as one sentence on one line: the driver's lines joined by spaces,
+// ended by a full stop.
+std::string AsSentence(const std::string& text) {
+    std::string sentence;
+    for (const char c : text) {
+        const bool space = std::isspace(static_cast<unsigned char>(c)) != 0;
+        if (!space)
+            sentence += c;
+        else if (!sentence.empty() && sentence.back() != ' ')
+            sentence += ' ';
+    }
+    while (!sentence.empty() && sentence.back() == ' ') sentence.pop_back();
+    if (sentence.empty() || sentence.back() != '.') sentence += '.';
+    return sentence;
+}
+
 void AnnounceFirstUserSetupCode(StatusUpdater& status) {
     const std::string code = StartFirstUserSetupCode();
     bool noUser = true;
+    std::string unreadable;
     try {
         WebReportsODBCDatabase& database = WebReportsODBCDatabase::Instance();
         database.Connect(WebReportsConfiguration::Instance().GetDSNConnectionString());
         noUser = database.GetAllUsers().empty();
     } catch (...) {
         WebReportsODBCDatabase::Instance().SetConnected(false);
+        unreadable = DescribeCurrentException();
     }
     if (!noUser) {
         EndFirstUserSetupCode();
         return;
     }
+    const WebReportsConfiguration::Settings settings = WebReportsConfiguration::Instance().GetSettings();
     const std::string line =
-        "WebReportsServer: No user exists yet. Create the first administrator at the "
-        "server's address from this machine with the set-up code " +
-        code;
+        unreadable.empty()
+            ? "WebReportsServer: No user exists yet. Create the first administrator at the "
+              "server's address from this machine with the set-up code " +
+                  code
+            : "WebReportsServer: The reporting database (LocalDBDatabase \"" + settings.localDBDatabase +
+                  "\" of the data source \"" + settings.localDBDSN + "\") cannot be read: " + AsSentence(unreadable) +
+                  " Nobody can log in while it cannot (its settings are under HKLM\\" + kWebReportsDatabaseKeyPath +
+                  ", read at the server's start). Should it hold no user once it can be read, create the first "
+                  "administrator at the server's address from this machine with the set-up code " +
+                  code;
     status.LogMessage(line);
     std::fprintf(stdout, "%s\n", line.c_str());
     std::fflush(stdout);

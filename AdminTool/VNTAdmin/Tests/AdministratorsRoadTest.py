@@ -33,6 +33,7 @@ import re
 import secrets
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -282,6 +283,53 @@ def road_blocks(readme):
     return re.findall(r"^```sh\n(.*?)^```$", section, re.MULTILINE | re.DOTALL)
 
 
+def silent_listener_failures(blocks):
+    """The road's own `ready` and its check of the root server, as the page
+    writes them, against a port that takes connections and never answers,
+    while the service it waits for ends: each check must give up by itself,
+    so that `ready` sees the end and stops with the service's output instead
+    of waiting for ever."""
+    road = "\n".join(blocks)
+    definition = re.search(r"^ready\(\) \{.*?^\}$", road, re.MULTILINE | re.DOTALL)
+    check = re.search(r"^ready \$! \"\$root/var/log/root-server\.out\" curl .*$", road, re.MULTILINE)
+    if not definition or not check:
+        return ["the road defines no ready function or no ready check of the root server"]
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(8)
+    held = []
+    with tempfile.TemporaryDirectory(prefix="vnt-road-ready-") as root:
+        os.makedirs(os.path.join(root, "var", "log"))
+        with open(os.path.join(root, "var", "log", "root-server.out"), "w") as out:
+            out.write("the service's last words\n")
+        pid_file = os.path.join(root, "service.pid")
+        # The service stands still (it never ends by itself); the test ends it.
+        script = "%s\nsleep 600 &\necho $! >%s\n%s\n" % (definition.group(0), pid_file, check.group(0))
+        environment = dict(os.environ, root=root, root_port=str(listener.getsockname()[1]))
+        shell = subprocess.Popen(["bash", "-c", script], env=environment, stdout=subprocess.PIPE,
+                                 stderr=subprocess.STDOUT, text=True, start_new_session=True)
+        try:
+            # The first check is connected and left unanswered; then the
+            # service ends.
+            listener.settimeout(60)
+            held.append(listener.accept()[0])
+            with open(pid_file) as pid:
+                os.kill(int(pid.read()), signal.SIGKILL)
+            try:
+                text, _ = shell.communicate(timeout=60)
+            except subprocess.TimeoutExpired:
+                return ["the road's ready check waited over 60 s on a port that never answers"]
+        finally:
+            if shell.poll() is None:
+                os.killpg(shell.pid, signal.SIGKILL)
+                shell.wait()
+            for connection in held:
+                connection.close()
+            listener.close()
+    if shell.returncode == 0 or "ended at its start" not in text or "the service's last words" not in text:
+        return ["the road's ready check did not stop with the service's end (status %s): %s" % (shell.returncode, text)]
+    return []
+
 def diagnostics_failures(path):
     """What the diagnostics tool got wrong about the road's installation."""
     try:
@@ -310,6 +358,9 @@ def main():
     blocks = road_blocks(os.path.join(arguments.source, "AdminTool", "README.md"))
     if len(blocks) < 5:
         sys.exit("the README's road has only %d blocks" % len(blocks))
+    early = silent_listener_failures(blocks)
+    if early:
+        sys.exit("; ".join(early))
     work = tempfile.mkdtemp(prefix="vnt-road-")
     database = "road_" + secrets.token_hex(5)
     environment = dict(os.environ)

@@ -107,15 +107,29 @@ def check_held_port(source, environment):
     holder = socket.socket()
     holder.bind(("127.0.0.1", int(environment["VNT_REPORTS_PORT"])))
     holder.connect(listener.getsockname())
+    # The run as the README gives it, which builds before it starts anything:
+    # the held port is said before the build. The build tool on the path
+    # only notes that it was called.
+    tools = tempfile.mkdtemp(prefix="vnt-run-demo-tools-")
+    called = os.path.join(tools, "cmake-called")
+    with open(os.path.join(tools, "cmake"), "w") as cmake:
+        cmake.write("#!/bin/sh\necho \"$@\" >>%s\nexit 1\n" % called)
+    os.chmod(os.path.join(tools, "cmake"), 0o755)
+    unbuilt = {name: value for name, value in environment.items() if name != "VNT_RUN_BUILD"}
+    unbuilt["PATH"] = tools + os.pathsep + environment.get("PATH", os.defpath)
     try:
-        lines = failed_start(source, environment, "its web-reports port held by a connection")
+        lines = failed_start(source, unbuilt, "its web-reports port held by a connection")
     finally:
         holder.close()
         listener.close()
+    built = os.path.exists(called)
+    shutil.rmtree(tools, ignore_errors=True)
     expected = "Stop what holds it, or run with another port (VNT_REPORTS_PORT=...)."
     if lines[-1] != expected or "Port %s, for the web-reports server, cannot be bound" % (
             environment["VNT_REPORTS_PORT"]) not in lines[-2]:
         sys.exit("the run with a held port did not end saying so:\n%s" % "\n".join(lines))
+    if built:
+        sys.exit("the run with a held port built before it said so:\n%s" % "\n".join(lines))
     print("\n".join(lines))
 
 

@@ -12,3 +12,10 @@ class ServiceStartError : public NonDumpableExceptionPL {
 public:
     using NonDumpableExceptionPL::NonDumpableExceptionPL;
 };
+
+// Where the administrator of a service that cannot start for a missing
+// setting reads how the settings are made: the setup command of the install
+// guide, or the guide's same step by hand.
+inline constexpr char kSettingsMadeByInstallGuide[] =
+    "VNTAdmin setup writes these settings (the install guide, Packaging/INSTALL.md, step 3); by hand, the guide's "
+    "\"What setup does, by hand\", step 3.";

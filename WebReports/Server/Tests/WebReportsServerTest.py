@@ -592,6 +592,25 @@ class WebReportsServerTest(BrowserTestCase):
         self.assertTrue(self.deployment.alive())
 
 
+class MisnamedReportingDatabaseTest(unittest.TestCase):
+    """The server started with a reporting database that does not exist (a
+    misnamed LocalDBDatabase): its start says that database cannot be read,
+    and why, never that no user exists."""
+
+    def test_the_start_says_the_database_cannot_be_read(self):
+        deployment = Deployment(ARGUMENTS.build, ARGUMENTS.source)
+        self.addCleanup(deployment.stop)
+        deployment.database = "wr_misnamed_" + secrets.token_hex(6)
+        deployment.start(create_database=False)
+        with open(deployment.status_log, errors="replace") as log:
+            said = log.read()
+        self.assertNotIn("No user exists yet", said)
+        self.assertRegex(said, r'The reporting database \(LocalDBDatabase "%s" of the data source "[^"]+"\) cannot be '
+                               r'read: .*%s.*\. Nobody can log in while it cannot' % (deployment.database,
+                                                                                   deployment.database))
+        self.assertNotIn("class ", said)
+
+
 def main():
     global ARGUMENTS
     ARGUMENTS, rest = suite_arguments()

@@ -181,12 +181,14 @@ class Deployment:
                        env=self.environment, capture_output=True, text=True, check=True)
 
     # ---- life ----
-    def start(self, port=0, debug_log=True):
+    def start(self, port=0, debug_log=True, create_database=True):
         """Starts the server on the port given (0: one the system picks; the
         WSDL then names port 0). Without debug_log the debug log is switched
-        off (a benchmark's requests would write gigabytes of it)."""
-        self.run([self.tool("WebReports", "Data", "Db", "Setup", "vntreportingdbsetup"), "--database", self.database,
-                  "--create-database"])
+        off (a benchmark's requests would write gigabytes of it). Without
+        create_database the reporting database is named but not made."""
+        if create_database:
+            self.run([self.tool("WebReports", "Data", "Db", "Setup", "vntreportingdbsetup"), "--database",
+                      self.database, "--create-database"])
         www = os.path.join(self.root, "www")
         shutil.copytree(os.path.join(self.source, "WebReports", "Server", "wwwroot"), www)
         os.makedirs(os.path.join(www, "cgi-bin", "vntreports"), exist_ok=True)
