@@ -31,6 +31,7 @@
 #include "WebReports/Web/FormTokens/FormTokensInternal.h"
 #include "WebReports/Web/Html/MemoryClientWriter.h"
 #include "WebReports/Web/Html/SandboxedFrame.h"
+#include "WebReports/Web/Html/SandboxedFrameInternal.h"
 #include "WebReports/Web/Html/SandboxedFrameTestSupport.h"
 #include "WebReports/Web/Html/WebReportsHTML.h"
 #include "WebReports/Web/ReportCore/RowWriters.h"

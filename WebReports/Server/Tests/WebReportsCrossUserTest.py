@@ -4,10 +4,11 @@ reporting database, a small enterprise database of its own, the real PDF
 maker and e-mail program with an SMTP server on loopback (python3-aiosmtpd),
 and, where a browser must run a page's script, headless chromium:
 
-- a normal user's public custom report, opened by an administrator, runs in
-  a sandbox of its own origin: its script tries to create an administrator
-  and cannot (the same script in the administrator's own report, which runs
-  as part of the page, can); its author still runs it in the page; the
+- a normal user's public custom report, opened by an administrator, is shown
+  sanitized in a sandbox of its own origin: its script, which would create
+  an administrator, does not run (the same script in the administrator's own
+  report, which runs as part of the page, does); its author still runs it in
+  the page; the
   administrator's stored copy of it ("Store Report"), his imports of its
   exported document and of its HTML, and the copy renamed in the editor stay
   in that sandbox for him; once he changes the HTML it is his; her own
@@ -15,13 +16,18 @@ and, where a browser must run a page's script, headless chromium:
   report; its "Configure Report" (page=CustomReport with EditReport) opens
   the saved-report editor for its author, who stores her change through it,
   while another user and a read-only user are refused and change nothing;
-- such a report loads nothing from another host, nor sends anything there
-  (pictures, style sheets, scripts, fonts, frames, objects, prefetches,
-  fetch, XHR, beacons, web sockets, event sources, a form), though its
-  addresses carry the administrator's computer names;
-- a content site's Patchel description with the same script runs in that
-  sandbox too, loads nothing from another host, and its links navigate its
-  frame to this server only;
+- a report that tries every channel (pictures, style sheets, scripts,
+  fonts, frames, objects, fetch, XHR, beacons, web sockets, event sources,
+  workers, a refresh, a form; WebRTC, resource hints and a window opened
+  without a click, which no policy governs), though its addresses carry the
+  administrator's computer names, sends nothing to another host when he
+  opens it as her report, his stored copy, his import, a site's Patchel
+  description, her activity's archive and his activity's archive of it: a
+  listener of the test's own (TCP and UDP) and the browser's network log
+  see nothing of that host;
+- a content site's Patchel description with the same script is shown in
+  that sandbox too, runs none of it, loads nothing from another host, and
+  its links navigate its frame to this server only;
 - an archived report stays in a frame of the server's page: its
   "top.location" leaves the viewer where he is, and it loads nothing from
   another host;

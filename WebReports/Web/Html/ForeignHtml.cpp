@@ -16,39 +16,38 @@ namespace {
 
 // Elements kept, with the allowed attributes.
 constexpr std::array kForeignKeptElements = {
-    "a",      "abbr",   "acronym", "address", "article", "aside",  "b",      "base",       "bdi",        "bdo",
-    "big",    "blockquote", "br",   "caption", "center",  "cite",   "code",   "col",        "colgroup",   "dd",
-    "del",    "details", "dfn",     "dir",     "div",     "dl",     "dt",     "em",         "fieldset",   "figcaption",
-    "figure", "font",   "footer",  "h1",      "h2",      "h3",     "h4",     "h5",         "h6",         "header",
-    "hgroup", "hr",     "i",       "img",     "ins",     "kbd",    "label",  "legend",     "li",         "link",
-    "main",   "mark",   "menu",    "nav",     "nobr",    "ol",     "p",      "pre",        "q",          "rp",
-    "rt",     "ruby",   "s",       "samp",    "section", "small",  "span",   "strike",     "strong",     "style",
-    "sub",    "summary", "sup",    "table",   "tbody",   "td",     "tfoot",  "th",         "thead",      "time",
-    "tr",     "tt",     "u",       "ul",      "var",     "wbr"};
+    "a",      "abbr",       "acronym", "address", "article", "aside", "b",     "base",   "bdi",      "bdo",
+    "big",    "blockquote", "br",      "caption", "center",  "cite",  "code",  "col",    "colgroup", "dd",
+    "del",    "details",    "dfn",     "dir",     "div",     "dl",    "dt",    "em",     "fieldset", "figcaption",
+    "figure", "font",       "footer",  "h1",      "h2",      "h3",    "h4",    "h5",     "h6",       "header",
+    "hgroup", "hr",         "i",       "img",     "ins",     "kbd",   "label", "legend", "li",       "link",
+    "main",   "mark",       "menu",    "nav",     "nobr",    "ol",    "p",     "pre",    "q",        "rp",
+    "rt",     "ruby",       "s",       "samp",    "section", "small", "span",  "strike", "strong",   "style",
+    "sub",    "summary",    "sup",     "table",   "tbody",   "td",    "tfoot", "th",     "thead",    "time",
+    "tr",     "tt",         "u",       "ul",      "var",     "wbr"};
 
 // Elements dropped with everything inside them: what runs, loads, embeds,
 // takes input or is read by rules other than HTML's. Any other element not
 // kept is left out while its content stays (a form's text, a noscript's
 // fallback, the html, head and body of a whole document).
 constexpr std::array kForeignDroppedElements = {
-    "applet", "audio",  "datalist", "fencedframe", "frame",  "frameset", "iframe",   "map",      "math",
-    "noembed", "noframes", "object", "portal",     "script", "select",   "svg",      "template", "textarea",
-    "title",  "video"};
+    "applet",   "audio",  "datalist", "fencedframe", "frame",  "frameset", "iframe",   "map",      "math",  "noembed",
+    "noframes", "object", "portal",   "script",      "select", "svg",      "template", "textarea", "title", "video"};
 
 // Attributes of any kept element: how it looks and what it is called, never
 // an address, an event or a fetch.
 constexpr std::array kForeignKeptAttributes = {
-    "abbr",   "align", "alt",    "bgcolor", "border",   "cellpadding", "cellspacing", "char",    "charoff", "class",
-    "clear",  "color", "cols",   "colspan", "compact",  "datetime",    "dir",         "face",    "frame",   "headers",
-    "height", "hidden", "hspace", "id",     "lang",     "name",        "noshade",     "nowrap",  "open",    "reversed",
-    "rowspan", "rules", "scope", "size",    "span",     "start",       "style",       "summary", "title",   "type",
-    "valign", "value", "vspace", "width"};
+    "abbr",   "align",   "alt",      "bgcolor", "border",  "cellpadding", "cellspacing", "char", "charoff",
+    "class",  "clear",   "color",    "cols",    "colspan", "compact",     "datetime",    "dir",  "face",
+    "frame",  "headers", "height",   "hidden",  "hspace",  "id",          "lang",        "name", "noshade",
+    "nowrap", "open",    "reversed", "rowspan", "rules",   "scope",       "size",        "span", "start",
+    "style",  "summary", "title",    "type",    "valign",  "value",       "vspace",      "width"};
 
 // HTML's elements without content. The parser does not know some of them
 // (embed, source, wbr) and nests what follows inside: that is their
 // siblings' markup, written after them.
-constexpr std::array kForeignVoidElements = {"area",  "base",  "br",     "col",   "embed", "hr",  "img",
-                                             "input", "link",  "meta",   "param", "source", "track", "wbr"};
+constexpr std::array kForeignVoidElements = {"area",  "base", "br",   "col",   "embed",  "hr",    "img",
+                                             "input", "link", "meta", "param", "source", "track", "wbr"};
 
 template <std::size_t N>
 bool ForeignListHolds(const std::array<const char*, N>& list, std::string_view name) {
@@ -137,13 +136,9 @@ public:
 private:
     void WriteNode(xmlNode* node) {
         switch (node->type) {
-            case XML_ELEMENT_NODE:
-                WriteElement(node);
-                break;
+            case XML_ELEMENT_NODE: WriteElement(node); break;
             case XML_TEXT_NODE:
-            case XML_CDATA_SECTION_NODE:
-                AppendEscaped(node->content, false);
-                break;
+            case XML_CDATA_SECTION_NODE: AppendEscaped(node->content, false); break;
             default:
                 // Comments, processing instructions, document types.
                 break;
@@ -247,8 +242,7 @@ private:
     void WriteStyleText(xmlNode* element) {
         std::string rules;
         for (xmlNode* node = element->children; node != nullptr; node = node->next)
-            if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE)
-                rules += NameOf(node->content);
+            if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) rules += NameOf(node->content);
         for (std::size_t at = 0; at < rules.size();) {
             const std::uint32_t c = NextCodePoint(rules, at);
             if (c == '<' && at < rules.size() && rules[at] == '/') {
@@ -269,18 +263,10 @@ private:
         for (std::size_t at = 0; at < utf8.size();) {
             const std::uint32_t c = NextCodePoint(utf8, at);
             switch (c) {
-                case '&':
-                    output_ += "&amp;";
-                    break;
-                case '<':
-                    output_ += "&lt;";
-                    break;
-                case '>':
-                    output_ += "&gt;";
-                    break;
-                case '"':
-                    output_ += attribute ? "&quot;" : "\"";
-                    break;
+                case '&': output_ += "&amp;"; break;
+                case '<': output_ += "&lt;"; break;
+                case '>': output_ += "&gt;"; break;
+                case '"': output_ += attribute ? "&quot;" : "\""; break;
                 default:
                     if (c < 0x100)
                         output_ += static_cast<char>(c);
@@ -302,7 +288,9 @@ private:
 
     // One character of the parser's UTF-8 (which it made itself, so valid).
     static std::uint32_t NextCodePoint(std::string_view utf8, std::size_t& at) {
-        const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(utf8[i])); };
+        const auto byte = [&](std::size_t i) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(utf8[i]));
+        };
         const std::uint32_t lead = byte(at);
         std::size_t length = 1;
         std::uint32_t c = lead;

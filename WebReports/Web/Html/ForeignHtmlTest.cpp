@@ -20,16 +20,18 @@ struct ForeignCase {
 // What someone else's markup becomes: what is shown stays, what reaches out
 // goes (each channel that no frame policy governs among them).
 const ForeignCase kForeignCases[] = {
-    {"text, tables and styles stay", "<p class=\"x\" style=\"color:red\">A &amp; B</p><table border=1><tr>"
-                                     "<td colspan=2>c</td></tr></table>",
+    {"text, tables and styles stay",
+     "<p class=\"x\" style=\"color:red\">A &amp; B</p><table border=1><tr>"
+     "<td colspan=2>c</td></tr></table>",
      "<p class=\"x\" style=\"color:red\">A &amp; B</p><table border=\"1\"><tr><td colspan=\"2\">c</td></tr></table>"},
     {"scripts go, with their text", "<p>a</p><script>new RTCPeerConnection({})</script><p>b</p>", "<p>a</p><p>b</p>"},
     {"speculation rules are a script", "<script type=\"speculationrules\">{\"prerender\":[]}</script>x", "x"},
     {"event attributes and javascript: links go",
      "<a href=\"javascript:open('http://h/')\" onclick=\"open()\">t</a><img src=x onerror=\"open()\">",
      "<a title=\"javascript:open('http://h/')\">t</a><img src=\"x\">"},
-    {"resource hints go", "<link rel=preconnect href=\"https://a.evil\"><link rel=dns-prefetch href=//b.evil>"
-                          "<link rel=prefetch href=/x><link rel=prerender href=/y><link rel=preload href=/z>",
+    {"resource hints go",
+     "<link rel=preconnect href=\"https://a.evil\"><link rel=dns-prefetch href=//b.evil>"
+     "<link rel=prefetch href=/x><link rel=prerender href=/y><link rel=preload href=/z>",
      ""},
     {"a style sheet that is also a hint goes", "<link rel=\"stylesheet preconnect\" href=\"/s.css\">", ""},
     {"this server's style sheet stays", "<link rel=\"StyleSheet\" href=\"/css/r.css\" type=\"text/css\">",
@@ -56,8 +58,9 @@ const ForeignCase kForeignCases[] = {
      "<img src=\"http://reports.example:52380@evil.example/i\"><img src=\"http://reports.example:523800/i\">"
      "<img src=\"//evil.example/i\"><img src=\"\\\\evil.example/i\"><img src=\" java\tscript:x\">",
      "<img><img><img><img><img>"},
-    {"pictures of this server and data: stay", "<img src=\"/images/a.gif\" alt=\"a\"><img src=\"data:image/gif;"
-                                               "base64,R0lG\" width=1>",
+    {"pictures of this server and data: stay",
+     "<img src=\"/images/a.gif\" alt=\"a\"><img src=\"data:image/gif;"
+     "base64,R0lG\" width=1>",
      "<img src=\"/images/a.gif\" alt=\"a\"><img src=\"data:image/gif;base64,R0lG\" width=\"1\">"},
     {"a link to data: goes", "<a href=\"data:text/html,x\">d</a>", "<a title=\"data:text/html,x\">d</a>"},
     {"style rules stay, and cannot end their element",
@@ -73,8 +76,8 @@ const ForeignCase kForeignCases[] = {
      "<!DOCTYPE html><html><head><link rel=stylesheet href=/r.css><title>T</title><script src=/s.js></script>"
      "</head><body class=k>x</body></html>",
      "<link rel=\"stylesheet\" href=\"/r.css\">x"},
-    {"quotes and markup characters of values are escaped",
-     "<p title='a\"b&lt;c' id=\"i\">&lt;script&gt;</p>", "<p title=\"a&quot;b&lt;c\" id=\"i\">&lt;script&gt;</p>"},
+    {"quotes and markup characters of values are escaped", "<p title='a\"b&lt;c' id=\"i\">&lt;script&gt;</p>",
+     "<p title=\"a&quot;b&lt;c\" id=\"i\">&lt;script&gt;</p>"},
     {"bytes of any page encoding pass as they came", "<p>caf\xc3\xa9 \xe9</p>", "<p>caf\xc3\xa9 \xe9</p>"},
     {"a character beyond the bytes is a numeric reference", "<p>&euro;</p>", "<p>&#8364;</p>"},
     {"what follows an element without content stays", "<embed src=\"/e\"><p>after</p>a<wbr>b<source src=/s>c",

@@ -23,6 +23,7 @@
 #include "WebReports/Web/Html/MemoryClientWriter.h"
 #include "WebReports/Web/Html/ReportLinksInternal.h"
 #include "WebReports/Web/Html/SandboxedFrame.h"
+#include "WebReports/Web/Html/SandboxedFrameInternal.h"
 #include "WebReports/Web/Html/SandboxedFrameTestSupport.h"
 #include "WebReports/Web/Html/SavedFilterLinks.h"
 #include "WebReports/Web/Html/SelectListsInternal.h"

@@ -4,6 +4,7 @@
 
 #include "WebReports/Base/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Web/Html/ForeignHtml.h"
+#include "WebReports/Web/Html/SandboxedFrameInternal.h"
 #include "WebReports/Web/Html/WebReportsHTML.h"
 
 namespace {

@@ -35,10 +35,7 @@ class WebReportsHTML;
 // same-origin, forms, pop-ups or a navigation of the window.
 inline constexpr char kSandboxedFrameSandbox[] = "allow-scripts";
 
-// The policy of that frame's document ('self' is the server the page came
-// from, also in the sandbox's origin of its own): no script but the height
-// reporter, by its hash.
-const std::string& SandboxedDocumentPolicy();
+// The policy of that frame's document is in SandboxedFrameInternal.h.
 
 // The sandbox and the policy of a frame that holds the viewer's own archived
 // page: its scripts run, its links may open a window or, when clicked, take

@@ -39,6 +39,7 @@
 #include "WebReports/Web/Html/MemoryClientWriter.h"
 #include "WebReports/Web/Html/PageLinksTestSupport.h"
 #include "WebReports/Web/Html/SandboxedFrame.h"
+#include "WebReports/Web/Html/SandboxedFrameInternal.h"
 #include "WebReports/Web/Html/SandboxedFrameTestSupport.h"
 #include "WebReports/Web/Html/WebReportsHTML.h"
 #include "WebReports/Web/Login/LoginGate.h"

@@ -28,6 +28,7 @@
 #include "WebReports/Pages/RelevancePages/PatchelDescriptionPage.h"
 #include "WebReports/Web/Html/MemoryClientWriter.h"
 #include "WebReports/Web/Html/SandboxedFrame.h"
+#include "WebReports/Web/Html/SandboxedFrameInternal.h"
 #include "WebReports/Web/Html/SandboxedFrameTestSupport.h"
 #include "WebReports/Web/Html/WebReportsHTML.h"
 #include "WebReports/Web/ReportCore/PageContext.h"
