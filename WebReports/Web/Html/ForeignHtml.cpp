@@ -237,16 +237,16 @@ private:
         output_ += '"';
     }
 
-    // A style element's rules as they are, but that "</" (which would end
-    // the element in the browser) is written "<\/", the same in CSS.
+    // A style element's rules as they are, but that "<" (which could end
+    // the element in the browser) is written as its CSS escape.
     void WriteStyleText(xmlNode* element) {
         std::string rules;
         for (xmlNode* node = element->children; node != nullptr; node = node->next)
             if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) rules += NameOf(node->content);
         for (std::size_t at = 0; at < rules.size();) {
             const std::uint32_t c = NextCodePoint(rules, at);
-            if (c == '<' && at < rules.size() && rules[at] == '/') {
-                output_ += "<\\";
+            if (c == '<') {
+                output_ += "\\3c ";
             } else if (c < 0x100) {
                 output_ += static_cast<char>(c);
             } else {

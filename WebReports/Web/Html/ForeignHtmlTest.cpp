@@ -65,7 +65,7 @@ const ForeignCase kForeignCases[] = {
     {"a link to data: goes", "<a href=\"data:text/html,x\">d</a>", "<a title=\"data:text/html,x\">d</a>"},
     {"style rules stay, and cannot end their element",
      "<style>p::after { content: \"</p><script>x()</script>\" }</style>",
-     "<style>p::after { content: \"<\\/p><script>x()<\\/script>\" }</style>"},
+     "<style>p::after { content: \"\\3c /p>\\3c script>x()\\3c /script>\" }</style>"},
     {"a style element ends where the browser ends it", "<style>p {} /* </style><script>x()</script> */",
      "<style>p {} /* </style> */"},
     {"a noscript's fallback is shown, the html, head and body are left out",
