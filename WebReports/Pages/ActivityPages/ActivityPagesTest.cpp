@@ -31,6 +31,7 @@
 #include "WebReports/Web/FormTokens/FormTokensInternal.h"
 #include "WebReports/Web/Html/MemoryClientWriter.h"
 #include "WebReports/Web/Html/SandboxedFrame.h"
+#include "WebReports/Web/Html/SandboxedFrameInternal.h"
 #include "WebReports/Web/Html/SandboxedFrameTestSupport.h"
 #include "WebReports/Web/Html/WebReportsHTML.h"
 #include "WebReports/Web/ReportCore/RowWriters.h"
@@ -448,13 +449,15 @@ TEST_F(ActivityPagesTest, ArchivedReportsAreServedToWhoMayViewThem) {
     std::filesystem::create_directory_symlink(temporary_.Path() + "/outside", archive_ + "/Weekly/linked");
 
     std::string page = Page("page=ArchiveFile&ArchiveSubDir=Weekly%5C1200000000&ArchiveFile=archive.html");
-    // Rendered for its creator, shown to whoever opens it: in a sandboxed
-    // frame of this page, with scripts but without the viewer's login or
-    // forms, unable to navigate the page, loading from this server only.
+    // Rendered for its creator, shown to whoever opens it in a sandboxed
+    // frame of this page, without the viewer's login or forms, unable to
+    // navigate the page, loading from this server only; to its creator as
+    // the own page, with its scripts.
     EXPECT_TRUE(HoldsSandboxedFrame(page)) << page;
     EXPECT_FALSE(Contains(page, "<p>See http://127.0.0.1:80/webreports")) << "no markup of the page";
+    EXPECT_TRUE(Contains(SandboxedFrameTag(page), std::string("sandbox=\"") + kOwnPageFrameSandbox + "\""));
     const std::string document = SandboxedFrameDocument(page);
-    EXPECT_TRUE(Contains(document, std::string("content=\"") + kSandboxedDocumentPolicy +
+    EXPECT_TRUE(Contains(document, std::string("content=\"") + kOwnPageDocumentPolicy +
                                        "\">\n</head><body>\n"
                                        "<p>See http://127.0.0.1:80/webreports?page=Main</p>\n"))
         << document;
@@ -492,8 +495,16 @@ TEST_F(ActivityPagesTest, ArchivedReportsAreServedToWhoMayViewThem) {
     EXPECT_TRUE(Contains(Page("page=ArchiveFile&ArchiveSubDir=Private%5C1200000000&ArchiveFile=archive.html"),
                          "You are not authorized to view this report."));
     LogIn("root", true);
-    EXPECT_TRUE(
-        Contains(Page("page=ArchiveFile&ArchiveSubDir=Private%5C1200000000&ArchiveFile=archive.html"), "bob's secret"));
+    // To anyone but its creator it is someone else's content: sanitized,
+    // without scripts.
+    page = Page("page=ArchiveFile&ArchiveSubDir=Private%5C1200000000&ArchiveFile=archive.html");
+    EXPECT_TRUE(Contains(page, "bob&#39;s secret") || Contains(page, "bob's secret")) << page;
+    EXPECT_TRUE(Contains(SandboxedFrameTag(page), std::string("sandbox=\"") + kSandboxedFrameSandbox + "\""));
+    EXPECT_TRUE(Contains(SandboxedFrameDocument(page), "content=\"" + SandboxedDocumentPolicy() + "\">"));
+    MakeRun("Private", "1200000001", "archive.html", "<p>bob's</p><script>open('http://h/')</script>");
+    EXPECT_FALSE(Contains(
+        SandboxedFrameDocument(Page("page=ArchiveFile&ArchiveSubDir=Private%5C1200000001&ArchiveFile=archive.html")),
+        "open('http://h/')"));
     EXPECT_TRUE(Contains(Page("page=ArchiveFile&ArchiveSubDir=Weekly%5C1200000009&ArchiveFile=archive.html"),
                          "Archived report not found."));
 }

@@ -239,8 +239,10 @@ Instant GetFileCreationTime(const FileLocation& location) {
     return Instant(time.tv_sec * 1000000 + time.tv_nsec / 1000);
 }
 
-bool MayViewArchiveFolder(WebReportsDataContext& context, const WebReportsUser& user, const FileLocation& runFolder) {
-    if (user.IsAdmin()) return true;
+namespace {
+
+// Whether the run's folder is the user's own: see MayViewArchiveFolder.
+bool IsOwnArchiveFolder(WebReportsDataContext& context, const WebReportsUser& user, const FileLocation& runFolder) {
     const FileLocation parent = runFolder.GetDirectory();
     // The user's own activity archives there, and no other user's does (a
     // folder two users' activities shared before folders were checked at
@@ -253,6 +255,12 @@ bool MayViewArchiveFolder(WebReportsDataContext& context, const WebReportsUser& 
         own = true;
     }
     return own;
+}
+
+}  // namespace
+
+bool MayViewArchiveFolder(WebReportsDataContext& context, const WebReportsUser& user, const FileLocation& runFolder) {
+    return user.IsAdmin() || IsOwnArchiveFolder(context, user, runFolder);
 }
 
 void SingleScheduledActivityPage(PageContext& page) {
@@ -304,6 +312,12 @@ void SingleScheduledActivityPage(PageContext& page) {
 }
 
 namespace {
+
+// Whether the archived page holds a frame of someone else's content as
+// servers before the sanitizer wrote it: with its scripts.
+bool HoldsScriptedForeignFrame(std::string_view content) {
+    return content.find(std::string("sandbox=\"") + kOwnPageFrameSandbox + "\"") != std::string_view::npos;
+}
 
 // How an archived report's HTML is answered: in a sandboxed frame of a page of
 // this server (to a user's browser), or as the document itself (to the PDF
@@ -362,9 +376,10 @@ void ServeArchiveFile(PageContext& page, ArchiveAnswer answer) {
     // The report was rendered for the activity's creator and may hold what
     // that user wrote (a custom report's scripts): whoever opens it gets it
     // in a sandbox of its own origin, never with the viewer's login. A
-    // browser gets it inside a frame of this page, where it can navigate
-    // neither the page nor the window without a click, and loads nothing
-    // from another host; the PDF maker the document itself, sandboxed.
+    // browser gets it inside a frame of this page, the PDF maker the
+    // document itself, sandboxed. To its creator it is the own page, with
+    // its scripts (charts); to anyone else (an administrator, for a run
+    // of nobody's activity too) someone else's content, sanitized.
     const bool framed = answer == ArchiveAnswer::kFramed && !writer.IsCSV();
     if (!framed) writer.SandboxDocument();
     writer.WriteHTMLResponseHead();
@@ -379,8 +394,15 @@ void ServeArchiveFile(PageContext& page, ArchiveAnswer answer) {
         writer.WriteDocument(content);
         return;
     }
-    // The archived page keeps its own head: base address and style sheets.
-    WriteSandboxedFramePage(writer, title, MakeSandboxedDocument(writer, "", {}, "", content));
+    // The archived page keeps its own head's base address and style sheets.
+    // A run archived by an older server may hold someone else's report in a
+    // frame that ran its scripts: that page is shown sanitized to its
+    // creator too.
+    if (IsOwnArchiveFolder(page.dataContext, page.user, runFolder) && !HoldsScriptedForeignFrame(content)) {
+        WriteSandboxedFramePage(writer, title, MakeOwnPageDocument(writer, content), kOwnPageFrameSandbox);
+        return;
+    }
+    WriteSandboxedFramePage(writer, title, MakeSandboxedDocument(writer, "", "", content, ServerOrigins(host)));
 }
 
 }  // namespace

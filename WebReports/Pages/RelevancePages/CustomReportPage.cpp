@@ -114,8 +114,6 @@ void ServeCustomReport(PageContext& context) {
     scripts.Include(JavaScriptIncludeList::kCreateRequest);
     scripts.Include(JavaScriptIncludeList::kEvaluateString);
     scripts.Include(JavaScriptIncludeList::kToggleDisplay);
-    // The scripts a report's body calls, in the frame of a sandboxed one.
-    const std::vector<std::string> reportScripts = scripts.GetIncludePaths();
     // Only the reporting database's reports can be configured (edited); a
     // site's report is the site's content.
     const std::int32_t actions =
@@ -124,8 +122,9 @@ void ServeCustomReport(PageContext& context) {
     WritePageBodyStart(PageStart{writer, &context.dataContext, context.pageFlag, &context.user, &context.cookies,
                                  &parameters, scripts, "", report.name, 0, navigationIndex, actions, true, base});
     WriteActiveFilterBox(writer, context.parameters, context.dataContext);
-    // The body is the operator's HTML, shown as written; only its relevance
-    // instructions are replaced, by their answers for this user.
+    // The body is the operator's HTML, shown as written to its author; only
+    // its relevance instructions are replaced, by their answers for this
+    // user. Anyone else gets it sanitized, without its scripts.
     std::string body = ExpandRelevanceInstructions(context.dataContext, report.data);
     // A CSV export is a download of the text. A page rendered into a file (a
     // mail's body, an archived run, its PDF) follows the same rule as the page
@@ -134,7 +133,8 @@ void ServeCustomReport(PageContext& context) {
         writer.WriteDocument(body);
     } else {
         const std::string stylesheet = WebReportsConfiguration::Instance().GetStylesURL() + "reports.css";
-        WriteSandboxedFrame(writer, report.name, MakeSandboxedDocument(writer, base, reportScripts, stylesheet, body));
+        WriteSandboxedFrame(writer, report.name,
+                            MakeSandboxedDocument(writer, base, stylesheet, body, ServerOrigins(parameters.GetHost())));
     }
     writer.EndReportPage();
 }

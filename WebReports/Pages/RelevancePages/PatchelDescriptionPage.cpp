@@ -15,7 +15,6 @@
 #include "WebReports/Data/StoreWalks/StoreCursors.h"
 #include "WebReports/Pages/RelevancePages/RelevancePages.h"
 #include "WebReports/Web/Frame/PageFrame.h"
-#include "WebReports/Web/Html/JavaScriptIncludeList.h"
 #include "WebReports/Web/Html/SandboxedFrame.h"
 #include "WebReports/Web/Html/WebReportsHTML.h"
 #include "WebReports/Web/Inspection/PatchelDescriptionHTML.h"
@@ -118,12 +117,10 @@ void ServePatchelDescription(PageContext& context) {
         if (patchel.GetKind() == PatchelKind::Analysis) RemoveAnalysisActions(description);
         description = StripCidLinks(description);
     }
-    // The site's content with the viewer's relevance answers, in its frame
-    // with the site's style sheet and the script its descriptions call.
-    JavaScriptIncludeList descriptionScripts;
-    descriptionScripts.Include(JavaScriptIncludeList::kEvaluateString);
-    const std::string document = MakeSandboxedDocument(writer, base, descriptionScripts.GetIncludePaths(),
-                                                       configuration.GetStylesURL() + "patchel.css",
-                                                       ExpandRelevanceInstructions(context.dataContext, description));
+    // The site's content with the viewer's relevance answers, sanitized, in
+    // its frame with the site's style sheet.
+    const std::string document = MakeSandboxedDocument(writer, base, configuration.GetStylesURL() + "patchel.css",
+                                                       ExpandRelevanceInstructions(context.dataContext, description),
+                                                       ServerOrigins(context.parameters.GetHost()));
     WriteSandboxedFramePage(writer, name, document);
 }

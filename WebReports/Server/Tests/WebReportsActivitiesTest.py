@@ -41,7 +41,6 @@ Exit status 77 (skipped) when no headless browser is installed."""
 
 import os
 import shutil
-import socket
 import stat
 import subprocess
 import sys
@@ -52,6 +51,7 @@ import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser_support import BrowserTestCase, browser_available, make_driver  # noqa: E402
+from leak_listener import Listener  # noqa: E402
 from webreports_deployment import Deployment, unused_port  # noqa: E402
 from vnttest.mail import MailSink  # noqa: E402
 from vnttest.results import suite_arguments, suite_status  # noqa: E402
@@ -62,79 +62,6 @@ ARGUMENTS = None
 PASSWORD = "correct-horse-7"
 REPORTS = "HKLM\\SOFTWARE\\Vantrel\\Veroridira Dezovu\\VNTReports"
 
-
-
-class Listener:
-    """Stands for the root server's loopback-only gather control (on
-    127.0.0.1) and for an outside host (on 127.0.0.2): keeps the first line
-    of every connection, whatever speaks on it (a WebSocket's or a TURN
-    client's too), and every datagram of its UDP port (STUN)."""
-
-    def __init__(self):
-        self.heard = []
-        self.lock = threading.Lock()
-        self.sockets = []
-        self.ports = {}
-        for address in ("127.0.0.1", "127.0.0.2"):
-            server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-            server.bind((address, 0))
-            server.listen(64)
-            self.sockets.append(server)
-            self.ports[address] = server.getsockname()[1]
-            threading.Thread(target=self.accept, args=(server, address), daemon=True).start()
-        datagrams = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        datagrams.bind(("127.0.0.1", 0))
-        self.sockets.append(datagrams)
-        self.udp_port = datagrams.getsockname()[1]
-        threading.Thread(target=self.receive, args=(datagrams,), daemon=True).start()
-
-    def note(self, what):
-        with self.lock:
-            self.heard.append(what)
-
-    def accept(self, server, address):
-        while True:
-            try:
-                connection, _ = server.accept()
-            except OSError:
-                return
-            threading.Thread(target=self.answer, args=(connection, address), daemon=True).start()
-
-    def answer(self, connection, address):
-        with connection:
-            connection.settimeout(5)
-            head = b""
-            try:
-                while b"\r\n" not in head and len(head) < 4096:
-                    chunk = connection.recv(4096)
-                    if not chunk:
-                        break
-                    head += chunk
-            except OSError:
-                pass
-            self.note("tcp %s: %r" % (address, head.split(b"\r\n")[0][:200]))
-            try:
-                connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 0\r\n"
-                                   b"Connection: close\r\n\r\n")
-            except OSError:
-                pass
-
-    def receive(self, datagrams):
-        while True:
-            try:
-                data, _ = datagrams.recvfrom(2048)
-            except OSError:
-                return
-            self.note("udp: %r" % data[:20])
-
-    def take(self):
-        with self.lock:
-            heard, self.heard = self.heard, []
-        return heard
-
-    def stop(self):
-        for server in self.sockets:
-            server.close()
 
 
 def beacon_report(listener):

@@ -271,10 +271,11 @@ class ReportPagesBrowserTest(BrowserTestCase):
             # No link that leads nowhere: "cid:" names a part of the site's
             # content, which no browser opens.
             self.assertEqual(self.driver.find_elements(By.CSS_SELECTOR, "a[href^='cid:'], a[href^='CID:']"), [])
-            # The style sheet and the script the frame names are served.
+            # The style sheet the frame names is served; the site's content
+            # comes without scripts.
             self.assertEqual(self.driver.execute_script(
                 "return getComputedStyle(document.querySelector('h2.sectionHeader')).color"), "rgb(45, 79, 124)")
-            self.assertEqual(self.driver.execute_script("return typeof EvaluateString"), "function")
+            self.assertEqual(self.driver.execute_script("return typeof EvaluateString"), "undefined")
             self.driver.switch_to.default_content()
             # Nothing of the window failed to load (a 404 is a console
             # error) and no script failed.

@@ -81,13 +81,14 @@ def browser_available():
     return shutil.which("chromedriver") is not None and (shutil.which("chromium") is not None)
 
 
-def make_driver():
+def make_driver(arguments=()):
     """A headless chromium whose pages count their requests, with its
-    console's messages kept and a bound on every page load."""
+    console's messages kept and a bound on every page load; the arguments
+    are added to its command line."""
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
     options = webdriver.ChromeOptions()
-    for argument in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--disable-gpu"):
+    for argument in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--disable-gpu") + tuple(arguments):
         options.add_argument(argument)
     options.binary_location = shutil.which("chromium")
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})

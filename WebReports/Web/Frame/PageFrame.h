@@ -29,6 +29,7 @@
 
 #include "WebReports/Web/Html/Html.h"
 #include "WebReports/Web/Html/HtmlAttributes.h"
+#include "WebReports/Web/Html/SandboxedFrame.h"
 
 class CookieJar;
 class JavaScriptIncludeList;
@@ -104,8 +105,9 @@ void WriteSimplePageEnd(WebReportsHTML& writer);
 // A page of its own that is only the sandboxed frame holding what someone
 // else wrote (Web/Html/SandboxedFrame.h): a Patchel's description, an archived
 // report. Its head has the title and no scripts or style sheets; the frame
-// fills the body.
-void WriteSandboxedFramePage(WebReportsHTML& writer, std::string_view title, const std::string& document);
+// fills the body, with the sandbox of its kind.
+void WriteSandboxedFramePage(WebReportsHTML& writer, std::string_view title, const std::string& document,
+                             std::string_view sandbox = kSandboxedFrameSandbox);
 
 // The reduced frame of the login and first-user pages.
 void WriteLoginPageStart(WebReportsHTML& writer, JavaScriptIncludeList& scripts, const AttributeScript& onload);

@@ -17,11 +17,13 @@
 #include "WebReports/Base/Request/URLParameters.h"
 #include "WebReports/Data/Filters/WebReportsFilter.h"
 #include "WebReports/Data/Users/WebReportsUser.h"
+#include "WebReports/Web/Html/ForeignHtml.h"
 #include "WebReports/Web/Html/HTMLWriterInternal.h"
 #include "WebReports/Web/Html/JavaScriptIncludeList.h"
 #include "WebReports/Web/Html/MemoryClientWriter.h"
 #include "WebReports/Web/Html/ReportLinksInternal.h"
 #include "WebReports/Web/Html/SandboxedFrame.h"
+#include "WebReports/Web/Html/SandboxedFrameInternal.h"
 #include "WebReports/Web/Html/SandboxedFrameTestSupport.h"
 #include "WebReports/Web/Html/SavedFilterLinks.h"
 #include "WebReports/Web/Html/SelectListsInternal.h"
@@ -627,47 +629,61 @@ TEST_F(PagePiecesTest, ScriptList) {
 
 // What someone else wrote stays inside its frame: the frame's attribute
 // holds the whole document (no quote of the content ends it), the sandbox
-// gives neither the page's origin nor forms, and the document's policy comes
-// before anything of the content, its base address, style sheet and scripts
-// escaped in their attributes.
+// gives neither the page's origin, forms, pop-ups nor a navigation of the
+// window, the document's policy comes before anything of the content and
+// runs no script but the frame's own, and the content comes sanitized.
 TEST_F(PagePiecesTest, ASandboxedFrameHoldsItsDocumentAndPolicy) {
     const std::string content = "<p title=\"a &quot;b&quot;\">x</p><script>top.location='/'</script>\"><b>out</b>";
-    const std::string document =
-        MakeSandboxedDocument(writer_, "http://h/R\"eport/", {"/s.js", "/t\".js"}, "/c\".css", content);
+    const std::vector<std::string> origins = {"http://h"};
+    const std::string document = MakeSandboxedDocument(writer_, "http://h/R\"eport/", "/c\".css", content, origins);
     EXPECT_EQ(document.rfind("<!DOCTYPE html>\n<html><head>\n<meta http-equiv=\"Content-Security-Policy\" content=\"" +
-                                 std::string(kSandboxedDocumentPolicy) +
-                                 "\">\n<base href=\"http://h/R&quot;eport/\">\n"
-                                 "<link rel=\"stylesheet\" href=\"/c&quot;.css\" type=\"text/css\">\n"
-                                 "<script src=\"/s.js\" type=\"text/javascript\"></script>\n"
-                                 "<script src=\"/t&quot;.js\" type=\"text/javascript\"></script>\n</head><body>\n" +
-                                 content + "\n<script>(function(){function tell(){parent.postMessage(",
+                                 SandboxedDocumentPolicy() +
+                                 "\">\n<meta http-equiv=\"x-dns-prefetch-control\" content=\"off\">\n"
+                                 "<base href=\"http://h/R&quot;eport/\">\n"
+                                 "<link rel=\"stylesheet\" href=\"/c&quot;.css\" type=\"text/css\">\n</head><body>\n" +
+                                 SanitizeForeignHtml(content, origins) +
+                                 "\n<script>(function(){function tell(){parent.postMessage(",
                              0),
               0u)
         << document;
-    // Loads from this server and data: only, no connections, forms and the
-    // base address only here.
+    EXPECT_EQ(SanitizeForeignHtml(content, origins), "<p title=\"a &quot;b&quot;\">x</p>\"&gt;<b>out</b>");
+    // Loads from this server and data: only, no connections, no forms, the
+    // base address only here, and one script: the height reporter, by its
+    // hash (sha256 of its text, in base64).
     for (const char* directive :
          {"default-src 'none'", "img-src 'self' data:", "style-src 'self' 'unsafe-inline' data:",
-          "script-src 'self' 'unsafe-inline' data:", "font-src 'self' data:", "connect-src 'none'",
-          "form-action 'self'", "base-uri 'self'"})
-        EXPECT_NE(std::string(kSandboxedDocumentPolicy).find(directive), std::string::npos) << directive;
-    EXPECT_EQ(MakeSandboxedDocument(writer_, "", {}, "", "<p>whole</p>")
-                  .rfind("<!DOCTYPE html>\n<html><head>\n<meta http-equiv=\"Content-Security-Policy\" content=\"" +
-                             std::string(kSandboxedDocumentPolicy) + "\">\n</head><body>\n<p>whole</p>\n",
-                         0),
-              0u);
+          "font-src 'self' data:", "connect-src 'none'", "form-action 'none'", "base-uri 'self'"})
+        EXPECT_NE(SandboxedDocumentPolicy().find(directive), std::string::npos) << directive;
+    EXPECT_NE(SandboxedDocumentPolicy().find("; script-src 'sha256-"), std::string::npos);
+    EXPECT_EQ(SandboxedDocumentPolicy().find("unsafe-inline' data:; font"), std::string::npos);
+    EXPECT_EQ(SandboxedDocumentPolicy().find("script-src 'self'"), std::string::npos);
 
     WriteSandboxedFrame(writer_, "A \"title\"", document);
     const std::string page = Take();
     const std::string tag = SandboxedFrameTag(page);
-    EXPECT_EQ(tag, "<iframe id=\"wr_customReportFrame\" title=\"A &quot;title&quot;\" sandbox=\"" +
-                       std::string(kSandboxedFrameSandbox) + "\" style=\"width:100%;height:600px;border:0;\" ");
-    for (const char* flag : {"allow-same-origin", "allow-forms", "allow-top-navigation "})
-        EXPECT_EQ(tag.find(flag), std::string::npos) << flag;
+    EXPECT_EQ(tag,
+              "<iframe id=\"wr_customReportFrame\" title=\"A &quot;title&quot;\" sandbox=\"allow-scripts\" "
+              "style=\"width:100%;height:600px;border:0;\" ");
     EXPECT_EQ(SandboxedFrameDocument(page), document);
     EXPECT_EQ(page.find("<script>top."), std::string::npos);
-    EXPECT_EQ(page.find("<b>out</b>"), std::string::npos);
     EXPECT_NE(page.find("</iframe>\n<script>window.addEventListener('message'"), std::string::npos) << page;
+}
+
+// The viewer's own archived page keeps its scripts in a frame of its own
+// kind: the old policy, pop-ups and a clicked navigation of the window.
+TEST_F(PagePiecesTest, AnOwnPageFrameKeepsItsPage) {
+    const std::string own =
+        "<html><head><script src=\"/JavaScript/swfobject.js\"></script></head><body>x</body></html>";
+    const std::string document = MakeOwnPageDocument(writer_, own);
+    EXPECT_EQ(document.rfind("<!DOCTYPE html>\n<html><head>\n<meta http-equiv=\"Content-Security-Policy\" content=\"" +
+                                 std::string(kOwnPageDocumentPolicy) + "\">\n</head><body>\n" + own + "\n<script>",
+                             0),
+              0u);
+    WriteSandboxedFrame(writer_, "own", document, kOwnPageFrameSandbox);
+    const std::string tag = SandboxedFrameTag(Take());
+    EXPECT_NE(tag.find("sandbox=\"allow-scripts allow-popups allow-top-navigation-by-user-activation\""),
+              std::string::npos);
+    EXPECT_EQ(tag.find("allow-same-origin"), std::string::npos);
 }
 
 }  // namespace

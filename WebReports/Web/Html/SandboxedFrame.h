@@ -1,23 +1,28 @@
 #pragma once
 // What one user or a site wrote, shown to someone else: a custom report that
-// the viewer did not write, a Patchel's description, an archived report. The
-// page holds it in a frame of its own (srcdoc) that the browser sandboxes into
-// an origin of its own, without forms and without the viewer's cookies. Its
-// scripts still run there (a report's sections open and close), but they can
-// neither read the page around them nor send a request with the viewer's
-// login, so what it holds never acts with its viewer's rights.
+// the viewer did not write, a Patchel's description, another user's archived
+// report. The page holds it in a frame of its own (srcdoc) that the browser
+// sandboxes into an origin of its own, without forms and without the viewer's
+// cookies, so what it holds never acts with its viewer's rights.
 //
-// Its relevance answers are the viewer's, so the frame's document also keeps
-// them on this server: its own policy (kSandboxedDocumentPolicy, first in its
-// head) lets it load pictures, styles, scripts and fonts only from this
-// server and data: addresses, connect nowhere, and post forms and set its
-// base address only here; the page around it (the pages' policy, default-src
-// 'self') lets the frame itself be navigated only to this server. The policy
-// a document gives itself only narrows the one it inherits from the page, and
-// nothing the document holds can widen it. Its limit: no policy says where a
-// window may go, so a click in the frame can still open a window, or take the
-// whole window, to another host (without a click the browser's pop-up
-// blocker and the sandbox stop both).
+// Its relevance answers are the viewer's, and some ways a page talks to
+// other hosts are governed by no policy (WebRTC, resource hints, a window a
+// script opens, which a browser without a pop-up blocker opens without a
+// click). So the content comes without script and without what no policy
+// governs: it passes through the sanitizer (ForeignHtml.h), which keeps
+// text, tables, lists, pictures, styles and links of this server only; the
+// frame may neither open a window nor navigate the page's, and the frame's
+// document allows no script but the frame's own height reporter (by its
+// hash), loads pictures, styles and fonts from this server and data: only,
+// connects nowhere and takes no form. The page around it (the pages' policy,
+// default-src 'self') lets the frame be navigated only to this server. The
+// policy a document gives itself only narrows the one it inherits from the
+// page, and nothing the document holds can widen it.
+//
+// An archived report of the viewer's own activity is the viewer's own page
+// (the server's markup with the viewer's answers; what someone else wrote
+// is in a frame of this kind inside it): it keeps its scripts and charts in
+// a frame of the own-page kind.
 
 #include <string>
 #include <string_view>
@@ -25,31 +30,44 @@
 
 class WebReportsHTML;
 
-// The sandbox the frame gets: scripts and pop-ups (which stay in the
-// sandbox), and a link the user clicks may open a page in the whole window.
-// Never same-origin, never forms, never a navigation of the window without a
-// click.
-inline constexpr char kSandboxedFrameSandbox[] = "allow-scripts allow-popups allow-top-navigation-by-user-activation";
+// The sandbox of a frame of someone else's content: scripts, for the frame's
+// own height reporter alone (its document's policy runs no other); never
+// same-origin, forms, pop-ups or a navigation of the window.
+inline constexpr char kSandboxedFrameSandbox[] = "allow-scripts";
 
-// The policy of the frame's document ('self' is the server the page came
-// from, also in the sandbox's origin of its own).
-inline constexpr char kSandboxedDocumentPolicy[] =
+// The policy of that frame's document is in SandboxedFrameInternal.h.
+
+// The sandbox and the policy of a frame that holds the viewer's own archived
+// page: its scripts run, its links may open a window or, when clicked, take
+// the whole window.
+inline constexpr char kOwnPageFrameSandbox[] = "allow-scripts allow-popups allow-top-navigation-by-user-activation";
+inline constexpr char kOwnPageDocumentPolicy[] =
     "default-src 'none'; img-src 'self' data:; style-src 'self' 'unsafe-inline' data:; "
     "script-src 'self' 'unsafe-inline' data:; font-src 'self' data:; connect-src 'none'; form-action 'self'; "
     "base-uri 'self'";
 
-// The frame's own document: its policy, the base address (the files the
-// content links to; none for content that brings its own), the style sheet
-// and scripts the content calls, the content, and a script that tells the
-// page its height. A whole document as content (an archived page) keeps its
-// own head's base address and style sheets.
+// The frame's own document for someone else's content: its policy, the base
+// address (the files the content links to; none for content that brings its
+// own), the style sheet the content uses, the sanitized content, and the
+// script that tells the page its height. Addresses under ownOrigins (this
+// server as configured and as the browser reached it) are this server's.
 std::string MakeSandboxedDocument(const WebReportsHTML& writer, std::string_view baseAddress,
-                                  const std::vector<std::string>& scriptPaths, std::string_view stylesheetURL,
-                                  std::string_view content);
+                                  std::string_view stylesheetURL, std::string_view content,
+                                  const std::vector<std::string>& ownOrigins);
+
+// This server's origins as addresses name it: as configured, and as the
+// browser reached it (the request's host; none given, the configured one).
+std::vector<std::string> ServerOrigins(std::string_view reachedHost);
+
+// The frame's document for the viewer's own archived page, kept as it is
+// (its own head's base address, style sheets and scripts) after the policy.
+std::string MakeOwnPageDocument(const WebReportsHTML& writer, std::string_view content);
 
 // The document is the frame's, not the page's: the page holds it escaped
 // as the frame's srcdoc attribute.
 
-// Writes the frame holding the document and the page script that sizes the
-// frame to its content (it takes only a number, and only from that frame).
-void WriteSandboxedFrame(WebReportsHTML& writer, std::string_view title, const std::string& document);
+// Writes the frame holding the document, with the sandbox of its kind, and
+// the page script that sizes the frame to its content (it takes only a
+// number, and only from that frame).
+void WriteSandboxedFrame(WebReportsHTML& writer, std::string_view title, const std::string& document,
+                         std::string_view sandbox = kSandboxedFrameSandbox);

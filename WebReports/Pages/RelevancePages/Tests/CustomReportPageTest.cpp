@@ -39,6 +39,7 @@
 #include "WebReports/Web/Html/MemoryClientWriter.h"
 #include "WebReports/Web/Html/PageLinksTestSupport.h"
 #include "WebReports/Web/Html/SandboxedFrame.h"
+#include "WebReports/Web/Html/SandboxedFrameInternal.h"
 #include "WebReports/Web/Html/SandboxedFrameTestSupport.h"
 #include "WebReports/Web/Html/WebReportsHTML.h"
 #include "WebReports/Web/Login/LoginGate.h"
@@ -269,9 +270,10 @@ TEST_F(CustomReportPageTest, WhoMaySeeAnotherUsersCustomReport) {
 }
 
 // A report's script never runs with another user's login: whoever did not
-// write the report gets it in a frame that the browser sandboxes into an
-// origin of its own (no same-origin, no forms), with the scripts, style sheet
-// and base address of the page; its author gets it in the page.
+// write the report gets it sanitized (without its script) in a frame that
+// the browser sandboxes into an origin of its own (no same-origin, no forms,
+// no pop-ups), with the style sheet and base address of the page; its author
+// gets it in the page, as written.
 TEST_F(CustomReportPageTest, AnotherUsersReportRunsInASandboxedFrame) {
     const std::string body =
         "<script>parent.document.forms[0].submit()</script><p id=\"x\">a \"quoted\" &amp; more</p>";
@@ -284,30 +286,31 @@ TEST_F(CustomReportPageTest, AnotherUsersReportRunsInASandboxedFrame) {
     for (const Case& c : {Case{"root", true}, Case{"bob", true}, Case{"ann", false}, Case{"ANN", false}}) {
         const std::string page = ServeNumber(anns, c.viewer);
         EXPECT_EQ(IsSandboxed(page), c.sandboxed) << c.viewer << "\n" << page;
-        EXPECT_NE(Shown(page).find(body), std::string::npos) << c.viewer;
+        EXPECT_EQ(Shown(page).find(body) != std::string::npos, !c.sandboxed) << c.viewer;
         if (!c.sandboxed) continue;
+        EXPECT_NE(Shown(page).find("<p id=\"x\">a \"quoted\" &amp; more</p>"), std::string::npos) << c.viewer;
+        EXPECT_EQ(Shown(page).find("parent.document"), std::string::npos) << c.viewer;
         // Nothing of the body is markup of the page itself.
         EXPECT_EQ(page.find("<script>parent."), std::string::npos) << c.viewer;
         EXPECT_EQ(page.find("<p id=\"x\">"), std::string::npos) << c.viewer;
         const std::string tag = SandboxedFrameTag(page);
-        EXPECT_NE(tag.find("sandbox=\"allow-scripts allow-popups allow-top-navigation-by-user-activation\""),
-                  std::string::npos)
-            << tag;
+        EXPECT_NE(tag.find("sandbox=\"allow-scripts\""), std::string::npos) << tag;
         EXPECT_EQ(tag.find("allow-same-origin"), std::string::npos);
         EXPECT_EQ(tag.find("allow-forms"), std::string::npos);
+        EXPECT_EQ(tag.find("allow-popups"), std::string::npos);
         const std::string document = Shown(page);
         const WebReportsConfiguration& configuration = WebReportsConfiguration::Instance();
         // The frame's own policy first: loads from this server only.
-        EXPECT_EQ(
-            document.find("<!DOCTYPE html>\n<html><head>\n<meta http-equiv=\"Content-Security-Policy\" "
-                          "content=\"" +
-                          std::string(kSandboxedDocumentPolicy) + "\">\n<base href=\"" + configuration.GetHostURL() +
-                          "/" + configuration.GetReportFilesPath().GetLeafName() + "/" + std::to_string(anns) + "/\">"),
-            0u)
+        EXPECT_EQ(document.find("<!DOCTYPE html>\n<html><head>\n<meta http-equiv=\"Content-Security-Policy\" "
+                                "content=\"" +
+                                SandboxedDocumentPolicy() +
+                                "\">\n<meta http-equiv=\"x-dns-prefetch-control\" content=\"off\">\n<base href=\"" +
+                                configuration.GetHostURL() + "/" + configuration.GetReportFilesPath().GetLeafName() +
+                                "/" + std::to_string(anns) + "/\">"),
+                  0u)
             << document;
-        for (const char* script :
-             {"/JavaScript/CreateRequest.js", "/JavaScript/EvaluateString.js", "/JavaScript/ToggleDisplay.js"})
-            EXPECT_NE(document.find(std::string("<script src=\"") + script), std::string::npos) << script;
+        // The report's scripts do not come along: nothing of it runs.
+        EXPECT_EQ(document.find("<script src="), std::string::npos) << document;
         EXPECT_NE(document.find("parent.postMessage({wrFrameHeight:"), std::string::npos);
     }
 

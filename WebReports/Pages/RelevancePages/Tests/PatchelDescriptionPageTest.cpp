@@ -28,6 +28,7 @@
 #include "WebReports/Pages/RelevancePages/PatchelDescriptionPage.h"
 #include "WebReports/Web/Html/MemoryClientWriter.h"
 #include "WebReports/Web/Html/SandboxedFrame.h"
+#include "WebReports/Web/Html/SandboxedFrameInternal.h"
 #include "WebReports/Web/Html/SandboxedFrameTestSupport.h"
 #include "WebReports/Web/Html/WebReportsHTML.h"
 #include "WebReports/Web/ReportCore/PageContext.h"
@@ -120,12 +121,12 @@ TEST_F(PatchelDescriptionPageTest, PlainDescriptionWithInstructionsAnchorsAndInc
     const WebReportsConfiguration& configuration = WebReportsConfiguration::Instance();
     EXPECT_EQ(SandboxedFrameDocument(page),
               "<!DOCTYPE html>\n<html><head>\n<meta http-equiv=\"Content-Security-Policy\" content=\"" +
-                  std::string(kSandboxedDocumentPolicy) + "\">\n<base href=\"" + configuration.GetHostURL() +
-                  "/\">\n<link rel=\"stylesheet\" href=\"" + configuration.GetStylesURL() +
-                  "patchel.css\" type=\"text/css\">\n<script src=\"/JavaScript/EvaluateString.js\" "
-                  "type=\"text/javascript\"></script>\n</head><body>\n"
-                  "<p>Seven times six: 42; <?php echo 1; ?></p>Run it</A><a href=\"http://example.net/\">kept</a>"
-                  "<i>included</i>\n" +
+                  SandboxedDocumentPolicy() +
+                  "\">\n<meta http-equiv=\"x-dns-prefetch-control\" content=\"off\">\n"
+                  "<base href=\"" +
+                  configuration.GetHostURL() + "/\">\n<link rel=\"stylesheet\" href=\"" + configuration.GetStylesURL() +
+                  "patchel.css\" type=\"text/css\">\n</head><body>\n"
+                  "<p>Seven times six: 42; </p>Run it<a title=\"http://example.net/\">kept</a><i>included</i>\n" +
                   SandboxedFrameDocument(page).substr(SandboxedFrameDocument(page).find("<script>(function(){")))
         << "the action site's base is the host; a cid anchor loses its tag, an empty one disappears";
     EXPECT_EQ(SandboxedFrameTag(page).find("allow-same-origin"), std::string::npos);

@@ -1,0 +1,110 @@
+#include "WebReports/Web/Html/ForeignHtml.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::vector<std::string> kOwnOrigins = {"http://reports.example:52380", "http://127.0.0.1:8080"};
+
+std::string Sanitized(const std::string& html) { return SanitizeForeignHtml(html, kOwnOrigins); }
+
+struct ForeignCase {
+    const char* what;
+    const char* html;
+    const char* expected;
+};
+
+// What someone else's markup becomes: what is shown stays, what reaches out
+// goes (each channel that no frame policy governs among them).
+const ForeignCase kForeignCases[] = {
+    {"text, tables and styles stay",
+     "<p class=\"x\" style=\"color:red\">A &amp; B</p><table border=1><tr>"
+     "<td colspan=2>c</td></tr></table>",
+     "<p class=\"x\" style=\"color:red\">A &amp; B</p><table border=\"1\"><tr><td colspan=\"2\">c</td></tr></table>"},
+    {"scripts go, with their text", "<p>a</p><script>new RTCPeerConnection({})</script><p>b</p>", "<p>a</p><p>b</p>"},
+    {"speculation rules are a script", "<script type=\"speculationrules\">{\"prerender\":[]}</script>x", "x"},
+    {"event attributes and javascript: links go",
+     "<a href=\"javascript:open('http://h/')\" onclick=\"open()\">t</a><img src=x onerror=\"open()\">",
+     "<a title=\"javascript:open('http://h/')\">t</a><img src=\"x\">"},
+    {"resource hints go",
+     "<link rel=preconnect href=\"https://a.evil\"><link rel=dns-prefetch href=//b.evil>"
+     "<link rel=prefetch href=/x><link rel=prerender href=/y><link rel=preload href=/z>",
+     ""},
+    {"a style sheet that is also a hint goes", "<link rel=\"stylesheet preconnect\" href=\"/s.css\">", ""},
+    {"this server's style sheet stays", "<link rel=\"StyleSheet\" href=\"/css/r.css\" type=\"text/css\">",
+     "<link rel=\"StyleSheet\" href=\"/css/r.css\" type=\"text/css\">"},
+    {"another host's style sheet goes", "<link rel=stylesheet href=\"http://evil.example/s.css\">", ""},
+    {"frames, objects, forms and media go",
+     "<iframe src=\"/f\"></iframe><object data=\"/o\">o</object><embed src=\"/e\"><form action=\"/p\">in form<input "
+     "name=d value=v><textarea>t</textarea><select><option>s</option></select></form><video "
+     "poster=\"/p\"><source src=\"/v\"></video><svg><image href=\"/i\"/></svg>",
+     "in form"},
+    {"meta refresh and a base elsewhere go",
+     "<meta http-equiv=refresh content=\"0;url=http://evil/\"><base href=\"http://evil/\">x", "x"},
+    {"a base of this server stays", "<base href=\"http://reports.example:52380/sites/a/\">x",
+     "<base href=\"http://reports.example:52380/sites/a/\">x"},
+    {"a link elsewhere keeps its text and shows its address",
+     "<a href=\"https://vendor.example/kb?d=SIM-1000\" target=_blank ping=\"http://p/\">the article</a>",
+     "<a title=\"https://vendor.example/kb?d=SIM-1000\">the article</a>"},
+    {"links within this server stay",
+     "<a href=\"/webreports?page=X\">a</a><a href=\"http://127.0.0.1:8080/x\">b</a><a href=\"#s\">c</a>"
+     "<a href=\"HTTP://Reports.Example:52380\">d</a>",
+     "<a href=\"/webreports?page=X\">a</a><a href=\"http://127.0.0.1:8080/x\">b</a><a href=\"#s\">c</a>"
+     "<a href=\"HTTP://Reports.Example:52380\">d</a>"},
+    {"an address that only starts like this server's is another host's",
+     "<img src=\"http://reports.example:52380@evil.example/i\"><img src=\"http://reports.example:523800/i\">"
+     "<img src=\"//evil.example/i\"><img src=\"\\\\evil.example/i\"><img src=\" java\tscript:x\">",
+     "<img><img><img><img><img>"},
+    {"pictures of this server and data: stay",
+     "<img src=\"/images/a.gif\" alt=\"a\"><img src=\"data:image/gif;"
+     "base64,R0lG\" width=1>",
+     "<img src=\"/images/a.gif\" alt=\"a\"><img src=\"data:image/gif;base64,R0lG\" width=\"1\">"},
+    {"a link to data: goes", "<a href=\"data:text/html,x\">d</a>", "<a title=\"data:text/html,x\">d</a>"},
+    {"style rules stay, and cannot end their element",
+     "<style>p::after { content: \"</p><script>x()</script>\" }</style>",
+     "<style>p::after { content: \"\\3c /p>\\3c script>x()\\3c /script>\" }</style>"},
+    {"a style element ends where the browser ends it", "<style>p {} /* </style><script>x()</script> */",
+     "<style>p {} /* </style> */"},
+    {"a noscript's fallback is shown, the html, head and body are left out",
+     "<html><head><title>T</title></head><body><noscript><b>no script</b></noscript></body></html>",
+     "<b>no script</b>"},
+    {"comments and processing instructions go", "<!-- <img src=http://evil/> --><?x y?><p>p</p>", "<p>p</p>"},
+    {"a whole document's head stays in place",
+     "<!DOCTYPE html><html><head><link rel=stylesheet href=/r.css><title>T</title><script src=/s.js></script>"
+     "</head><body class=k>x</body></html>",
+     "<link rel=\"stylesheet\" href=\"/r.css\">x"},
+    {"quotes and markup characters of values are escaped", "<p title='a\"b&lt;c' id=\"i\">&lt;script&gt;</p>",
+     "<p title=\"a&quot;b&lt;c\" id=\"i\">&lt;script&gt;</p>"},
+    {"bytes of any page encoding pass as they came", "<p>caf\xc3\xa9 \xe9</p>", "<p>caf\xc3\xa9 \xe9</p>"},
+    {"a character beyond the bytes is a numeric reference", "<p>&euro;</p>", "<p>&#8364;</p>"},
+    {"what follows an element without content stays", "<embed src=\"/e\"><p>after</p>a<wbr>b<source src=/s>c",
+     "<p>after</p>a<wbr>bc"},
+    {"empty content is empty", "", ""},
+};
+
+TEST(ForeignHtmlTest, KeepsWhatIsShownAndDropsWhatReachesOut) {
+    for (const ForeignCase& entry : kForeignCases) EXPECT_EQ(Sanitized(entry.html), entry.expected) << entry.what;
+}
+
+// The output is read by the browser again: what it makes of it is what the
+// sanitizer wrote, so sanitizing it once more changes nothing.
+TEST(ForeignHtmlTest, ItsOwnOutputPassesUnchanged) {
+    for (const ForeignCase& entry : kForeignCases) {
+        const std::string once = Sanitized(entry.html);
+        EXPECT_EQ(Sanitized(once), once) << entry.what;
+    }
+}
+
+TEST(ForeignHtmlTest, DeepNestingEndsWithinItsBound) {
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += "<div>";
+    deep += "x";
+    const std::string sanitized = Sanitized(deep);
+    EXPECT_EQ(sanitized.find("<script"), std::string::npos);
+    EXPECT_LT(sanitized.size(), deep.size() * 3);
+}
+
+}  // namespace
