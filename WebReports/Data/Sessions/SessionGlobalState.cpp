@@ -15,6 +15,7 @@
 #include "Sharewell/OpenSSL/OpenSSLErrors.h"
 #include "Sharewell/Time/Clock.h"
 #include "Sharewell/Trust/MastheadSignaturePolicy.h"
+#include "Windows/System/ExecutableDirectory.h"
 #include "WebReports/Base/Text/DateTimeTexts.h"
 #include "WebReports/Data/Context/WebReportsDataContext.h"
 #include "WebReports/Data/Db/VNTReporting/ScheduledActivityStore.h"
@@ -48,6 +49,15 @@ FileLocation MakeFolder(const FileLocation& parent, const std::string& name) {
     FileLocation folder = FileLocation::FileLocationJoin(parent, name.c_str());
     std::filesystem::create_directories(folder.GetSystemPath());
     return folder;
+}
+
+// The wizard schema's folder: "reference" beside the program, where the
+// installation puts "VNTOJO.xsd" (bin/reference) and the build copies it. It
+// lies apart from the data directory, whose folders are the databases' own
+// (a database named "reference" would share it) and which the service's
+// account may write.
+FileLocation WizardSchemaFolder() {
+    return FileLocation::FileLocationJoin(FileLocation(GetExecutableDirectory().GetText()), "reference");
 }
 
 }  // namespace
@@ -133,9 +143,8 @@ SessionGlobalState::Prepared SessionGlobalState::Prepare(const RemoteDatabaseEnt
     const std::string folderName = !connection.GetDSN().empty() ? connection.GetDSN() : connection.GetSettings().Server;
     const FileLocation dataFolder = MakeFolder(configuration_.GetDataDirectory(), folderName);
     const FileLocation privateFolder = MakeFolder(configuration_.GetPrivateDataDirectory(), folderName);
-    prepared.session = std::make_shared<WebReportsSession>(
-        prepared.connection, settings.name, prepared.number,
-        FileLocation::FileLocationJoin(configuration_.GetDataDirectory(), "reference"), dataFolder, privateFolder);
+    prepared.session = std::make_shared<WebReportsSession>(prepared.connection, settings.name, prepared.number,
+                                                           WizardSchemaFolder(), dataFolder, privateFolder);
     prepared.session->SetLastCacheWrite(settings.lastTimeCacheWritten);
     try {
         GetActionSiteCreationTime(prepared.connection->GetODBCHandle());
