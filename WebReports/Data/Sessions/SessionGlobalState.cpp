@@ -516,7 +516,12 @@ void SessionGlobalState::WriteSessionCaches() {
         const std::optional<DatabaseLoadState> state = GetLoadState(number);
         if (!state || *state < DatabaseLoadState::Loading || session->IsConnectionInvalid()) continue;
         const std::string name = session->GetDatabaseName();
-        if (!session->WriteCacheIfDue(GetCacheFilePath(name), configuration_.GetCacheWritePeriod(), false, true))
+        // A refresh asked for while the file is written starts at once: the
+        // write of millions of results takes seconds of this thread, and
+        // gives way as soon as the request comes (it is written after the
+        // refresh instead).
+        if (!session->WriteCacheIfDue(GetCacheFilePath(name), configuration_.GetCacheWritePeriod(), false, true,
+                                      [this] { return IsRefreshRequested(); }))
             continue;
         try {
             SetRemoteDatabaseNumber("LastTimeCacheWritten", session->GetLastCacheWrite(), name);
