@@ -560,8 +560,8 @@ TEST_F(ClientRegisterServerTest, RefusedRegistrationsWriteTheLogWithinBounds) {
     }
     std::cout << "refused registrations: " << kRefused << " with 7 KB queries in "
               << std::chrono::duration_cast<std::chrono::milliseconds>(flooded).count() << " ms; the log grew by "
-              << written
-              << " bytes, " << floodLines << " lines of that refusal, the longest line " << longest << " bytes\n";
+              << written << " bytes, " << floodLines << " lines of that refusal, the longest line " << longest
+              << " bytes\n";
     // One line at the first refusal and at most one per interval after it
     // (the flood took a few intervals on a slow machine), each of them short.
     const auto intervals = static_cast<std::size_t>(std::chrono::duration_cast<std::chrono::seconds>(took).count() / 2);

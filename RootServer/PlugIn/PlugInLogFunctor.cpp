@@ -9,15 +9,21 @@ GenericFunctor::~GenericFunctor() = default;
 
 void GenericFunctor::LogRefusal(std::string_view, std::string_view text) const { Log(text); }
 
-std::string LoggedURL(std::string_view url) {
-    const std::size_t shown = url.size() > PlugInLogFunctor::kLoggedURLLength ? PlugInLogFunctor::kLoggedURLLength
-                                                                               : url.size();
+namespace {
+
+// The URL as a line shows it: control bytes as "?", and beyond
+// kLoggedURLLength bytes cut, with "... (<n> bytes)" after it.
+std::string LoggedPlugInURL(std::string_view url) {
+    const std::size_t shown =
+        url.size() > PlugInLogFunctor::kLoggedURLLength ? PlugInLogFunctor::kLoggedURLLength : url.size();
     std::string logged(url.substr(0, shown));
     for (char& byte : logged)
         if (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7f) byte = '?';
     if (shown < url.size()) logged += "... (" + std::to_string(url.size()) + " bytes)";
     return logged;
 }
+
+}  // namespace
 
 PlugInLogFunctor::PlugInLogFunctor(HTTPPlugInInterface& request, const char* prefix)
     : request_(request), prefix_(prefix ? prefix : "") {}
@@ -27,7 +33,7 @@ void PlugInLogFunctor::WriteLine(std::string_view text, const std::string& note)
     std::string line = "(" + DottedIPv4Address(request_.GetClientAddress()) + ") ";
     line += prefix_;
     line += "(";
-    line += LoggedURL(request_.GetURL().view());
+    line += LoggedPlugInURL(request_.GetURL().view());
     line += ") ";
     line += text;
     line += note;

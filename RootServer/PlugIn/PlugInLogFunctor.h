@@ -45,7 +45,3 @@ private:
     HTTPPlugInInterface& request_;
     std::string prefix_;
 };
-
-// The URL as a line shows it: control bytes as "?", and beyond
-// kLoggedURLLength bytes cut, with "... (<n> bytes)" after it.
-std::string LoggedURL(std::string_view url);

@@ -69,8 +69,7 @@ void WizardStore::LogRefusedWizardFiles(std::int32_t site, std::map<std::string,
     for (const auto& [path, reason] : refused) {
         const auto earlier = before.find(path);
         if (earlier != before.end() && earlier->second == reason) continue;
-        LogStream("critical") << "The wizard file " << path << " of site " << site
-                              << " is not loaded: " << reason;
+        LogStream("critical") << "The wizard file " << path << " of site " << site << " is not loaded: " << reason;
     }
     if (refused.empty())
         refusedFiles_.erase(site);

@@ -102,18 +102,21 @@ TEST_F(WizardStoreTest, TheShippedSchemaTakesTheWizardFilesStructure) {
         bool loads;
     };
     const Case cases[] = {
-        {"declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Wizard>\n  <UIHooks Menu=\"Wizards\" "
-                     "NavBar=\"(Dashboards)\" RequiresAuthoring=\"1\"/>\n  <Charset>UTF-8</Charset>\n"
-                     "  <DashboardID>demo</DashboardID>\n  <Page Name=\"start\"><Title>Caf\xc3\xa9</Title>"
-                     "<HTML><![CDATA[<p>?relevance number of vnt computers?</p>]]></HTML></Page>\n</Wizard>\n",
+        {"declared",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Wizard>\n  <UIHooks Menu=\"Wizards\" "
+         "NavBar=\"(Dashboards)\" RequiresAuthoring=\"1\"/>\n  <Charset>UTF-8</Charset>\n"
+         "  <DashboardID>demo</DashboardID>\n  <Page Name=\"start\"><Title>Caf\xc3\xa9</Title>"
+         "<HTML><![CDATA[<p>?relevance number of vnt computers?</p>]]></HTML></Page>\n</Wizard>\n",
          true},
-        {"every-child", "<Wizard><DefaultPage>b</DefaultPage><Title>T</Title><Page Name=\"a\"/>"
-                        "<Page Name=\"b\"><HTML>&lt;b&gt;</HTML><Title>B</Title></Page><UIHook LaunchType=\"Dialog\"/>"
-                        "<Title>Later</Title></Wizard>",
+        {"every-child",
+         "<Wizard><DefaultPage>b</DefaultPage><Title>T</Title><Page Name=\"a\"/>"
+         "<Page Name=\"b\"><HTML>&lt;b&gt;</HTML><Title>B</Title></Page><UIHook LaunchType=\"Dialog\"/>"
+         "<Title>Later</Title></Wizard>",
          true},
-        {"extensions", "<Wizard xmlns:x=\"urn:example:wizard-notes\" x:version=\"2\"><x:Note>any <b>markup</b></x:Note>"
-                       "<UIHook Menu=\"Tools\" x:icon=\"i.png\"><x:Hint/></UIHook>"
-                       "<Page x:kind=\"form\"><x:Layout/><HTML>h</HTML></Page></Wizard>",
+        {"extensions",
+         "<Wizard xmlns:x=\"urn:example:wizard-notes\" x:version=\"2\"><x:Note>any <b>markup</b></x:Note>"
+         "<UIHook Menu=\"Tools\" x:icon=\"i.png\"><x:Hint/></UIHook>"
+         "<Page x:kind=\"form\"><x:Layout/><HTML>h</HTML></Page></Wizard>",
          true},
         {"other-root", "<Dashboard><Title>T</Title></Dashboard>", false},
         {"markup-in-html", "<Wizard><Page><HTML><p>not escaped</p></HTML></Page></Wizard>", false},

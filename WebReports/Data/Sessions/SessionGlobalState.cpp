@@ -15,7 +15,6 @@
 #include "Sharewell/OpenSSL/OpenSSLErrors.h"
 #include "Sharewell/Time/Clock.h"
 #include "Sharewell/Trust/MastheadSignaturePolicy.h"
-#include "Windows/System/ExecutableDirectory.h"
 #include "WebReports/Base/Text/DateTimeTexts.h"
 #include "WebReports/Data/Context/WebReportsDataContext.h"
 #include "WebReports/Data/Db/VNTReporting/ScheduledActivityStore.h"
@@ -26,6 +25,7 @@
 #include "WebReports/Data/Sessions/SessionCacheFile.h"
 #include "WebReports/Data/Sessions/SessionDataContext.h"
 #include "WebReports/Data/Sessions/WebReportsStatusUpdater.h"
+#include "Windows/System/ExecutableDirectory.h"
 
 namespace {
 

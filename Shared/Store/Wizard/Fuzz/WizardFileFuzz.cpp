@@ -2,9 +2,9 @@
 // site's content folder: the input up to its first NUL is the index file
 // "TaskWizardIndex.twi" (none when the input has no NUL), the rest one
 // wizard file "w.rir", checked against the schema the web-reports server
-// ships ("VNTOJO.xsd" of the store's folder) as the store checks it and read. Every wizard of the index names a file inside the
-// site's folder; a wizard file's menu and group texts in parentheses are
-// dropped; nothing is written but the site's two files.
+// ships ("VNTOJO.xsd" of the store's folder) as the store checks it and read. Every wizard of the index names a file
+// inside the site's folder; a wizard file's menu and group texts in parentheses are dropped; nothing is written but the
+// site's two files.
 
 #include <cstddef>
 #include <cstdint>
