@@ -35,9 +35,11 @@ database holds. Then:
    SQL, a refresh asked for, and pages asked for meanwhile until they show
    the new counts; every answer must show the old counts or the new ones,
    for all ten Patchels alike, never a mixture; then the same back; then
-   once more with the refresh asked for while the session cache file is
+   both again with the refresh asked for while the session cache file is
    being written (its writes made due one after the other by a
-   CacheWritePeriod of 0 for the round), beside the time one write takes.
+   CacheWritePeriod of 0 for the rounds), beside the time one write takes.
+   The rounds flip each result an even number of times, so the kept
+   deployment ends as it began.
 
 The processors of the server, the load and the benchmark's PostgreSQL
 backends come from VNT_BENCH_SERVER_CPUS, VNT_BENCH_LOAD_CPUS and
@@ -503,10 +505,10 @@ def timed_cache_write(deployment, watch):
 
 
 def refresh_during_cache_write(server, url, cookies, truth, flipped, figures):
-    """A refresh asked for while the session cache file is written: the
-    writes made due one after the other for the round (CacheWritePeriod 0,
+    """Refreshes asked for while the session cache file is written: the
+    writes made due one after the other for the rounds (CacheWritePeriod 0,
     read by the server at its next request), one write timed alone, then
-    the round with the refresh asked for once a write is under way."""
+    the two rounds with the refresh asked for once a write is under way."""
     deployment = server.deployment
     deployment.registry(AGGREGATE_KEY, "CacheWritePeriod", "0")
     fetch(url + "webreports?page=RefreshStoreOnly", cookies["admin"])
@@ -518,12 +520,16 @@ def refresh_during_cache_write(server, url, cookies, truth, flipped, figures):
             seen = wait_for_cache_write(deployment, server.watch)
             return ", asked for %.1f s into a cache file write" % (time.monotonic() - seen)
 
-        found, took = refresh_round(url, cookies, truth, flipped, deployment, server.database,
-                                    "flipped during a cache file write", server.watch, during_a_write)
-        figures.append("refresh asked for during a cache file write (%d Patchels' results; one write of %.1f MB "
-                       "takes %.1f s): %s until the pages showed the new counts"
-                       % (len(flipped), size / 1e6, write_seconds, "%.1f s" % took if took is not None else "never"))
-        return found
+        faults = []
+        for label in ("flipped", "flipped back"):
+            found, took = refresh_round(url, cookies, truth, flipped, deployment, server.database,
+                                        label + " during a cache file write", server.watch, during_a_write)
+            faults += found
+            figures.append("refresh (%s) asked for during a cache file write (%d Patchels' results; one write of "
+                           "%.1f MB takes %.1f s): %s until the pages showed the new counts"
+                           % (label, len(flipped), size / 1e6, write_seconds,
+                              "%.1f s" % took if took is not None else "never"))
+        return faults
     finally:
         deployment.registry(AGGREGATE_KEY, "CacheWritePeriod", "24")
         fetch(url + "webreports?page=RefreshStoreOnly", cookies["admin"])
