@@ -517,8 +517,8 @@ def refresh_during_cache_write(server, url, cookies, truth, flipped, figures):
         print("session cache file: one write of %.1f MB took %.1f s" % (size / 1e6, write_seconds), flush=True)
 
         def during_a_write():
-            seen = wait_for_cache_write(deployment, server.watch)
-            return ", asked for %.1f s into a cache file write" % (time.monotonic() - seen)
+            wait_for_cache_write(deployment, server.watch)
+            return ", asked for while a cache file write was under way"
 
         faults = []
         for label in ("flipped", "flipped back"):
