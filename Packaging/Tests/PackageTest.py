@@ -464,6 +464,11 @@ class PackageTest(unittest.TestCase):
                      "share/schema/server/Tables.sql", "share/schema/reporting/ReportingSchema.sql"):
             with self.subTest(path=path):
                 self.assertTrue(os.path.exists(os.path.join(root, path)))
+        # The wizard files' schema, where the web-reports server looks for it:
+        # "reference" beside its program.
+        with open(os.path.join(root, "bin", "reference", "VNTOJO.xsd"), "rb") as installed_schema, \
+                open(os.path.join(self.installation.source, "Shared", "Store", "Wizard", "VNTOJO.xsd"), "rb") as schema:
+            self.assertEqual(installed_schema.read(), schema.read())
         pages = os.path.join(self.installation.source, "WebReports", "Server", "wwwroot")
         wanted = sorted(os.path.relpath(os.path.join(folder, name), pages)
                         for folder, _, names in os.walk(pages) for name in names)
@@ -547,7 +552,7 @@ class PackageTest(unittest.TestCase):
     def test_e_the_services_write_only_their_own_folders(self):
         installation = self.installation
         account = pwd.getpwnam(installation.account).pw_uid
-        for folder in ("bin", "bin/VNTLib", "share", "wwwreports"):
+        for folder in ("bin", "bin/VNTLib", "bin/reference", "share", "wwwreports"):
             with self.subTest(folder=folder):
                 self.assertEqual(os.stat(os.path.join(installation.root, folder)).st_uid, 0)
         for folder in ("var/registry", "var/log", "wwwrootvnt", "VNT Relay/ReportIngestData/BufferDir"):

@@ -11,6 +11,7 @@
 #include "RootServer/ClientRegister/ReplicationHandling.h"
 #include "RootServer/ClientRegister/SequenceUpdate.h"
 #include "RootServer/PlugIn/PlugInLogFunctor.h"
+#include "RootServer/PlugIn/PlugInRefusalLog.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Base/TextCompare.h"
@@ -99,10 +100,11 @@ void Dispatch(const ClientRegisterCall& call, const ClientRegisterConfiguration&
 
 }  // namespace
 
-void WriteClientRegisterError(ClientWriter& writer, const GenericFunctor& log, const std::string& text) {
+void WriteClientRegisterError(ClientWriter& writer, const GenericFunctor& log, const std::string& reason,
+                              const std::string& text) {
     const std::string reply = "\r\nError: " + text + "\r\n";
     try {
-        log.Log(reply);
+        log.LogRefusal(reason, reply);
     } catch (const HTTPPlugInAbortException&) {
         // The client left; the reply below is not sent either.
     }
@@ -140,11 +142,11 @@ void HandleClientRegisterRequest(const ClientRegisterCall& call, const ClientReg
         try {
             Dispatch(call, configuration, list, request);
         } catch (const std::exception&) {
-            WriteClientRegisterError(writer, log, DescribeCurrentException());
+            WriteClientRegisterError(writer, log, RefusalReasonOfCurrentException(), DescribeCurrentException());
         }
     } catch (...) {
         try {
-            log.Log("Unknown exception.");
+            log.LogRefusal("an unknown exception", "Unknown exception.");
         } catch (const HTTPPlugInAbortException&) {
             // The client left; the reply below is not sent either.
         }

@@ -15,5 +15,8 @@ class ClientRegistrationList;
 void HandleClientRegisterRequest(const ClientRegisterCall& call, const ClientRegisterConfiguration& configuration,
                                  ClientRegistrationList& list);
 
-// The error reply: "\r\nError: " + text + "\r\n", logged as well.
-void WriteClientRegisterError(ClientWriter& writer, const GenericFunctor& log, const std::string& text);
+// The error reply: "\r\nError: " + text + "\r\n", logged as well as a
+// refusal of the reason (a text of the code: the failure's exception type),
+// whose lines are bounded per interval.
+void WriteClientRegisterError(ClientWriter& writer, const GenericFunctor& log, const std::string& reason,
+                              const std::string& text);

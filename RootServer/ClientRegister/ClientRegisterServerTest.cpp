@@ -12,12 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -167,7 +169,8 @@ bool WaitFor(Condition condition, std::chrono::seconds limit) {
 // machine with computer id 500, hop limits 4 and 9, a deployment server.
 class ClientRegisterServerTest : public ::testing::Test {
 protected:
-    void StartServer() {
+    // logFile: where the program's status lines go (standard error when empty).
+    void StartServer(const std::string& logFile = "") {
         SetSetting("ThisServerID", "3");
         SetSetting("MinHopEstimateLimit", "4");
         SetSetting("MaxHopEstimateLimit", "9");
@@ -179,7 +182,7 @@ protected:
         WriteText(root_.ServerListPath(),
                   "<ReplicationServerList><ReplicationServer ServerID=\"3\" "
                   "ServerName=\"localhost\" ServerPort=\"52311\"/></ReplicationServerList>");
-        server_ = std::make_unique<RunningRootServer>(root_.Installation());
+        server_ = std::make_unique<RunningRootServer>(root_.Installation(), test_support::UnusedPort(), logFile);
         ASSERT_TRUE(server_->IsRunning()) << server_->Child().Output();
         // The server takes its deployment from the agent's masthead when it
         // starts (none here); the registrations read the setting each time.
@@ -491,6 +494,80 @@ TEST_F(ClientRegisterServerTest, NewRegistrationsOfOneAddressAreBounded) {
     EXPECT_NE(RegisteredID(Get("?RequestType=RegisterMe&ClientVersion=9.5&SequenceNumber=1", Address(127, 0, 3, 22))),
               0u);
     EXPECT_NE(RegisteredID(Get("?RequestType=RegisterMe&SequenceNumber=1&Body=78", kLocal)), 0u);
+}
+
+// Refused registrations cost the log a few lines, not one each: 1,000
+// registrations from one address past its bound, each with a 7 KB query,
+// write one line of that refusal per interval (the request URL in it cut to
+// a length) and a count of those left out on the next; an ordinary agent
+// registering from its own address meanwhile is answered, and its own
+// refusal of another kind has its line.
+TEST_F(ClientRegisterServerTest, RefusedRegistrationsWriteTheLogWithinBounds) {
+    root_.Use();
+    ASSERT_TRUE(WriteConfigurationString(2, "VNTRelay", "HTTPServer", "RefusalLogInterval", ConstData("2")));
+    const std::string log = root_.Installation().Path() + "/rootserver.log";
+    StartServer(log);
+    SetSetting("NewRegistrationsPerAddress", "1");
+    SetSetting("NewRegistrationPeriod", "3600");
+    const std::uint32_t flooding = Address(127, 0, 3, 41);
+    const std::uint32_t ordinary = Address(127, 0, 3, 42);
+    const std::string query = "?RequestType=RegisterMe&ClientVersion=9.5&SequenceNumber=1";
+    const std::string padding = "&Padding=" + std::string(7000, 'x');
+    ASSERT_NE(RegisteredID(Get(query, flooding)), 0u);
+    const auto logBytes = [&log] {
+        std::error_code ignored;
+        const auto size = std::filesystem::file_size(log, ignored);
+        return ignored ? std::uintmax_t{0} : size;
+    };
+    const std::uintmax_t before = logBytes();
+
+    const auto began = std::chrono::steady_clock::now();
+    constexpr int kRefused = 1000;
+    for (int attempt = 0; attempt < kRefused; ++attempt) {
+        const RawResponse reply = Get(query + padding, flooding);
+        ASSERT_TRUE(reply.complete);
+        ASSERT_NE(reply.body.find("Error: Too many new registrations from 127.0.3.41"), std::string::npos)
+            << reply.body;
+    }
+    const auto flooded = std::chrono::steady_clock::now() - began;
+    // The ordinary agent beside the flood: registered, and its id beyond what
+    // the database holds refused in a line of its own.
+    EXPECT_NE(RegisteredID(Get(query, ordinary)), 0u);
+    ExpectReply(Get("?RequestType=RegisterMe&Body=4294967296", ordinary), "",
+                "\r\nError: Computer ID 4294967296 is beyond the computer IDs the database holds (at most "
+                "2147483647).\r\n");
+    const auto logText = [&log] { return test_support::ReadWholeFile(log); };
+    ASSERT_TRUE(WaitFor([&] { return logText().find("Computer ID 4294967296 is beyond") != std::string::npos; },
+                        std::chrono::seconds(20)))
+        << logText().substr(0, 4000);
+    // Once the interval has passed, the next refusal's line counts those
+    // left out.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            Get(query, flooding);
+            return logText().find(" more refused for this reason since its last line)") != std::string::npos;
+        },
+        std::chrono::seconds(20)))
+        << logText().substr(0, 4000);
+    const auto took = std::chrono::steady_clock::now() - began;
+
+    const std::uintmax_t written = logBytes() - before;
+    std::size_t floodLines = 0, longest = 0;
+    std::istringstream lines(logText());
+    for (std::string line; std::getline(lines, line);) {
+        longest = std::max(longest, line.size());
+        if (line.find("Too many new registrations from 127.0.3.41") != std::string::npos) ++floodLines;
+    }
+    std::cout << "refused registrations: " << kRefused << " with 7 KB queries in "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(flooded).count() << " ms; the log grew by "
+              << written << " bytes, " << floodLines << " lines of that refusal, the longest line " << longest
+              << " bytes\n";
+    // One line at the first refusal and at most one per interval after it
+    // (the flood took a few intervals on a slow machine), each of them short.
+    const auto intervals = static_cast<std::size_t>(std::chrono::duration_cast<std::chrono::seconds>(took).count() / 2);
+    EXPECT_LE(floodLines, intervals + 3);
+    EXPECT_LT(longest, 2048u);
+    EXPECT_LT(written, 64u * 1024u + intervals * 2048u);
 }
 
 // Registrations of new relays have a bound of their own per address: past

@@ -8,6 +8,7 @@
 #include "RootServer/ClientRegister/ClientRegistrationList.h"
 #include "RootServer/ClientRegister/PingForwarding.h"
 #include "RootServer/ClientRegister/PingQueue.h"
+#include "RootServer/PlugIn/PlugInRefusalLog.h"
 #include "RootServer/StopFlag/ServiceStopFlag.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
 
@@ -36,7 +37,7 @@ void ClientRegistration::ServeRegistration(const ClientRegisterCall& call) {
     try {
         list = &ClientRegistrationList::The();
     } catch (...) {
-        WriteClientRegisterError(call.writer, call.log, DescribeCurrentException());
+        WriteClientRegisterError(call.writer, call.log, RefusalReasonOfCurrentException(), DescribeCurrentException());
         return;
     }
     HandleClientRegisterRequest(call, *configuration, *list);

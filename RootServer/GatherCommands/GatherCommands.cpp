@@ -367,7 +367,7 @@ void DispatchGatherMirrorCommand(GatherState& state, const GatherMirrorRequest& 
             HandleGatherCommand(state, request, url, isAgent);
         }
     } catch (const VNTGatherError& failure) {
-        request.log.Log(failure.what());
+        request.log.LogRefusal("gather error " + std::to_string(failure.GetCode()), failure.what());
         HttpResponse(request.writer, isAgent, failure.GetCode(), true, failure.what());
     }
 }

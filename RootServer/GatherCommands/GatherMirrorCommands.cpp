@@ -356,7 +356,7 @@ void DispatchGatherMirrorNewCommand(GatherState& state, const GatherMirrorNewReq
     try {
         Dispatch(state, request, parts);
     } catch (const MirrorGatherError& failure) {
-        request.log.Log(failure.what());
+        request.log.LogRefusal("gather error " + std::to_string(failure.GetCode()), failure.what());
         SendConfigurationMessage(failure.what(), 200, request.writer, failure.GetCode(), 0);
     }
 }

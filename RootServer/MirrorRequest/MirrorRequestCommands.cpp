@@ -357,6 +357,7 @@ void MirrorRequestDispatch(const MirrorCommandRequest& request) {
         FindCommand(command)(request);
     } catch (const MirrorDownloadError& error) {
         WriteMirrorRequestReply(error.GetMessage(), 200, request.writer, error.GetCode());
-        if (request.log) request.log->Log(error.GetMessage());
+        if (request.log)
+            request.log->LogRefusal("download error " + std::to_string(error.GetCode()), error.GetMessage());
     }
 }

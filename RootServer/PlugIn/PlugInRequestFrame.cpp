@@ -6,6 +6,7 @@
 #include <string>
 
 #include "RootServer/PlugIn/PlugInLogFunctor.h"
+#include "RootServer/PlugIn/PlugInRefusalLog.h"
 #include "RootServer/PlugIn/RootServerSubsystems.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/HTTP/Reply/ClientReply.h"
@@ -20,8 +21,10 @@ namespace {
 constexpr const char* kUnhandledException = "Unhandled Exception";
 constexpr const char* kClientRegisterUnhandled = "Error:\nUnhandled Exception in ClientRegisterPlugIn";
 
-void LogIfAny(PlugInLogFunctor* log, const std::string& text, bool alreadyLogged) {
-    if (log && !alreadyLogged) log->Log(text);
+// A failure that escapes a handler answers the request as refused: its line
+// is bounded per reason (the exception's type) as every refusal's is.
+void LogIfAny(PlugInLogFunctor* log, const std::string& reason, const std::string& text, bool alreadyLogged) {
+    if (log && !alreadyLogged) log->LogRefusal(reason, text);
 }
 
 void Reply(ClientWriter& writer, const std::string& text, int status) {
@@ -35,6 +38,7 @@ void AnswerPlugInFailure(ClientWriter& writer, PlugInLogFunctor* log, PlugInFail
         bool standard = false;
         bool alreadyLogged = false;
         std::string text;
+        const std::string reason = RefusalReasonOfCurrentException();
         try {
             throw;
         } catch (const PlugInHandlerUnavailable&) {
@@ -53,18 +57,18 @@ void AnswerPlugInFailure(ClientWriter& writer, PlugInLogFunctor* log, PlugInFail
             case PlugInFailureStyle::UnhandledException: Reply(writer, kUnhandledException, 500); break;
             case PlugInFailureStyle::LogWhat:
                 if (!standard) text = kUnhandledException;
-                LogIfAny(log, text, alreadyLogged);
+                LogIfAny(log, reason, text, alreadyLogged);
                 Reply(writer, text, 500);
                 break;
             case PlugInFailureStyle::ErrorText500:
                 text = standard ? "Error:\n" + text : std::string(kUnhandledException);
-                LogIfAny(log, text, alreadyLogged);
+                LogIfAny(log, reason, text, alreadyLogged);
                 Reply(writer, text, 500);
                 break;
             case PlugInFailureStyle::ClientRegister200:
                 if (standard) {
                     text = "Error:\n" + text;
-                    LogIfAny(log, text, alreadyLogged);
+                    LogIfAny(log, reason, text, alreadyLogged);
                 } else {
                     text = kClientRegisterUnhandled;
                 }

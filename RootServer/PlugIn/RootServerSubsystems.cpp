@@ -8,7 +8,7 @@ void ThrowHandlerUnavailable(const char* what, const GenericFunctor* log) {
     const std::string text = std::string(what) + " is not available in this server.";
     if (log) {
         try {
-            log->Log(text);
+            log->LogRefusal(what, text);
         } catch (...) {
             // The request's connection may be gone; the reply says the same.
         }

@@ -37,6 +37,15 @@ constexpr std::int64_t kLargestInlineBody = 64 * 1024;
 // The most connections open (the post's own included) for it to be stored
 // there.
 constexpr std::size_t kMostConnectionsInline = 2;
+// The reason of a refusal's line: the first line of its text, which the
+// handler's replies hold fixed (the refusal log keeps a bounded table of
+// reasons all the same).
+std::string PostResultsRefusalReason(std::string_view text) {
+    constexpr std::size_t kReasonLength = 100;
+    const std::string_view first = text.substr(0, text.find_first_of("\r\n"));
+    return std::string(first.substr(0, kReasonLength));
+}
+
 // Writers of a buffer directory on a disk.
 constexpr std::size_t kWritersOnADisk = 64;
 
@@ -130,8 +139,10 @@ void PostResultsPlugIn::Serve(HTTPPlugInInterface& request) {
                                                             : length > std::numeric_limits<std::uint32_t>::max()
                                                                 ? std::numeric_limits<std::uint32_t>::max()
                                                                 : static_cast<std::uint32_t>(length);
+                              // Every line of the handler is a refusal; its fixed
+                              // text's first line names the reason.
                               const PostResultsLog logText = [log](std::string_view text) {
-                                  if (log) log->Log(text);
+                                  if (log) log->LogRefusal(PostResultsRefusalReason(text), text);
                               };
                               buffer_.HandlePostResults(writer, lock_, request.GetMethod(), clamped, logText,
                                                         request.GetClientAddress());

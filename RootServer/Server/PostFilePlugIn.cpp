@@ -120,7 +120,7 @@ PostFilePlugIn::PostFilePlugIn(const RootServerSubsystems& subsystems)
 void PostFilePlugIn::Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor* log) {
     const std::string refusal = CheckPublishedUpload(request.GetURL().ToString(), UploadServerRoot());
     if (!refusal.empty()) {
-        log->Log(refusal);
+        log->LogRefusal("a published file outside the upload folder", refusal);
         WritePlainTextResponse(writer, ConstData(refusal), 200);
         return;
     }

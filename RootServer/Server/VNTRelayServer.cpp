@@ -1,10 +1,12 @@
 #include "RootServer/Server/VNTRelayServer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <string_view>
 
 #include "RootServer/MirrorRequest/DownloadTreeAccess.h"
+#include "RootServer/PlugIn/PlugInRefusalLog.h"
 #include "RootServer/PlugIn/RootServerPlugInPaths.h"
 #include "RootServer/RelaySettings/ActionSiteEpoch.h"
 #include "RootServer/Server/DownloadRelay.h"
@@ -196,6 +198,8 @@ std::unique_ptr<HTTPProtocol> VNTRelayServer::CreateLoopProtocol() {
 
 void VNTRelayServer::Configure(const HTTPServerConfiguration& configuration) {
     ApplyConfiguration(configuration, relayProtocol_);
+    // The plug-ins' refusal lines take the interval of the HTTP layer's.
+    PlugInRefusalLog::Instance().SetInterval(std::chrono::seconds(configuration.RefusalLogInterval.GetValue()));
 }
 
 void VNTRelayServer::Initialize() {

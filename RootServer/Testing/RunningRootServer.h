@@ -34,19 +34,34 @@ public:
     // Runs in the given installation root (which the caller keeps).
     explicit RunningRootServer(const TemporaryInstallationRoot& root)
         : RunningRootServer(root, test_support::UnusedPort()) {}
-    // The same on a port of the caller's choice.
-    RunningRootServer(const TemporaryInstallationRoot& root, std::uint32_t port) : root_(root), port_(port) {
+    // The same on a port of the caller's choice; with a log file, the status
+    // lines go there instead (standard error is read only as the test reads
+    // it, so a test that makes many lines gives them a file).
+    RunningRootServer(const TemporaryInstallationRoot& root, std::uint32_t port, const std::string& logFile = "")
+        : root_(root), port_(port) {
         root_.Use();
         SetAgentSetting("VNTRelay", "HTTPServer", "PortNumber", std::to_string(port_));
         SetAgentSetting("VNTRelay", "HTTPServer", "HostName", "127.0.0.1");
-        SetAgentSetting("VNTRelay", "HTTPServer", "LogFilePath", "");
+        SetAgentSetting("VNTRelay", "HTTPServer", "LogFilePath", logFile);
         SetAgentSetting("VNTRelay", "HTTPServer", "ServerRootPath", root_.Path() + "/wwwrootvnt");
         std::filesystem::create_directories(root_.Path() + "/wwwrootvnt");
         std::ofstream(root_.Path() + "/wwwrootvnt/index.html") << "hello";
         child_ = std::make_unique<service_test::ChildProcess>(
             std::string(VNT_ROOTSERVER_PATH), std::vector<std::string>{"-d"},
             std::map<std::string, std::string>{{"NOTIFY_SOCKET", ""}, {"VNT_INSTALL_ROOT", root_.Path()}});
-        running_ = child_->WaitForLineContaining("HTTPServer: Run");
+        if (logFile.empty()) {
+            running_ = child_->WaitForLineContaining("HTTPServer: Run");
+        } else {
+            running_ = http_test::WaitFor(
+                [this] {
+                    try {
+                        return Get("/index.html").body == "hello";
+                    } catch (const std::exception&) {
+                        return false;  // not listening yet
+                    }
+                },
+                std::chrono::seconds(60));
+        }
     }
     ~RunningRootServer() {
         if (child_ && !finished_) {

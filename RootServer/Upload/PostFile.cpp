@@ -6,6 +6,7 @@
 
 #include "RootServer/CGI/CGIQuery.h"
 #include "RootServer/PlugIn/PlugInLogFunctor.h"
+#include "RootServer/PlugIn/PlugInRefusalLog.h"
 #include "RootServer/Upload/UploadReceiver.h"
 #include "RootServer/Upload/UploadSettings.h"
 #include "Sharewell/Base/Numerals.h"
@@ -177,10 +178,10 @@ bool HandlePostFile(ClientWriter& writer, const char* method, const Stringy& url
         return ReplyError(writer, kOverloaded);
     } catch (const std::exception& error) {
         const std::string text = std::string("\r\nError: ") + error.what() + "\r\n";
-        log.Log(text);
+        log.LogRefusal(RefusalReasonOfCurrentException(), text);
         return ReplyError(writer, text);
     } catch (...) {
-        log.Log("Unknown exception.");
+        log.LogRefusal("an unknown exception", "Unknown exception.");
         return ReplyError(writer, "\r\nError: Unknown Exception thrown inside PostFileOut\r\n");
     }
 }

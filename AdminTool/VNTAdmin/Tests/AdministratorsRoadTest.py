@@ -22,9 +22,11 @@ every other Patchel of both sites with View Errors empty. The second site
 also carries two report documents, which a read-only user the road's
 administrator makes opens: one sorted in the old parameter form lists both
 agents, one whose old-form sort names a parameter no report may carry shows
-the reason within a bound. The
-services the blocks start are stopped, and the databases dropped, whatever
-happens."""
+the reason within a bound. It carries two wizard files as well: the
+web-reports server checks them against the schema it ships, shows the valid
+one's wizard on its relevance page and names the one the schema refuses in
+its log. The services the blocks start are stopped, and the databases
+dropped, whatever happens."""
 
 import argparse
 import json
@@ -119,6 +121,19 @@ errors=$(curl -s -b "$jar" "$url?page=ViewErrors" || true)
   sed 's/^/second site: loader /'
 { grep -rhoa "Patchel [0-9]* of the site DemoContent[^ ]* is left out of the reports: its record cannot be read" \
   "$root/var/log" || true; } | sort -u | sed 's/^/second site: reports /'
+wizards=$(curl -s -b "$jar" --get --data-urlencode "page=EvaluateRelevance" \
+  --data-urlencode 'expr=(name of it & " from " & name of site of it) of vnt wizards' "$url" || true)
+{ grep -o "More Content [A-Za-z]* Wizard from [A-Za-z0-9_]*" <<<"$wizards" || true; } | sort -u |
+  sed 's/^/second site: wizard shown /'
+refused_wizards() {
+  grep -rhoa "The wizard file [^ ]*/More Content [A-Za-z]* Wizard.rir of site [0-9-]* is not loaded: XML validation error" \
+    "$root/var/log" || true
+}
+for attempt in $(seq 60); do  # the log writer writes its queue about once a second
+  [ -n "$(refused_wizards)" ] && break
+  sleep 0.5
+done
+refused_wizards | sort -u | sed -E 's|^The wizard file [^ ]*/(.*[.]rir) of site .*$|second site: wizard refused \1|'
 """
 
 # The second site's report documents, opened by a read-only user the road's
@@ -192,8 +207,33 @@ echo {number}
 """
 
 
+# The second site's wizard files: one of the wizard file's structure, and one
+# whose page holds its HTML as markup rather than as text, which the schema
+# refuses.
+SECOND_SITE_WIZARDS = {
+    "More Content Status Wizard.rir": """<?xml version="1.0" encoding="UTF-8"?>
+<Wizard>
+  <UIHooks Menu="Wizards" NavBar="Dashboards" LaunchType="Document" RequiresAuthoring="false"/>
+  <Title>More Content Status Wizard</Title>
+  <DefaultPage>start</DefaultPage>
+  <Page Name="start">
+    <Title>Status</Title>
+    <HTML><![CDATA[<p>Computers: <?relevance number of vnt computers?></p>]]></HTML>
+  </Page>
+</Wizard>
+""",
+    "More Content Broken Wizard.rir": """<?xml version="1.0" encoding="UTF-8"?>
+<Wizard>
+  <Title>More Content Broken Wizard</Title>
+  <Page Name="start"><HTML><p>markup where a text belongs</p></HTML></Page>
+</Wizard>
+""",
+}
+
+
 def write_second_site(folder):
-    """The second site's input folder, one Patchel file each."""
+    """The second site's input folder, one Patchel file each, its report
+    documents and its wizard files."""
     os.makedirs(folder)
     for number, subject, headers, action_headers in SECOND_SITE_PATCHELS:
         with open(os.path.join(folder, "Patchel %d.pxf" % number), "w", encoding="ascii", newline="\n") as out:
@@ -202,6 +242,9 @@ def write_second_site(folder):
     for file_name, (name, parameters) in SITE_REPORT_DOCUMENTS.items():
         with open(os.path.join(folder, file_name), "w", encoding="ascii", newline="\n") as out:
             out.write(SITE_REPORT_DOCUMENT.format(name=name, parameters=parameters))
+    for name, text in SECOND_SITE_WIZARDS.items():
+        with open(os.path.join(folder, name), "w", encoding="utf-8", newline="\n") as out:
+            out.write(text)
 
 
 SITE_REPORT_DOCUMENTS = {
@@ -244,6 +287,8 @@ def second_site_failures(output):
         "shown Demo Editor 2.1 Available": "All Patchels does not show the first site's Patchel",
         "stored 2": "the site loader did not store exactly the second site's two readable Patchels",
         "View Errors No errors.": "View Errors holds an error",
+        "wizard refused More Content Broken Wizard.rir":
+            "the web-reports server's log does not name the wizard file the schema refuses",
     }
     for line, complaint in wanted.items():
         if line not in lines:
@@ -251,10 +296,14 @@ def second_site_failures(output):
     for line in lines:
         if line.startswith("shown More Content Bad") or line == "shown Older Loader Record":
             failures.append("All Patchels shows an unreadable Patchel: %s" % line)
+        if line.startswith("wizard shown More Content Broken"):
+            failures.append("the relevance page shows the wizard the schema refuses: %s" % line)
     for number in (22, 23):
         if not any(re.fullmatch(r"loader Patchel #%d of the site MoreContent\S* cannot be read" % number, line)
                    for line in lines):
             failures.append("the site loader's log does not name the refused Patchel #%d" % number)
+    if not any(re.fullmatch(r"wizard shown More Content Status Wizard from MoreContent\S*", line) for line in lines):
+        failures.append("the relevance page does not show the second site's wizard")
     if not any(re.fullmatch(r"reports Patchel 90 of the site DemoContent\S* is left out .*", line) for line in lines):
         failures.append("the web-reports server's log does not name the older loader's record")
     return failures

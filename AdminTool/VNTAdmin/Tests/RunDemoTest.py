@@ -9,7 +9,9 @@ Patchels shows as many Patchels as the server database holds for the demo
 content site, All Tasks and All Baselines the site's task and baseline, and
 the database holds a result of each of the site's Patchels, tasks and
 baselines from each of the run's four agents, and the values of its
-analysis's properties. Then an interrupt stops the
+analysis's properties, and the relevance page names the site's wizard (its
+wizard file checked against the schema beside the run's web-reports
+server). Then an interrupt stops the
 run, which says that its services stopped.
 
 Before it, a run whose web-reports port another program's connection holds
@@ -242,6 +244,10 @@ def main():
         wait_for(lambda: int(sql(RESULTS_SQL)) == 4 * everything,
                  "a result of each of the %d Patchels, tasks and baselines from each agent" % everything)
         wait_for(lambda: int(sql(VALUES_SQL)) == 4 * 3, "the values of the analysis's three properties from each agent")
+        wizards = "page=EvaluateRelevance&expr=" + urllib.parse.quote(
+            '(name of it & " / " & dashboard id of it) of vnt wizards')
+        wait_for(lambda: "Demo Status Wizard / DemoStatus" in reports.get(wizards),
+                 "the relevance page to name the content site's wizard")
 
         os.killpg(run.pid, signal.SIGINT)
         run.wait(timeout=120)

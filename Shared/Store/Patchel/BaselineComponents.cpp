@@ -50,7 +50,10 @@ std::uint32_t BaselineComponent::EstimateHeapSize() const {
 }
 
 std::uint32_t BaselineComponentGroup::EstimateHeapSize() const {
-    std::size_t bytes = name_.size() + components_.capacity() * kComponentCost;
+    // A fixed cost per component held, not per place the vector reserved:
+    // the room it grew to while the group was read is not copied, and a copy
+    // of the record must report what the record reports.
+    std::size_t bytes = name_.size() + components_.size() * kComponentCost;
     for (const BaselineComponent& component : components_) bytes += component.EstimateHeapSize();
     return static_cast<std::uint32_t>(bytes);
 }

@@ -81,3 +81,26 @@ TEST(BaselineComponents, FailuresEndTheWholeParse) {
                                                   "</BaselineComponentGroup></BaselineComponentCollection>"),
                  boost::bad_lexical_cast);
 }
+
+// The estimate counts the components a group holds, not the room its vector
+// grew to while it was read: a copy, whose vector holds no spare room,
+// reports what its original reports, and each further component of the same
+// texts adds the same bytes.
+TEST(BaselineComponents, ACopyReportsTheHeapOfItsOriginal) {
+    const auto groupOf = [](int count) {
+        std::string xml = "<BaselineComponentCollection><BaselineComponentGroup Name=\"Group\">";
+        for (int i = 0; i < count; ++i)
+            xml += "<BaselineComponent Name=\"" + std::to_string(i) +
+                   "\" IncludeInRelevance=\"true\"><Relevance>true</Relevance></BaselineComponent>";
+        return ParseBaselineComponentCollection(xml + "</BaselineComponentGroup></BaselineComponentCollection>");
+    };
+    const BaselineComponentCollection three = groupOf(3);
+    ASSERT_EQ(three[0].GetComponents().size(), 3u);
+    const BaselineComponentCollection copy = three;
+    EXPECT_EQ(EstimateHeapSize(copy), EstimateHeapSize(three));
+    EXPECT_EQ(copy[0].EstimateHeapSize(), three[0].EstimateHeapSize());
+
+    const std::uint32_t one = EstimateHeapSize(groupOf(1));
+    const std::uint32_t two = EstimateHeapSize(groupOf(2));
+    EXPECT_EQ(EstimateHeapSize(three) - two, two - one);
+}

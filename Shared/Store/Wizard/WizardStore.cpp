@@ -2,10 +2,12 @@
 
 #include <memory>
 
+#include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/Files/RelativeLocation.h"
 #include "Sharewell/Files/WholeFiles.h"
+#include "Sharewell/Log/LogStream.h"
 #include "Sharewell/Pipeline/LineMaker.h"
 #include "Sharewell/XML/XMLNode.h"
 #include "Sharewell/XML/XMLSchemaValidation.h"
@@ -45,15 +47,34 @@ void WizardStore::LoadSite(std::int32_t site, const FileLocation& directory) {
         // No index file, or one that cannot be read: the index is skipped.
     }
 
+    std::map<std::string, std::string> refused;
     for (DirectoryIterator entry(directory_, "*.rir"); entry.IsValid(); entry.Next()) {
         if (!entry->IsFile()) continue;
         try {
             LoadWizardFile(entry->GetLocation());
         } catch (...) {
-            // A wizard file that cannot be read or does not validate is skipped.
+            // A wizard file that cannot be read or does not validate is
+            // skipped, and named in the log.
+            refused.emplace(entry->GetLocation().GetSystemPath(), DescribeCurrentException());
         }
     }
+    LogRefusedWizardFiles(site, std::move(refused));
     changed_();
+}
+
+void WizardStore::LogRefusedWizardFiles(std::int32_t site, std::map<std::string, std::string> refused) {
+    // Every refresh loads the sites again: a file is named once for each
+    // reason it is refused for, not once per load.
+    const std::map<std::string, std::string>& before = refusedFiles_[site];
+    for (const auto& [path, reason] : refused) {
+        const auto earlier = before.find(path);
+        if (earlier != before.end() && earlier->second == reason) continue;
+        LogStream("critical") << "The wizard file " << path << " of site " << site << " is not loaded: " << reason;
+    }
+    if (refused.empty())
+        refusedFiles_.erase(site);
+    else
+        refusedFiles_[site] = std::move(refused);
 }
 
 void WizardStore::LoadWizardFile(const FileLocation& file) {
@@ -77,6 +98,7 @@ void WizardStore::RemoveMissingSites(const std::function<bool(std::int32_t)>& ha
         if (!hasSite(site)) gone.insert(site);
     for (std::int32_t site : gone) {
         loadedSites_.erase(site);
+        refusedFiles_.erase(site);
         RemoveSiteWizards(site);
     }
     if (!gone.empty()) changed_();

@@ -27,7 +27,8 @@ public:
 
     // Replaces the wizards of a site with those of its content directory: the
     // index file's lines, then every "*.rir" file (a file that cannot be read
-    // or does not validate is skipped). Fires the change signal once.
+    // or does not validate is skipped with a "critical" line naming it and
+    // why, once until its reason changes). Fires the change signal once.
     void LoadSite(std::int32_t site, const FileLocation& directory);
     // Removes every wizard of the site; no signal.
     void RemoveSiteWizards(std::int32_t site);
@@ -54,6 +55,9 @@ public:
 private:
     void ProcessIndexLine();
     void LoadWizardFile(const FileLocation& file);
+    // Logs each of the site's refused files (path to reason) not refused for
+    // the same reason by its last load, and remembers them.
+    void LogRefusedWizardFiles(std::int32_t site, std::map<std::string, std::string> refused);
 
     WizardMap wizards_;
     FileLocation directory_;
@@ -62,4 +66,5 @@ private:
     ChangeSignal changed_;
     std::set<std::int32_t> loadedSites_;
     FileLocation schemaFolder_;
+    std::map<std::int32_t, std::map<std::string, std::string>> refusedFiles_;  // site: path to reason
 };

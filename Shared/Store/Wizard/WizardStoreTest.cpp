@@ -3,31 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "Sharewell/Files/TestFolder.h"
+#include "Sharewell/Log/LogTestSupport.h"
 
 namespace {
-
-// A schema for the tests: any document element named "Wizard" with any
-// content.
-constexpr const char* kTestSchema = R"(<?xml version="1.0"?>
-<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
-  <xs:element name="Wizard">
-    <xs:complexType>
-      <xs:sequence>
-        <xs:any minOccurs="0" maxOccurs="unbounded" processContents="skip"/>
-      </xs:sequence>
-    </xs:complexType>
-  </xs:element>
-</xs:schema>
-)";
 
 class WizardStoreTest : public TestFolder {
 protected:
     void SetUp() override {
         TestFolder::SetUp();
-        MakeDirectory("schema");
-        WriteFile("schema/VNTOJO.xsd", kTestSchema);
         MakeDirectory("site");
-        store_ = std::make_unique<WizardStore>(Location("schema"));
+        // The schema the web-reports server ships.
+        store_ = std::make_unique<WizardStore>(FileLocation(VNT_WIZARD_SCHEMA_FOLDER));
         connection_ = store_->GetChangeSignal().connect([this] { ++signals_; });
     }
 
@@ -105,11 +91,98 @@ TEST_F(WizardStoreTest, WizardFilesAreReadAfterValidation) {
     EXPECT_TRUE(untitled.GetRequiresAuthoring());
 }
 
+// The shipped schema against the wizard file's structure: what the store
+// reads, with extensions in other namespaces, passes; another document
+// element, markup where the store reads a text, and elements or attributes
+// the format does not have are refused.
+TEST_F(WizardStoreTest, TheShippedSchemaTakesTheWizardFilesStructure) {
+    struct Case {
+        const char* name;
+        const char* document;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"declared",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Wizard>\n  <UIHooks Menu=\"Wizards\" "
+         "NavBar=\"(Dashboards)\" RequiresAuthoring=\"1\"/>\n  <Charset>UTF-8</Charset>\n"
+         "  <DashboardID>demo</DashboardID>\n  <Page Name=\"start\"><Title>Caf\xc3\xa9</Title>"
+         "<HTML><![CDATA[<p>?relevance number of vnt computers?</p>]]></HTML></Page>\n</Wizard>\n",
+         true},
+        {"every-child",
+         "<Wizard><DefaultPage>b</DefaultPage><Title>T</Title><Page Name=\"a\"/>"
+         "<Page Name=\"b\"><HTML>&lt;b&gt;</HTML><Title>B</Title></Page><UIHook LaunchType=\"Dialog\"/>"
+         "<Title>Later</Title></Wizard>",
+         true},
+        {"extensions",
+         "<Wizard xmlns:x=\"urn:example:wizard-notes\" x:version=\"2\"><x:Note>any <b>markup</b></x:Note>"
+         "<UIHook Menu=\"Tools\" x:icon=\"i.png\"><x:Hint/></UIHook>"
+         "<Page x:kind=\"form\"><x:Layout/><HTML>h</HTML></Page></Wizard>",
+         true},
+        {"other-root", "<Dashboard><Title>T</Title></Dashboard>", false},
+        {"markup-in-html", "<Wizard><Page><HTML><p>not escaped</p></HTML></Page></Wizard>", false},
+        {"markup-in-title", "<Wizard><Title>A <i>title</i></Title></Wizard>", false},
+        {"unknown-element", "<Wizard><Description>d</Description></Wizard>", false},
+        {"unknown-attribute", "<Wizard><UIHook Colour=\"red\"/></Wizard>", false},
+        {"page-child", "<Wizard><Page><Script>s</Script></Page></Wizard>", false},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) WriteFile(std::string("site/") + c.name + ".rir", c.document);
+    store_->LoadSite(3, Location("site"));
+    for (const Case& c : cases)
+        EXPECT_EQ(store_->Contains(IndexID(3, std::string(c.name) + ".rir")), c.loads) << c.name;
+
+    const Wizard& declared = store_->Get(IndexID(3, "declared.rir"));
+    EXPECT_EQ(declared.GetPages().at("start").Title, "Caf\xe9");
+    EXPECT_EQ(declared.GetNavBar(), "");
+    const Wizard& every = store_->Get(IndexID(3, "every-child.rir"));
+    EXPECT_EQ(every.GetTitle(), "Later");
+    EXPECT_EQ(every.GetPages().at("b"), (WizardPage{"<b>", "B", "b"}));
+    EXPECT_FALSE(every.IsLaunchTypeDocument());
+    EXPECT_EQ(store_->Get(IndexID(3, "extensions.rir")).GetPages().at("").HTML, "h");
+}
+
+// A refused file is named in the log with its reason, once while it stays
+// refused for that reason, however often the site is loaded again.
+TEST_F(WizardStoreTest, ARefusedWizardFileIsNamedInTheLogOnce) {
+    LogCapture log({"critical"});
+    WriteFile("site/good.rir", "<Wizard><Title>Good</Title></Wizard>");
+    WriteFile("site/bad.rir", "<Wizard><Page><HTML><p>markup</p></HTML></Page></Wizard>");
+    const std::string bad = Location("site/bad.rir").GetSystemPath();
+    const auto linesNaming = [&](const std::string& path) {
+        std::vector<std::string> found;
+        for (const std::string& line : log.Lines())
+            if (line.find("The wizard file " + path + " of site 7 is not loaded: ") != std::string::npos)
+                found.push_back(line);
+        return found;
+    };
+    store_->LoadSite(7, Location("site"));
+    store_->LoadSite(7, Location("site"));
+    EXPECT_TRUE(store_->Contains(IndexID(7, "good.rir")));
+    ASSERT_EQ(linesNaming(bad).size(), 1u) << ::testing::PrintToString(log.Lines());
+    EXPECT_NE(linesNaming(bad)[0].find("line 1"), std::string::npos) << linesNaming(bad)[0];
+    EXPECT_TRUE(linesNaming(Location("site/good.rir").GetSystemPath()).empty());
+
+    // Another reason is named again; a file mended and broken again too.
+    WriteFile("site/bad.rir", "<Wizard>");
+    store_->LoadSite(7, Location("site"));
+    EXPECT_EQ(linesNaming(bad).size(), 2u);
+    WriteFile("site/bad.rir", "<Wizard/>");
+    store_->LoadSite(7, Location("site"));
+    WriteFile("site/bad.rir", "<Wizard>");
+    store_->LoadSite(7, Location("site"));
+    EXPECT_EQ(linesNaming(bad).size(), 3u);
+}
+
 TEST_F(WizardStoreTest, MissingSchemaSkipsEveryWizardFile) {
+    LogCapture log({"critical"});
     WriteFile("site/one.rir", "<Wizard/>");
     WizardStore withoutSchema(Location("nowhere"));
     withoutSchema.LoadSite(2, Location("site"));
     EXPECT_TRUE(withoutSchema.GetWizards().empty());
+    // The missing schema is said, not only the file skipped.
+    EXPECT_TRUE(log.HasLineStartingWith("The wizard file " + Location("site/one.rir").GetSystemPath() +
+                                        " of site 2 is not loaded: XML schema file"))
+        << ::testing::PrintToString(log.Lines());
 }
 
 TEST_F(WizardStoreTest, ReloadReplacesASiteAndMissingSitesAreDropped) {

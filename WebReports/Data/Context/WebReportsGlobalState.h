@@ -120,6 +120,8 @@ public:
     // The administrator asked for a full refresh on the next background pass.
     void RequestRefresh() { refreshRequested_ = true; }
     bool TakeRefreshRequest() { return refreshRequested_.exchange(false); }
+    // Whether a refresh was asked for and not taken yet (the request stays).
+    bool IsRefreshRequested() const { return refreshRequested_; }
     // The computers and Patchels the context's user may see, per database.
     virtual void PrepareVisibleSets(WebReportsDataContext& context);
     // A value that changes whenever anything a page reads from the sessions

@@ -79,6 +79,24 @@ void WriteDocument(WebReportsSession& session, XMLLineWriter& writer, DataReceiv
     writer.Finish();
 }
 
+// Hands the file's bytes on, asking the stop condition before each piece:
+// every section's text passes here, so a write gives way within one piece.
+class StoppableCacheSink : public DataReceiver {
+public:
+    StoppableCacheSink(DataReceiver& next, const SessionCacheWriteStop& stop) : next_(next), stop_(stop) {}
+
+    void Begin() override { next_.Begin(); }
+    void Receive(ConstData data) override {
+        if (stop_ && stop_()) throw SessionCacheWriteStopped();
+        next_.Receive(data);
+    }
+    void End() override { next_.End(); }
+
+private:
+    DataReceiver& next_;
+    const SessionCacheWriteStop& stop_;
+};
+
 void ParseFile(const FileLocation& path, SimpleXMLParserPL& parser) {
     std::array<char, 65536> buffer{};
     {
@@ -113,7 +131,8 @@ bool IsSessionReadyToWriteToDisk(WebReportsSession& session) {
            session.GetRetrievedPropertyResultStore().IsLoaded();
 }
 
-void WriteWebReportsSessionToDisk(WebReportsSession& session, const FileLocation& path, bool readable, bool compress) {
+void WriteWebReportsSessionToDisk(WebReportsSession& session, const FileLocation& path, bool readable, bool compress,
+                                  const SessionCacheWriteStop& stop) {
     if (!IsSessionReadyToWriteToDisk(session)) throw WebReportsSessionNotReadyToWriteToDisk();
     const TemporaryFile temporary = TemporaryFile::TemporaryFileIn(path.GetParent());
     {
@@ -123,9 +142,10 @@ void WriteWebReportsSessionToDisk(WebReportsSession& session, const FileLocation
             sink = std::make_unique<CompressedFileWriter>(file);
         else
             sink = std::make_unique<FileDataSink>(file);
-        LineFlattener lines(ConstData("\r\n"), *sink);
+        StoppableCacheSink stoppable(*sink, stop);
+        LineFlattener lines(ConstData("\r\n"), stoppable);
         XMLLineWriter writer(lines, readable ? 0 : 2);
-        WriteDocument(session, writer, *sink);
+        WriteDocument(session, writer, stoppable);
         file.Close();
     }
     MoveFileReplacing(temporary.GetLocation(), path);

@@ -28,15 +28,24 @@ public:
     InvalidWebReportsSessionException() : ExceptionPL("InvalidWebReportsSessionException") {}
 };
 
+// The write gave way: its stop condition held while it wrote. The previous
+// file stays as it was.
+class SessionCacheWriteStopped : public ExceptionPL {
+public:
+    SessionCacheWriteStopped() : ExceptionPL("The session cache file write gave way.") {}
+};
+
 // The action-result, Patchel and property-result stores have finished their
 // first refresh.
 bool IsSessionReadyToWriteToDisk(WebReportsSession& session);
 
 // Writes the file at `path` (readable: one element per line, indented;
 // compress: the compressed container). WebReportsSessionNotReadyToWriteToDisk
-// when the session is not ready; other errors pass and leave the previous
-// file in place.
-void WriteWebReportsSessionToDisk(WebReportsSession& session, const FileLocation& path, bool readable, bool compress);
+// when the session is not ready; SessionCacheWriteStopped when `stop` (if
+// given) said so while it wrote; other errors pass. A write that does not
+// end leaves the previous file in place.
+void WriteWebReportsSessionToDisk(WebReportsSession& session, const FileLocation& path, bool readable, bool compress,
+                                  const SessionCacheWriteStop& stop = {});
 
 // Reads the file into the session's stores, compressed or plain. A file
 // whose root does not fit the session is deleted; other errors pass.

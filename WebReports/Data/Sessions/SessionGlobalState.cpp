@@ -25,6 +25,7 @@
 #include "WebReports/Data/Sessions/SessionCacheFile.h"
 #include "WebReports/Data/Sessions/SessionDataContext.h"
 #include "WebReports/Data/Sessions/WebReportsStatusUpdater.h"
+#include "Windows/System/ExecutableDirectory.h"
 
 namespace {
 
@@ -48,6 +49,15 @@ FileLocation MakeFolder(const FileLocation& parent, const std::string& name) {
     FileLocation folder = FileLocation::FileLocationJoin(parent, name.c_str());
     std::filesystem::create_directories(folder.GetSystemPath());
     return folder;
+}
+
+// The wizard schema's folder: "reference" beside the program, where the
+// installation puts "VNTOJO.xsd" (bin/reference) and the build copies it. It
+// lies apart from the data directory, whose folders are the databases' own
+// (a database named "reference" would share it) and which the service's
+// account may write.
+FileLocation WizardSchemaFolder() {
+    return FileLocation::FileLocationJoin(FileLocation(GetExecutableDirectory().GetText()), "reference");
 }
 
 }  // namespace
@@ -133,9 +143,8 @@ SessionGlobalState::Prepared SessionGlobalState::Prepare(const RemoteDatabaseEnt
     const std::string folderName = !connection.GetDSN().empty() ? connection.GetDSN() : connection.GetSettings().Server;
     const FileLocation dataFolder = MakeFolder(configuration_.GetDataDirectory(), folderName);
     const FileLocation privateFolder = MakeFolder(configuration_.GetPrivateDataDirectory(), folderName);
-    prepared.session = std::make_shared<WebReportsSession>(
-        prepared.connection, settings.name, prepared.number,
-        FileLocation::FileLocationJoin(configuration_.GetDataDirectory(), "reference"), dataFolder, privateFolder);
+    prepared.session = std::make_shared<WebReportsSession>(prepared.connection, settings.name, prepared.number,
+                                                           WizardSchemaFolder(), dataFolder, privateFolder);
     prepared.session->SetLastCacheWrite(settings.lastTimeCacheWritten);
     try {
         GetActionSiteCreationTime(prepared.connection->GetODBCHandle());
@@ -507,7 +516,12 @@ void SessionGlobalState::WriteSessionCaches() {
         const std::optional<DatabaseLoadState> state = GetLoadState(number);
         if (!state || *state < DatabaseLoadState::Loading || session->IsConnectionInvalid()) continue;
         const std::string name = session->GetDatabaseName();
-        if (!session->WriteCacheIfDue(GetCacheFilePath(name), configuration_.GetCacheWritePeriod(), false, true))
+        // A refresh asked for while the file is written starts at once: the
+        // write of millions of results takes seconds of this thread, and
+        // gives way as soon as the request comes (it is written after the
+        // refresh instead).
+        if (!session->WriteCacheIfDue(GetCacheFilePath(name), configuration_.GetCacheWritePeriod(), false, true,
+                                      [this] { return IsRefreshRequested(); }))
             continue;
         try {
             SetRemoteDatabaseNumber("LastTimeCacheWritten", session->GetLastCacheWrite(), name);

@@ -981,6 +981,70 @@ std::string ReadWholeFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A refresh asked for while the cache file is written is not held back by
+// the write: the write gives way as soon as the request comes (the file and
+// the time of the last write stay as they were, no temporary file is left),
+// the background pass's write gives way while the request stands, the next
+// pass takes the refresh, and the file is written after the refresh.
+TEST_F(SessionGlobalStateTest, ARefreshAskedForDuringTheCacheWriteIsNotHeldBackByIt) {
+    StampFieldCounts();
+    Register(Good());
+    SessionGlobalState state(configuration_);
+    ASSERT_TRUE(state.ConnectRemote(state.EnumerateRemoteDatabases()));
+    state.ServiceForegroundTasks();
+    LoadAll(state);
+    const std::shared_ptr<WebReportsSession> session = state.FindSession(0);
+    const FileLocation cache = state.GetCacheFilePath("Main");
+    const std::string path = cache.GetSystemPath();
+    WriteWebReportsSessionToDisk(*session, cache, false, true);
+    const std::string before = ReadWholeFile(path);
+    const auto folderFiles = [&path] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+            if (entry.is_regular_file()) names.insert(entry.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> files = folderFiles();
+
+    // The request comes while the file's text goes out, at its third piece.
+    session->SetLastCacheWrite(0);
+    int pieces = 0;
+    EXPECT_FALSE(session->WriteCacheIfDue(cache, 24, false, true, [&] {
+        if (++pieces == 3) state.RequestRefresh();
+        return state.IsRefreshRequested();
+    }));
+    EXPECT_EQ(pieces, 3);
+    EXPECT_EQ(ReadWholeFile(path), before);
+    EXPECT_EQ(folderFiles(), files);
+    EXPECT_EQ(session->GetLastCacheWrite(), 0);
+
+    // The background pass's own write, with the request standing.
+    state.WriteSessionCaches();
+    EXPECT_EQ(ReadWholeFile(path), before);
+    EXPECT_EQ(session->GetLastCacheWrite(), 0);
+    EXPECT_TRUE(state.IsRefreshRequested());
+
+    bool started = false;
+    bool complete = false;
+    bool writtenBeforeTheRefreshCompleted = false;
+    const ScopedSignalConnection starts = session->GetRefreshSignal().connect([&started] { started = true; });
+    const ScopedSignalConnection completes = session->GetRefreshCompleteSignal().connect([&] {
+        complete = true;
+        writtenBeforeTheRefreshCompleted = session->GetLastCacheWrite() != 0;
+    });
+    state.RunBackgroundPass();
+    EXPECT_FALSE(state.IsRefreshRequested());
+    EXPECT_TRUE(started) << "the refresh starts in the pass after the request";
+    for (int pass = 0; pass < 100000 && session->GetLastCacheWrite() == 0; ++pass) {
+        state.RunBackgroundPass();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(complete);
+    EXPECT_FALSE(writtenBeforeTheRefreshCompleted);
+    EXPECT_GT(session->GetLastCacheWrite(), 0);
+    EXPECT_EQ(ReadWholeFile(path).rfind("##SC001", 0), 0U) << "written again, compressed";
+}
+
 TEST_F(SessionGlobalStateTest, TheCacheFileFillsARestartedSessionAndIsDroppedForAnotherEpoch) {
     StampFieldCounts();
     Register(Good());

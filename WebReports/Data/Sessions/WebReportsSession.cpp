@@ -185,7 +185,7 @@ FileLocation WebReportsSession::GetSiteFolder(SiteID site) {
 }
 
 bool WebReportsSession::WriteCacheIfDue(const FileLocation& path, std::int32_t periodHours, bool readable,
-                                        bool compress) {
+                                        bool compress, const SessionCacheWriteStop& stop) {
     // Only between refreshes: a write of millions of results takes seconds
     // on the background thread, and a refresh whose work is queued or
     // running would wait for it before its results are published.
@@ -193,10 +193,16 @@ bool WebReportsSession::WriteCacheIfDue(const FileLocation& path, std::int32_t p
     const auto now = static_cast<std::int32_t>(GetCurrentInstant().GetMicroseconds() / 1000000);
     if (static_cast<std::int64_t>(now) - lastCacheWrite_ <= static_cast<std::int64_t>(periodHours) * 3600) return false;
     if (!IsSessionReadyToWriteToDisk(*this)) return false;
+    const std::int32_t previous = lastCacheWrite_;
     lastCacheWrite_ = now;
     try {
-        WriteWebReportsSessionToDisk(*this, path, readable, compress);
+        WriteWebReportsSessionToDisk(*this, path, readable, compress, stop);
     } catch (const WebReportsSessionNotReadyToWriteToDisk&) {
+        return false;
+    } catch (const SessionCacheWriteStopped&) {
+        // A refresh was asked for: it goes first, the write comes after it.
+        lastCacheWrite_ = previous;
+        LogStream("debug") << "The cache file write of " << GetDatabaseName() << " gave way to a refresh asked for";
         return false;
     }
     return true;

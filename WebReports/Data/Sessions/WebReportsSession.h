@@ -7,12 +7,17 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "Database/Interface/DatabaseConnection.h"
 #include "Sharewell/Files/FileLocation.h"
 #include "WebReports/Data/Sessions/WebReportsSessionPrivate.h"
+
+// Asked while the session cache file is written, as its text goes out: true
+// stops the write (a refresh was asked for). Asked often, so cheap.
+using SessionCacheWriteStop = std::function<bool()>;
 
 // The session's connection entry was emptied.
 class BadConnectionPointer : public ExceptionPL {
@@ -125,8 +130,12 @@ public:
     // Writes the session cache file at `path` when no refresh is under way
     // (no task queued or running, no result waiting to be applied), the last
     // write is more than `periodHours` old and the session is ready to be
-    // written; true when written (the last write is then now).
-    bool WriteCacheIfDue(const FileLocation& path, std::int32_t periodHours, bool readable, bool compress);
+    // written; true when written (the last write is then now). A write that
+    // `stop` ends (a refresh was asked for meanwhile) leaves the previous
+    // file and the time of the last write as they were, so the next pass
+    // between refreshes writes it.
+    bool WriteCacheIfDue(const FileLocation& path, std::int32_t periodHours, bool readable, bool compress,
+                         const SessionCacheWriteStop& stop = {});
     std::int32_t GetLastCacheWrite() const { return lastCacheWrite_; }
     void SetLastCacheWrite(std::int32_t seconds) { lastCacheWrite_ = seconds; }
     StoreSignal& GetRefreshSignal() { return refreshSignal_; }

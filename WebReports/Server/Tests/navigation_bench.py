@@ -34,7 +34,12 @@ database holds. Then:
 4. refresh: the results of the first ten Patchels of All Patchels flipped by
    SQL, a refresh asked for, and pages asked for meanwhile until they show
    the new counts; every answer must show the old counts or the new ones,
-   for all ten Patchels alike, never a mixture; then the same back.
+   for all ten Patchels alike, never a mixture; then the same back; then
+   both again with the refresh asked for while the session cache file is
+   being written (its writes made due one after the other by a
+   CacheWritePeriod of 0 for the rounds), beside the time one write takes.
+   The rounds flip each result an even number of times, so the kept
+   deployment ends as it began.
 
 The processors of the server, the load and the benchmark's PostgreSQL
 backends come from VNT_BENCH_SERVER_CPUS, VNT_BENCH_LOAD_CPUS and
@@ -59,7 +64,7 @@ from bench_checks import (NAME_ROW, check_action_summary, check_all_computers, c
                           check_patchel_progress, check_relevance_computer, check_relevance_count,
                           check_relevant_issue_history, check_relevant_patchels, check_single_computer,
                           check_single_patchel, check_text)
-from bench_server import DATABASE_NAME, RESTRICTED_USER, BenchServer, add_arguments  # noqa: E402
+from bench_server import AGGREGATE_KEY, DATABASE_NAME, RESTRICTED_USER, BenchServer, add_arguments  # noqa: E402
 from bench_support import (Nginx, conditions, cpus_of, fetch, format_ms, format_rate, found_counts,  # noqa: E402
                            load_average, page_text, process_memory_kb, relevance_answers, run_pgbench, run_wrk,
                            table_rows, time_page, timed_fetch)
@@ -394,10 +399,11 @@ def patchel_state(rows_of, generations):
     return classify
 
 
-def refresh_round(url, cookies, truth, flipped, deployment, database, label, watch):
+def refresh_round(url, cookies, truth, flipped, deployment, database, label, watch, before_request=None):
     """Flips the results of the Patchels by SQL, asks for a refresh and
     watches two pages until both show the new counts; prints what the
-    answers showed meanwhile."""
+    answers showed meanwhile. before_request, when given, is called just
+    before the refresh is asked for and gives a text for the line."""
     before = {p: truth.counts[p] for p in flipped}
     after = {p: (remediated, affected) for p, (affected, remediated) in before.items()}
     generations = {"old": before, "new": after}
@@ -423,6 +429,7 @@ def refresh_round(url, cookies, truth, flipped, deployment, database, label, wat
         deployment.sql("update PATCHELRESULTS set IsRelevant = 1 - IsRelevant where SiteID = 2 and ID in (%s)"
                        % chosen_list(flipped), database=database)
         updated = time.monotonic()
+        note = before_request() if before_request else ""
         fetch(url + "webreports?page=Settings&msg=refreshNow", cookies["admin"])
         asked = time.monotonic()
         deadline = asked + REFRESH_TIMEOUT
@@ -451,13 +458,81 @@ def refresh_round(url, cookies, truth, flipped, deployment, database, label, wat
     if first_new is None:
         faults.append("refresh (%s): no page showed the new counts within %d s" % (label, REFRESH_TIMEOUT))
     latencies = sorted(answer[1] for answer in during)
-    print("refresh (%s): %d results changed by SQL in %.1f s; the pages showed the new counts %s after the "
+    print("refresh (%s): %d results changed by SQL in %.1f s%s; the pages showed the new counts %s after the "
           "request, every page asked for from %.1f s on; %d answers meanwhile (%s), p50 %s"
-          % (label, sum(sum(c) for c in before.values()), updated - began,
+          % (label, sum(sum(c) for c in before.values()), updated - began, note,
              "%.1f s" % (first_new - asked) if first_new else "never", last_old - asked, len(during),
              ", ".join("%d %s" % (n, s) for s, n in sorted(states.items())),
              format_ms(latencies[len(latencies) // 2] * 1000) if latencies else "-"), flush=True)
     return faults, (first_new - asked if first_new else None)
+
+
+# ---- the session cache file ----
+def cache_writes(deployment):
+    """The session cache file's write under way: the temporary files beside
+    the cache files in the private data folder."""
+    folder = os.path.join(deployment.root, "private")
+    return [name for name in os.listdir(folder) if os.path.isfile(os.path.join(folder, name))
+            and not (name.startswith("WebReportsSessionCache_") and name.endswith(".dat"))]
+
+
+def wait_for_cache_write(deployment, watch, timeout=600):
+    """Waits until a write of the cache file is under way; gives the time
+    it was first seen."""
+    deadline = time.monotonic() + timeout
+    while not cache_writes(deployment):
+        watch.raise_if_stopped()
+        if time.monotonic() > deadline:
+            raise RuntimeError("no write of the session cache file began within %d s" % timeout)
+        time.sleep(0.01)
+    return time.monotonic()
+
+
+def timed_cache_write(deployment, watch):
+    """The seconds of one whole write of the cache file, from its temporary
+    file's first sight (a write that was under way already is let end
+    first), and the file's size."""
+    wait_for_cache_write(deployment, watch)
+    while cache_writes(deployment):
+        time.sleep(0.01)
+    began = wait_for_cache_write(deployment, watch)
+    while cache_writes(deployment):
+        watch.raise_if_stopped()
+        time.sleep(0.01)
+    took = time.monotonic() - began
+    path = os.path.join(deployment.root, "private", "WebReportsSessionCache_%s.dat" % DATABASE_NAME)
+    return took, os.path.getsize(path) if os.path.exists(path) else 0
+
+
+def refresh_during_cache_write(server, url, cookies, truth, flipped, figures):
+    """Refreshes asked for while the session cache file is written: the
+    writes made due one after the other for the rounds (CacheWritePeriod 0,
+    read by the server at its next request), one write timed alone, then
+    the two rounds with the refresh asked for once a write is under way."""
+    deployment = server.deployment
+    deployment.registry(AGGREGATE_KEY, "CacheWritePeriod", "0")
+    fetch(url + "webreports?page=RefreshStoreOnly", cookies["admin"])
+    try:
+        write_seconds, size = timed_cache_write(deployment, server.watch)
+        print("session cache file: one write of %.1f MB took %.1f s" % (size / 1e6, write_seconds), flush=True)
+
+        def during_a_write():
+            wait_for_cache_write(deployment, server.watch)
+            return ", asked for while a cache file write was under way"
+
+        faults = []
+        for label in ("flipped", "flipped back"):
+            found, took = refresh_round(url, cookies, truth, flipped, deployment, server.database,
+                                        label + " during a cache file write", server.watch, during_a_write)
+            faults += found
+            figures.append("refresh (%s) asked for during a cache file write (%d Patchels' results; one write of "
+                           "%.1f MB takes %.1f s): %s until the pages showed the new counts"
+                           % (label, len(flipped), size / 1e6, write_seconds,
+                              "%.1f s" % took if took is not None else "never"))
+        return faults
+    finally:
+        deployment.registry(AGGREGATE_KEY, "CacheWritePeriod", "24")
+        fetch(url + "webreports?page=RefreshStoreOnly", cookies["admin"])
 
 
 def main():
@@ -500,6 +575,7 @@ def main():
                     faults += found
                     figures.append("refresh (%s, %d Patchels' results): %s until the pages showed the new counts"
                                    % (label, len(flipped), "%.1f s" % took if took is not None else "never"))
+                faults += refresh_during_cache_write(server, url, cookies, truths["admin"], flipped, figures)
                 # The space of the rows the rounds rewrote is free for the next run.
                 server.deployment.sql("vacuum analyze PATCHELRESULTS", database=server.database)
             figures.append("memory at the end: the server %d MB resident (peak %d MB)" % (

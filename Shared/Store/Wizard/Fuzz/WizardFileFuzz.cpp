@@ -1,36 +1,25 @@
 // Fuzz target of a site's wizards as the wizard store loads them from the
 // site's content folder: the input up to its first NUL is the index file
 // "TaskWizardIndex.twi" (none when the input has no NUL), the rest one
-// wizard file "w.rir", checked against a schema of its own as the store
-// checks it and read. Every wizard of the index names a file inside the
-// site's folder; a wizard file's menu and group texts in parentheses are
-// dropped; nothing is written but the site's two files.
+// wizard file "w.rir", checked against the schema the web-reports server
+// ships ("VNTOJO.xsd" of the store's folder) as the store checks it and read. Every wizard of the index names a file
+// inside the site's folder; a wizard file's menu and group texts in parentheses are dropped; nothing is written but the
+// site's two files.
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 
 #include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/FuzzSupport/FuzzInput.h"
 #include "Sharewell/FuzzSupport/FuzzOutputFolder.h"
+#include "Sharewell/XML/XMLNode.h"
+#include "Sharewell/XML/XMLTreeParser.h"
 #include "Store/Wizard/WizardStore.h"
 
 namespace {
-
-// Any document element named "Wizard", with any content.
-constexpr const char* kSchema = R"(<?xml version="1.0"?>
-<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
-  <xs:element name="Wizard">
-    <xs:complexType mixed="true">
-      <xs:sequence>
-        <xs:any minOccurs="0" maxOccurs="unbounded" processContents="skip"/>
-      </xs:sequence>
-      <xs:anyAttribute processContents="skip"/>
-    </xs:complexType>
-  </xs:element>
-</xs:schema>
-)";
 
 bool IsParenthesized(const std::string& text) { return text.size() > 2 && text.front() == '(' && text.back() == ')'; }
 
@@ -46,8 +35,19 @@ bool LiesBelow(const std::string& folder, const std::string& path) {
     return true;
 }
 
-void CheckWizards(const WizardStore& store, const std::string& folder) {
+// A wizard of the wizard file passed the schema, which takes no document
+// element but "Wizard".
+void CheckWizardFileRoot(std::string_view wizardFile) {
+    try {
+        if (!ParseXMLTree(ConstData(wizardFile))->NameIs("Wizard")) __builtin_trap();
+    } catch (const std::exception&) {
+        __builtin_trap();  // the store read it
+    }
+}
+
+void CheckWizards(const WizardStore& store, const std::string& folder, std::string_view wizardFile) {
     for (const auto& [id, wizard] : store.GetWizards()) {
+        if (!wizard.GetPre60Flag()) CheckWizardFileRoot(wizardFile);
         if (!id.site || *id.site != 4 || !(wizard.GetID() == id)) __builtin_trap();
         if (!LiesBelow(folder, id.path.str())) __builtin_trap();
         if (wizard.GetPre60Flag()) {
@@ -65,7 +65,8 @@ void CheckWizards(const WizardStore& store, const std::string& folder) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static FuzzOutputFolder* folder = [] {
         auto* made = new FuzzOutputFolder("wizard-file-fuzz");
-        made->AddReadOnlyFile("schema/VNTOJO.xsd", kSchema);
+        made->AddReadOnlyFile("schema/VNTOJO.xsd",
+                              ReadFileToString(FileLocation(VNT_WIZARD_SCHEMA_FOLDER "/VNTOJO.xsd")));
         return made;
     }();
     FuzzInput input(data, size);
@@ -78,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     WizardStore store{FileLocation(folder->BesidePath("schema"))};
     store.LoadSite(4, FileLocation(site));
-    CheckWizards(store, site);
+    CheckWizards(store, site, wizardFile);
     static_cast<void>(store.EstimateHeapUsage());
     folder->CheckAndClear();
     return 0;
