@@ -35,6 +35,7 @@ TEST(SharewellHTTPServerConfigurationTest, Defaults) {
     EXPECT_EQ(configuration.MaxHeaderCount, 100u);
     EXPECT_EQ(configuration.RequestTimeOut, 1800u);
     EXPECT_EQ(configuration.MinReceiveRate, 512u);
+    EXPECT_EQ(configuration.MinSendRate, 512u);
     EXPECT_EQ(configuration.ReceiveRateWindow, 60u);
     EXPECT_EQ(configuration.ReceiveRateGrace, 10u);
     EXPECT_EQ(configuration.MaxPlugInThreads, 256u);
@@ -74,6 +75,7 @@ TEST(SharewellHTTPServerConfigurationTest, StoredSettingsReachTheProtocol) {
         {"MaxHeaderCount", "12"},
         {"RequestTimeOut", "30"},
         {"MinReceiveRate", "0"},
+        {"MinSendRate", "2048"},
         {"ReceiveRateWindow", "20"},
         {"ReceiveRateGrace", "3"},
         {"MaxPlugInThreads", "8"},
@@ -114,6 +116,7 @@ TEST(SharewellHTTPServerConfigurationTest, StoredSettingsReachTheProtocol) {
     EXPECT_EQ(settings.maxHeaderCount, 12u);
     EXPECT_EQ(settings.requestTimeOut, 30000000);
     EXPECT_EQ(settings.minReceiveRate, 0u);
+    EXPECT_EQ(settings.minSendRate, 2048u);
     EXPECT_EQ(settings.receiveRateWindow, 20000000);
     EXPECT_EQ(settings.receiveRateGrace, 3000000);
     EXPECT_EQ(settings.maxPlugInRequests, 8u);

@@ -192,7 +192,12 @@ void HTTPConnection::CheckTimeouts(Clock::time_point now) {
             }
             break;
         case kWritingResponse:
-            if (!throttleWaiting_ && expired(lastSendProgress_, settings_.writeTimeOut)) CloseNow(true);
+            if (!throttleWaiting_ && expired(lastSendProgress_, settings_.writeTimeOut)) {
+                CloseNow(true);
+                break;
+            }
+            // A throttle's wait is the server's own: the pace is judged afresh after it.
+            if (throttleWaiting_ && meteringResponse_) MeterResponse(now);
             break;
         case kPlugInRunning:
             if (outputSent_ < output_.size() && !throttleWaiting_ &&
@@ -200,6 +205,9 @@ void HTTPConnection::CheckTimeouts(Clock::time_point now) {
                 CloseNow(true);
                 break;
             }
+            // Nothing to send while the plug-in works, or a throttle's wait:
+            // no delay of the client's.
+            if (meteringResponse_ && (throttleWaiting_ || outputSent_ == output_.size())) MeterResponse(now);
             CheckBodyArrival(now);
             break;
         case kClosing:
@@ -241,8 +249,28 @@ bool HTTPConnection::RequestUnderWay(std::uint64_t& arrived) {
     return true;
 }
 
-void HTTPConnection::CloseToMakeRoom() {
-    LogRefusal("a slow request closed to make room at the connection limit");
+bool HTTPConnection::ResponseUnderWay(Clock::time_point now, double& rate, bool& tooSlow) {
+    if (!meteringResponse_ || !receiveRate_ || throttleWaiting_) return false;
+    switch (state_) {
+        case kWritingResponse: break;
+        case kPlugInRunning:
+            if (outputSent_ == output_.size()) return false;  // the plug-in is at work: nothing waits for the client
+            break;
+        default: return false;
+    }
+    rate = receiveRate_->Rate(now);
+    tooSlow = receiveRate_->TooSlow(now, settings_.minSendRate);
+    return true;
+}
+
+void HTTPConnection::MeterResponse(Clock::time_point now) {
+    if (!receiveRate_) receiveRate_ = std::make_unique<ReceiveRateMeter>();
+    receiveRate_->Start(now, Microseconds(settings_.receiveRateWindow), Microseconds(settings_.receiveRateGrace));
+    meteringResponse_ = true;
+}
+
+void HTTPConnection::CloseToMakeRoom(const char* reason) {
+    LogRefusal(reason);
     if (plugIn_ && bodyUnread_ > 0) plugIn_->BodyFailed();
     CloseNow(true);
 }
@@ -441,6 +469,9 @@ bool HTTPConnection::ContinuePlugIn() {
         outputSent_ = 0;
         const std::size_t before = output_.size();
         if (plugIn_->TakeOutput(output_)) FollowPlugInOutput(before);
+        // The body is in: from the plug-in's first output on, the client's
+        // pace is that of the response.
+        if (before != output_.size() && bodyUnread_ == 0 && !meteringResponse_) MeterResponse(Clock::now());
         if (before != output_.size() && !plugInStatusKnown_) {
             // The status of the plug-in's own status line, for the request log.
             plugInStatusKnown_ = true;
@@ -532,6 +563,7 @@ void HTTPConnection::ReleaseRequest() {
     bodyUnread_ = 0;
     staged_.reset();
     receiveRate_.reset();
+    meteringResponse_ = false;
     // A connection waiting for its next request keeps none of this one's
     // memory: the parsed head and file path, the output buffer and, unless
     // the next request is in it already, the input buffer.
@@ -614,6 +646,7 @@ HTTPConnection::SendOutcome HTTPConnection::SendQueued() {
                 budget -= std::min(budget, result.bytes);
                 bytesSent_ += result.bytes;
                 lastSendProgress_ = now;
+                if (meteringResponse_) receiveRate_->Add(result.bytes, now);
                 if (throttle_) throttle_->Consumed(result.bytes, now);
                 if (outputSent_ == output_.size() && outputSent_ > 0) {
                     output_.clear();

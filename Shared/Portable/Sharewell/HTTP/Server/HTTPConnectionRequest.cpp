@@ -371,5 +371,6 @@ void HTTPConnection::CommitResponse() {
     fileRemaining_ = Staged().fileLength;
     staged_.reset();
     lastSendProgress_ = Clock::now();
+    MeterResponse(lastSendProgress_);
     SetState(kWritingResponse);
 }

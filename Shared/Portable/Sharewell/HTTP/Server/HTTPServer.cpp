@@ -85,6 +85,7 @@ void HTTPServer::ApplyConfiguration(const HTTPServerConfiguration& configuration
     settings.requestTimeOut =
         static_cast<std::int64_t>(configuration.RequestTimeOut.GetValue()) * kMicrosecondsPerSecond;
     settings.minReceiveRate = configuration.MinReceiveRate;
+    settings.minSendRate = configuration.MinSendRate;
     settings.receiveRateWindow =
         static_cast<std::int64_t>(configuration.ReceiveRateWindow.GetValue()) * kMicrosecondsPerSecond;
     settings.receiveRateGrace =

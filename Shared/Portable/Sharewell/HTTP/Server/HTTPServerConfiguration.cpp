@@ -33,6 +33,7 @@ HTTPServerConfiguration::HTTPServerConfiguration(const Stringy& section)
       MaxHeaderCount(kScope, section, kSubsection, "MaxHeaderCount", 100),
       RequestTimeOut(kScope, section, kSubsection, "RequestTimeOut", 1800),
       MinReceiveRate(kScope, section, kSubsection, "MinReceiveRate", 512),
+      MinSendRate(kScope, section, kSubsection, "MinSendRate", 512),
       ReceiveRateWindow(kScope, section, kSubsection, "ReceiveRateWindow", 60),
       ReceiveRateGrace(kScope, section, kSubsection, "ReceiveRateGrace", 10),
       MaxPlugInThreads(kScope, section, kSubsection, "MaxPlugInThreads", 256),
