@@ -54,8 +54,7 @@ HTTPConnection* HTTPProtocol::FindRoom(Clock::time_point now, const RoomRules& r
         HTTPConnection* connection = GetConnection(i);
         if (!connection || !connection->addressPlaces_ || connection->state_ == HTTPConnection::kClosed) continue;
         const std::size_t places = connection->addressPlaces_->load(std::memory_order_relaxed);
-        if (rules.sharing &&
-            (places <= rules.newcomerPlaces || (rules.anyAboveShare && places <= rules.share)))
+        if (rules.sharing && (places <= rules.newcomerPlaces || (rules.anyAboveShare && places <= rules.share)))
             continue;  // the move would be unfair to this address
         RoomRank candidate;
         candidate.places = rules.sharing ? places : 0;
