@@ -47,6 +47,7 @@ TEST(SharewellHTTPServerConfigurationTest, Defaults) {
     EXPECT_EQ(configuration.RequestHeadTimeOut, 20u);
     EXPECT_EQ(configuration.ConnectionSharePerAddress, 25u);
     EXPECT_EQ(configuration.EventLoops, 0u);
+    EXPECT_EQ(configuration.MaxFreeMemoryKept, 64u << 20);
 }
 
 // Settings stored for the section reach the protocol converted: seconds to
@@ -87,6 +88,7 @@ TEST(SharewellHTTPServerConfigurationTest, StoredSettingsReachTheProtocol) {
         {"RequestHeadTimeOut", "4"},
         {"ConnectionSharePerAddress", "10"},
         {"EventLoops", "3"},
+        {"MaxFreeMemoryKept", "1000000"},
     };
     for (const auto& s : stored)
         ASSERT_TRUE(WriteConfigurationString(2, "GatherService", "HTTPServer", s.name, s.value)) << s.name;
@@ -128,6 +130,7 @@ TEST(SharewellHTTPServerConfigurationTest, StoredSettingsReachTheProtocol) {
     EXPECT_EQ(settings.requestHeadTimeOut, 4000000);
     EXPECT_EQ(settings.connectionSharePerAddress, 10u);
     EXPECT_EQ(settings.eventLoops, 3u);
+    EXPECT_EQ(settings.maxFreeMemoryKept, 1000000u);
 
     // Without a stored security level the library's own applies; without a
     // host name every address is served.

@@ -73,6 +73,10 @@ struct HTTPConnectionSettings {
     // that can make a protocol for each (HTTPServer::CreateLoopProtocol)
     // runs more than one.
     std::uint32_t eventLoops = 1;
+    // Bytes the allocator may keep free after a load before the server gives
+    // them back to the system (FreedMemoryReturner, looked at every 10 s);
+    // 0: never given back.
+    std::uint64_t maxFreeMemoryKept = 64ull << 20;
     // Log "HTTPConnection: Closing Connection From " when a connection is closed.
     bool logConnections = false;
 };

@@ -10,6 +10,7 @@
 
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/HTTP/Server/BodySpool.h"
+#include "Sharewell/HTTP/Server/FreedMemory.h"
 #include "Sharewell/HTTP/Server/HTTPServerErrors.h"
 #include "Sharewell/HTTP/Server/PlugInSlots.h"
 #include "Sharewell/HTTP/Server/TCPConnectionManager.h"
@@ -114,6 +115,9 @@ void HTTPProtocol::Initialize() {
             member->WakeLoop();
         }
     });
+    // What the group's threads freed after a load goes back to the system
+    // (the first loop looks for all).
+    freedMemory_ = std::make_unique<FreedMemoryReturner>(settings_.maxFreeMemoryKept, std::chrono::seconds(10));
     listenSocket_ = OpenListeningSocket();
     GetPoller().AddShared(listenSocket_.Get(), listener_);
     listening_ = true;
@@ -237,6 +241,7 @@ void HTTPProtocol::ProcessSelect(SelectPass& pass) {
             if (HTTPConnection* connection = GetConnection(i)) connection->CheckTimeouts(now);
         }
         PublishRoomOffer(now);  // for the other loops, should the limit be reached
+        if (freedMemory_) freedMemory_->Check(now);
     }
 }
 

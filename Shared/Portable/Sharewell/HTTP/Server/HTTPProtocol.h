@@ -66,6 +66,7 @@
 #include "Sharewell/HTTP/Server/TLSTransport.h"
 
 class BodySpool;
+class FreedMemoryReturner;
 class RequestLogSink;
 
 class HTTPProtocol : public TCPProtocolBase, private ConnectionHost {
@@ -302,6 +303,7 @@ private:
 
     std::shared_ptr<PlugInSlots> plugInSlots_;
     std::shared_ptr<BodySpool> bodySpool_;
+    std::unique_ptr<FreedMemoryReturner> freedMemory_;  // the first's
     RefusalLog refusalLog_;
     std::deque<HTTPConnection*> slotWaiters_;
     std::atomic<std::size_t> slotWaiterCount_{0};  // slotWaiters_'s size, for the waker

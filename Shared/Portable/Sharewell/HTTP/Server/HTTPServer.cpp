@@ -101,6 +101,7 @@ void HTTPServer::ApplyConfiguration(const HTTPServerConfiguration& configuration
         static_cast<std::int64_t>(configuration.RequestHeadTimeOut.GetValue()) * kMicrosecondsPerSecond;
     settings.connectionSharePerAddress = configuration.ConnectionSharePerAddress;
     settings.eventLoops = configuration.EventLoops;
+    settings.maxFreeMemoryKept = configuration.MaxFreeMemoryKept;
 }
 
 void HTTPServer::Configure(const HTTPServerConfiguration& configuration) {

@@ -45,6 +45,7 @@ HTTPServerConfiguration::HTTPServerConfiguration(const Stringy& section)
       RequestHeadTimeOut(kScope, section, kSubsection, "RequestHeadTimeOut", 20),
       ConnectionSharePerAddress(kScope, section, kSubsection, "ConnectionSharePerAddress", 25),
       EventLoops(kScope, section, kSubsection, "EventLoops", 0),
+      MaxFreeMemoryKept(kScope, section, kSubsection, "MaxFreeMemoryKept", 64u << 20),
       section_(section) {}
 
 HTTPServerConfiguration::~HTTPServerConfiguration() = default;

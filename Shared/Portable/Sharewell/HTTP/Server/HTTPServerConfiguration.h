@@ -75,6 +75,9 @@ public:
     // servers that run more than one; 0: one per processor the process may
     // run on.
     ConfigurationNumber EventLoops;  // 0
+    // Bytes of memory the allocator may keep free after a load before the
+    // server gives them back (0: never).
+    ConfigurationNumber MaxFreeMemoryKept;  // 67108864 (64 MiB)
 
 private:
     Stringy section_;
