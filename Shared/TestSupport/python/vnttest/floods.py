@@ -438,3 +438,50 @@ def wait_for_connected(flood, seconds=60):
         if time.monotonic() > deadline:
             raise AssertionError("the flood had %d connections open after %d s" % (flood.established(), seconds))
         time.sleep(0.02)  # the poll's interval, not a wait for the event
+
+
+def fair_share_shapes(download, post_target, one="127.0.0.3", five_second_byte=3):
+    """The floods that contend for the places with an ordinary client at
+    the connection limit (a name, the flood's sources and its arguments):
+    readers of a download that read nothing, from one address, and that
+    read 1 KiB every 100 s, from five; bursts of partial heads from five
+    addresses, each within its share of 64 places (70 in all, opened again
+    when the head deadline closes them); bodies at 256 bytes a second from
+    one address and from five."""
+    five = many_sources(5, five_second_byte)
+    return [
+        ("slow readers of a download, one address", [one],
+         dict(kind=SLOW_READ, interval=0, target=download)),
+        ("slow readers of a download, five addresses", five,
+         dict(kind=SLOW_READ, interval=100, read=1024, target=download)),
+        ("bursts of partial heads, five addresses", five, dict(kind=PARTIAL_HEAD, count=70)),
+        ("bodies at 256 B/s, one address", [one], dict(kind=SLOW_POST, rate=256, target=post_target, length=60000)),
+        ("bodies at 256 B/s, five addresses", five,
+         dict(kind=SLOW_POST, rate=256, target=post_target, length=60000)),
+    ]
+
+
+def serve_under_shapes(test, port, size, shapes, ordinary, figures, alive=None):
+    """For each shape of fair_share_shapes, floods the server with size
+    connections (or the shape's own count) and runs ordinary(), which gives
+    a list of (what, problem, seconds) for the ordinary clients' requests
+    (problem "" when answered whole); none may fail. The figures get one
+    line per request."""
+    for name, sources, arguments in shapes:
+        arguments = dict(arguments)
+        count = arguments.pop("count", size)
+        kind = arguments.pop("kind")
+        with test.subTest(flood=name):
+            flood = ConnectionFlood(port, count, sources, kind, **arguments)
+            with flood:
+                wait_for_connected(flood)
+                results = ordinary()
+                counts = flood.counts()
+            figures.append("  %s (flood: %d opened, %d closed by the server):" %
+                           (name, counts["opened"], counts["closed by the server"]))
+            for what, problem, seconds in results:
+                figures.append("    %-40s %s after %.2f s" % (what, problem or "answered whole", seconds))
+            if alive is not None:
+                alive()
+            failed = [(what, problem) for what, problem, _ in results if problem]
+            test.assertEqual(failed, [], "ordinary requests not answered whole under %s" % name)
