@@ -197,7 +197,7 @@ void HTTPConnection::CheckTimeouts(Clock::time_point now) {
                 break;
             }
             // A throttle's wait is the server's own: the pace is judged afresh after it.
-            if (throttleWaiting_ && meteringResponse_) MeterResponse(now);
+            if (throttleWaiting_ && MeteringResponse()) MeterResponse(now);
             break;
         case kPlugInRunning:
             if (outputSent_ < output_.size() && !throttleWaiting_ &&
@@ -207,7 +207,7 @@ void HTTPConnection::CheckTimeouts(Clock::time_point now) {
             }
             // Nothing to send while the plug-in works, or a throttle's wait:
             // no delay of the client's.
-            if (meteringResponse_ && (throttleWaiting_ || outputSent_ == output_.size())) MeterResponse(now);
+            if (MeteringResponse() && (throttleWaiting_ || outputSent_ == output_.size())) MeterResponse(now);
             CheckBodyArrival(now);
             break;
         case kClosing:
@@ -250,7 +250,7 @@ bool HTTPConnection::RequestUnderWay(std::uint64_t& arrived) {
 }
 
 bool HTTPConnection::ResponseUnderWay(Clock::time_point now, double& rate, bool& tooSlow) {
-    if (!meteringResponse_ || !receiveRate_ || throttleWaiting_) return false;
+    if (!MeteringResponse() || throttleWaiting_) return false;
     switch (state_) {
         case kWritingResponse: break;
         case kPlugInRunning:
@@ -266,7 +266,6 @@ bool HTTPConnection::ResponseUnderWay(Clock::time_point now, double& rate, bool&
 void HTTPConnection::MeterResponse(Clock::time_point now) {
     if (!receiveRate_) receiveRate_ = std::make_unique<ReceiveRateMeter>();
     receiveRate_->Start(now, Microseconds(settings_.receiveRateWindow), Microseconds(settings_.receiveRateGrace));
-    meteringResponse_ = true;
 }
 
 void HTTPConnection::CloseToMakeRoom(const char* reason) {
@@ -333,6 +332,8 @@ void HTTPConnection::ReadSocket() {
                     const std::size_t taken = plugIn_->OfferBody(data);
                     bodyUnread_ -= taken;
                     if (receiveRate_) receiveRate_->Add(taken, Clock::now());
+                    // The body is in: from here the pace is the response's.
+                    if (bodyUnread_ == 0) MeterResponse(Clock::now());
                 } else {
                     // Past the body: the back channel, then the next request,
                     // kept in case the response lets the connection go on.
@@ -469,9 +470,6 @@ bool HTTPConnection::ContinuePlugIn() {
         outputSent_ = 0;
         const std::size_t before = output_.size();
         if (plugIn_->TakeOutput(output_)) FollowPlugInOutput(before);
-        // The body is in: from the plug-in's first output on, the client's
-        // pace is that of the response.
-        if (before != output_.size() && bodyUnread_ == 0 && !meteringResponse_) MeterResponse(Clock::now());
         if (before != output_.size() && !plugInStatusKnown_) {
             // The status of the plug-in's own status line, for the request log.
             plugInStatusKnown_ = true;
@@ -563,7 +561,6 @@ void HTTPConnection::ReleaseRequest() {
     bodyUnread_ = 0;
     staged_.reset();
     receiveRate_.reset();
-    meteringResponse_ = false;
     // A connection waiting for its next request keeps none of this one's
     // memory: the parsed head and file path, the output buffer and, unless
     // the next request is in it already, the input buffer.
@@ -646,7 +643,7 @@ HTTPConnection::SendOutcome HTTPConnection::SendQueued() {
                 budget -= std::min(budget, result.bytes);
                 bytesSent_ += result.bytes;
                 lastSendProgress_ = now;
-                if (meteringResponse_) receiveRate_->Add(result.bytes, now);
+                if (MeteringResponse()) receiveRate_->Add(result.bytes, now);
                 if (throttle_) throttle_->Consumed(result.bytes, now);
                 if (outputSent_ == output_.size() && outputSent_ > 0) {
                     output_.clear();

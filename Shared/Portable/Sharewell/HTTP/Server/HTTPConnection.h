@@ -207,8 +207,13 @@ private:
     // so, the rate it has been taken at over the window and whether that is
     // below the minimum send rate (judged after the grace time).
     bool ResponseUnderWay(Clock::time_point now, double& rate, bool& tooSlow);
-    // Begins measuring the pace a response is taken at.
+    // Begins measuring the pace a response is taken at (again).
     void MeterResponse(Clock::time_point now);
+    // Whether receiveRate_ measures the response: a file or error answer,
+    // or a plug-in's once the whole body is in.
+    bool MeteringResponse() const {
+        return receiveRate_ && (state_ == kWritingResponse || (state_ == kPlugInRunning && bodyUnread_ == 0));
+    }
     // Closes the connection, a request or response under way, to make room
     // at the connection limit (a plug-in taking its body reads a failed
     // one); the refusal is logged with the reason.
@@ -297,7 +302,7 @@ private:
     HTTPPlugIn* plugInToLaunch_ = nullptr;  // set until the plug-in was launched
     Clock::time_point bodyDeadline_;
     // While a plug-in takes a body, then while a response goes out
-    // (meteringResponse_): the pace the client keeps.
+    // (MeteringResponse): the pace the client keeps.
     std::unique_ptr<ReceiveRateMeter> receiveRate_;
     std::unique_ptr<PlugInResponseFraming> plugInFraming_;  // while a plug-in answers
 
@@ -328,5 +333,4 @@ private:
     bool plugInStatusKnown_ = false;
     bool responseUnderWay_ = false;  // ResponseStarting was called, ResponseEnded not yet
     bool idle_ = false;              // in the protocol's list of idle connections
-    bool meteringResponse_ = false;  // receiveRate_ measures the response's pace
 };
