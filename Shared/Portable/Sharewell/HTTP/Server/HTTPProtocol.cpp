@@ -438,6 +438,7 @@ void HTTPProtocol::AcceptConnections() {
             GetStatusUpdater().LogMessage("HTTPProtocol: unable to start a connection: " + DescribeCurrentException());
             if (connection->IsClosed()) {
                 CountConnectionGone();
+                connection->addressPlaces_ = nullptr;
                 group_->addressConnections_.Closed(clientAddress);
                 idle_.push_back(connection);
             }
