@@ -35,6 +35,7 @@ TEST(SharewellHTTPServerConfigurationTest, Defaults) {
     EXPECT_EQ(configuration.MaxHeaderCount, 100u);
     EXPECT_EQ(configuration.RequestTimeOut, 1800u);
     EXPECT_EQ(configuration.MinReceiveRate, 512u);
+    EXPECT_EQ(configuration.MinSendRate, 512u);
     EXPECT_EQ(configuration.ReceiveRateWindow, 60u);
     EXPECT_EQ(configuration.ReceiveRateGrace, 10u);
     EXPECT_EQ(configuration.MaxPlugInThreads, 256u);
@@ -46,6 +47,7 @@ TEST(SharewellHTTPServerConfigurationTest, Defaults) {
     EXPECT_EQ(configuration.RequestHeadTimeOut, 20u);
     EXPECT_EQ(configuration.ConnectionSharePerAddress, 25u);
     EXPECT_EQ(configuration.EventLoops, 0u);
+    EXPECT_EQ(configuration.MaxFreeMemoryKept, 64u << 20);
 }
 
 // Settings stored for the section reach the protocol converted: seconds to
@@ -74,6 +76,7 @@ TEST(SharewellHTTPServerConfigurationTest, StoredSettingsReachTheProtocol) {
         {"MaxHeaderCount", "12"},
         {"RequestTimeOut", "30"},
         {"MinReceiveRate", "0"},
+        {"MinSendRate", "2048"},
         {"ReceiveRateWindow", "20"},
         {"ReceiveRateGrace", "3"},
         {"MaxPlugInThreads", "8"},
@@ -85,6 +88,7 @@ TEST(SharewellHTTPServerConfigurationTest, StoredSettingsReachTheProtocol) {
         {"RequestHeadTimeOut", "4"},
         {"ConnectionSharePerAddress", "10"},
         {"EventLoops", "3"},
+        {"MaxFreeMemoryKept", "1000000"},
     };
     for (const auto& s : stored)
         ASSERT_TRUE(WriteConfigurationString(2, "GatherService", "HTTPServer", s.name, s.value)) << s.name;
@@ -114,6 +118,7 @@ TEST(SharewellHTTPServerConfigurationTest, StoredSettingsReachTheProtocol) {
     EXPECT_EQ(settings.maxHeaderCount, 12u);
     EXPECT_EQ(settings.requestTimeOut, 30000000);
     EXPECT_EQ(settings.minReceiveRate, 0u);
+    EXPECT_EQ(settings.minSendRate, 2048u);
     EXPECT_EQ(settings.receiveRateWindow, 20000000);
     EXPECT_EQ(settings.receiveRateGrace, 3000000);
     EXPECT_EQ(settings.maxPlugInRequests, 8u);
@@ -125,6 +130,7 @@ TEST(SharewellHTTPServerConfigurationTest, StoredSettingsReachTheProtocol) {
     EXPECT_EQ(settings.requestHeadTimeOut, 4000000);
     EXPECT_EQ(settings.connectionSharePerAddress, 10u);
     EXPECT_EQ(settings.eventLoops, 3u);
+    EXPECT_EQ(settings.maxFreeMemoryKept, 1000000u);
 
     // Without a stored security level the library's own applies; without a
     // host name every address is served.

@@ -192,7 +192,12 @@ void HTTPConnection::CheckTimeouts(Clock::time_point now) {
             }
             break;
         case kWritingResponse:
-            if (!throttleWaiting_ && expired(lastSendProgress_, settings_.writeTimeOut)) CloseNow(true);
+            if (!throttleWaiting_ && expired(lastSendProgress_, settings_.writeTimeOut)) {
+                CloseNow(true);
+                break;
+            }
+            // A throttle's wait is the server's own: the pace is judged afresh after it.
+            if (throttleWaiting_ && MeteringResponse()) MeterResponse(now);
             break;
         case kPlugInRunning:
             if (outputSent_ < output_.size() && !throttleWaiting_ &&
@@ -200,6 +205,9 @@ void HTTPConnection::CheckTimeouts(Clock::time_point now) {
                 CloseNow(true);
                 break;
             }
+            // Nothing to send while the plug-in works, or a throttle's wait:
+            // no delay of the client's.
+            if (MeteringResponse() && (throttleWaiting_ || outputSent_ == output_.size())) MeterResponse(now);
             CheckBodyArrival(now);
             break;
         case kClosing:
@@ -241,8 +249,27 @@ bool HTTPConnection::RequestUnderWay(std::uint64_t& arrived) {
     return true;
 }
 
-void HTTPConnection::CloseToMakeRoom() {
-    LogRefusal("a slow request closed to make room at the connection limit");
+bool HTTPConnection::ResponseUnderWay(Clock::time_point now, double& rate, bool& tooSlow) {
+    if (!MeteringResponse() || throttleWaiting_) return false;
+    switch (state_) {
+        case kWritingResponse: break;
+        case kPlugInRunning:
+            if (outputSent_ == output_.size()) return false;  // the plug-in is at work: nothing waits for the client
+            break;
+        default: return false;
+    }
+    rate = receiveRate_->Rate(now);
+    tooSlow = receiveRate_->TooSlow(now, settings_.minSendRate);
+    return true;
+}
+
+void HTTPConnection::MeterResponse(Clock::time_point now) {
+    if (!receiveRate_) receiveRate_ = std::make_unique<ReceiveRateMeter>();
+    receiveRate_->Start(now, Microseconds(settings_.receiveRateWindow), Microseconds(settings_.receiveRateGrace));
+}
+
+void HTTPConnection::CloseToMakeRoom(const char* reason) {
+    LogRefusal(reason);
     if (plugIn_ && bodyUnread_ > 0) plugIn_->BodyFailed();
     CloseNow(true);
 }
@@ -305,6 +332,8 @@ void HTTPConnection::ReadSocket() {
                     const std::size_t taken = plugIn_->OfferBody(data);
                     bodyUnread_ -= taken;
                     if (receiveRate_) receiveRate_->Add(taken, Clock::now());
+                    // The body is in: from here the pace is the response's.
+                    if (bodyUnread_ == 0) MeterResponse(Clock::now());
                 } else {
                     // Past the body: the back channel, then the next request,
                     // kept in case the response lets the connection go on.
@@ -614,6 +643,7 @@ HTTPConnection::SendOutcome HTTPConnection::SendQueued() {
                 budget -= std::min(budget, result.bytes);
                 bytesSent_ += result.bytes;
                 lastSendProgress_ = now;
+                if (MeteringResponse()) receiveRate_->Add(result.bytes, now);
                 if (throttle_) throttle_->Consumed(result.bytes, now);
                 if (outputSent_ == output_.size() && outputSent_ > 0) {
                     output_.clear();

@@ -32,6 +32,7 @@
 
 #include <netinet/in.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -71,10 +72,10 @@ public:
     // Body bytes held in memory; a plug-in with a longer body that the
     // spool does not take is launched once this much has arrived.
     static constexpr std::size_t kBodyBeforeLaunch = 64 * 1024;
-    // A request under way this long may be closed at the connection limit
-    // to make room when it is the slowest one; a younger one is left alone,
-    // so that a head or a TLS handshake that takes a round trip or two is
-    // never cut.
+    // A request (or the response to one) under way this long since its
+    // head began may be closed at the connection limit to make room; a
+    // younger one is left alone, so that a head or a TLS handshake that
+    // takes a round trip or two is never cut.
     static constexpr std::chrono::seconds kLeastAgeToMakeRoom{1};
     // A connection waiting this long for a request it has not begun (idle)
     // may be closed at the connection limit to make room; a younger one is
@@ -201,9 +202,22 @@ private:
     // to take); if so, the bytes of its head so far (or of its body). It
     // began at headBegan_.
     bool RequestUnderWay(std::uint64_t& arrived);
-    // Closes the connection, slowest of those under way, to make room at
-    // the connection limit (a plug-in taking its body reads a failed one).
-    void CloseToMakeRoom();
+    // Whether a response is under way and waits for the client to take its
+    // bytes (a file or error answer, or a plug-in's output ready to go); if
+    // so, the rate it has been taken at over the window and whether that is
+    // below the minimum send rate (judged after the grace time).
+    bool ResponseUnderWay(Clock::time_point now, double& rate, bool& tooSlow);
+    // Begins measuring the pace a response is taken at (again).
+    void MeterResponse(Clock::time_point now);
+    // Whether receiveRate_ measures the response: a file or error answer,
+    // or a plug-in's once the whole body is in.
+    bool MeteringResponse() const {
+        return receiveRate_ && (state_ == kWritingResponse || (state_ == kPlugInRunning && bodyUnread_ == 0));
+    }
+    // Closes the connection, a request or response under way, to make room
+    // at the connection limit (a plug-in taking its body reads a failed
+    // one); the refusal is logged with the reason.
+    void CloseToMakeRoom(const char* reason);
 
     void SetState(State state);
     void Pump();
@@ -287,12 +301,17 @@ private:
     std::shared_ptr<HTTPPlugInInterface> plugIn_;
     HTTPPlugIn* plugInToLaunch_ = nullptr;  // set until the plug-in was launched
     Clock::time_point bodyDeadline_;
-    std::unique_ptr<ReceiveRateMeter> receiveRate_;         // while a plug-in takes a body
+    // While a plug-in takes a body, then while a response goes out
+    // (MeteringResponse): the pace the client keeps.
+    std::unique_ptr<ReceiveRateMeter> receiveRate_;
     std::unique_ptr<PlugInResponseFraming> plugInFraming_;  // while a plug-in answers
 
     // The protocol's list of idle connections, oldest first.
     HTTPConnection* idlePrevious_ = nullptr;
     HTTPConnection* idleNext_ = nullptr;
+    // The places the client's address holds in the server (the protocol's
+    // count, valid while the connection is open).
+    const std::atomic<std::size_t>* addressPlaces_ = nullptr;
 
     State state_ = kClosed;
     DescriptorHandle socket_;

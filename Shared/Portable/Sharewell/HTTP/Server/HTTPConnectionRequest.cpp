@@ -260,6 +260,7 @@ void HTTPConnection::LaunchPlugIn(HTTPPlugIn& plugIn, const StringPL& url) {
         now, std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(settings_.receiveRateWindow)),
         std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(settings_.receiveRateGrace)));
     receiveRate_->Add(earlyTaken, now);
+    if (bodyUnread_ == 0) MeterResponse(now);  // the body came whole with the head
     // A client that waits for leave to send its body gets it now; the
     // plug-in's own response follows.
     const char* expect = Active().request.FindHeader("Expect");
@@ -371,5 +372,6 @@ void HTTPConnection::CommitResponse() {
     fileRemaining_ = Staged().fileLength;
     staged_.reset();
     lastSendProgress_ = Clock::now();
+    MeterResponse(lastSendProgress_);
     SetState(kWritingResponse);
 }

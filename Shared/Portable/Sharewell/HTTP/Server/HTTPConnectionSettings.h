@@ -26,10 +26,10 @@ struct HTTPConnectionSettings {
     // read time-out of the wait it ends (microseconds; 0 or below: only the
     // read time-out).
     std::int64_t requestHeadTimeOut = 20 * 1000000LL;
-    // At the connection limit, an address that holds this share of the
-    // places (percent of the limit) gets one only in place of a connection
-    // of its own (HTTPProtocol); 0, or a share of less than one place: no
-    // bound.
+    // At the connection limit the places are shared between the addresses
+    // that hold them: an address's share is the limit divided among them
+    // (and one more for a newcomer), at most this percent of the limit
+    // (HTTPProtocol); 0, or a share of less than one place: no shares.
     std::uint32_t connectionSharePerAddress = 25;
 
     // Limits of a request beyond the request line.
@@ -46,6 +46,11 @@ struct HTTPConnectionSettings {
     std::uint32_t minReceiveRate = 512;
     std::int64_t receiveRateWindow = 60 * 1000000LL;
     std::int64_t receiveRateGrace = 10 * 1000000LL;
+    // A response the client takes at less than minSendRate bytes per second
+    // on average over the same window, judged after the same grace and only
+    // while the server has bytes for it, counts as slow at the connection
+    // limit and may be closed to make room; 0: only by its address's share.
+    std::uint32_t minSendRate = 512;
     // Plug-in requests (each a thread of its own) under way at once, in all
     // and from one client address; the next ones wait, their bodies arrived,
     // until one ends. 0: no limit.
@@ -68,6 +73,10 @@ struct HTTPConnectionSettings {
     // that can make a protocol for each (HTTPServer::CreateLoopProtocol)
     // runs more than one.
     std::uint32_t eventLoops = 1;
+    // Bytes the allocator may keep free after a load before the server gives
+    // them back to the system (FreedMemoryReturner, looked at every 10 s);
+    // 0: never given back.
+    std::uint64_t maxFreeMemoryKept = 64ull << 20;
     // Log "HTTPConnection: Closing Connection From " when a connection is closed.
     bool logConnections = false;
 };

@@ -10,6 +10,7 @@
 
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/HTTP/Server/BodySpool.h"
+#include "Sharewell/HTTP/Server/FreedMemory.h"
 #include "Sharewell/HTTP/Server/HTTPServerErrors.h"
 #include "Sharewell/HTTP/Server/PlugInSlots.h"
 #include "Sharewell/HTTP/Server/TCPConnectionManager.h"
@@ -114,6 +115,9 @@ void HTTPProtocol::Initialize() {
             member->WakeLoop();
         }
     });
+    // What the group's threads freed after a load goes back to the system
+    // (the first loop looks for all).
+    freedMemory_ = std::make_unique<FreedMemoryReturner>(settings_.maxFreeMemoryKept, std::chrono::seconds(10));
     listenSocket_ = OpenListeningSocket();
     GetPoller().AddShared(listenSocket_.Get(), listener_);
     listening_ = true;
@@ -139,9 +143,11 @@ void HTTPProtocol::Close() {
     slotWaiters_.clear();
     slotWaiterCount_ = 0;
     idleOldest_ = idleNewest_ = nullptr;
-    PublishOldestIdle();
-    slowestRequestRate_ = std::numeric_limits<double>::infinity();
-    slowestDue_ = std::numeric_limits<Clock::rep>::max();
+    {
+        std::lock_guard<std::mutex> lock(offerMutex_);
+        offered_ = false;
+    }
+    roomDue_ = std::numeric_limits<Clock::rep>::max();
     if (group_ == this) {
         connectionCount_ = 0;
         addressConnections_.Clear();
@@ -178,9 +184,7 @@ void HTTPProtocol::PrepareSelect(SelectPass& pass) {
     // for the room and ends the rest itself.
     const bool full = group_->OpenConnections() >= GetMaxConnections();
     const Clock::time_point due = restingForRoom_ || !full ? Clock::time_point::max() : GroupRoomDue();
-    if (listenerPaused_ &&
-        ((pass.now >= listenerPausedUntil_ && (!full || LoopWithOldestIdle(pass.now) || LoopWithSlowestRequest())) ||
-         pass.now >= due))
+    if (listenerPaused_ && ((pass.now >= listenerPausedUntil_ && (!full || LoopWithBestOffer())) || pass.now >= due))
         ResumeListener();
     auto shorten = [&](Clock::time_point when) {
         const auto until = std::chrono::ceil<std::chrono::milliseconds>(when - pass.now);
@@ -236,7 +240,8 @@ void HTTPProtocol::ProcessSelect(SelectPass& pass) {
         for (std::size_t i = 0; i < count; ++i) {
             if (HTTPConnection* connection = GetConnection(i)) connection->CheckTimeouts(now);
         }
-        FindSlowestRequest(now);  // for the other loops, should the limit be reached
+        PublishRoomOffer(now);  // for the other loops, should the limit be reached
+        if (freedMemory_) freedMemory_->Check(now);
     }
 }
 
@@ -326,10 +331,14 @@ void HTTPProtocol::ConnectionIdle(HTTPConnection& connection, bool idle) {
         else
             idleOldest_ = &connection;
         idleNewest_ = &connection;
-        if (idleOldest_ == &connection) PublishOldestIdle();
+        // It may be closed for room once it has waited long enough: the
+        // other loops look again then.
+        const Clock::rep due =
+            (IdleSince(connection) + HTTPConnection::kLeastIdleToMakeRoom).time_since_epoch().count();
+        Clock::rep before = roomDue_.load();
+        while (due < before && !roomDue_.compare_exchange_weak(before, due)) {}
         return;
     }
-    const bool wasOldest = idleOldest_ == &connection;
     if (connection.idlePrevious_)
         connection.idlePrevious_->idleNext_ = connection.idleNext_;
     else
@@ -339,7 +348,6 @@ void HTTPProtocol::ConnectionIdle(HTTPConnection& connection, bool idle) {
     else
         idleNewest_ = connection.idlePrevious_;
     connection.idlePrevious_ = connection.idleNext_ = nullptr;
-    if (wasOldest) PublishOldestIdle();
 }
 
 bool HTTPProtocol::ClientWaiting() const {
@@ -350,158 +358,6 @@ bool HTTPProtocol::ClientWaiting() const {
 HTTPProtocol::Clock::time_point HTTPProtocol::IdleSince(const HTTPConnection& connection) const {
     return connection.requestDeadline_ -
            std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(settings_.readTimeOut));
-}
-
-HTTPProtocol::Clock::time_point HTTPProtocol::RoomDue() const {
-    Clock::time_point due{Clock::duration(slowestDue_.load())};
-    const Clock::rep deadline = oldestIdleDeadline_;
-    if (deadline != std::numeric_limits<Clock::rep>::max()) {
-        const Clock::time_point idleSince =
-            Clock::time_point(Clock::duration(deadline)) -
-            std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(settings_.readTimeOut));
-        due = std::min(due, idleSince + HTTPConnection::kLeastIdleToMakeRoom);
-    }
-    return due;
-}
-
-HTTPProtocol::Clock::time_point HTTPProtocol::GroupRoomDue() const {
-    Clock::time_point due = Clock::time_point::max();
-    for (HTTPProtocol* member : GetLoopGroup()) due = std::min(due, member->RoomDue());
-    return due;
-}
-
-HTTPProtocol* HTTPProtocol::LoopDueToMakeRoom(Clock::time_point now) const {
-    if (RoomDue() <= now) return const_cast<HTTPProtocol*>(this);
-    for (HTTPProtocol* member : GetLoopGroup())
-        if (member->RoomDue() <= now) return member;
-    return nullptr;
-}
-
-bool HTTPProtocol::CloseOldestIdle(Clock::time_point now) {
-    // The list goes by age: when its oldest is too young, so is the rest.
-    HTTPConnection* oldest = idleOldest_;
-    if (!oldest || now < IdleSince(*oldest) + HTTPConnection::kLeastIdleToMakeRoom) return false;
-    oldest->CloseNow(false);
-    return true;
-}
-
-bool HTTPProtocol::CloseOldestIdleOf(std::uint32_t clientAddress) {
-    // However short a while it has waited: a request of the address's own
-    // that may be on its way is its own to lose, not another address's.
-    for (HTTPConnection* connection = idleOldest_; connection; connection = connection->idleNext_) {
-        if (connection->GetClientAddress() != clientAddress) continue;
-        connection->CloseNow(false);
-        return true;
-    }
-    return false;
-}
-
-HTTPConnection* HTTPProtocol::FindSlowestRequest(Clock::time_point now) {
-    HTTPConnection* slowest = nullptr;
-    double least = std::numeric_limits<double>::infinity();
-    Clock::time_point due = Clock::time_point::max();
-    const std::size_t count = GetConnectionCount();
-    for (std::size_t i = 0; i < count; ++i) {
-        HTTPConnection* connection = GetConnection(i);
-        std::uint64_t arrived = 0;
-        if (!connection || !connection->RequestUnderWay(arrived)) continue;
-        const Clock::time_point old = connection->headBegan_ + HTTPConnection::kLeastAgeToMakeRoom;
-        if (now < old) {
-            due = std::min(due, old);  // too young to be closed yet
-            continue;
-        }
-        const double rate =
-            static_cast<double>(arrived) / std::chrono::duration<double>(now - connection->headBegan_).count();
-        if (rate < least) {
-            least = rate;
-            slowest = connection;
-        }
-    }
-    slowestRequestRate_ = least;
-    slowestDue_ = due.time_since_epoch().count();
-    return slowest;
-}
-
-HTTPProtocol* HTTPProtocol::LoopToMakeRoom() {
-    const Clock::time_point now = Clock::now();
-    if (HTTPProtocol* idle = LoopWithOldestIdle(now)) return idle;
-    FindSlowestRequest(now);
-    if (HTTPProtocol* slowest = LoopWithSlowestRequest()) return slowest;
-    // Another loop's request may have grown old enough since its last look:
-    // it looks afresh when asked.
-    HTTPProtocol* due = LoopDueToMakeRoom(now);
-    return due != this ? due : nullptr;
-}
-
-bool HTTPProtocol::MakeRoom() {
-    const Clock::time_point now = Clock::now();
-    if (CloseOldestIdle(now)) return true;
-    HTTPConnection* slowest = FindSlowestRequest(now);
-    if (!slowest) return false;
-    slowest->CloseToMakeRoom();
-    return true;
-}
-
-bool HTTPProtocol::HoldsShare(std::uint32_t clientAddress) {
-    const std::size_t share =
-        static_cast<std::size_t>(std::uint64_t(GetMaxConnections()) * settings_.connectionSharePerAddress / 100);
-    return share > 0 && group_->addressConnections_.Count(clientAddress) >= share;
-}
-
-const char* HTTPProtocol::MakePlaceAtLimit(std::uint32_t clientAddress) {
-    // An address holding its share pushes no other address's connection
-    // out: it takes the place of its own, or none. (Below the limit every
-    // address takes a free place: many clients behind one address are no
-    // attack while there is room.) The room made here may be taken by
-    // another loop first, once or twice in a race.
-    const bool holdsShare = HoldsShare(clientAddress);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!(holdsShare ? CloseOldestIdleOf(clientAddress) : MakeRoom())) break;
-        if (ReserveConnection()) {
-            KeepReservation();
-            return nullptr;
-        }
-    }
-    return holdsShare ? "a connection beyond the address's share at the connection limit"
-                      : "no room at the connection limit";
-}
-
-void HTTPProtocol::MakeRoomAsked() {
-    // Several loops may have asked for the same client, and another loop
-    // may have made room meanwhile.
-    if (!ClientWaiting()) {
-        EndRestsForRoom();
-        return;
-    }
-    if (group_->OpenConnections() >= GetMaxConnections()) {
-        // The loop whose idle connection is oldest (or whose request is
-        // slowest) now makes the room: this one's may have begun a request
-        // since, or the request may be an older one, asked before another
-        // loop's connection fell idle.
-        HTTPProtocol* room = LoopToMakeRoom();
-        if (room != this) {
-            if (room) {
-                room->closeIdleAsked_ = true;
-                room->WakeLoop();
-            } else {
-                EndRestsForRoom();  // nobody can yet: the loops that asked look again when one may
-            }
-            return;
-        }
-    }
-    // Accepted here whether this loop's listener rests or not (the room made
-    // once the client's address is known): the loops that asked rest until
-    // now.
-    AcceptConnections();
-    EndRestsForRoom();
-}
-
-void HTTPProtocol::EndRestsForRoom() {
-    for (HTTPProtocol* member : GetLoopGroup()) {
-        if (member == this || !member->restingForRoom_) continue;
-        member->restEndAsked_ = true;
-        member->WakeLoop();
-    }
 }
 
 void HTTPProtocol::AcceptConnections() {
@@ -515,8 +371,8 @@ void HTTPProtocol::AcceptConnections() {
             if (!ClientWaiting()) return;
             HTTPProtocol* room = LoopToMakeRoom();
             if (room != this) {
-                // Another loop holds the connection idle longest (or the
-                // slowest request): it makes the room and takes the client,
+                // Another loop holds the connection to close first: it
+                // makes the room and takes the client,
                 // and this loop's listener rests until then (rested first,
                 // so that the end of the rest cannot come before it). Full
                 // and nothing to close: the next clients wait in the backlog
@@ -561,7 +417,7 @@ void HTTPProtocol::AcceptConnections() {
             GetRefusalLog().Refused(refusal, clientAddress);
             continue;
         }
-        group_->addressConnections_.Opened(clientAddress);
+        const ConnectionsPerAddress::Places& places = group_->addressConnections_.Opened(clientAddress);
         HTTPConnection* connection = TakeIdleConnection();
         try {
             if (!connection) connection = CreateConnection();
@@ -575,12 +431,14 @@ void HTTPProtocol::AcceptConnections() {
             PauseListener(listenerRest_);
             return;  // the socket closes: no connection object to serve it
         }
+        connection->addressPlaces_ = &places;
         try {
             connection->Start(std::move(socket), peer, *this);
         } catch (...) {
             GetStatusUpdater().LogMessage("HTTPProtocol: unable to start a connection: " + DescribeCurrentException());
             if (connection->IsClosed()) {
                 CountConnectionGone();
+                connection->addressPlaces_ = nullptr;
                 group_->addressConnections_.Closed(clientAddress);
                 idle_.push_back(connection);
             }
@@ -608,48 +466,9 @@ void HTTPProtocol::CountConnectionGone() {
     while ((now & 0xFFFFFFFFu) > (now >> 32) && !count.compare_exchange_weak(now, now - 1)) {}
 }
 
-HTTPProtocol* HTTPProtocol::LoopWithSlowestRequest() const {
-    HTTPProtocol* found = nullptr;
-    double least = std::numeric_limits<double>::infinity();
-    for (HTTPProtocol* member : GetLoopGroup()) {
-        const double rate = member->slowestRequestRate_;
-        if (rate < least || (rate == least && found && member == this)) {
-            least = rate;
-            found = member;
-        }
-    }
-    return found;
-}
-
-HTTPProtocol* HTTPProtocol::LoopWithOldestIdle(Clock::time_point now) const {
-    HTTPProtocol* found = nullptr;
-    Clock::rep earliest = std::numeric_limits<Clock::rep>::max();
-    // The deadline of a connection idle long enough: the same read time-out
-    // runs for every connection of the group.
-    const Clock::rep latest =
-        (now - HTTPConnection::kLeastIdleToMakeRoom +
-         std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(settings_.readTimeOut)))
-            .time_since_epoch()
-            .count();
-    for (HTTPProtocol* member : GetLoopGroup()) {
-        const Clock::rep deadline = member->oldestIdleDeadline_;
-        if (deadline == std::numeric_limits<Clock::rep>::max()) continue;  // none idle there
-        if (deadline > latest) continue;                                   // idle too short a while yet
-        if (deadline < earliest || (deadline == earliest && member == this)) {
-            earliest = deadline;
-            found = member;
-        }
-    }
-    return found;
-}
-
-void HTTPProtocol::PublishOldestIdle() {
-    oldestIdleDeadline_ =
-        idleOldest_ ? idleOldest_->requestDeadline_.time_since_epoch().count() : std::numeric_limits<Clock::rep>::max();
-}
-
 void HTTPProtocol::ConnectionClosed(HTTPConnection& connection) {
     CountConnectionGone();
+    connection.addressPlaces_ = nullptr;
     group_->addressConnections_.Closed(connection.GetClientAddress());
     idle_.push_back(&connection);
     if (listenerPaused_ && listenerPausedUntil_ <= Clock::now() && ListenDescriptor() >= 0) ResumeListener();

@@ -8,19 +8,26 @@
 // DestroyConnections); closed connections are reused for new sockets before
 // CreateConnection is asked for another.
 //
-// At the connection limit the oldest idle connection (one waiting for a
-// request it has not begun to send, for 100 ms or more) is closed to make
-// room for a new one; with none idle, the slowest request under way (the
-// fewest bytes per second since its head began, of those under way for a
-// second or more: a TLS handshake, a head, a body the server waits for);
-// with neither, new clients wait in the backlog and the listener looks again
-// after 100 ms, or as soon as a connection of any loop has grown old enough
-// to be closed. The room is made once the new client is accepted and its
-// address known: an address that holds its share of the places
-// (connectionSharePerAddress) gets one at the limit only in place of its own
-// connection idle longest on the loop that accepts it, or not at all (it is
-// reset at once), so that it cannot push the other addresses' connections
-// out. Below the limit no address is bounded.
+// At the connection limit the places are shared fairly between the client
+// addresses that contend for them (HTTPProtocolRoom.cpp): the room for a
+// new client is taken from the address that holds the most places, and
+// only from one that holds more than the newcomer's own; while any address
+// holds more than its share (the limit divided among the addresses, at
+// most connectionSharePerAddress of it), only from such an address. Of that
+// address's connections goes the one idle longest (waiting for a request
+// it has not begun to send, for 100 ms or more), else the slowest request
+// under way (the fewest bytes per second since its head began, of those
+// under way for a second or more: a TLS handshake, a head, a body the
+// server waits for) or response (one taken below the minimum send rate,
+// or any of an address above its share, by its pace over the window). A
+// newcomer of the address holding the most gets a place only in place of
+// its own connection idle longest on the loop that accepts it, or not at
+// all (it is reset at once). With nothing to close, new clients wait in the
+// backlog and the listener looks again after 100 ms, or as soon as a
+// connection of any loop has grown old enough to be closed. The room is
+// made once the new client is accepted and its address known. Below the
+// limit no address is bounded: many clients behind one address take every
+// place while no other address contends.
 //
 // Event loops: protocols of one class may serve side by side, each on a
 // connection manager (thread) of its own (HTTPServer's event loops). The
@@ -29,13 +36,13 @@
 // the body spool, the refusal log and the count of open connections against
 // the limit and the connections of each address; every loop accepts, reads,
 // launches and answers its own connections, with no hand-over between loops.
-// At the limit the loop that holds the connection idle longest (or, with
-// none idle, the slowest request, as each loop found it at its last look)
-// takes the next client and makes the room for it (asked by the loop that
-// found the limit, when that is another, whose listener rests meanwhile),
-// whether its own listener rests or not; it then ends the rest of the loops
-// that waited for the room. A loop asked that no longer holds that
-// connection passes the request on to the loop that does. The TLS context is
+// At the limit the loop that holds the connection to close first (as each
+// loop found its own at its last look) takes the next client and makes the
+// room for it (asked by the loop that found the limit, when that is
+// another, whose listener rests meanwhile), whether its own listener rests
+// or not; it then ends the rest of the loops that waited for the room. A
+// loop asked that no longer holds that connection passes the request on to
+// the loop that does. The TLS context is
 // loaded once, by the first, and shared.
 
 #include <atomic>
@@ -59,6 +66,7 @@
 #include "Sharewell/HTTP/Server/TLSTransport.h"
 
 class BodySpool;
+class FreedMemoryReturner;
 class RequestLogSink;
 
 class HTTPProtocol : public TCPProtocolBase, private ConnectionHost {
@@ -182,47 +190,61 @@ private:
     // When the connection began to wait idle (its read time-out runs from
     // then).
     Clock::time_point IdleSince(const HTTPConnection& connection) const;
-    // When this loop's first idle connection or request under way that may
-    // be closed to make room became or becomes one, as far as the loop last
-    // saw (HTTPConnection::kLeastIdleToMakeRoom, kLeastAgeToMakeRoom); the
-    // largest value when none will. Any thread.
+    // What the room at the limit may be taken from, for a newcomer whose
+    // address holds newcomerPlaces places already.
+    struct RoomRules {
+        bool sharing = false;  // shares apply (connectionSharePerAddress gives a place or more)
+        std::size_t newcomerPlaces = 0;
+        std::size_t share = 0;  // an address's fair share of the places now
+        bool anyAboveShare = false;
+    };
+    // How good a connection is to close for room: more places held by its
+    // address first, then idle before slow, then the one idle longest or
+    // the slowest.
+    struct RoomRank {
+        enum Kind : int { kIdle = 0, kSlowRequest = 1, kSlowResponse = 2 };
+        std::size_t places = 0;
+        Kind kind = kIdle;
+        double measure = 0;  // idle: since when (seconds); slow: bytes per second
+    };
+    static bool GoesFirst(const RoomRank& a, const RoomRank& b);
+    RoomRules RulesFor(std::size_t newcomerPlaces);
+    // This loop's connection to close first for room under the rules, of
+    // those idle or under way long enough (kLeastIdleToMakeRoom,
+    // kLeastAgeToMakeRoom); null when none is. due: when the next one that
+    // may yet be grows old enough (unchanged when none will).
+    HTTPConnection* FindRoom(Clock::time_point now, const RoomRules& rules, RoomRank& rank, Clock::time_point& due);
+    // Looks for this loop's room for a newcomer of an address holding no
+    // place, and publishes it to the other loops (what it offers and when
+    // the next connection grows old enough).
+    void PublishRoomOffer(Clock::time_point now);
+    // When this loop's next connection that may be closed to make room grows
+    // old enough, as far as the loop last saw; the largest value when none
+    // will. Any thread.
     Clock::time_point RoomDue() const;
     // The earliest RoomDue of the group.
     Clock::time_point GroupRoomDue() const;
     // A loop of the group whose RoomDue has come, this one first; null when
-    // none. (Its requests may have grown old enough since its last look.)
+    // none. (Its connections may have grown old enough since its last look.)
     HTTPProtocol* LoopDueToMakeRoom(Clock::time_point now) const;
-    // Closes the connection idle the longest when it has waited long enough
-    // to be closed; false when none has.
-    bool CloseOldestIdle(Clock::time_point now);
+    // The loop of the group whose offer (at its last look) goes first; null
+    // when none offers room.
+    HTTPProtocol* LoopWithBestOffer() const;
     // Closes this loop's connection of the address idle the longest; false
     // when it holds none idle.
     bool CloseOldestIdleOf(std::uint32_t clientAddress);
-    // This loop's slowest request under way of those old enough to be
-    // closed (HTTPConnection::kLeastAgeToMakeRoom): the fewest bytes per
-    // second since its head began; null when none is. Publishes its rate to
-    // the other loops and notes when the next one grows old enough.
-    HTTPConnection* FindSlowestRequest(Clock::time_point now);
-    // The loop that makes room at the limit: the one holding the connection
-    // idle longest, else the one with the slowest request (this loop's
-    // looked at afresh, the others' as they last found theirs); null when
-    // none can.
+    // The loop that makes room at the limit: the one whose offer goes first
+    // (this loop's looked at afresh, the others' as they last found theirs);
+    // null when none can.
     HTTPProtocol* LoopToMakeRoom();
-    // Closes this loop's connection idle longest, or else its slowest
-    // request; false when it has neither.
-    bool MakeRoom();
-    // Whether the address holds its share of the places
-    // (connectionSharePerAddress of the limit; never with a share of 0).
-    bool HoldsShare(std::uint32_t clientAddress);
     // At the limit, makes the place of the client just accepted on this loop
-    // (its connection idle longest, else its slowest request under way); for
-    // an address holding its share, only in place of the address's own
-    // connection idle longest. Null when the client has its place; else the
-    // reason it is refused.
+    // under the rules for its address; for a newcomer of the address holding
+    // the most, only in place of the address's own connection idle longest.
+    // Null when the client has its place; else the reason it is refused.
     const char* MakePlaceAtLimit(std::uint32_t clientAddress);
-    // Another loop found the limit with a client waiting and this one held
-    // the connection idle longest: close it and take the client, or pass
-    // the request on to the loop that now holds the oldest idle connection.
+    // Another loop found the limit with a client waiting and this one
+    // offered the room: close that connection and take the client, or pass
+    // the request on to the loop whose offer goes first now.
     void MakeRoomAsked();
     // Ends the rest of the other loops whose listeners rest until room is made.
     void EndRestsForRoom();
@@ -239,15 +261,6 @@ private:
     void DropReservation() { group_->connectionCount_ -= kAcceptUnderWay + 1; }
     // A connection counted open is no longer.
     void CountConnectionGone();
-    // The loop of the group whose oldest idle connection has been idle
-    // longest, of those idle long enough to be closed; null when none holds
-    // one.
-    HTTPProtocol* LoopWithOldestIdle(Clock::time_point now) const;
-    // The loop of the group whose slowest request (at its last look) is the
-    // slowest; null when none had one.
-    HTTPProtocol* LoopWithSlowestRequest() const;
-    // Publishes the age of this loop's oldest idle connection to the others.
-    void PublishOldestIdle();
     int ListenDescriptor() const { return group_->listenSocket_.Get(); }
     // forRoom: the listener rests until another loop has made room (or the
     // rest ends).
@@ -276,21 +289,21 @@ private:
     std::atomic<std::uint64_t> connectionCount_{0};  // the first's counts the group's
     HTTPProtocol* group_ = this;                     // the first of the group
     std::vector<HTTPProtocol*> members_{this};       // the first's: the group, in order
-    // The read deadline of this loop's oldest idle connection (set when it
-    // became idle; the same time-out for all, so the earliest is the oldest);
-    // the largest value when none is idle.
-    std::atomic<Clock::rep> oldestIdleDeadline_{std::numeric_limits<Clock::rep>::max()};
-    std::atomic<bool> closeIdleAsked_{false};  // another loop needs room
-    // The rate of this loop's slowest request under way when it last looked;
-    // infinite when none was.
-    std::atomic<double> slowestRequestRate_{std::numeric_limits<double>::infinity()};
-    // When this loop's youngest request under way, too young at its last
-    // look, may be closed; the largest value when none was.
-    std::atomic<Clock::rep> slowestDue_{std::numeric_limits<Clock::rep>::max()};
+    std::atomic<bool> closeIdleAsked_{false};        // another loop needs room
+    // What this loop offered at its last look (offered_ false: nothing),
+    // read by the other loops.
+    mutable std::mutex offerMutex_;
+    bool offered_ = false;
+    RoomRank offer_;
+    // When this loop's next connection that may be closed, too young at its
+    // last look (or fallen idle since), grows old enough; the largest value
+    // when none will.
+    std::atomic<Clock::rep> roomDue_{std::numeric_limits<Clock::rep>::max()};
     ConnectionsPerAddress addressConnections_;  // the first's counts the group's
 
     std::shared_ptr<PlugInSlots> plugInSlots_;
     std::shared_ptr<BodySpool> bodySpool_;
+    std::unique_ptr<FreedMemoryReturner> freedMemory_;  // the first's
     RefusalLog refusalLog_;
     std::deque<HTTPConnection*> slotWaiters_;
     std::atomic<std::size_t> slotWaiterCount_{0};  // slotWaiters_'s size, for the waker

@@ -85,6 +85,7 @@ void HTTPServer::ApplyConfiguration(const HTTPServerConfiguration& configuration
     settings.requestTimeOut =
         static_cast<std::int64_t>(configuration.RequestTimeOut.GetValue()) * kMicrosecondsPerSecond;
     settings.minReceiveRate = configuration.MinReceiveRate;
+    settings.minSendRate = configuration.MinSendRate;
     settings.receiveRateWindow =
         static_cast<std::int64_t>(configuration.ReceiveRateWindow.GetValue()) * kMicrosecondsPerSecond;
     settings.receiveRateGrace =
@@ -100,6 +101,7 @@ void HTTPServer::ApplyConfiguration(const HTTPServerConfiguration& configuration
         static_cast<std::int64_t>(configuration.RequestHeadTimeOut.GetValue()) * kMicrosecondsPerSecond;
     settings.connectionSharePerAddress = configuration.ConnectionSharePerAddress;
     settings.eventLoops = configuration.EventLoops;
+    settings.maxFreeMemoryKept = configuration.MaxFreeMemoryKept;
 }
 
 void HTTPServer::Configure(const HTTPServerConfiguration& configuration) {

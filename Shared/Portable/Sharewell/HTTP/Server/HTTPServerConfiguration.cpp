@@ -33,6 +33,7 @@ HTTPServerConfiguration::HTTPServerConfiguration(const Stringy& section)
       MaxHeaderCount(kScope, section, kSubsection, "MaxHeaderCount", 100),
       RequestTimeOut(kScope, section, kSubsection, "RequestTimeOut", 1800),
       MinReceiveRate(kScope, section, kSubsection, "MinReceiveRate", 512),
+      MinSendRate(kScope, section, kSubsection, "MinSendRate", 512),
       ReceiveRateWindow(kScope, section, kSubsection, "ReceiveRateWindow", 60),
       ReceiveRateGrace(kScope, section, kSubsection, "ReceiveRateGrace", 10),
       MaxPlugInThreads(kScope, section, kSubsection, "MaxPlugInThreads", 256),
@@ -44,6 +45,7 @@ HTTPServerConfiguration::HTTPServerConfiguration(const Stringy& section)
       RequestHeadTimeOut(kScope, section, kSubsection, "RequestHeadTimeOut", 20),
       ConnectionSharePerAddress(kScope, section, kSubsection, "ConnectionSharePerAddress", 25),
       EventLoops(kScope, section, kSubsection, "EventLoops", 0),
+      MaxFreeMemoryKept(kScope, section, kSubsection, "MaxFreeMemoryKept", 64u << 20),
       section_(section) {}
 
 HTTPServerConfiguration::~HTTPServerConfiguration() = default;

@@ -54,6 +54,7 @@ public:
     ConfigurationNumber MaxHeaderCount;              // 100
     ConfigurationNumber RequestTimeOut;              // 1800
     ConfigurationNumber MinReceiveRate;              // 512
+    ConfigurationNumber MinSendRate;                 // 512
     ConfigurationNumber ReceiveRateWindow;           // 60
     ConfigurationNumber ReceiveRateGrace;            // 10
     ConfigurationNumber MaxPlugInThreads;            // 256
@@ -62,16 +63,21 @@ public:
     ConfigurationNumber MaxSpooledBodySize;          // 67108864 (64 MiB)
     ConfigurationNumber BodySpoolLimit;              // 1073741824 (1 GiB)
     ConfigurationNumber RefusalLogInterval;          // 60
+    // The least bytes per second a response must be taken at, on average
+    // over the same window after the same grace, not to count as slow at
+    // the connection limit (0: only by the address's share).
     // Seconds a request head may take from its first byte (0: only
-    // ReadTimeOut bounds it); the percent of MaxConnections an address may
-    // hold before, at the limit, it gets a place only in place of its own
-    // (0: no bound).
+    // ReadTimeOut bounds it); the most percent of MaxConnections an
+    // address's fair share of the places is at the limit (0: no shares).
     ConfigurationNumber RequestHeadTimeOut;         // 20
     ConfigurationNumber ConnectionSharePerAddress;  // 25
     // Event loops (threads) serving the connections side by side, in
     // servers that run more than one; 0: one per processor the process may
     // run on.
     ConfigurationNumber EventLoops;  // 0
+    // Bytes of memory the allocator may keep free after a load before the
+    // server gives them back (0: never).
+    ConfigurationNumber MaxFreeMemoryKept;  // 67108864 (64 MiB)
 
 private:
     Stringy section_;

@@ -1,6 +1,7 @@
 #include "Sharewell/HTTP/Server/ReceiveRateMeter.h"
 
 #include <algorithm>
+#include <limits>
 
 void ReceiveRateMeter::Start(Clock::time_point now, Clock::duration window, Clock::duration grace) {
     start_ = now;
@@ -25,6 +26,10 @@ void ReceiveRateMeter::Add(std::uint64_t bytes, Clock::time_point now) {
 
 bool ReceiveRateMeter::TooSlow(Clock::time_point now, std::uint32_t bytesPerSecond) {
     if (bytesPerSecond == 0 || now - start_ < grace_) return false;
+    return Rate(now) < bytesPerSecond;
+}
+
+double ReceiveRateMeter::Rate(Clock::time_point now) {
     Advance(now);
     // The steps held cover from the first of them (or the start) to now.
     const std::int64_t firstStep = std::max<std::int64_t>(0, currentStep_ - static_cast<std::int64_t>(kSteps) + 1);
@@ -32,5 +37,5 @@ bool ReceiveRateMeter::TooSlow(Clock::time_point now, std::uint32_t bytesPerSeco
     std::uint64_t received = 0;
     for (const std::uint64_t bytes : bytes_) received += bytes;
     const double seconds = std::chrono::duration<double>(covered).count();
-    return static_cast<double>(received) < bytesPerSecond * seconds;
+    return seconds > 0 ? static_cast<double>(received) / seconds : std::numeric_limits<double>::infinity();
 }

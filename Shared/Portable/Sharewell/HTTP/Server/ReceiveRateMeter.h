@@ -1,8 +1,9 @@
 #pragma once
-// Judges whether a request body arrives fast enough: the average rate over a
-// window that slides in eight steps must reach the minimum, judged only once
-// a grace time has passed since the body began (or since the server was last
-// not ready to take more). A client that sends in bursts, or stalls for a
+// Judges whether a client keeps pace: a request body arriving, or a
+// response it takes. The average rate over a window that slides in eight
+// steps must reach the minimum, judged only once a grace time has passed
+// since the transfer began (or since the server was last not ready to take
+// or give more). A client that sends or reads in bursts, or stalls for a
 // while on a slow line, passes as long as its average over the window holds;
 // a trickle of a few bytes now and then does not.
 
@@ -21,6 +22,8 @@ public:
     // before a whole window has passed, since the start). False within the
     // grace time and when the rate is 0.
     bool TooSlow(Clock::time_point now, std::uint32_t bytesPerSecond);
+    // The average bytes per second over the window (or since the start).
+    double Rate(Clock::time_point now);
 
 private:
     static constexpr std::size_t kSteps = 8;
