@@ -347,7 +347,9 @@ bool SessionGlobalState::TryLoadStep(WebReportsSession& session, const std::func
         error = DescribeFailureForPeople() + " (the trusted root certificates are those in " +
                 MastheadTrustAnchors::GetDefaultFolder() + ")";
     } catch (const std::exception&) {
-        error = DescribeFailureForPeople();
+        std::string kind;
+        error = DescribeFailureInWords(kind);
+        if (!kind.empty()) LogStream("debug") << "Loading database " << name << " failed in " << kind;
     }
     // The name directly: the write hold is held, and the name look-up of
     // AddDatabaseError would take the lock again.
@@ -441,10 +443,13 @@ void SessionGlobalState::DropInvalidSessions() {
 
 void SessionGlobalState::RecordSessionFailure(WebReportsSession& session, const std::string& what) {
     const std::string name = session.GetDatabaseName();
-    const std::string error = DescribeFailureForPeople();
+    // The list says it in words; a kind that has no sentence is named only
+    // in the log.
+    std::string kind;
+    const std::string error = DescribeFailureInWords(kind);
     // The name directly: a write hold may be held.
     GetErrorList().AddDatabaseError(name, what + error);
-    LogStream("debug") << name << " - " << what << error;
+    LogStream("debug") << name << " - " << what << error << (kind.empty() ? "" : " (" + kind + ")");
 }
 
 void SessionGlobalState::ForgetUnlistedDatabases(const std::vector<RemoteDatabaseEntry>& listed) {
@@ -507,8 +512,15 @@ void SessionGlobalState::WriteSessionCaches() {
         const std::optional<DatabaseLoadState> state = GetLoadState(number);
         if (!state || *state < DatabaseLoadState::Loading || session->IsConnectionInvalid()) continue;
         const std::string name = session->GetDatabaseName();
-        if (!session->WriteCacheIfDue(GetCacheFilePath(name), configuration_.GetCacheWritePeriod(), false, true))
+        try {
+            if (!session->WriteCacheIfDue(GetCacheFilePath(name), configuration_.GetCacheWritePeriod(), false, true))
+                continue;
+        } catch (const std::exception&) {
+            // The database's own failure, listed under its name (and gone
+            // with it); the write is tried again after its period.
+            RecordSessionFailure(*session, "The database's cache file could not be written: ");
             continue;
+        }
         try {
             SetRemoteDatabaseNumber("LastTimeCacheWritten", session->GetLastCacheWrite(), name);
         } catch (...) {
