@@ -62,8 +62,7 @@ void WriteOldActionSiteObject(DatabaseConnection& connection, std::int32_t id, b
                               std::int32_t parent, int contentType, const std::string& name,
                               const std::map<std::string, std::string>& fields,
                               const std::map<std::string, std::string>& blobs) {
-    const std::string bytes =
-        version == 0 ? std::string() : std::string{'\0', '\0', '\0', static_cast<char>(version)};
+    const std::string bytes = version == 0 ? std::string() : std::string{'\0', '\0', '\0', static_cast<char>(version)};
     {
         ODBCStatement statement(connection.GetODBCHandle());
         ODBCParameters parameters(statement);
@@ -115,8 +114,10 @@ void WriteOldActionSiteObject(DatabaseConnection& connection, std::int32_t id, b
 }
 
 void LegacyDeployment158::Write(DatabaseConnection& connection, const std::string& login,
-                               const std::function<void(const std::string&)>& asAdministrator) {
-    const auto execute = [&connection](const std::string& sql) { ExecuteSQLStatement(connection.GetODBCHandle(), sql); };
+                                const std::function<void(const std::string&)>& asAdministrator) {
+    const auto execute = [&connection](const std::string& sql) {
+        ExecuteSQLStatement(connection.GetODBCHandle(), sql);
+    };
     const std::string createRoles =
         "DO $$ BEGIN FOR n IN 0..5 LOOP BEGIN EXECUTE format('CREATE ROLE vnt_approval_level_%s NOLOGIN', n); "
         "EXCEPTION WHEN duplicate_object THEN NULL; END; END LOOP; END $$";
@@ -242,7 +243,9 @@ void LegacyDeployment158::Write(DatabaseConnection& connection, const std::strin
         goneMasthead_ = SiteMasthead(pki_, "http://sites.example/gone", 102);
     }
     WriteOldAdminField(connection, "Masthead", actionSiteMasthead_);
-    WriteOldAdminField(connection, "SiteCertificate", signing_test::ReadText(pki_.Site().certificatePath) + signing_test::ReadText(pki_.Authority().certificatePath));
+    WriteOldAdminField(
+        connection, "SiteCertificate",
+        signing_test::ReadText(pki_.Site().certificatePath) + signing_test::ReadText(pki_.Authority().certificatePath));
     WriteOldAdminField(connection, "Z:minValidCacheSequence", "7");
     WriteOldAdminField(connection, "Z:consoleCacheEpoch", "8");
     WriteOldAdminField(connection, "HistoricalMasterOperators", "old_master");
@@ -265,9 +268,12 @@ void LegacyDeployment158::Write(DatabaseConnection& connection, const std::strin
         {"http://sites.example/gone", {"Gone", goneMasthead_}}};
     std::int32_t id = 11;
     for (const auto& [url, site] : sites) {
-        WriteOldActionSiteObject(connection, id++, false, 1, 10, 7, "Subscribe to Site " + url, {{"SMIME", "subscribe " + site.first}});
-        WriteOldActionSiteObject(connection, id++, false, 1, 10, 7, "Unsubscribe from Site " + url, {{"SMIME", "unsubscribe " + site.first}});
-        WriteOldActionSiteObject(connection, id++, false, 1, 0, 2, site.first + "._pxm", {}, {{"Contents", site.second}});
+        WriteOldActionSiteObject(connection, id++, false, 1, 10, 7, "Subscribe to Site " + url,
+                                 {{"SMIME", "subscribe " + site.first}});
+        WriteOldActionSiteObject(connection, id++, false, 1, 10, 7, "Unsubscribe from Site " + url,
+                                 {{"SMIME", "unsubscribe " + site.first}});
+        WriteOldActionSiteObject(connection, id++, false, 1, 0, 2, site.first + "._pxm", {},
+                                 {{"Contents", site.second}});
     }
     WriteOldActionSiteObject(connection, 40, false, 3, 0, 7, "Restart", {{"Relevance", "true"}, {"Script", "restart"}});
     WriteOldActionSiteObject(connection, 41, false, 1, 1, 7, "Member", {{"IsMultipleActionGroupMember", "Yes"}});
@@ -275,21 +281,24 @@ void LegacyDeployment158::Write(DatabaseConnection& connection, const std::strin
     WriteOldActionSiteObject(connection, 31, false, 0, 30, 5, "Last Heartbeat Time");
     for (const std::int32_t property : {20, 21}) {
         WriteOldActionSiteObject(connection, property, false, 1, 0, 5, "Copied property",
-                  {{"SourceSiteID", "2"},
-                   {"SourceTemplateID", "300"},
-                   {"SourceQuestionID", "1"},
-                   {"IsPropertyOverride", "Yes"}});
+                                 {{"SourceSiteID", "2"},
+                                  {"SourceTemplateID", "300"},
+                                  {"SourceQuestionID", "1"},
+                                  {"IsPropertyOverride", "Yes"}});
     }
     WriteOldActionSiteObject(connection, 22, false, 1, 0, 5, "Own property", {{"Relevance", "names of files"}});
-    WriteOldActionSiteObject(connection, 23, false, 1, 0, 5, "Override without source", {{"IsPropertyOverride", "Yes"}});
+    WriteOldActionSiteObject(connection, 23, false, 1, 0, 5, "Override without source",
+                             {{"IsPropertyOverride", "Yes"}});
     AutoX509Stack siteStore = pki_.Stack({&pki_.Site()});
-    WriteOldActionSiteObject(connection, 50, false, 1, 0, 2, "CertStore.dat", {}, {{"Contents", WriteX509Stack(siteStore.Get())}});
+    WriteOldActionSiteObject(connection, 50, false, 1, 0, 2, "CertStore.dat", {},
+                             {{"Contents", WriteX509Stack(siteStore.Get())}});
     WriteOldActionSiteObject(connection, 51, false, 1, 0, 2, "bob_CertStore.dat", {},
-              {{"Contents", WriteX509Stack(pki_.Stack({&bob_}).Get())}});
+                             {{"Contents", WriteX509Stack(pki_.Stack({&bob_}).Get())}});
     std::int32_t store = 70;
     for (const char* name :
          {"jane_CertStore.dat", "Sales_CustomSite-CertStore.dat", "Nothing_CustomSite-CertStore.dat"}) {
-        WriteOldActionSiteObject(connection, store++, false, 1, 0, 2, name, {}, {{"Contents", WriteX509Stack(pki_.Stack({&jane_}).Get())}});
+        WriteOldActionSiteObject(connection, store++, false, 1, 0, 2, name, {},
+                                 {{"Contents", WriteX509Stack(pki_.Stack({&jane_}).Get())}});
     }
 
     // Computers and their results.
@@ -316,7 +325,8 @@ void LegacyDeployment158::Write(DatabaseConnection& connection, const std::strin
         "1, 1 from ( values ( 20, 11 ), ( 21, 11 ), ( 22, 99 ) ) V ( ID, ComputerID )");
     std::string binColumns;
     std::string binValues;
-    for (const std::string& column : QueryColumn(connection, 
+    for (const std::string& column : QueryColumn(
+             connection,
              "select column_name from information_schema.columns where table_schema = current_schema() and "
              "table_name = 'statistical_bins' and column_name not in ( 'id', 'siteid', 'starttime', 'duration' ) "
              "order by ordinal_position")) {

@@ -12,8 +12,8 @@
 
 #include <exception>
 #include <filesystem>
-#include <stdexcept>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
 #include "Database/Interface/DatabaseConnection.h"
@@ -52,8 +52,9 @@ int main(int argc, char** argv) {
         ExecuteSQLStatement(connection.GetODBCHandle(), "CREATE EXTENSION IF NOT EXISTS citext");
         CommandLinePKI pki("Legacy deployment", kLegacyActionSiteURL);
         LegacyDeployment158 deployment(pki);
-        deployment.Write(connection, settings.UID,
-                         [&connection](const std::string& sql) { ExecuteSQLStatement(connection.GetODBCHandle(), sql); });
+        deployment.Write(connection, settings.UID, [&connection](const std::string& sql) {
+            ExecuteSQLStatement(connection.GetODBCHandle(), sql);
+        });
         std::filesystem::copy_file(pki.Root().certificatePath, argv[2],
                                    std::filesystem::copy_options::overwrite_existing);
         return 0;
