@@ -185,6 +185,12 @@ class Deployment:
         """Starts the server on the port given (0: one the system picks; the
         WSDL then names port 0). Without debug_log the debug log is switched
         off (a benchmark's requests would write gigabytes of it)."""
+        self.install(port, debug_log)
+        return self.launch()
+
+    def install(self, port=0, debug_log=True):
+        """What start() sets up before the server runs: the reporting
+        database, the static files, the settings and the password file."""
         self.run([self.tool("WebReports", "Data", "Db", "Setup", "vntreportingdbsetup"), "--database", self.database,
                   "--create-database"])
         www = os.path.join(self.root, "www")
@@ -216,17 +222,31 @@ class Deployment:
         self.environment["PGPASSFILE"] = passfile
         self.registry(database, "Password", "")
         self.registry(installer, "Hostname", "127.0.0.1")
+
+    def launch(self):
+        """Starts the installed server and waits until it serves."""
         serving = r"HTTPServer: Run(?! Complete)"
+        listening = r"Listening on port (\d+)"
         runs = len(log_matches(self.status_log, serving))
-        self.process, port = start_service([self.tool("WebReports", "Server", "VNTWebReportsServer"), "-d"],
-                                           self.environment, log=self.status_log, pattern=r"Listening on port (\d+)")
-        # The set-up code comes after the port is bound, just before the
-        # server takes its first request.
+        ports = len(log_matches(self.status_log, listening))
+        self.process, _ = start_service([self.tool("WebReports", "Server", "VNTWebReportsServer"), "-d"],
+                                        self.environment, log=self.status_log)
+        # This run's port (a restarted server's log holds the earlier ones
+        # too); the set-up code comes after the port is bound, just before
+        # the server takes its first request.
+        port = wait_for_log(self.status_log, listening, "the web-reports server to listen", process=self.process,
+                            count=ports + 1)
         wait_for_log(self.status_log, serving, "the web-reports server to serve", process=self.process,
                      count=runs + 1)
         self.port = int(port)
         self.url = "http://127.0.0.1:%d/" % self.port
         return self
+
+    def restart(self):
+        """Stops the server as a service is stopped (SIGTERM) and starts it
+        again over the same installation and databases."""
+        stop_process(self.process)
+        return self.launch()
 
     def setup_code(self):
         """The first administrator's set-up code, from the status log."""
