@@ -42,8 +42,9 @@ SWITCHED_OFF = "The database 'Main' was switched off by the web-reports server: 
 
 
 def boxes(page, kind):
-    """The texts of a page's boxes of a kind ("wr_warningbox", "wr_errorbox")."""
-    return [html.unescape(re.sub(r"<[^>]*>", "", text)).strip()
+    """The texts of a page's boxes of a kind ("wr_warningbox", "wr_errorbox"),
+    its entities read (the pages write a space after a space as &nbsp;)."""
+    return [html.unescape(re.sub(r"<[^>]*>", "", text)).replace("\xa0", " ").strip()
             for text in re.findall(r'<div class="%s">(.*?)</div>' % kind, page, re.S)]
 
 
