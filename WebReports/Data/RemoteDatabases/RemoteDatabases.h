@@ -68,8 +68,6 @@ void DeleteRemoteDatabaseValue(const std::string& valueName, const std::string& 
 // page, or the vntreg command that does it from a shell). "" for a
 // database that is on.
 std::string DescribeDisabledDatabase(const RemoteDatabaseEntry& entry);
-// The shell command that switches the database on: vntreg set "HKLM\...\<name>" Disable REG_SZ 0.
-std::string EnableDatabaseCommand(const std::string& databaseName);
 // The shell command that sets up a listed database that holds no
 // deployment yet, on this server: the installation's VNTAdmin install with
 // the entry's data source (or driver and server), database and login, and

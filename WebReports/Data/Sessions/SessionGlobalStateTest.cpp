@@ -496,7 +496,7 @@ TEST_F(SessionGlobalStateTest, ASwitchedOffDatabaseKeepsWhyUntilItConnectsAgain)
     EXPECT_NE(reread.disabledReason.find("password authentication failed"), std::string::npos) << reread.disabledReason;
     const std::string notice = DescribeDisabledDatabase(reread);
     EXPECT_EQ(notice.find("The database 'Lost' was switched off by the web-reports server: on "), 0U) << notice;
-    EXPECT_NE(notice.find(EnableDatabaseCommand("Lost")), std::string::npos) << notice;
+    EXPECT_NE(notice.find("RemoteDatabases\\Lost\" Disable REG_SZ 0"), std::string::npos) << notice;
 
     // Switched on by hand with the password still wrong: four more failures
     // leave it on, the fifth switches it off again.
