@@ -32,6 +32,7 @@ TEST_HELPERS = {
     "registration_list_crash_writer",
     "rootserver_results_testserver",
     "vnttestmasthead",
+    "vntlegacydeployment",
     "vntpostload",
     "vnt_schema_template",
     "xml_tree_parser_fuzz",

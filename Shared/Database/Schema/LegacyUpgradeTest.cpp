@@ -21,13 +21,12 @@
 #include "Database/Queries/Sites/SiteWrites.h"
 #include "Database/Schema/DatabaseUpgrade.h"
 #include "Database/Schema/DatabaseUpgradeInternal.h"
+#include "Database/Schema/LegacyDeployment.h"
 #include "Database/Schema/LegacyUpgrades.h"
 #include "Database/Schema/LegacyUpgradesInternal.h"
-#include "Database/Schema/SchemaScripts.h"
 #include "Database/Schema/SchemaTestSupport.h"
 #include "Database/Schema/SchemaWriter.h"
 #include "Sharewell/OpenSSL/Certificates.h"
-#include "Sharewell/Signing/CertificateSetEncoding.h"
 #include "Sharewell/Signing/SigningTestSupport.h"
 #include "Sharewell/TestSupport/BuildPath.h"
 #include "Sharewell/TestSupport/CommandLinePKI.h"
@@ -35,24 +34,6 @@
 #include "Sharewell/Trust/MastheadItem.h"
 
 namespace {
-
-using signing_test::ReadText;
-
-const char kActionSiteURL[] = "http://server:52311/cgi-bin/vngather.exe/actionsite";
-
-// A masthead document of a site, signed by the deployment's site certificate.
-std::string SiteMasthead(CommandLinePKI& pki, const std::string& gatherURL, std::uint32_t uniqueID,
-                         const std::vector<std::string>& operators = {}) {
-    std::string document =
-        "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"masthead-part\"\r\n"
-        "X-Patchel-Site-Masthead-Version: 2\r\nX-Patchel-Site-Name: site\r\nX-Patchel-Site-Gather-URL: " +
-        gatherURL + "\r\n" + (uniqueID ? "X-Patchel-Site-Unique-Site-ID: " + std::to_string(uniqueID) + "\r\n" : "") +
-        "\r\n\r\n--masthead-part\r\nContent-ID: Operator-List\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\n"
-        "version=2\r\n";
-    for (const std::string& line : operators) document += line + "\r\n";
-    document += "\r\n--masthead-part\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\n\r\n--masthead-part--\r\n";
-    return pki.Sign(document, pki.Site(), {&pki.Authority()}, "sha256");
-}
 
 std::uint32_t SiteIDOf(const std::string& masthead) {
     MastheadItem item;
@@ -122,336 +103,16 @@ protected:
         return UpgradeDatabase(settings, *connection_, status_);
     }
 
-    // Inserts an action-site object of the old object tables, its version the
-    // latest, with text fields and blob fields.
+    // Inserts an action-site object of the old object tables.
     void OldObject(std::int32_t id, bool isPatchel, std::uint32_t version, std::int32_t parent, int contentType,
-                   const std::string& name, const std::map<std::string, std::string>& fields = {},
-                   const std::map<std::string, std::string>& blobs = {}) {
-        const std::string bytes =
-            version == 0 ? std::string() : std::string{'\0', '\0', '\0', static_cast<char>(version)};
-        {
-            ODBCStatement statement(connection_->GetODBCHandle());
-            ODBCParameters parameters(statement);
-            parameters.Integer(id);
-            parameters.SmallInteger(static_cast<std::int16_t>(isPatchel ? 1 : 0));
-            parameters.Bytes(std::string_view(bytes));
-            parameters.Integer(parent);
-            parameters.SmallInteger(static_cast<std::int16_t>(contentType));
-            parameters.Text(name);
-            statement.ExecuteDirect(
-                "insert into PROPERTIES ( Sitename, ID, IsPatchel, Version, ParentID, CreationTime, UserName, "
-                "ContentType, Name ) values ( 'ActionSite', ?, ?, ?, ?, '2004-05-06 07:08:09', 'ann', ?, ? )");
-        }
-        {
-            ODBCStatement statement(connection_->GetODBCHandle());
-            ODBCParameters parameters(statement);
-            parameters.Integer(id);
-            parameters.SmallInteger(static_cast<std::int16_t>(isPatchel ? 1 : 0));
-            parameters.Bytes(std::string_view(bytes));
-            parameters.Bytes(std::string_view(bytes));
-            statement.ExecuteDirect(
-                "insert into VERSIONS ( Sitename, ID, IsPatchel, LatestVersion, FirstVersion ) values ( 'ActionSite', "
-                "?, ?, ?, ? )");
-        }
-        for (const auto& [field, value] : fields) {
-            ODBCStatement statement(connection_->GetODBCHandle());
-            ODBCParameters parameters(statement);
-            parameters.Integer(id);
-            parameters.SmallInteger(static_cast<std::int16_t>(isPatchel ? 1 : 0));
-            parameters.Bytes(std::string_view(bytes));
-            parameters.Text(field);
-            parameters.LongText(value);
-            statement.ExecuteDirect(
-                "insert into TEXTFIELDS ( Sitename, ID, IsPatchel, Version, FieldName, FieldNumber, FieldContents ) "
-                "values ( 'ActionSite', ?, ?, ?, ?, 0, ? )");
-        }
-        for (const auto& [field, value] : blobs) {
-            ODBCStatement statement(connection_->GetODBCHandle());
-            ODBCParameters parameters(statement);
-            parameters.Integer(id);
-            parameters.SmallInteger(static_cast<std::int16_t>(isPatchel ? 1 : 0));
-            parameters.Bytes(std::string_view(bytes));
-            parameters.Text(field);
-            parameters.Bytes(std::string_view(value));
-            statement.ExecuteDirect(
-                "insert into BLOBFIELDS ( Sitename, ID, IsPatchel, Version, FieldName, FieldNumber, FieldContents ) "
-                "values ( 'ActionSite', ?, ?, ?, ?, 0, ? )");
-        }
+                   const std::string& name, const std::map<std::string, std::string>& fields = {}) {
+        WriteOldActionSiteObject(*connection_, id, isPatchel, version, parent, contentType, name, fields);
     }
 
-    void SetField(const std::string& name, const std::string& value) {
-        ODBCStatement statement(connection_->GetODBCHandle());
-        ODBCParameters parameters(statement);
-        parameters.Text(name);
-        parameters.LongText(value);
-        statement.ExecuteDirect("insert into ADMINFIELDS ( FieldName, FieldContents ) values ( ?, ? )");
-    }
-
-    // The statistics tables of 1.58 from today's, keyed by the old object ID.
-    std::string OldStatisticsTable(const char* table) {
-        std::string text = GetSchemaDefinitions().at(std::string(table) == "STATISTICAL_SAMPLES" ? "statistical_samples"
-                                                                                                 : "statistical_bins");
-        text = text.substr(0, text.find("\n---"));
-        std::string kept;
-        std::size_t at = 0;
-        while (at < text.size()) {
-            const std::size_t end = text.find('\n', at);
-            const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
-            at = end == std::string::npos ? text.size() : end + 1;
-            bool drop = false;
-            for (const char* column : {"AnalysisID", "PropertyID", "ReportNumber", "Sequence", "OriginServerID",
-                                       "OriginSequence", "CONSTRAINT"}) {
-                if (line.find(std::string("    ") + column + " ") == 0) drop = true;
-            }
-            if (!drop) kept += line;
-        }
-        const std::size_t open = kept.find('(');
-        kept.insert(open + 1, "\n    ID integer NOT NULL,");
-        const std::size_t close = kept.rfind(',');
-        kept.erase(close, 1);
-        return kept;
-    }
-
-    // A deployment of version 1.58.
+    // A deployment of version 1.58 in the role's database.
     void Build158() {
-        const std::string createRoles =
-            "DO $$ BEGIN FOR n IN 0..5 LOOP BEGIN EXECUTE format('CREATE ROLE vnt_approval_level_%s NOLOGIN', n); "
-            "EXCEPTION WHEN duplicate_object THEN NULL; END; END LOOP; END $$";
-        role_->ExecuteAsAdministrator(createRoles);
-        role_->ExecuteAsAdministrator("GRANT vnt_approval_level_2 TO " + role_->GetName());
-        role_->ExecuteAsAdministrator("ALTER ROLE " + role_->GetName() + " CREATEROLE");
-        for (const char* sql : {
-                 "CREATE TABLE USERINFO ( Username citext NOT NULL, UserCreationTime timestamp(3) NOT NULL, "
-                 "LastLoginTime timestamp(3) NOT NULL, UserID integer GENERATED BY DEFAULT AS IDENTITY, "
-                 "UnmanagedAssetPrivilege smallint NULL, AuthorizationLevel integer NOT NULL, Comments text NULL, "
-                 "CONSTRAINT userinfo_old PRIMARY KEY ( UserID ) )",
-                 "CREATE TABLE SITEVERSIONS ( Sitename citext, Version bytea )",
-                 "CREATE TABLE CHECKOUT ( Sitename citext, ID integer )",
-                 "CREATE TABLE APPROVAL ( Sitename citext, ID integer, Level integer )",
-                 "CREATE TABLE APPROVAL_VERSIONS ( Sitename citext, ID integer, Version bytea )",
-                 "CREATE TABLE DBINFO ( Version varchar(64) NOT NULL, ServerID smallint )",
-                 "CREATE TABLE SITENAMEMAP ( SiteID integer NOT NULL, SiteURL text NOT NULL, Sitename citext NOT "
-                 "NULL, UndecoratedSitename citext NOT NULL, IsDeleted smallint NOT NULL DEFAULT 0, CONSTRAINT "
-                 "sitenamemap_old PRIMARY KEY ( SiteID ) )",
-                 "CREATE TABLE PROPERTIES ( Sitename citext NOT NULL, ID integer NOT NULL, IsPatchel smallint NOT "
-                 "NULL, Version bytea NOT NULL, ParentID integer NOT NULL, CreationTime timestamp(3) NOT NULL, "
-                 "UserName citext NOT NULL, ContentType smallint NOT NULL, Name varchar(255) NULL, Sequence bigint "
-                 "NOT NULL DEFAULT 0 )",
-                 "CREATE TABLE TEXTFIELDS ( Sitename citext NOT NULL, ID integer NOT NULL, IsPatchel smallint NOT "
-                 "NULL, Version bytea NOT NULL, FieldName citext NOT NULL, FieldNumber integer NOT NULL, "
-                 "FieldContents text NULL, Sequence bigint NOT NULL DEFAULT 0 )",
-                 "CREATE TABLE BLOBFIELDS ( Sitename citext NOT NULL, ID integer NOT NULL, IsPatchel smallint NOT "
-                 "NULL, Version bytea NOT NULL, FieldName citext NOT NULL, FieldNumber integer NOT NULL, "
-                 "FieldContents bytea NULL )",
-                 "CREATE TABLE VERSIONS ( Sitename citext NOT NULL, ID integer NOT NULL, IsPatchel smallint NOT "
-                 "NULL, LatestVersion bytea NOT NULL, FirstVersion bytea NULL )",
-                 "CREATE TABLE COMPUTERS ( ComputerID integer NOT NULL PRIMARY KEY, IsDeleted smallint NOT NULL "
-                 "DEFAULT 0, LastReportTime timestamp(3) NOT NULL, IsRelay smallint NOT NULL DEFAULT 0, "
-                 "LastReportSequenceNumber integer NULL )",
-                 "CREATE TABLE PATCHELRESULTS ( SiteID integer NOT NULL, ID integer NOT NULL, ComputerID integer NOT "
-                 "NULL, IsRelevant smallint NOT NULL, FirstBecameRelevant timestamp(3), LastBecameRelevant "
-                 "timestamp(3), LastBecameNonRelevant timestamp(3), Sequence bigint NOT NULL DEFAULT 0 )",
-                 "CREATE TABLE QUESTIONRESULTS ( ID integer NOT NULL, ComputerID integer NOT NULL, IsFailure "
-                 "smallint NOT NULL, IsPlural smallint NOT NULL, ResultsCount integer NOT NULL, ResultsText text "
-                 "NULL, Sequence bigint NOT NULL DEFAULT 0 )",
-                 "CREATE TABLE LONGQUESTIONRESULTS ( ID integer NOT NULL, ComputerID integer NOT NULL, ResultsText "
-                 "text NOT NULL )",
-                 "CREATE TABLE ACTIONRESULTS ( ComputerID integer NOT NULL, ActionID integer NOT NULL, StartTime "
-                 "timestamp(3), EndTime timestamp(3), TryCount smallint NOT NULL, RetryCount smallint NOT NULL, "
-                 "LineNumber smallint NOT NULL, State smallint NOT NULL, Sequence bigint NOT NULL DEFAULT 0 )",
-                 "CREATE TABLE ACTION_COMMENTS ( ActionID integer NOT NULL, CommentTime timestamp(3) NOT NULL, "
-                 "Username citext NOT NULL, Comment text NOT NULL, IsDeleted smallint NOT NULL DEFAULT 0, Sequence "
-                 "bigint NOT NULL DEFAULT 0, RowID integer GENERATED BY DEFAULT AS IDENTITY, CONSTRAINT "
-                 "pk_action_comments PRIMARY KEY ( ActionID, RowID ) )",
-                 "CREATE TABLE COMPUTER_COMMENTS ( ComputerID integer NOT NULL, CommentTime timestamp(3) NOT NULL, "
-                 "Username citext NOT NULL, Comment text NOT NULL, IsDeleted smallint NOT NULL DEFAULT 0, Sequence "
-                 "bigint NOT NULL DEFAULT 0, RowID integer GENERATED BY DEFAULT AS IDENTITY, CONSTRAINT "
-                 "pk_computer_comments PRIMARY KEY ( ComputerID, RowID ) )",
-                 "CREATE TABLE PATCHEL_COMMENTS ( SiteID integer NOT NULL, ID integer NOT NULL, CommentTime "
-                 "timestamp(3) NOT NULL, Username citext NOT NULL, Comment text NOT NULL, IsDeleted smallint NOT NULL "
-                 "DEFAULT 0, Sequence bigint NOT NULL DEFAULT 0, RowID integer GENERATED BY DEFAULT AS IDENTITY, "
-                 "CONSTRAINT pk_patchel_comments PRIMARY KEY ( SiteID, ID, RowID ) )",
-                 "CREATE TABLE PATCHEL_VISIBILITY ( SiteID integer NOT NULL, PatchelID integer NOT NULL, IsVisible "
-                 "smallint NOT NULL, Sequence bigint NOT NULL DEFAULT 0 )",
-                 "CREATE TABLE USER_PATCHEL_VISIBILITY ( Username citext NOT NULL, SiteID integer NOT NULL, "
-                 "PatchelID integer NOT NULL, IsVisible smallint NOT NULL, Sequence bigint NOT NULL DEFAULT 0 )",
-                 "CREATE TABLE UNMANAGEDASSET_SOURCES ( SourceID integer GENERATED BY DEFAULT AS IDENTITY PRIMARY "
-                 "KEY, SourceName citext NOT NULL, StartTime timestamp(3), StopTime timestamp(3), Sequence bigint "
-                 "NOT NULL DEFAULT 0 )",
-                 "CREATE TABLE UNMANAGEDASSET_ASSETS ( AssetID integer GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, "
-                 "SourceID integer NOT NULL REFERENCES UNMANAGEDASSET_SOURCES, ClientInstalled smallint NOT NULL, "
-                 "CreationTime timestamp(3), Sequence bigint NOT NULL DEFAULT 0 )",
-                 "CREATE TABLE UNMANAGEDASSET_FIELDS_TYPES ( FieldID integer GENERATED BY DEFAULT AS IDENTITY "
-                 "PRIMARY KEY, FieldName citext NOT NULL, Sequence bigint NOT NULL DEFAULT 0 )",
-                 "CREATE TABLE UNMANAGEDASSET_KEY_FIELDS_TYPES ( FieldID integer NOT NULL, FieldName citext NOT "
-                 "NULL )",
-                 "CREATE TABLE UNMANAGEDASSET_FIELDS ( AssetID integer NOT NULL REFERENCES UNMANAGEDASSET_ASSETS, "
-                 "FieldID integer NOT NULL, FieldContents text NOT NULL, ImportedFieldsIdentity integer, Sequence "
-                 "bigint NOT NULL DEFAULT 0 )",
-                 "CREATE TABLE UNMANAGEDASSET_KEY_FIELDS ( AssetID integer NOT NULL, FieldID integer NOT NULL, "
-                 "FieldContents text NOT NULL )",
-                 "CREATE TABLE ACTIONPRESETS ( PresetIdentity integer GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, "
-                 "UserName citext NOT NULL, IsPrivate smallint NOT NULL, PresetName citext NOT NULL, PresetData text "
-                 "NOT NULL )",
-                 "CREATE TABLE ADMINFIELDS ( FieldName citext NOT NULL, FieldContents text )",
-                 "CREATE TABLE CUSTOM_SITES ( Sitename citext NOT NULL PRIMARY KEY, CreatorUserID integer NOT NULL, "
-                 "CreationDate timestamp(3) NOT NULL, IsGloballyReadable smallint NOT NULL, SiteDescription text NOT "
-                 "NULL )",
-                 "CREATE TABLE CUSTOM_SITE_READERS ( Sitename citext NOT NULL, UserID integer NOT NULL )",
-                 "CREATE TABLE CUSTOM_SITE_WRITERS ( Sitename citext NOT NULL, UserID integer NOT NULL, IsOwner "
-                 "smallint NOT NULL, AuthorizingMasterOperatorID integer, AuthorizingOwnerID integer, Certificate "
-                 "text NOT NULL, SupportingCerts text, CONSTRAINT pk_customSiteWriters PRIMARY KEY ( Sitename, "
-                 "UserID, IsOwner ) )",
-                 "CREATE TABLE ACTIONS ( ActionID integer NOT NULL PRIMARY KEY, IsDeleted smallint NOT NULL DEFAULT "
-                 "0 )",
-                 "CREATE TABLE COMPUTER_ADMINISTRATORS ( ComputerID integer NOT NULL, UserID integer NOT NULL, "
-                 "CONSTRAINT pk_computerAdministrators PRIMARY KEY ( UserID, ComputerID ) )",
-                 "CREATE FUNCTION fetch_questionresultsAdmin() RETURNS integer LANGUAGE sql AS 'select 1'",
-                 "CREATE FUNCTION fetch_questionresultsMaster() RETURNS integer LANGUAGE sql AS 'select 2'",
-             }) {
-            Execute(sql);
-        }
-        Execute(OldStatisticsTable("STATISTICAL_SAMPLES"));
-        Execute(OldStatisticsTable("STATISTICAL_BINS"));
-        for (int level = 0; level <= 5; ++level) {
-            Execute("CREATE VIEW APPROVAL_VIEW" + std::to_string(level) +
-                    " AS SELECT * FROM APPROVAL WHERE Level = " + std::to_string(level));
-        }
-
-        // The deployment: its server, operators, sites and their mastheads.
-        Execute("insert into DBINFO values ( 'Viravoziri 1.58', 3 )");
-        Execute(
-            "insert into USERINFO ( Username, UserCreationTime, LastLoginTime, UserID, UnmanagedAssetPrivilege, "
-            "AuthorizationLevel, Comments ) values ( 'ann', '2004-01-01', '2004-02-01', 1, NULL, 1001, 'master' ), "
-            "( 'bob', '2004-01-02', '2004-02-02', 2, 0, 10, NULL ), ( 'carl', '2004-01-03', '2004-02-03', 3, NULL, "
-            "10, NULL ), ( 'jane', '2004-01-04', '2004-02-04', 4, 1, 10, NULL )");
-        // Made once, so that a second deployment of the test is the same.
-        if (!bob_.certificate) {
-            bob_ = pki_.MakeOperator("Bob", "Operator", 7, "bob");
-            jane_ = pki_.MakeOperator("Jane", "Operator", 8, "jane");
-        }
-        if (actionSiteMasthead_.empty()) {
-            actionSiteMasthead_ = SiteMasthead(pki_, kActionSiteURL, 0,
-                                               {":seq=1:cn=Ann:type=Administrator:dbname=ann:actions=Enable:dbis=true:",
-                                                ":seq=7:cn=Bob:type=Operator:dbname=bob:actions=Enable:dbis=true:",
-                                                ":seq=8:cn=Jane:type=Operator:dbname=jane:actions=Enable:dbis=true:"});
-            updatesMasthead_ = SiteMasthead(pki_, "http://sites.example/updates", 101);
-            goneMasthead_ = SiteMasthead(pki_, "http://sites.example/gone", 102);
-        }
-        SetField("Masthead", actionSiteMasthead_);
-        SetField("SiteCertificate", ReadText(pki_.Site().certificatePath) + ReadText(pki_.Authority().certificatePath));
-        SetField("Z:minValidCacheSequence", "7");
-        SetField("Z:consoleCacheEpoch", "8");
-        SetField("HistoricalMasterOperators", "old_master");
-        SetField("HistoricalNMOs", "carl|old_op");
-        Execute(std::string("insert into SITENAMEMAP values ( 1, '") + kActionSiteURL +
-                "', 'ActionSite', 'ActionSite', 0 ), ( 2, 'http://sites.example/updates', 'Updates', 'Updates', 0 ), "
-                "( 3, 'http://sites.example/gone', 'Gone', 'Gone', 1 ), ( 4, 'http://sites.example/lonely', "
-                "'Lonely', 'Lonely', 0 )");
-
-        // The action site: its root, the trash, a folder with the sites'
-        // subscriptions and a Patchel, the mastheads, actions, analyses and
-        // properties, and the certificate stores.
-        OldObject(0, false, 1, 0, 0, "ActionSite", {{"Name", "ActionSite"}});
-        OldObject(1, false, 1, 0, 3, "Trash");
-        OldObject(10, false, 1, 0, 0, "Subscriptions folder");
-        OldObject(60, true, 2, 10, 0, "A Patchel", {{"Relevance", "true"}});
-        const std::map<std::string, std::pair<std::string, std::string>> sites = {
-            {kActionSiteURL, {"ActionSite", actionSiteMasthead_}},
-            {"http://sites.example/updates", {"Updates", updatesMasthead_}},
-            {"http://sites.example/gone", {"Gone", goneMasthead_}}};
-        std::int32_t id = 11;
-        for (const auto& [url, site] : sites) {
-            OldObject(id++, false, 1, 10, 7, "Subscribe to Site " + url, {{"SMIME", "subscribe " + site.first}});
-            OldObject(id++, false, 1, 10, 7, "Unsubscribe from Site " + url, {{"SMIME", "unsubscribe " + site.first}});
-            OldObject(id++, false, 1, 0, 2, site.first + "._pxm", {}, {{"Contents", site.second}});
-        }
-        OldObject(40, false, 3, 0, 7, "Restart", {{"Relevance", "true"}, {"Script", "restart"}});
-        OldObject(41, false, 1, 1, 7, "Member", {{"IsMultipleActionGroupMember", "Yes"}});
-        OldObject(30, false, 0, 0, 6, "Heartbeat Analysis");
-        OldObject(31, false, 0, 30, 5, "Last Heartbeat Time");
-        for (const std::int32_t property : {20, 21}) {
-            OldObject(property, false, 1, 0, 5, "Copied property",
-                      {{"SourceSiteID", "2"},
-                       {"SourceTemplateID", "300"},
-                       {"SourceQuestionID", "1"},
-                       {"IsPropertyOverride", "Yes"}});
-        }
-        OldObject(22, false, 1, 0, 5, "Own property", {{"Relevance", "names of files"}});
-        OldObject(23, false, 1, 0, 5, "Override without source", {{"IsPropertyOverride", "Yes"}});
-        AutoX509Stack siteStore = pki_.Stack({&pki_.Site()});
-        OldObject(50, false, 1, 0, 2, "CertStore.dat", {}, {{"Contents", WriteX509Stack(siteStore.Get())}});
-        OldObject(51, false, 1, 0, 2, "bob_CertStore.dat", {},
-                  {{"Contents", WriteX509Stack(pki_.Stack({&bob_}).Get())}});
-        std::int32_t store = 70;
-        for (const char* name :
-             {"jane_CertStore.dat", "Sales_CustomSite-CertStore.dat", "Nothing_CustomSite-CertStore.dat"}) {
-            OldObject(store++, false, 1, 0, 2, name, {}, {{"Contents", WriteX509Stack(pki_.Stack({&jane_}).Get())}});
-        }
-
-        // Computers and their results.
-        Execute(
-            "insert into COMPUTERS ( ComputerID, LastReportTime, LastReportSequenceNumber ) values ( 11, "
-            "'2004-03-01', 5 ), ( 12, '2004-03-02', NULL ), ( 13, '2004-03-03', -2147483647 )");
-        Execute(
-            "insert into PATCHELRESULTS ( SiteID, ID, ComputerID, IsRelevant ) values ( 2, 5, 11, 1 ), ( 4, 5, "
-            "11, 1 ), ( 2, 5, 99, 1 )");
-        Execute(
-            "insert into ACTIONRESULTS ( ComputerID, ActionID, TryCount, RetryCount, LineNumber, State ) values "
-            "( 11, 40, 1, 0, 2, 3 ), ( 99, 40, 1, 0, 2, 3 )");
-        Execute(
-            "insert into QUESTIONRESULTS ( ID, ComputerID, IsFailure, IsPlural, ResultsCount, ResultsText ) "
-            "values ( 20, 11, 0, 0, 1, 'copied' ), ( 21, 11, 0, 0, 1, 'duplicate' ), ( 22, 12, 0, 1, 2, "
-            "repeat('a', 7936) ), ( 22, 11, 0, 1, 2, repeat('b', 7937) ), ( 22, 13, 0, 1, 2, NULL ), ( 20, 99, "
-            "0, 0, 1, 'nobody' ), ( 23, 11, 0, 0, 1, 'override' )");
-        Execute("insert into LONGQUESTIONRESULTS values ( 22, 13, 'the old long text' )");
-        Execute(
-            "insert into STATISTICAL_SAMPLES ( ID, SiteID, ComputerID, Time, Success, SumV_1, SumV_X, SumV_X2, "
-            "SumV_X3, SumV_X4, SumV_XIsNonZero, SumV_LnAbsX, SumV_Ln2AbsX, SumV_Ln3AbsX, SumV_Ln4AbsX, MinV_X, "
-            "MaxV_X, Min_5min_SumV_X, Max_5min_SumV_X, Min_1hr_SumV_X, Max_1hr_SumV_X, Min_1day_SumV_X, "
-            "Max_1day_SumV_X ) select ID, 1, ComputerID, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, "
-            "1, 1 from ( values ( 20, 11 ), ( 21, 11 ), ( 22, 99 ) ) V ( ID, ComputerID )");
-        std::string binColumns;
-        std::string binValues;
-        for (const std::string& column : QueryColumn(
-                 "select column_name from information_schema.columns where table_schema = current_schema() and "
-                 "table_name = 'statistical_bins' and column_name not in ( 'id', 'siteid', 'starttime', 'duration' ) "
-                 "order by ordinal_position")) {
-            binColumns += ", " + column;
-            binValues += ", 1";
-        }
-        Execute("insert into STATISTICAL_BINS ( ID, SiteID, StartTime, Duration" + binColumns +
-                " ) values ( 20, 1, "
-                "3600.0, 1000000.0" +
-                binValues + " ), ( 22, 1, 5.0, 10.0" + binValues + " )");
-
-        // Comments, visibility, unmanaged assets, presets and custom sites.
-        Execute(
-            "insert into ACTION_COMMENTS ( ActionID, CommentTime, Username, Comment, RowID ) values ( 40, "
-            "'2004-04-01', 'ann', 'works', 7 )");
-        Execute(
-            "insert into PATCHEL_COMMENTS ( SiteID, ID, CommentTime, Username, Comment, RowID ) values ( 2, 5, "
-            "'2004-04-02', 'bob', 'patch it', 3 )");
-        Execute("insert into PATCHEL_VISIBILITY values ( 2, 5, 1 )");
-        Execute("insert into USER_PATCHEL_VISIBILITY values ( 'bob', 2, 5, 0 )");
-        Execute("insert into UNMANAGEDASSET_SOURCES ( SourceID, SourceName ) values ( 1, 'scan' )");
-        Execute("insert into UNMANAGEDASSET_ASSETS ( AssetID, SourceID, ClientInstalled ) values ( 1, 1, 0 )");
-        Execute(
-            "insert into UNMANAGEDASSET_FIELDS_TYPES ( FieldID, FieldName ) values ( 1, 'Keywords' ), ( 2, "
-            "'Notes' ), ( 3, 'Owner' ), ( 4, 'Location' )");
-        Execute("insert into UNMANAGEDASSET_KEY_FIELDS_TYPES values ( 3, 'Owner' )");
-        Execute(
-            "insert into UNMANAGEDASSET_FIELDS ( AssetID, FieldID, FieldContents, Sequence ) values ( 1, 3, 'old "
-            "owner', 1 ), ( 1, 2, 'first note', 1 ), ( 1, 2, 'last note', 5 ), ( 1, 4, 'basement', 2 )");
-        Execute("insert into UNMANAGEDASSET_KEY_FIELDS values ( 1, 3, 'key owner' )");
-        Execute(
-            "insert into ACTIONPRESETS ( PresetIdentity, UserName, IsPrivate, PresetName, PresetData ) values ( "
-            "4, 'ann', 0, 'Deploy', 'preset data' )");
-        Execute("insert into CUSTOM_SITES values ( 'Sales', 1, '2004-05-01', 0, 'the sales team' )");
-        Execute("insert into CUSTOM_SITE_READERS values ( 'Sales', 2 )");
-        Execute("insert into CUSTOM_SITE_WRITERS values ( 'Sales', 4, 1, 1, NULL, 'certificate', NULL )");
-        Execute("insert into ACTIONS values ( 40, 0 ), ( 41, 0 )");
-        Execute("insert into COMPUTER_ADMINISTRATORS values ( 11, 2 )");
+        deployment_.Write(*connection_, role_->GetName(),
+                          [this](const std::string& sql) { role_->ExecuteAsAdministrator(sql); });
     }
 
     // The results of a check of every moved row, as text, so that two runs
@@ -463,11 +124,7 @@ protected:
     }
 
     CommandLinePKI pki_;
-    CommandLinePKI::Identity bob_;
-    CommandLinePKI::Identity jane_;
-    std::string actionSiteMasthead_;
-    std::string updatesMasthead_;
-    std::string goneMasthead_;
+    LegacyDeployment158 deployment_{pki_};
     bool registered_ = false;
 };
 
@@ -530,22 +187,23 @@ TEST_F(LegacyUpgradeTest, From158EveryRowReachesItsPlace) {
     };
     EXPECT_EQ(Rows("select SiteID || ' ' || Sitename || ' ' || OldSiteID || ' ' || SubscribeSMIME || '|' || "
                    "UnsubscribeSMIME from SITENAMEMAP order by OldSiteID"),
-              siteID(actionSiteMasthead_) + " ActionSite 1 subscribe ActionSite|\n" + siteID(updatesMasthead_) +
-                  " Updates__0 2 subscribe Updates|\n" + siteID(goneMasthead_) + " Gone__0 3 unsubscribe Gone|\n");
-    EXPECT_EQ(QueryText("select Masthead from SITENAMEMAP where OldSiteID = 2"), updatesMasthead_);
+              siteID(deployment_.ActionSiteMasthead()) + " ActionSite 1 subscribe ActionSite|\n" +
+                  siteID(deployment_.UpdatesMasthead()) + " Updates__0 2 subscribe Updates|\n" +
+                  siteID(deployment_.GoneMasthead()) + " Gone__0 3 unsubscribe Gone|\n");
+    EXPECT_EQ(QueryText("select Masthead from SITENAMEMAP where OldSiteID = 2"), deployment_.UpdatesMasthead());
 
     // Computers and results under the new site IDs; results of computers or
     // sites that are gone stay behind.
     EXPECT_EQ(Rows("select ComputerID || ' ' || ReportNumber from COMPUTERS order by ComputerID"),
               "11 5\n12 0\n13 2147483649\n");
     EXPECT_EQ(Rows("select SiteID || ' ' || ID || ' ' || ComputerID || ' ' || ReportNumber from PATCHELRESULTS"),
-              siteID(updatesMasthead_) + " 5 11 5\n");
+              siteID(deployment_.UpdatesMasthead()) + " 5 11 5\n");
     EXPECT_EQ(Rows("select ComputerID || ' ' || ActionID || ' ' || ReportNumber from ACTIONRESULTS"), "11 40 5\n");
 
     // Properties: the copy keyed by its source, the duplicate in the trash
     // with its results and statistics, texts over 7,936 bytes in the long table.
-    const std::string actionSite = siteID(actionSiteMasthead_);
-    const std::string updates = siteID(updatesMasthead_);
+    const std::string actionSite = siteID(deployment_.ActionSiteMasthead());
+    const std::string updates = siteID(deployment_.UpdatesMasthead());
     EXPECT_EQ(Rows("select ID || ' ' || SiteID || ' ' || AnalysisID || ' ' || PropertyID from PRE70_PROPERTY_MAPPING "
                    "order by ID"),
               "20 " + updates + " 300 1\n22 " + actionSite + " 22 1\n");
@@ -583,8 +241,8 @@ TEST_F(LegacyUpgradeTest, From158EveryRowReachesItsPlace) {
 
     // Certificates: Bob's single one is his publisher certificate; Jane's,
     // found in two stores, belongs to nobody; each store records its site.
-    const std::string bobHash = GetCertificateSHA1Hash(bob_.certificate.Get()).ToHex();
-    const std::string janeHash = GetCertificateSHA1Hash(jane_.certificate.Get()).ToHex();
+    const std::string bobHash = GetCertificateSHA1Hash(deployment_.Bob().certificate.Get()).ToHex();
+    const std::string janeHash = GetCertificateSHA1Hash(deployment_.Jane().certificate.Get()).ToHex();
     EXPECT_EQ(QueryText("select encode(PublisherCertSHA1Hash, 'hex') from USERINFO where Username = 'bob'"), bobHash);
     EXPECT_EQ(QueryText("select coalesce(encode(PublisherCertSHA1Hash, 'hex'), 'none') from USERINFO where Username "
                         "= 'jane'"),
@@ -603,6 +261,17 @@ TEST_F(LegacyUpgradeTest, From158EveryRowReachesItsPlace) {
                    "11, 30, 31, 60 ) order by ID, IsPatchel"),
               "0 0 0\n1 0 0\n30 0 0\n60 1 0\n");
     EXPECT_EQ(QueryText("select count(*) from LOCAL_OBJECT_DEFS where Name like '%._pxm'"), "0");
+    // Each object states its count of field rows, which every reader of
+    // the object tables checks (the old tables kept none).
+    const std::string objects =
+        "select convert_from(Fields, 'UTF8') as Text, fn_ExtractField('__FieldCount', 0, Fields) as Stated from "
+        "ACTION_DEFS union all select convert_from(Fields, 'UTF8'), fn_ExtractField('__FieldCount', 0, Fields) "
+        "from LOCAL_OBJECT_DEFS";
+    EXPECT_EQ(QueryText("select count(*) from ( " + objects + " ) O"), "15");
+    EXPECT_EQ(QueryText("select count(*) from ( " + objects +
+                        " ) O where Stated is null or Stated::integer != ( length(Text) - length(replace(Text, "
+                        "'<Fields>', '')) ) / 8"),
+              "0");
     EXPECT_EQ(QueryText("select IsDeleted from ACTION_FLAGS where ActionID = 41"), "1");
     EXPECT_EQ(QueryText("select IsDeleted from ACTION_FLAGS where ActionID = 40"), "0");
 

@@ -10,6 +10,7 @@
 #include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/Interface/ODBCTimeStamp.h"
+#include "Database/Objects/FieldCount.h"
 #include "Database/Objects/ObjectFieldsXML.h"
 #include "Database/RowVersion/RowVersionScheme.h"
 #include "Database/Schema/DatabaseIdentity.h"
@@ -772,7 +773,13 @@ void ConvertActionSiteObjects(DatabaseConnection& connection) {
         parameters.Text(row.userName);
         parameters.SmallInteger(row.contentType);
         parameters.Text(row.name ? std::optional<std::string_view>(*row.name) : std::nullopt);
-        parameters.Bytes(SerializeObjectFields(row.fields));
+        // Every reader of the object tables checks an object's count of field
+        // rows, which the old tables did not keep; the count row is outside
+        // what signatures cover, so the object's signature stays valid.
+        DatabaseObject counted;
+        counted.Fields = row.fields;
+        StampFieldCount(counted);
+        parameters.Bytes(SerializeObjectFields(counted.Fields));
         statement.ExecuteDirect(
             action ? "insert into ACTION_DEFS \n\t\t( ID, Version, ParentID, CreationTime, UserName, ContentType, "
                      "Name, Fields ) \nvalues ( ?,  ?,       ?,        ?,            ?,        ?,           ?,    ?  "

@@ -173,7 +173,13 @@ bool RetrievedPropertyResultStore::IsPropertyChanged(const RetrievedPropertyID& 
 }
 
 bool RetrievedPropertyResultStore::IsReservedPropertyChanged(std::uint32_t key) const {
-    return IsPropertyChanged(context_.Properties.GetReservedPropertyID(key));
+    // A database whose action site defines no such property (one upgraded
+    // from an old version, say) holds no results of it, so none changed.
+    try {
+        return IsPropertyChanged(context_.Properties.GetReservedPropertyID(key));
+    } catch (const NoSuchRetrievedPropertyID&) {
+        return false;
+    }
 }
 
 const ComputerGroupMembership& RetrievedPropertyResultStore::GetSubscribedComputers(const std::string& siteTag) const {

@@ -84,6 +84,7 @@ public:
     void SetLoadState(const ResultSetKey& key, ResultSetLoadState state);
 
     bool IsPropertyChanged(const RetrievedPropertyID& property) const;
+    // False also when the action site defines no property of the key.
     bool IsReservedPropertyChanged(std::uint32_t key) const;
     bool IsLoaded() const { return loaded_; }
 

@@ -292,6 +292,20 @@ TEST_F(RetrievedPropertyResultStoreTest, ReservedPropertiesFeedTheDerivedSets) {
     EXPECT_EQ(store_->GetReservedPropertyResult(ReservedPropertyKey::Locked, 2, 0)->GetValue(0), "error");
 }
 
+// A database whose action site defines no reserved property (one upgraded
+// from an old version, say) holds no results of one: none has changed, and
+// the refresh step that asks goes on.
+TEST_F(RetrievedPropertyResultStoreTest, WithoutReservedPropertiesNoneHasChanged) {
+    store_->ProcessProgress({Entry(kUsers, 1, {"jane"})});
+    EXPECT_FALSE(store_->IsReservedPropertyChanged(ReservedPropertyKey::ComputerName));
+    DefineReservedProperties();
+    source_.results = {{Row(kName, 1, {"one"}), 1}};
+    ASSERT_TRUE(store_->GetResult(kName, 1, 3));
+    store_->ProcessProgress({Entry(kName, 1, {"two"})});
+    EXPECT_TRUE(store_->IsReservedPropertyChanged(ReservedPropertyKey::ComputerName));
+    EXPECT_FALSE(store_->IsReservedPropertyChanged(ReservedPropertyKey::Locked));
+}
+
 TEST_F(RetrievedPropertyResultStoreTest, DeletedComputersLeaveEverySet) {
     DefineReservedProperties();
     store_->ProcessRefreshComplete();

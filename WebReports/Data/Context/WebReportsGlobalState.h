@@ -117,6 +117,11 @@ public:
     virtual void RegisterAggregatedBy(std::int32_t databaseID, const std::string& url);
     virtual void UnregisterAggregatedBy(std::int32_t databaseID, const std::string& url);
 
+    // Why the scheduled activities do not run now, as the activity pages and
+    // View Errors say it ("Scheduled activities are held: ..."); "" when
+    // nothing holds them. This base has no scheduling thread: "".
+    virtual std::string DescribeActivityHold() { return std::string(); }
+
     // The administrator asked for a full refresh on the next background pass.
     void RequestRefresh() { refreshRequested_ = true; }
     bool TakeRefreshRequest() { return refreshRequested_.exchange(false); }

@@ -21,6 +21,9 @@ struct RemoteDatabaseEntry {
     bool isDSN = true;
     std::string webReportsURL;
     std::int32_t lastTimeCacheWritten = 0;
+    // Why the server switched the database off ("" when it did not: an
+    // administrator did, or the database is on).
+    std::string disabledReason;
     // The PostgreSQL database the data source or server holds the data in
     // ("VIVazododuvo" when not set).
     std::string database;

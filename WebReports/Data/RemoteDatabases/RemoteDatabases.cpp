@@ -1,10 +1,14 @@
 #include "WebReports/Data/RemoteDatabases/RemoteDatabases.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 
 #include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/Paths/InstallationRoot.h"
 #include "Sharewell/SettingsStore/SettingsValueCache.h"
 #include "WebReports/Base/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Data/RemoteDatabases/RemoteDatabasePasswords.h"
@@ -37,6 +41,18 @@ std::int32_t SignedNumber(const std::string& path, std::int32_t fallback) {
 }
 
 TimeInterval TimeoutSeconds(std::int32_t seconds) { return TimeInterval::Seconds(seconds < 0 ? 0 : seconds); }
+
+// A text as one word of a shell command: as it is when it holds only
+// characters no shell reads, else in single quotes.
+std::string ShellWord(const std::string& text) {
+    const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || std::strchr("._/@:,=+-", c) != nullptr;
+    });
+    if (plain) return text;
+    std::string word = "'";
+    for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
 
 }  // namespace
 
@@ -165,6 +181,8 @@ void ReadRemoteDatabase(RemoteDatabaseEntry& entry) {
             entry.lastTimeCacheWritten = std::atoi(value.c_str());
         } else if (name == "Database") {
             entry.database = value;
+        } else if (name == "DisabledReason") {
+            entry.disabledReason = value;
         }
     }
 }
@@ -187,6 +205,10 @@ bool WriteRemoteDatabase(const RemoteDatabaseEntry& entry, bool keyExists) {
         DeleteRegistryValue(HKEY_LOCAL_MACHINE, path, "TrustedConnection");
     }
     result &= WriteValue(path, "Disable", entry.disabled ? "1" : "0");
+    if (!entry.disabled)
+        DeleteRegistryValue(HKEY_LOCAL_MACHINE, path, "DisabledReason");
+    else if (!entry.disabledReason.empty())
+        WriteValue(path, "DisabledReason", entry.disabledReason);
     result &= WriteValue(path, "ConnectionStatus", "-1");
     result &= WriteValue(path, "WebReportsURL", entry.webReportsURL);
     if (entry.database.empty())
@@ -207,6 +229,40 @@ void SetRemoteDatabaseNumber(const std::string& valueName, std::int32_t number, 
 
 bool DeleteRemoteDatabase(const std::string& databaseName) {
     return DeleteRegistrySubKey(HKEY_LOCAL_MACHINE, RemoteDatabasesKeyPath(), databaseName);
+}
+
+void DeleteRemoteDatabaseValue(const std::string& valueName, const std::string& databaseName) {
+    DeleteRegistryValue(HKEY_LOCAL_MACHINE, RemoteDatabaseKeyPath(databaseName), valueName.c_str());
+}
+
+std::string EnableDatabaseCommand(const std::string& databaseName) {
+    return "vntreg set \"HKLM\\" + RemoteDatabaseKeyPath(databaseName) + "\" Disable REG_SZ 0";
+}
+
+std::string InstallDatabaseCommand(const RemoteDatabaseEntry& entry) {
+    const std::string login = entry.isDSN
+                                  ? "--dsn " + ShellWord(entry.dsnName)
+                                  : "--driver " + ShellWord(entry.driver) + " --server " + ShellWord(entry.server);
+    // Without a database of its own the entry reaches the data source's.
+    const std::string database = entry.database.empty() ? "" : " --database " + ShellWord(entry.database);
+    return ShellWord(ProgramDirectory() + "/VNTAdmin") + " install " + login + database + " --user " +
+           ShellWord(entry.userName) +
+           " --password-file ~/vantrel-db-password --masthead ~/vantrel-pki/ActionSite.apxm --site-certificate "
+           "~/vantrel-pki/site-chain.pem --site-key ~/vantrel-pki/site.key --key-password-file "
+           "~/vantrel-pki/site-password --first-administrator admin --first-administrator-email "
+           "\"admin@$(hostname --fqdn)\" --first-administrator-password-file ~/vantrel-pki/admin-password "
+           "--first-administrator-keys ~/vantrel-admin-keys";
+}
+
+std::string DescribeDisabledDatabase(const RemoteDatabaseEntry& entry) {
+    if (!entry.disabled) return std::string();
+    const std::string who = entry.disabledReason.empty()
+                                ? "is switched off in its settings"
+                                : "was switched off by the web-reports server: " + entry.disabledReason;
+    return "The database '" + entry.name + "' " + who +
+           ".  It is not connected and its computers are not shown.  To switch it on again: on the Database "
+           "Settings page, Edit it, clear \"Disable database\" and save (the connection is tested first); or run " +
+           EnableDatabaseCommand(entry.name) + " (the server tries it at once).";
 }
 
 bool SaveRemoteDatabase(const RemoteDatabaseEntry& entry, bool keyExists) {

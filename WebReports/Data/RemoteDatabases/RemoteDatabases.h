@@ -11,6 +11,10 @@
 //                         (RemoteDatabasePasswords.h)
 //   TrustedConnection     "1"
 //   Disable               "1" switches the database off
+//   DisabledReason        why the server switched it off itself (its failed
+//                         connections, a failed test of the settings
+//                         pages); deleted when it is written switched on or
+//                         connects again
 //   ConnectionStatus      written as "-1"
 //   AggregationError      read only
 //   WebReportsURL         the web-reports server that reports over it
@@ -47,7 +51,8 @@ void ReadRemoteDatabase(RemoteDatabaseEntry& entry);
 // when the key exists and Name, DSNName, Disable, ConnectionStatus,
 // WebReportsURL and Database were written. The password is not written (a
 // Password value is deleted); SaveRemoteDatabase keeps it in the database's
-// password file.
+// password file. An entry switched on loses its DisabledReason; one switched
+// off writes its reason when it has one, else keeps the one there.
 bool WriteRemoteDatabase(const RemoteDatabaseEntry& entry, bool keyExists);
 // Writes one value of an existing database key; ExceptionPL "Unable to set
 // value data in the registry for a remote database... " when it fails.
@@ -55,6 +60,21 @@ void SetRemoteDatabaseValue(const std::string& valueName, const std::string& tex
 void SetRemoteDatabaseNumber(const std::string& valueName, std::int32_t number, const std::string& databaseName);
 // Deletes a database's key.
 bool DeleteRemoteDatabase(const std::string& databaseName);
+// Deletes one value of a database's key (nothing when it is absent).
+void DeleteRemoteDatabaseValue(const std::string& valueName, const std::string& databaseName);
+
+// What a page says of a switched-off database: who switched it off and why,
+// what that means, and how to switch it on again (the Database Settings
+// page, or the vntreg command that does it from a shell). "" for a
+// database that is on.
+std::string DescribeDisabledDatabase(const RemoteDatabaseEntry& entry);
+// The shell command that sets up a listed database that holds no
+// deployment yet, on this server: the installation's VNTAdmin install with
+// the entry's data source (or driver and server), database and login, and
+// the files VNTAdmin setup made (the certificates and masthead in
+// ~/vantrel-pki, the tools' password file ~/vantrel-db-password), as step 5
+// of Packaging/INSTALL.md's "What setup does, by hand" runs it.
+std::string InstallDatabaseCommand(const RemoteDatabaseEntry& entry);
 
 // What the settings pages save: the entry's password (not trusted, not
 // empty) into its password file, or the file removed for a trusted entry,

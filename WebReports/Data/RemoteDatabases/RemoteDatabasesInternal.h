@@ -5,3 +5,5 @@
 #include "WebReports/Data/RemoteDatabases/RemoteDatabases.h"
 
 std::string RemoteDatabaseKeyPath(const std::string& databaseName);
+// The shell command that switches the database on: vntreg set "HKLM\...\<name>" Disable REG_SZ 0.
+std::string EnableDatabaseCommand(const std::string& databaseName);

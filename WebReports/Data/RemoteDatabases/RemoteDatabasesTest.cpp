@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "Sharewell/Paths/InstallationRoot.h"
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "WebReports/Base/Configuration/ConfigurationTestSupport.h"
 #include "WebReports/Base/Configuration/WebReportsConfiguration.h"
@@ -108,6 +109,61 @@ TEST_F(RemoteDatabasesTest, WritesAndEnumerates) {
     EXPECT_FALSE(main.disabled);
     EXPECT_TRUE(DeleteRemoteDatabase("Second"));
     EXPECT_EQ(ReadRemoteDatabaseList(nullptr).size(), 1u);
+}
+
+// Why the server switched a database off is kept while it is off: written
+// with a reason, kept by a write without one, gone when it is written on.
+TEST_F(RemoteDatabasesTest, TheReasonOfASwitchedOffDatabaseLastsWhileItIsOff) {
+    RemoteDatabaseEntry entry = MakeRemoteDatabaseEntry("Main");
+    entry.dsnName = "vntdb";
+    ASSERT_TRUE(WriteRemoteDatabase(entry, false));
+    EXPECT_FALSE(HasValue("Main", "DisabledReason"));
+    EXPECT_EQ(DescribeDisabledDatabase(Read("Main")), "");
+
+    entry.disabled = true;
+    entry.disabledReason = "on 2026-01-02 03:04:05 after 5 failed connections in a row; the last one: refused";
+    ASSERT_TRUE(WriteRemoteDatabase(entry, true));
+    entry.disabledReason.clear();
+    ASSERT_TRUE(WriteRemoteDatabase(entry, true));
+    const RemoteDatabaseEntry off = Read("Main");
+    EXPECT_TRUE(off.disabled);
+    EXPECT_EQ(off.disabledReason, "on 2026-01-02 03:04:05 after 5 failed connections in a row; the last one: refused");
+    EXPECT_EQ(DescribeDisabledDatabase(off),
+              "The database 'Main' was switched off by the web-reports server: on 2026-01-02 03:04:05 after 5 failed "
+              "connections in a row; the last one: refused.  It is not connected and its computers are not "
+              "shown.  To switch it on again: on the Database Settings page, Edit it, clear \"Disable database\" "
+              "and save (the connection is tested first); or run vntreg set \"HKLM\\" +
+                  RemoteDatabaseKeyPath("Main") + "\" Disable REG_SZ 0 (the server tries it at once).");
+
+    entry.disabled = false;
+    ASSERT_TRUE(WriteRemoteDatabase(entry, true));
+    EXPECT_FALSE(HasValue("Main", "DisabledReason"));
+    entry.disabled = true;
+    ASSERT_TRUE(WriteRemoteDatabase(entry, true));
+    EXPECT_EQ(DescribeDisabledDatabase(Read("Main")).find("The database 'Main' is switched off in its settings."), 0U);
+}
+
+// The command that sets up a listed database names its login as the entry
+// has it, each value one word of the shell.
+TEST_F(RemoteDatabasesTest, TheInstallCommandNamesTheEntrysLogin) {
+    RemoteDatabaseEntry entry("Main");
+    entry.dsnName = "vantrel";
+    entry.database = "sales";
+    entry.userName = "o'brien";
+    const std::string command = InstallDatabaseCommand(entry);
+    EXPECT_EQ(command.find(ProgramDirectory() + "/VNTAdmin install --dsn vantrel --database sales --user "
+                                                "'o'\\''brien' --password-file ~/vantrel-db-password --masthead "
+                                                "~/vantrel-pki/ActionSite.apxm "),
+              0U)
+        << command;
+    entry.isDSN = false;
+    entry.driver = "PostgreSQL Unicode";
+    entry.server = "db.example,5433";
+    entry.database.clear();
+    EXPECT_NE(InstallDatabaseCommand(entry).find(" install --driver 'PostgreSQL Unicode' --server db.example,5433 "
+                                                 "--user "),
+              std::string::npos)
+        << InstallDatabaseCommand(entry);
 }
 
 // A driver and server entry's stored connection text names the database the

@@ -198,22 +198,27 @@ bool SessionGlobalState::ConnectDatabase(const RemoteDatabaseEntry& settings, bo
         return RefuseConnection(name, "Database '" + name + "' could not be connected: " + error, error);
     }
 
-    const SessionsLock::WriteHold hold(GetSessionsLock());
-    const auto number = numbers_.find(name);
-    if (number != numbers_.end() && sessions_.count(number->second) != 0) {
-        // Another caller connected it meanwhile; ours is dropped unused.
-        if (sessions_.at(number->second)->IsConnected()) return true;
-        LogStream("debug") << "Attempting to reconnect database";
-        throw WebReportsInvalidSessionConnection();
+    {
+        const SessionsLock::WriteHold hold(GetSessionsLock());
+        const auto number = numbers_.find(name);
+        if (number != numbers_.end() && sessions_.count(number->second) != 0) {
+            // Another caller connected it meanwhile; ours is dropped unused.
+            if (sessions_.at(number->second)->IsConnected()) return true;
+            LogStream("debug") << "Attempting to reconnect database";
+            throw WebReportsInvalidSessionConnection();
+        }
+        numbers_[name] = prepared.number;
+        names_[prepared.number] = name;
+        connections_[prepared.number] = prepared.connection;
+        sessions_[prepared.number] = prepared.session;
+        DataMayHaveChanged();
+        SetLoadState(prepared.number,
+                     prepared.hasActionSite ? DatabaseLoadState::AwaitingLoad : DatabaseLoadState::NotInitialized);
+        attemptsLeft_[name] = configuration_.GetConnectionRetries();
     }
-    numbers_[name] = prepared.number;
-    names_[prepared.number] = name;
-    connections_[prepared.number] = prepared.connection;
-    sessions_[prepared.number] = prepared.session;
-    DataMayHaveChanged();
-    SetLoadState(prepared.number,
-                 prepared.hasActionSite ? DatabaseLoadState::AwaitingLoad : DatabaseLoadState::NotInitialized);
-    attemptsLeft_[name] = configuration_.GetConnectionRetries();
+    // Connected again: the reason it was switched off no longer holds (the
+    // settings store is written outside the hold).
+    if (!settings.disabledReason.empty()) DeleteRemoteDatabaseValue("DisabledReason", name);
     return true;
 }
 
@@ -222,7 +227,9 @@ void SessionGlobalState::CountFailedAttempt(const RemoteDatabaseEntry& settings,
     {
         const SessionsLock::WriteHold hold(GetSessionsLock());
         const auto entry = attemptsLeft_.find(settings.name);
-        if (entry == attemptsLeft_.end())
+        // A database switched on again after it was switched off starts
+        // its count afresh.
+        if (entry == attemptsLeft_.end() || entry->second <= 0)
             left = attemptsLeft_[settings.name] = configuration_.GetConnectionRetries();
         else
             left = --entry->second;
@@ -234,7 +241,13 @@ void SessionGlobalState::CountFailedAttempt(const RemoteDatabaseEntry& settings,
             if (session != sessions_.end()) session->second->MarkConnectionInvalid();
         }
     }
+    // Why, kept with the entry: the pages say it after a restart too, when
+    // the error list no longer holds it.
+    const std::string reason = "on " + DatabaseErrorList::TimeStampNow() + " after " +
+                               std::to_string(configuration_.GetConnectionRetries() + 1) +
+                               " failed connections in a row; the last one: " + error;
     try {
+        SetRemoteDatabaseValue("DisabledReason", reason, settings.name);
         SetRemoteDatabaseValue("Disable", "1", settings.name);
     } catch (...) {
         LogStream("debug") << "Could not disable " << settings.name << ": " << DescribeCurrentException();
@@ -356,7 +369,9 @@ bool SessionGlobalState::TryLoadStep(WebReportsSession& session, const std::func
         error = DescribeFailureForPeople() + " (the trusted root certificates are those in " +
                 MastheadTrustAnchors::GetDefaultFolder() + ")";
     } catch (const std::exception&) {
-        error = DescribeFailureForPeople();
+        std::string kind;
+        error = DescribeFailureInWords(kind);
+        if (!kind.empty()) LogStream("debug") << "Loading database " << name << " failed in " << kind;
     }
     // The name directly: the write hold is held, and the name look-up of
     // AddDatabaseError would take the lock again.
@@ -450,10 +465,13 @@ void SessionGlobalState::DropInvalidSessions() {
 
 void SessionGlobalState::RecordSessionFailure(WebReportsSession& session, const std::string& what) {
     const std::string name = session.GetDatabaseName();
-    const std::string error = DescribeFailureForPeople();
+    // The list says it in words; a kind that has no sentence is named only
+    // in the log.
+    std::string kind;
+    const std::string error = DescribeFailureInWords(kind);
     // The name directly: a write hold may be held.
     GetErrorList().AddDatabaseError(name, what + error);
-    LogStream("debug") << name << " - " << what << error;
+    LogStream("debug") << name << " - " << what << error << (kind.empty() ? "" : " (" + kind + ")");
 }
 
 void SessionGlobalState::ForgetUnlistedDatabases(const std::vector<RemoteDatabaseEntry>& listed) {
@@ -520,9 +538,16 @@ void SessionGlobalState::WriteSessionCaches() {
         // write of millions of results takes seconds of this thread, and
         // gives way as soon as the request comes (it is written after the
         // refresh instead).
-        if (!session->WriteCacheIfDue(GetCacheFilePath(name), configuration_.GetCacheWritePeriod(), false, true,
-                                      [this] { return IsRefreshRequested(); }))
+        try {
+            if (!session->WriteCacheIfDue(GetCacheFilePath(name), configuration_.GetCacheWritePeriod(), false, true,
+                                          [this] { return IsRefreshRequested(); }))
+                continue;
+        } catch (const std::exception&) {
+            // The database's own failure, listed under its name (and gone
+            // with it); the write is tried again after its period.
+            RecordSessionFailure(*session, "The database's cache file could not be written: ");
             continue;
+        }
         try {
             SetRemoteDatabaseNumber("LastTimeCacheWritten", session->GetLastCacheWrite(), name);
         } catch (...) {
@@ -626,10 +651,7 @@ bool SessionGlobalState::AreStoresLoaded(std::int32_t databaseID, const StoreLoa
     const auto session = sessions_.find(databaseID);
     if (session == sessions_.end()) return false;
     if (GetLoadState(databaseID) == DatabaseLoadState::NotInitialized) {
-        AddDatabaseError(databaseID,
-                         "Viravoziri database '" + names_[databaseID] +
-                             "' has not been initialized.  Connect a VNT Console to the database to complete "
-                             "initialization.");
+        AddDatabaseError(databaseID, NotInitializedText(names_[databaseID]));
         return false;
     }
     StoreLoadFlags flags;
@@ -637,6 +659,56 @@ bool SessionGlobalState::AreStoresLoaded(std::int32_t databaseID, const StoreLoa
     for (std::size_t flag = 0; flag < flags.size(); ++flag)
         if (required[flag] && !flags[flag]) return false;
     return true;
+}
+
+namespace {
+
+// The listed entry of a name, read without the sessions lock (the callers
+// may hold it either way); one of only that name when it is not listed.
+RemoteDatabaseEntry ListedEntryNamed(const std::string& name) {
+    for (const RemoteDatabaseEntry& entry : ReadRemoteDatabaseList(nullptr))
+        if (entry.name == name) return entry;
+    return RemoteDatabaseEntry(name);
+}
+
+std::string SetUpCommandSentence(const std::string& name) {
+    return "set it up on this server with " + InstallDatabaseCommand(ListedEntryNamed(name)) +
+           " (Packaging/INSTALL.md, \"What setup does, by hand\", step 5), or remove it on the Database Settings "
+           "page";
+}
+
+}  // namespace
+
+std::string SessionGlobalState::NotInitializedText(const std::string& name) {
+    return "Viravoziri database '" + name +
+           "' has not been initialized.  Connect a VNT Console to the database to complete initialization.  It "
+           "holds no deployment yet, and every scheduled activity is held until it is loaded: " +
+           SetUpCommandSentence(name) + ".";
+}
+
+std::string SessionGlobalState::DescribeActivityHold() {
+    std::vector<std::string> reasons;
+    {
+        const SessionsLock::ReadHold hold(GetSessionsLock());
+        if (sessions_.empty()) reasons.emplace_back("no database is connected yet");
+        for (const auto& [number, session] : sessions_) {
+            const auto named = names_.find(number);
+            const std::string name = named == names_.end() ? std::string() : named->second;
+            StoreLoadFlags flags;
+            if (GetLoadState(number) == DatabaseLoadState::NotInitialized)
+                reasons.push_back("the database '" + name + "' holds no deployment yet; " + SetUpCommandSentence(name));
+            else if (!ReadReadiness(number, *session, flags))
+                reasons.push_back("the database '" + name + "' has not loaded yet");
+        }
+    }
+    if (!HasNoErrors())
+        reasons.emplace_back(
+            "errors are listed on the View Errors page (activities run again once an administrator has cleared "
+            "them there)");
+    if (reasons.empty()) return std::string();
+    std::string text = "Scheduled activities are held: ";
+    for (std::size_t i = 0; i < reasons.size(); ++i) text += (i == 0 ? "" : "; ") + reasons[i];
+    return text + ".";
 }
 
 void SessionGlobalState::RethrowBackgroundFailures() {

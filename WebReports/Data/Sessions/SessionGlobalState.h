@@ -149,6 +149,10 @@ public:
     // threads, under a read hold). A refresh that finds nothing new leaves
     // every part alone.
     std::optional<std::vector<std::uint64_t>> GetDataVersion() override;
+    // What RunSchedulingPass and the activity runner wait for: a database
+    // connected, every database loaded (one not initialized is named with
+    // the command that sets it up here), an empty error list.
+    std::string DescribeActivityHold() override;
     bool TestConnection(const RemoteDatabaseEntry& entry, std::string& message) override {
         return TestAndConnectDatabase(entry, message);
     }
@@ -195,6 +199,9 @@ private:
     void SetLoadState(std::int32_t databaseID, DatabaseLoadState state);
     // After the background thread's last pass.
     void StopSessionTaskWorkers();
+    // The error line of a listed database that holds no deployment yet,
+    // with what it holds back and the command that sets it up here.
+    static std::string NotInitializedText(const std::string& name);
     // Inside a catch handler: the failure of a step of one database (`what`
     // says which, the failure's sentence follows) listed as that database's
     // error and logged.

@@ -480,6 +480,49 @@ TEST_F(SessionGlobalStateTest, DisablesAnUnreachableDatabaseOnItsFifthFailureInA
     EXPECT_EQ(state.GetDatabaseID("Third"), 1);
 }
 
+// Why the server switched a database off stays with its entry, for the
+// pages after a restart; switched on again, the database counts its
+// failures afresh, and once it connects the reason goes.
+TEST_F(SessionGlobalStateTest, ASwitchedOffDatabaseKeepsWhyUntilItConnectsAgain) {
+    const RemoteDatabaseEntry wrong = Entry("Lost", "wrong password");
+    Register(wrong);
+    SessionGlobalState state(configuration_);
+    for (int attempt = 1; attempt <= 5; ++attempt) EXPECT_FALSE(state.ConnectDatabase(wrong, false));
+    RemoteDatabaseEntry reread("Lost");
+    ReadRemoteDatabase(reread);
+    ASSERT_TRUE(reread.disabled);
+    EXPECT_NE(reread.disabledReason.find(" after 5 failed connections in a row; the last one: "), std::string::npos)
+        << reread.disabledReason;
+    EXPECT_NE(reread.disabledReason.find("password authentication failed"), std::string::npos) << reread.disabledReason;
+    const std::string notice = DescribeDisabledDatabase(reread);
+    EXPECT_EQ(notice.find("The database 'Lost' was switched off by the web-reports server: on "), 0U) << notice;
+    EXPECT_NE(notice.find("RemoteDatabases\\Lost\" Disable REG_SZ 0"), std::string::npos) << notice;
+
+    // Switched on by hand with the password still wrong: four more failures
+    // leave it on, the fifth switches it off again.
+    SetRemoteDatabaseValue("Disable", "0", "Lost");
+    state.ClearErrors();
+    for (int attempt = 1; attempt <= 4; ++attempt) EXPECT_FALSE(state.ConnectDatabase(wrong, false));
+    ReadRemoteDatabase(reread);
+    EXPECT_FALSE(reread.disabled);
+    EXPECT_FALSE(state.ConnectDatabase(wrong, false));
+    ReadRemoteDatabase(reread);
+    EXPECT_TRUE(reread.disabled);
+
+    // The password mended and the database switched on: it connects, and
+    // the reason is gone.
+    SetRemoteDatabaseValue("Disable", "0", "Lost");
+    RemoteDatabaseEntry mended = Good("Lost");
+    ReadRemoteDatabase(mended);
+    mended.password = role_->GetPassword();
+    ASSERT_FALSE(mended.disabledReason.empty());
+    ASSERT_TRUE(state.ConnectDatabase(mended, false));
+    RemoteDatabaseEntry connected("Lost");
+    ReadRemoteDatabase(connected);
+    EXPECT_EQ(connected.disabledReason, "");
+    EXPECT_EQ(DescribeDisabledDatabase(connected), "");
+}
+
 TEST_F(SessionGlobalStateTest, WaitsForTheActionSiteAndReconnectsALostConnection) {
     Execute("delete from LOCAL_OBJECT_DEFS where ID = 0");
     SessionGlobalState state(configuration_);
@@ -493,6 +536,19 @@ TEST_F(SessionGlobalStateTest, WaitsForTheActionSiteAndReconnectsALostConnection
                   "database to complete initialization."),
               std::string::npos)
         << state.GetDatabaseErrors()[0];
+    // The line and the activity pages say what it holds back and the
+    // command that sets it up on this server.
+    EXPECT_NE(state.GetDatabaseErrors()[0].find("every scheduled activity is held until it is loaded: set it up on "
+                                                "this server with "),
+              std::string::npos)
+        << state.GetDatabaseErrors()[0];
+    EXPECT_NE(state.GetDatabaseErrors()[0].find("/VNTAdmin install "), std::string::npos);
+    const std::string held = state.DescribeActivityHold();
+    EXPECT_EQ(held.find("Scheduled activities are held: the database 'Main' holds no deployment yet; set it up on "
+                        "this server with "),
+              0U)
+        << held;
+    EXPECT_NE(held.find("; errors are listed on the View Errors page"), std::string::npos) << held;
     state.RefreshSessions(false);
     state.ServiceForegroundTasks();
     EXPECT_EQ(state.GetLoadState(0), DatabaseLoadState::NotInitialized);

@@ -164,3 +164,10 @@ void ScheduledActivityList::SortActivities(const ActivitySortContext& context) {
     });
     ScheduledActivityColumns().Sort(*this, RowSortContext{context.dataContext, context.order, context.columns, &names});
 }
+
+void WriteActivityHold(WebReportsHTML& writer, WebReportsGlobalState& global) {
+    const std::string held = global.DescribeActivityHold();
+    if (held.empty()) return;
+    writer.WriteWarningBox(writer.Escaped(held));
+    writer.WriteLineBreak();
+}

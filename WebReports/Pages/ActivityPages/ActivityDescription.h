@@ -13,6 +13,7 @@
 class ColumnSortOrder;
 class ReportColumnList;
 class WebReportsDataContext;
+class WebReportsGlobalState;
 class WebReportsHTML;
 class WebReportsUser;
 
@@ -27,6 +28,10 @@ void WriteActivityReportLink(WebReportsHTML& writer, WebReportsDataContext& cont
                              const ScheduledActivity& activity);
 // The e-mail, archive and custom-program sections of the activity's outputs.
 void WriteActivityOptions(WebReportsHTML& writer, const WebReportsUser& user, const ScheduledActivity& activity);
+// A box that says why no scheduled activity runs now and what sets them
+// going again (WebReportsGlobalState::DescribeActivityHold); nothing while
+// they run.
+void WriteActivityHold(WebReportsHTML& writer, WebReportsGlobalState& global);
 
 // The sort of the activity list needs a user to name the activities by.
 class NullUser : public DebuggableException {};

@@ -290,6 +290,7 @@ void SingleScheduledActivityPage(PageContext& page) {
     PageStart start = MakePageStart(page, scripts, title);
     parameters.Remove("navHistoryIndex");
     WritePageBodyStart(start);
+    WriteActivityHold(writer, page.dataContext.GetGlobalState());
     // The scheduler keeps a run's failure with its activity.
     const std::string failure = activity.GetOption("LastRunFailure");
     if (!failure.empty())

@@ -13,6 +13,7 @@
 #include "WebReports/Data/Context/WebReportsDataContext.h"
 #include "WebReports/Data/Db/VNTReporting/ScheduledActivityStore.h"
 #include "WebReports/Data/Db/VNTReporting/WebReportsODBCDatabase.h"
+#include "WebReports/Data/RemoteDatabases/RemoteDatabases.h"
 #include "WebReports/Data/ScheduledActivities/WebReportsArchiveFileLocation.h"
 #include "WebReports/Data/Users/WebReportsUser.h"
 #include "WebReports/Pages/ActivityPages/ActivityDescription.h"
@@ -143,6 +144,7 @@ void ScheduledActivityPage(PageContext& page) {
     start.title = title;
     start.navigationHistoryIndex = navigation;
     WritePageBodyStart(start);
+    WriteActivityHold(writer, page.dataContext.GetGlobalState());
     ReportProgress progress = WriteProgressBar(writer, scripts);
     ScheduledActivityList list;
     for (const ScheduledActivity& activity : store.EnumerateActivities(page.user.GetName(), !page.user.IsAdmin()))
@@ -211,6 +213,14 @@ void ViewErrorsPage(PageContext& page) {
     // The body start moves a pending failure into the list (it shows no banner here).
     global.CollectErrors();
     WritePageBodyStart(start);
+    // A switched-off database is no error, but it keeps its computers away:
+    // the administrator looks here for why.
+    for (const RemoteDatabaseEntry& database : global.EnumerateRemoteDatabases()) {
+        if (!database.disabled) continue;
+        writer.WriteWarningBox(writer.Escaped(DescribeDisabledDatabase(database)));
+        writer.WriteLineBreak();
+    }
+    WriteActivityHold(writer, global);
     const std::vector<std::string> errors = global.GetDatabaseErrors();
     if (errors.empty()) {
         writer.WriteText(writer.Escaped(LocalizeText("No errors.")));

@@ -483,6 +483,42 @@ TEST_F(ActivityRunsTest, ACustomProgramMustLieInTheProgramFolder) {
     EXPECT_FALSE(std::filesystem::exists(outside + "/ran"));
 }
 
+// A run the server's stop cuts (the stop noted while it runs, its mail then
+// failing as a PDF maker finds no page once the listener is closed) is no
+// failure of its report: no failure is kept, its attempt goes back, no
+// further activity starts, and after the restart it runs.
+TEST_F(ActivityRunsTest, ARunCutByTheServersStopRunsAgainAfterTheRestart) {
+    ScheduledActivity mailed = Archiving("Cut", kStart, 3600);
+    mailed.SetEmailAddress("ann@example.com");
+    mailed.SetEmailOptions(1);
+    const std::int32_t cut = Add(mailed);
+    Add(Archiving("After", kStart, 3600));
+    InstallActivityMailSender([](WebReportsDataContext&, const ActivityMail&) {
+        NoteServerStopping();
+        throw ExceptionPL("The report page could not be fetched: net::ERR_CONNECTION_REFUSED");
+    });
+    LogCapture debug({"debug"});
+    CycleAt(kStart + 1);
+    NoteServerStopping(false);
+    ScheduledActivityStore& store = Database().GetScheduledActivityStore();
+    EXPECT_EQ(store.GetActivity(cut).GetOption("LastRunFailure"), "");
+    EXPECT_EQ(store.GetActivity(cut).GetNextAttempt(), kStart) << "the attempt goes back";
+    EXPECT_TRUE(Runs("After").empty()) << "no run starts once the server stops";
+    EXPECT_TRUE(debug.HasLineStartingWith("Scheduled activity " + std::to_string(cut) +
+                                          " was cut by the server's stop; it runs again after the next start."));
+
+    Restart();
+    InstallActivityMailSender([this](WebReportsDataContext&, const ActivityMail& mail) {
+        mails_.push_back(
+            SentMail{mail, ReadFile(mail.body.GetSystemPath()), std::string(), std::string(), std::string()});
+    });
+    CycleAt(kStart + 2);
+    ASSERT_EQ(mails_.size(), 1u) << "run again after the start";
+    EXPECT_EQ(Database().GetScheduledActivityStore().GetActivity(cut).GetOption("LastRunFailure"), "");
+    EXPECT_EQ(Database().GetScheduledActivityStore().GetActivity(cut).GetNextAttempt(), kStart + 3600);
+    EXPECT_EQ(Runs("After").size(), 1u);
+}
+
 TEST_F(ActivityRunsTest, AFailedRunIsNotRepeatedAfterARestart) {
     ScheduledActivity failing("ann", ScheduledActivity::kOverview, "", kStart, 0, false);
     failing.SetScheduleInterval(3600);

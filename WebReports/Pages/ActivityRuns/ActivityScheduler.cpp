@@ -1,5 +1,6 @@
 #include "WebReports/Pages/ActivityRuns/ActivitySchedulerInternal.h"
 
+#include <atomic>
 #include <memory>
 #include <set>
 
@@ -51,6 +52,23 @@ void NoteActivityOutcome(ScheduledActivityStore& store, std::int32_t number, con
     }
 }
 
+std::atomic<bool> serverStopping{false};
+
+// A run the server's stop cut short: not the report's failure. Its timed
+// attempt goes back, so the first cycle after the next start runs it (an
+// activity that runs on a refresh runs at the first refresh then).
+void NoteRunCutByStop(ScheduledActivityStore& store, std::int32_t number, std::int32_t usedAttempt) {
+    try {
+        const std::int32_t next = store.GetActivity(number).GetNextAttempt();
+        const bool given = usedAttempt > 0 && store.GiveBackAttempt(number, usedAttempt, next);
+        LogDebugLine("Scheduled activity " + std::to_string(number) + " was cut by the server's stop" +
+                     (given ? "; it runs again after the next start." : "."));
+    } catch (...) {
+        LogDebugLine("Scheduled activity " + std::to_string(number) +
+                     " was cut by the server's stop; its attempt could not be put back.");
+    }
+}
+
 // Whether the creator may still have activities run: the user exists and is
 // not read-only.
 bool CreatorMayRun(WebReportsODBCDatabase& database, const WebReportsUser& user) {
@@ -66,8 +84,13 @@ void RunDueScheduledActivities(WebReportsGlobalState& globalState, WebReportsODB
     std::set<std::int32_t> numbers;
     store.GetActiveActivityIDs(numbers);
     for (const std::int32_t number : numbers) {
+        // Once the server stops, no run starts: its pages would not be served.
+        if (serverStopping.load()) return;
+        // The timed attempt a run uses up, which a run cut by a stop gives back.
+        std::int32_t usedAttempt = 0;
         try {
             const ScheduledActivity activity = store.GetActivity(number);
+            usedAttempt = activity.GetNextAttempt();
             const std::unique_ptr<WebReportsDataContext> context = globalState.CreateDataContext(reportingDatabase);
             WebReportsUser user = WebReportsUser::ForName(activity.GetUsername());
             SetUpScheduledUserContext(*context, user);
@@ -83,6 +106,10 @@ void RunDueScheduledActivities(WebReportsGlobalState& globalState, WebReportsODB
         } catch (const NoSuchScheduledActivity&) {
             LogDebugLine("No such scheduled activity " + std::to_string(number));
         } catch (...) {
+            if (serverStopping.load()) {
+                NoteRunCutByStop(store, number, usedAttempt);
+                return;
+            }
             // One activity's failure ends its own run; the others run on.
             const std::string text = ExceptionToBackgroundText(std::current_exception());
             LogDebugLine("Scheduled activity " + std::to_string(number) + " failed: " + text);
@@ -90,6 +117,8 @@ void RunDueScheduledActivities(WebReportsGlobalState& globalState, WebReportsODB
         }
     }
 }
+
+void NoteServerStopping(bool stopping) { serverStopping.store(stopping); }
 
 void InstallScheduledActivityRuns() {
     SetActivityRelevanceEvaluator(EvaluateActivityCondition);

@@ -11,3 +11,10 @@
 // Installs the cycle as the sessions' activity runner and the relevance
 // evaluation of the activities' conditions.
 void InstallScheduledActivityRuns();
+
+// The server has begun to stop (its service was told to stop; its HTTP
+// listener closes next, which the PDF maker reads the report page from): a
+// run that fails from then on was cut by the stop, not failed by its
+// report, and its timed attempt is put back for the next start; no further
+// activity starts. Safe to call from any thread.
+void NoteServerStopping(bool stopping = true);

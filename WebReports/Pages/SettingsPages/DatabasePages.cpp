@@ -295,6 +295,8 @@ void PrintAddToDBPage2(PageContext& page, RemoteDatabaseEntry& entry, bool overw
         }
         if (!connected) {
             entry.disabled = true;
+            entry.disabledReason = "on " + DatabaseErrorList::TimeStampNow() +
+                                   ", when its settings were saved, its test connection failed: " + message;
             SaveRemoteDatabase(entry, existing.nameExists);
             writer.WriteRedirect("/webreports?page=Settings&Error=connecterror&" +
                                  URLParameter::WithValue("ErrorDetail", message).ToQueryPart() + "&" +

@@ -5,6 +5,7 @@
 #include "WebReports/Base/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Base/Request/URLParameters.h"
 #include "WebReports/Data/Context/WebReportsDataContext.h"
+#include "WebReports/Data/RemoteDatabases/RemoteDatabases.h"
 #include "WebReports/Data/Users/WebReportsUser.h"
 #include "WebReports/Pages/SettingsPages/RemoteDatabaseForm.h"
 #include "WebReports/Pages/SettingsPages/SettingsPages.h"
@@ -91,6 +92,15 @@ void PrintRemoteDatabaseList(WebReportsHTML& writer, JavaScriptIncludeList&,
                              ScriptLink(validate, LocalizeHtml("Validate")) + writer.Escaped("   "),
                          "");
         writer.EndRow();
+        // Why it is off and how to switch it on, where the administrator
+        // looks for it.
+        if (database.disabled) {
+            writer.StartRow("");
+            writer.WriteCell(Html::Literal("<div class=\"wr_warningbox\">") +
+                                 writer.Escaped(DescribeDisabledDatabase(database)) + Html::Literal("</div>"),
+                             "colspan=\"3\"");
+            writer.EndRow();
+        }
     }
 }
 

@@ -300,7 +300,16 @@ TEST_F(DatabaseSettingsTest, AddingEditingAndDeletingADatabaseKeepsItsPasswordOu
     page = pages.Page("page=Settings&Error=connecterror&DBName=%3Cscript%3Ex%3C%2Fscript%3E&ErrorDetail=bad");
     EXPECT_TRUE(Contains(page, "&lt;script&gt;x&lt;/script&gt;"));
     EXPECT_FALSE(Contains(page, "<script>x"));
-    EXPECT_TRUE(Contains(pages.Page("page=Settings"), "Main (disabled)"));
+    page = pages.Page("page=Settings");
+    EXPECT_TRUE(Contains(page, "Main (disabled)"));
+    // Beside it, why and the way to switch it on again.
+    EXPECT_TRUE(Contains(page,
+                         "<div class=\"wr_warningbox\">The database 'Main' was switched off by the "
+                         "web-reports server: on "))
+        << page;
+    EXPECT_TRUE(Contains(page, ", when its settings were saved, its test connection failed: ")) << page;
+    EXPECT_TRUE(Contains(page, "Edit it, clear &quot;Disable database&quot; and save")) << page;
+    EXPECT_TRUE(Contains(page, "or run vntreg set &quot;HKLM\\")) << page;
 
     // Deleted: its key, its password file and this server's rows go.
     EXPECT_TRUE(Contains(pages.Page("page=DeleteDB2&DBName=Main"), "nothing was changed"));

@@ -4,16 +4,19 @@ and every failure of a database's background work names the database and
 what it could not read; over real sockets, the private PostgreSQL and the
 server's settings store (no browser needed):
 
-- three enterprise databases are listed: "Main" (generated computers and a
+- four enterprise databases are listed: "Main" (generated computers and a
   trusted site), "Broken" (the same, one Patchel's field number stored as
-  "zz") and "Empty" (a schema and a signed action site, no more: a
-  database that was never initialized);
+  "zz"), "Unwritable" (the same, one action-site property stored without
+  its count of field rows, as an old upgrade left them) and "Empty" (a
+  schema and a signed action site, no more: a database that was never
+  initialized);
 - View Errors names "Broken" with the field and the text that is no number,
-  and "Empty" as not initialized;
-- both keys are deleted with vntreg, as an administrator's tools do: the
-  computers of "Broken" leave All Computers, View Errors comes to "No
-  errors." and stays so through new logins and pages, and no page shows the
-  error banner any more.
+  "Unwritable" with its cache file that could not be written (the count
+  missing) and "Empty" as not initialized;
+- the three keys are deleted with vntreg, as an administrator's tools do:
+  the computers of "Broken" and "Unwritable" leave All Computers, View
+  Errors comes to "No errors." and stays so through new logins and pages,
+  and no page shows the error banner any more.
 
 Usage: WebReportsRemovedDatabaseTest.py --build BUILD_DIR --source SOURCE_DIR"""
 
@@ -32,6 +35,7 @@ from WebReportsServerTest import PASSWORD, Client  # noqa: E402
 ARGUMENTS = None
 MAIN_COMPUTERS = 5
 BROKEN_COMPUTERS = 4
+UNWRITABLE_COMPUTERS = 2
 PATCHELS = 3
 BANNER = "Errors have occurred."
 # The number of one Patchel's "__FieldCount" field in "Broken", stored as no number.
@@ -39,6 +43,13 @@ BREAK_FIELD_NUMBER = (
     "update EXTERNAL_OBJECT_DEFS set Fields = convert_to(replace(convert_from(Fields, 'UTF8'), "
     "'<Name>__FieldCount</Name><Number>0</Number>', '<Name>__FieldCount</Name><Number>zz</Number>'), 'UTF8') "
     "where ID = (select min(ID) from EXTERNAL_OBJECT_DEFS where IsPatchel = 1)")
+# An action-site property of "Unwritable" without its "__FieldCount" row:
+# the session loads it, but its cache file, which checks every object's
+# count, cannot be written.
+DROP_FIELD_COUNT = (
+    "update LOCAL_OBJECT_DEFS set Fields = convert_to(regexp_replace(convert_from(Fields, 'UTF8'), "
+    "'<Fields><Name>__FieldCount</Name><Number>0</Number><Contents>[0-9]+</Contents></Fields>', ''), 'UTF8') "
+    "where ID = (select max(ID) from LOCAL_OBJECT_DEFS where ContentType = 5)")
 
 
 def error_lines(client):
@@ -65,6 +76,9 @@ class RemovedDatabaseTest(unittest.TestCase):
             deployment.add_enterprise_database("Broken", BROKEN_COMPUTERS, PATCHELS)
             deployment.trust_generated_site(1)
             deployment.enterprise_sql(BREAK_FIELD_NUMBER, 1)
+            deployment.add_enterprise_database("Unwritable", UNWRITABLE_COMPUTERS, PATCHELS)
+            deployment.trust_generated_site(2)
+            deployment.enterprise_sql(DROP_FIELD_COUNT, 2)
             # Never initialized: its schema and a signed action site only.
             empty = "wr_ent_" + secrets.token_hex(6)
             deployment.enterprise_databases.append(empty)
@@ -83,7 +97,7 @@ class RemovedDatabaseTest(unittest.TestCase):
         cls.deployment.stop()
 
     def test_a_removed_database_takes_its_errors_and_every_error_names_its_database(self):
-        total = MAIN_COMPUTERS + BROKEN_COMPUTERS
+        total = MAIN_COMPUTERS + BROKEN_COMPUTERS + UNWRITABLE_COMPUTERS
         self.assertTrue(wait_until(lambda: computers_total(self.admin) == total),
                         "the two databases' computers never showed: %s" % computers_total(self.admin))
 
@@ -93,14 +107,18 @@ class RemovedDatabaseTest(unittest.TestCase):
                  'not a number'
         self.assertTrue(wait_until(lambda: any(broken in line for line in error_lines(self.admin))),
                         error_lines(self.admin))
+        unwritten = 'Unwritable - The database\'s cache file could not be written: the field "__FieldCount" is "", ' \
+                    'not a number'
+        self.assertTrue(wait_until(lambda: any(unwritten in line for line in error_lines(self.admin))),
+                        error_lines(self.admin))
         self.assertTrue(wait_until(lambda: any("Empty - Viravoziri database 'Empty' has not been initialized."
                                                in line for line in error_lines(self.admin))), error_lines(self.admin))
         for line in error_lines(self.admin):
-            self.assertRegex(line, r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d: (Broken|Empty) - ", line)
+            self.assertRegex(line, r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d: (Broken|Unwritable|Empty) - ", line)
             self.assertNotIn("class ", line)
 
         # Out of the list, as an administrator's tools take them out.
-        for name in ("Broken", "Empty"):
+        for name in ("Broken", "Unwritable", "Empty"):
             self.deployment.run([self.deployment.tool("Tools", "SettingsTool", "vntreg"), "delete",
                                  REMOTE_DATABASES + name])
         self.assertTrue(wait_until(lambda: computers_total(self.admin) == MAIN_COMPUTERS),

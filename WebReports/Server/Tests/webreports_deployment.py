@@ -186,6 +186,13 @@ class Deployment:
         WSDL then names port 0). Without debug_log the debug log is switched
         off (a benchmark's requests would write gigabytes of it). Without
         create_database the reporting database is named but not made."""
+        self.install(port, debug_log, create_database)
+        return self.launch()
+
+    def install(self, port=0, debug_log=True, create_database=True):
+        """What start() sets up before the server runs: the reporting
+        database (unless create_database is false), the static files, the
+        settings and the password file."""
         if create_database:
             self.run([self.tool("WebReports", "Data", "Db", "Setup", "vntreportingdbsetup"), "--database",
                       self.database, "--create-database"])
@@ -218,17 +225,31 @@ class Deployment:
         self.environment["PGPASSFILE"] = passfile
         self.registry(database, "Password", "")
         self.registry(installer, "Hostname", "127.0.0.1")
+
+    def launch(self):
+        """Starts the installed server and waits until it serves."""
         serving = r"HTTPServer: Run(?! Complete)"
+        listening = r"Listening on port (\d+)"
         runs = len(log_matches(self.status_log, serving))
-        self.process, port = start_service([self.tool("WebReports", "Server", "VNTWebReportsServer"), "-d"],
-                                           self.environment, log=self.status_log, pattern=r"Listening on port (\d+)")
-        # The set-up code comes after the port is bound, just before the
-        # server takes its first request.
+        ports = len(log_matches(self.status_log, listening))
+        self.process, _ = start_service([self.tool("WebReports", "Server", "VNTWebReportsServer"), "-d"],
+                                        self.environment, log=self.status_log)
+        # This run's port (a restarted server's log holds the earlier ones
+        # too); the set-up code comes after the port is bound, just before
+        # the server takes its first request.
+        port = wait_for_log(self.status_log, listening, "the web-reports server to listen", process=self.process,
+                            count=ports + 1)
         wait_for_log(self.status_log, serving, "the web-reports server to serve", process=self.process,
                      count=runs + 1)
         self.port = int(port)
         self.url = "http://127.0.0.1:%d/" % self.port
         return self
+
+    def restart(self):
+        """Stops the server as a service is stopped (SIGTERM) and starts it
+        again over the same installation and databases."""
+        stop_process(self.process)
+        return self.launch()
 
     def setup_code(self):
         """The first administrator's set-up code, from the status log."""

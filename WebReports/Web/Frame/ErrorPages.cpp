@@ -1,9 +1,11 @@
 #include "WebReports/Web/Frame/ErrorPages.h"
 
 #include "Database/Interface/ODBCErrors.h"
+#include "Sharewell/CommandLine/ToolRun.h"
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Format/LocalizedTexts.h"
 #include "Store/Property/RetrievedProperty.h"
+#include "WebReports/Base/Text/DebugLog.h"
 #include "WebReports/Web/Frame/PageFrame.h"
 #include "WebReports/Web/Html/JavaScriptIncludeList.h"
 #include "WebReports/Web/Html/WebReportsHTML.h"
@@ -75,8 +77,13 @@ std::string ExceptionToBackgroundText(std::exception_ptr failure) {
         return LocalizeText("Background thread threw an exception that could not be copied.");
     } catch (const std::bad_alloc&) {
         return LocalizeText("Background thread ran out of memory!");
-    } catch (const std::exception& error) {
-        return LocalizeTextWithArgument("Background thread threw STL exception: {x}", error.what());
+    } catch (const std::exception&) {
+        // A failure that only names its class is said in words (the error
+        // list is read by people); the class goes to the debug log.
+        std::string kind;
+        const std::string words = DescribeFailureInWords(kind);
+        if (!kind.empty()) LogDebugLine("A background failure of the kind " + kind);
+        return LocalizeTextWithArgument("Background thread threw STL exception: {x}", words);
     } catch (...) {
         return LocalizeText("Background thread threw unknown exception.");
     }

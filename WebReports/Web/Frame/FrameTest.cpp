@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -247,6 +249,30 @@ TEST_F(FrameTest, ListedErrorsShowTheBannerWithTheErrorPageLink) {
     EXPECT_FALSE(Has(Page({.query = "ExportCSV=1"}), "wr_errorbox"));
     global_.ClearErrors();
     EXPECT_FALSE(Has(Page({}), "wr_errorbox"));
+}
+
+// A background failure that only names its class is said in words: the
+// error list names no class.
+VNT_DECLARE_EXCEPTION(FrameTestUnlistedKind, DebuggableException);
+
+TEST(BackgroundTextTest, AFailureIsSaidInWordsNeverByItsClass) {
+    const struct {
+        std::exception_ptr failure;
+        const char* text;
+    } cases[] = {
+        {std::make_exception_ptr(NotANumeral()), "Background thread threw STL exception: a whole number was expected"},
+        {std::make_exception_ptr(FrameTestUnlistedKind()),
+         "Background thread threw STL exception: an internal failure stopped it"},
+        {std::make_exception_ptr(ExceptionPL("the site is gone")),
+         "Background thread threw exception: the site is gone"},
+        {std::make_exception_ptr(std::runtime_error("a plain text")),
+         "Background thread threw STL exception: a plain text"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = ExceptionToBackgroundText(c.failure);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(text.find("class "), std::string::npos) << text;
+    }
 }
 
 TEST_F(FrameTest, TheCurrentReportBox) {

@@ -97,6 +97,20 @@ void WriteErrorAndWarningBoxes(const PageStart& start, bool allLoaded) {
             writer.EndDiv();
             writer.WriteLineBreak();
         }
+        // A database the server switched off itself shows no computers
+        // from then on, across restarts: an administrator is told on every
+        // page until it is switched on again.
+        if (start.user != nullptr && start.user->IsAdmin()) {
+            for (const RemoteDatabaseEntry& database : start.dataContext->GetGlobalState().EnumerateRemoteDatabases()) {
+                if (!database.disabled || database.disabledReason.empty()) continue;
+                writer.WriteWarningBox(
+                    writer.Escaped("The database '" + database.name +
+                                   "' was switched off by the web-reports server after failed connections; its "
+                                   "computers are not shown.  ") +
+                    Html::Literal("The <a href=\"/webreports?page=ViewErrors\">Error</a> page says why and how to "
+                                  "switch it on again."));
+            }
+        }
     }
     if (!allLoaded) {
         writer.StartDiv("id=\"wr_warningbox\" class=\"wr_warningbox\" style=\"display: none\"");

@@ -116,6 +116,13 @@ void WebReportsHTML::WriteSuccessBox(const Html& markup) {
     EndDiv();
 }
 
+void WebReportsHTML::WriteWarningBox(const Html& markup) {
+    if (markup.IsEmpty()) return;
+    StartDiv("class=\"wr_warningbox\"");
+    WriteText(markup);
+    EndDiv();
+}
+
 void WebReportsHTML::WriteDateRange(const Html& startText, const Html& endText) {
     Html message;
     if (!startText.IsEmpty() && !endText.IsEmpty())

@@ -49,9 +49,11 @@ public:
     // The text escaped, in red.
     void WriteRedText(std::string_view text);
     void WriteRedTextLine(std::string_view text);
-    // The markup given, in a box of class wr_errorbox or wr_successbox.
+    // The markup given, in a box of class wr_errorbox, wr_successbox or wr_warningbox.
     void WriteErrorBox(const Html& markup);
     void WriteSuccessBox(const Html& markup);
+    // A notice that is no error (a database switched off, activities held).
+    void WriteWarningBox(const Html& markup);
 
     // A heading "From <start> to <end>" (or only one end) in h4; nothing
     // when both are empty.

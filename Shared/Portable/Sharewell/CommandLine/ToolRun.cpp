@@ -43,16 +43,43 @@ constexpr KindSentence kKindSentences[] = {
     {"SignerChainNotAuthorized", "the signer's chain is trusted but not authorized for this use"},
     {"SignerNotIntendedForSite", "the signer's certificate is not meant for this site"},
     {"NotAMasthead", "the file is not a masthead"},
+    {"NoSuchRetrievedPropertyID", "a property that the database's action site does not define was needed"},
 };
 
-// The kind is the class's name without its namespaces.
-std::string SentenceForKind(std::string_view className) {
+constexpr std::string_view kInternalFailure = "an internal failure stopped it";
+
+// The kind is the class's name without its namespaces. A kind without a
+// sentence is named after the sentence, or, with `unlistedKind`, given there
+// instead.
+std::string SentenceForKind(std::string_view className, std::string* unlistedKind) {
     const std::size_t colons = className.rfind("::");
     const std::string_view kind = colons == std::string_view::npos ? className : className.substr(colons + 2);
     for (const KindSentence& known : kKindSentences) {
         if (known.kind == kind) return std::string(known.sentence);
     }
-    return "an internal failure stopped it (" + std::string(kind) + ")";
+    if (unlistedKind != nullptr) {
+        *unlistedKind = kind;
+        return std::string(kInternalFailure);
+    }
+    return std::string(kInternalFailure) + " (" + std::string(kind) + ")";
+}
+
+// Inside a catch handler: DescribeFailureForPeople, or with `unlistedKind`
+// DescribeFailureInWords.
+std::string DescribeCurrentFailure(std::string* unlistedKind) {
+    try {
+        throw;
+    } catch (const ExceptionPL& failure) {
+        return failure.GetMessage();
+    } catch (const std::exception& failure) {
+        const std::string_view text = failure.what();
+        if (text.substr(0, kClassPrefix.size()) == kClassPrefix)
+            return SentenceForKind(text.substr(kClassPrefix.size()), unlistedKind);
+        if (text.empty()) return std::string(kInternalFailure);
+        return std::string(text);
+    } catch (...) {
+        return std::string(kInternalFailure);
+    }
 }
 
 }  // namespace
@@ -66,20 +93,11 @@ bool AsksForHelp(const std::vector<std::string>& arguments) {
     return false;
 }
 
-std::string DescribeFailureForPeople() {
-    try {
-        throw;
-    } catch (const ExceptionPL& failure) {
-        return failure.GetMessage();
-    } catch (const std::exception& failure) {
-        const std::string_view text = failure.what();
-        if (text.substr(0, kClassPrefix.size()) == kClassPrefix)
-            return SentenceForKind(text.substr(kClassPrefix.size()));
-        if (text.empty()) return "an internal failure stopped it";
-        return std::string(text);
-    } catch (...) {
-        return "an internal failure stopped it";
-    }
+std::string DescribeFailureForPeople() { return DescribeCurrentFailure(nullptr); }
+
+std::string DescribeFailureInWords(std::string& unlistedKind) {
+    unlistedKind.clear();
+    return DescribeCurrentFailure(&unlistedKind);
 }
 
 int RunTool(const ToolDescription& tool, const std::vector<std::string>& arguments, std::ostream& out,

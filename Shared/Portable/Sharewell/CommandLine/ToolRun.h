@@ -53,6 +53,11 @@ int RunTool(const ToolDescription& tool, const std::vector<std::string>& argumen
 // Called inside a catch handler: a sentence for the failure being handled
 // (its own text, or its kind for one that only names its class).
 std::string DescribeFailureForPeople();
+// The same for a line that people read where no class name belongs (the
+// web reports' error list): a kind without a sentence gives the bare "an
+// internal failure stopped it", and its class name goes into `unlistedKind`
+// for a log ("" otherwise).
+std::string DescribeFailureInWords(std::string& unlistedKind);
 
 // Runs a step; a failure that escapes it, other than a UsageError or a
 // ToolFailure, becomes the ToolFailure "WHAT: " and the failure's sentence.

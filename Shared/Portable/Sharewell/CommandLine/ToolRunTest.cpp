@@ -79,6 +79,30 @@ TEST(ToolRunTest, EachFailureIsOneSentenceWithItsStatus) {
     }
 }
 
+// A line people read names no class: an unlisted kind is left to the log.
+TEST(ToolRunTest, InWordsAKindWithoutSentenceIsLeftToTheLog) {
+    const struct {
+        std::function<void()> failure;
+        const char* sentence;
+        const char* kind;
+    } cases[] = {
+        {[] { throw UnlistedKind(); }, "an internal failure stopped it", "UnlistedKind"},
+        {[] { throw NotANumeral(); }, "a whole number was expected", ""},
+        {[] { throw ExceptionPL("The site is gone."); }, "The site is gone.", ""},
+        {[] { throw 7; }, "an internal failure stopped it", ""},
+    };
+    for (const auto& c : cases) {
+        std::string kind = "left over";
+        try {
+            c.failure();
+            FAIL() << "nothing thrown";
+        } catch (...) {
+            EXPECT_EQ(DescribeFailureInWords(kind), c.sentence);
+        }
+        EXPECT_EQ(kind, c.kind) << c.sentence;
+    }
+}
+
 TEST(ToolRunTest, ExplainingLeavesUsageErrorsAndSentencesAlone) {
     EXPECT_THROW(ExplainFailure("reading x", []() -> int { throw UsageError("bad"); }), UsageError);
     try {

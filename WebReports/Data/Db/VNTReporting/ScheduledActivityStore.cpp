@@ -320,6 +320,17 @@ bool ScheduledActivityStore::IsActivityDue(WebReportsDataContext& context, bool 
     return due;
 }
 
+bool ScheduledActivityStore::GiveBackAttempt(std::int32_t number, std::int32_t usedAttempt, std::int32_t nextAttempt) {
+    std::lock_guard lock(lock_);
+    LoadOnDemand();
+    const auto found = activities_.find(number);
+    if (usedAttempt <= 0 || found == activities_.end()) return false;
+    if (!TakeAttempt(number, nextAttempt, usedAttempt)) return false;
+    found->second.SetNextAttempt(usedAttempt);
+    changed_ = true;
+    return true;
+}
+
 void ScheduledActivityStore::AddActivity(ScheduledActivity& activity) {
     std::lock_guard lock(lock_);
     LoadOnDemand();

@@ -47,6 +47,11 @@ public:
     // up, and the next one saved), or after a refresh for "RunOnChange"; then
     // the relevance condition when it has one.
     bool IsActivityDue(WebReportsDataContext& context, bool refreshHappened, std::int32_t number);
+    // Puts back a timed attempt that a run used up but could not carry out
+    // (the server stopped under it), so the next start runs it: the row moves
+    // from `nextAttempt` back to `usedAttempt` only while it still holds
+    // `nextAttempt`. True when it was put back.
+    bool GiveBackAttempt(std::int32_t number, std::int32_t usedAttempt, std::int32_t nextAttempt);
     // Numbers the activity (its ID is set) and stores it.
     void AddActivity(ScheduledActivity& activity);
     // ExceptionPL "No scheduled activity exists to update." when absent.
