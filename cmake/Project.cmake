@@ -18,6 +18,13 @@ endif()
 find_program(VNT_MOLD mold)
 if(VNT_MOLD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12.1)
   add_link_options(-fuse-ld=mold)
+  # Each loadable segment starts on a page of its own. Without it mold 1.10
+  # may begin the range it makes read-only after relocation (GNU_RELRO) a
+  # few bytes before the first writable segment, in a page nothing maps:
+  # such a program does not start ("cannot apply additional memory
+  # protection after relocation"), which came and went with the layout of
+  # whatever was linked (one program in 395 did it).
+  add_link_options(-Wl,-z,separate-loadable-segments)
 endif()
 
 set(VNT_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor

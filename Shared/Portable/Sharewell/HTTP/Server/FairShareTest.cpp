@@ -159,6 +159,32 @@ TEST_P(SharewellHTTPFairShareTest, AResponseBelowTheMinimumSendRateGivesWay) {
     }));
 }
 
+// Many addresses hold one place each with a head that never ends, within
+// their share, and a client whose earlier request is still under way opens
+// a second connection: among equals the room comes from a slow head, and
+// both of its requests are answered.
+TEST_P(SharewellHTTPFairShareTest, AClientWithAnEarlierConnectionOpenGetsRoomAmongEquals) {
+    StartServer(4);
+    std::vector<std::unique_ptr<TestClient>> heads;
+    for (const char* source : {"127.0.0.11", "127.0.0.12", "127.0.0.13"}) {
+        heads.push_back(std::make_unique<TestClient>(port_, 20s, source));
+        heads.back()->Send("GET /index.html HTTP/1.1\r\nHost: x\r\n");
+    }
+    TestClient earlier(port_, 20s, "127.0.0.21");
+    earlier.Send("POST /cgi-bin/test/echo.exe HTTP/1.1\r\nContent-Length: 1000\r\n\r\n" + std::string(400, 'b'));
+    ASSERT_TRUE(WaitFor([&] { return Protocol().GetOpenConnectionCount() == 4; }));
+    // The heads old enough to be closed for room.
+    std::this_thread::sleep_for(HTTPConnection::kLeastAgeToMakeRoom + 200ms);
+
+    EXPECT_TRUE(IndexServedTo("127.0.0.21"));
+    EXPECT_FALSE(status_.HasLine(
+        RefusalLog::LineFor("a connection beyond the address's share at the connection limit", 0x7f000015)));
+    earlier.Send(std::string(600, 'b'));
+    const ParsedResponse echoed = earlier.ReceiveResponse();
+    EXPECT_EQ(echoed.status, 200);
+    EXPECT_NE(echoed.body.find(std::string(1000, 'b')), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(EventLoops, SharewellHTTPFairShareTest, ::testing::Values(1u, 4u));
 
 }  // namespace

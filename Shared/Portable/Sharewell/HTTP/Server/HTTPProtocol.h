@@ -197,6 +197,12 @@ private:
         std::size_t newcomerPlaces = 0;
         std::size_t share = 0;  // an address's fair share of the places now
         bool anyAboveShare = false;
+        // The newcomer's address holds places, within its share, and none
+        // holds more than its share: an address holding as many may give it
+        // room too (its connection idle longest, else its slowest one), so
+        // that among equals a client whose earlier connection is still open
+        // is not refused while others hold slow or idle places.
+        bool equalsMayGive = false;
     };
     // How good a connection is to close for room: more places held by its
     // address first, then idle before slow, then the one idle longest or

@@ -10,7 +10,9 @@
 // address holds more than its share, only from such an address, so that
 // nobody within its share pays for another's excess. Within that address
 // the connection idle longest goes first, then the slowest request or
-// response under way. A response counts once its address holds more than
+// response under way. Among equals (every address within its share, the
+// newcomer's holding as many as the one that gives) the room comes from the
+// idle or slowest connection of any of them. A response counts once its address holds more than
 // its share (whatever its pace: one address filling the server with
 // downloads it never reads), or when the client takes it below the minimum
 // send rate. A newcomer of the address holding the most takes only its own
@@ -43,6 +45,7 @@ HTTPProtocol::RoomRules HTTPProtocol::RulesFor(std::size_t newcomerPlaces) {
     const std::size_t contending = addresses.Addresses() + (newcomerPlaces == 0 ? 1 : 0);
     rules.share = std::max<std::size_t>(1, std::min(most, limit / std::max<std::size_t>(1, contending)));
     rules.anyAboveShare = addresses.MostHeld() > rules.share;
+    rules.equalsMayGive = !rules.anyAboveShare && newcomerPlaces > 0 && newcomerPlaces <= rules.share;
     return rules;
 }
 
@@ -54,7 +57,9 @@ HTTPConnection* HTTPProtocol::FindRoom(Clock::time_point now, const RoomRules& r
         HTTPConnection* connection = GetConnection(i);
         if (!connection || !connection->addressPlaces_ || connection->state_ == HTTPConnection::kClosed) continue;
         const std::size_t places = connection->addressPlaces_->load(std::memory_order_relaxed);
-        if (rules.sharing && (places <= rules.newcomerPlaces || (rules.anyAboveShare && places <= rules.share)))
+        if (rules.sharing &&
+            (places < rules.newcomerPlaces || (places == rules.newcomerPlaces && !rules.equalsMayGive) ||
+             (rules.anyAboveShare && places <= rules.share)))
             continue;  // the move would be unfair to this address
         RoomRank candidate;
         candidate.places = rules.sharing ? places : 0;
@@ -170,7 +175,7 @@ const char* HTTPProtocol::MakePlaceAtLimit(std::uint32_t clientAddress) {
     const ConnectionsPerAddress& addresses = group_->addressConnections_;
     const std::size_t places = addresses.Count(clientAddress);
     const RoomRules rules = RulesFor(places);
-    const bool holdsMost = rules.sharing && places > 0 && places >= addresses.MostHeld();
+    const bool holdsMost = rules.sharing && places > 0 && places >= addresses.MostHeld() && !rules.equalsMayGive;
     for (int attempt = 0; attempt < 3; ++attempt) {
         bool made = false;
         if (!holdsMost) {
