@@ -30,6 +30,7 @@ from vnttest.database import private_database_environment  # noqa: E402
 from vnttest.ports import unused_port  # noqa: E402
 from vnttest.processes import start_service, stop_process  # noqa: E402
 from vnttest.results import suite_arguments, suite_status  # noqa: E402
+from vnttest.waiting import wait_for  # noqa: E402
 
 ARGUMENTS = None
 TIME_LIMIT = 300
@@ -114,6 +115,29 @@ class Deployment:
                                             log=os.path.join(self.root, "var", "log", "VNTRootServer.log"),
                                             port=self.root_port)
 
+    def wait_for_the_last_commit(self):
+        """Waits until the root server's propagation server has finished
+        the commit script of the newest version it holds of the action site:
+        the installation's publications answer before their scripts end, and
+        a script still copying leaves `.actionsite_N.partial` in the web
+        root. The script's record in vnconfig, which it writes after its
+        copy, names the version once the copy is complete (what follows, the
+        agents' notification and the purge of versions past six, writes
+        nothing here)."""
+        archive = os.path.join(self.root, "SiteArchive", "actionsite", "archiveDir")
+        record = os.path.join(self.root, "vantrelserver", "vnconfig", "actionsite.vng")
+        sites = os.path.join(self.root, "wwwrootvnt", "vnsites")
+
+        def committed():
+            versions = [int(name.rsplit("_", 1)[1]) for name in os.listdir(archive)
+                        if name.startswith("actionsite_") and name.rsplit("_", 1)[1].isdigit()]
+            if not versions or any(name.endswith(".partial") for name in os.listdir(sites)):
+                return False
+            with open(record) as file:
+                return file.readline().strip() == str(max(versions))
+        wait_for(committed, "the commit script of the newest action site version in " + archive,
+                 process=self.root_server, retry_on=(FileNotFoundError,))
+
     def state(self):
         """Every file below the root and the home folder but the logs, with
         its content and modification time, and every setting."""
@@ -153,6 +177,7 @@ class SetupCommandTest(unittest.TestCase):
         deployment.start_root_server()
         cls.trace = os.path.join(deployment.work, "execve.trace")
         cls.second = deployment.setup(["--no-start"], trace=cls.trace if shutil.which("strace") else None)
+        deployment.wait_for_the_last_commit()
         cls.after_second = deployment.state()
         cls.third = deployment.setup(["--no-start"])
         cls.after_third = deployment.state()
