@@ -129,8 +129,8 @@ TEST_F(SiteConfigGenProgram, ALinkInPlaceOfAFileIsReplacedNotWrittenThrough) {
         }
         const ProgramRun run = Run({"i", "w", "server:52311", "r", "e", Path("out"), "--client-notifier", "/bin/true"});
         EXPECT_EQ(run.exitCode, 0) << run.err;
-        for (const auto& [name, mode] : {std::pair{"actionsite.config", fs::perms(0644)},
-                                         std::pair{"actionsitecommit.sh", fs::perms(0755)}}) {
+        for (const auto& [name, mode] :
+             {std::pair{"actionsite.config", fs::perms(0644)}, std::pair{"actionsitecommit.sh", fs::perms(0755)}}) {
             SCOPED_TRACE(name);
             const std::string kept = Path("private/") + name;
             EXPECT_EQ(Read(kept), "only root reads this\n");
