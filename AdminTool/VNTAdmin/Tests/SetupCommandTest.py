@@ -15,13 +15,18 @@ first on PATH stands in for systemd, starting the build's root server.
 
 Usage: SetupCommandTest.py --build DIR --source DIR"""
 
+import fcntl
 import os
+import re
 import secrets
+import select
 import shutil
 import stat
 import subprocess
 import sys
 import tempfile
+import termios
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "Shared",
@@ -94,6 +99,63 @@ class Deployment:
             arguments = ["strace", "-f", "-qq", "-s", "4096", "-e", "trace=execve", "-o", trace] + arguments
         return subprocess.run(arguments, env=environment, capture_output=True, text=True, timeout=TIME_LIMIT,
                               stdin=subprocess.DEVNULL, start_new_session=True)
+
+    def setup_at_terminal(self, passwords, options=None, extra=("--no-start",)):
+        """setup run at a terminal of its own (its standard input and
+        controlling terminal), as an administrator runs it: each question of
+        the database password is answered with the next of the passwords (an
+        empty line when none is left), every other question with its
+        default. The run, with what the terminal showed as its `terminal`."""
+        arguments = [program("AdminTool", "VNTAdmin", "VNTAdmin"), "setup"] + \
+            (self.options() if options is None else options) + list(extra)
+        master, slave = os.openpty()
+
+        def take_the_terminal():
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+        with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
+            process = subprocess.Popen(arguments, env=self.environment, stdin=slave, stdout=out, stderr=err,
+                                       text=True, preexec_fn=take_the_terminal)
+            os.close(slave)
+            shown, answered, left = "", 0, list(passwords)
+            deadline = time.monotonic() + TIME_LIMIT
+            try:
+                while time.monotonic() < deadline:
+                    ready, _, _ = select.select([master], [], [], 0.2)
+                    if ready:
+                        try:
+                            shown += os.read(master, 4096).decode(errors="replace")
+                        except OSError:  # the run ended and closed the terminal
+                            break
+                    # Every question ends in ": " and waits for its line.
+                    questions = re.findall(r"(Password of the database login [^:\n]*|\]): ", shown)
+                    for question in questions[answered:]:
+                        answer = (left.pop(0) if left else "") if question.startswith("Password") else ""
+                        os.write(master, (answer + "\n").encode())
+                        answered += 1
+                    if process.poll() is not None and not ready:
+                        break
+                process.wait(timeout=max(1, deadline - time.monotonic()))
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+                os.close(master)
+            out.seek(0)
+            err.seek(0)
+            run = subprocess.CompletedProcess(arguments, process.returncode, out.read(), err.read())
+        run.terminal = shown
+        return run
+
+    def import_package_settings(self):
+        """The default settings as the package's vntservices applies them
+        (its ports among them: 52311, 52380, 52310)."""
+        with open(os.path.join(ARGUMENTS.source, "Packaging", "default-settings.reg")) as template:
+            text = template.read().replace("%ROOT%", self.root)
+        imported = subprocess.run([program("Tools", "SettingsTool", "vntreg"), "import", "--keep", "-"],
+                                  input=text, env=self.environment, capture_output=True, text=True,
+                                  timeout=TIME_LIMIT)
+        assert imported.returncode == 0, imported.stdout + imported.stderr
 
     def reg(self, *arguments):
         return subprocess.run([program("Tools", "SettingsTool", "vntreg")] + list(arguments), env=self.environment,
@@ -322,6 +384,128 @@ class SetupCommandTest(unittest.TestCase):
         self.assertNotIn("warning", run.stderr)
         self.assertIn("Server database %s: a deployment is installed already, kept." % deployment.database, run.stdout)
         self.assertEqual(deployment.state(), before)
+
+    def test_g_a_password_that_does_not_log_in_leaves_nothing_for_the_next_run(self):
+        """The database password is checked before anything is written: a
+        wrong one, from the file given, the tools' file or the terminal,
+        stops the run naming where it came from, with no data source,
+        password file or setting left for a later run to keep; a right one
+        given at the terminal then goes where the tools and the services
+        read it, also over files that held a wrong one."""
+        fresh = Deployment()
+        self.addCleanup(fresh.remove)
+        wrong = os.path.join(fresh.work, "wrong-password")
+        with open(os.open(wrong, os.O_WRONLY | os.O_CREAT, 0o600), "w") as out:
+            out.write("not-" + fresh.password + "\n")
+        options = fresh.options()
+        index = options.index("--db-password-file")
+        at_terminal = options[:index] + options[index + 2:]
+        tools_file = os.path.join(fresh.home, "vantrel-db-password")
+        service_file = os.path.join(fresh.root, "var", "lib", "pgpass")
+        before = fresh.state()
+        refused = "refused the login %s" % fresh.private["VNT_DB_USER"]
+
+        given = fresh.setup(["--no-start"], options=options[:index + 1] + [wrong] + options[index + 2:])
+        self.assertEqual(given.returncode, 1, given.stdout + given.stderr)
+        self.assertIn(refused + " with the password of %s (--db-password-file)" % wrong, given.stderr)
+        self.assertIn("password authentication failed", given.stderr)
+        self.assertIn("Setup wrote nothing", given.stderr)
+        self.assertEqual(fresh.state(), before)
+
+        asked = fresh.setup_at_terminal(["wrong-1", "wrong-2", "wrong-3"], options=at_terminal)
+        self.assertEqual(asked.returncode, 1, asked.stdout + asked.stderr)
+        self.assertEqual(asked.terminal.count("Password of the database login"), 3, asked.terminal)
+        self.assertIn(refused + " with the password given at the terminal", asked.stderr)
+        self.assertEqual(fresh.state(), before)
+
+        # Files an earlier version's run left with a wrong password: without
+        # a terminal the tools' file is named; at one, the right password
+        # replaces both.
+        for path in (tools_file, service_file):
+            with open(os.open(path, os.O_WRONLY | os.O_CREAT, 0o600), "w") as out:
+                out.write("not-" + fresh.password + "\n" if path == tools_file else
+                          "%s:%s:*:%s:not-%s\n" % (fresh.private["VNT_DB_HOST"], fresh.private["VNT_DB_PORT"],
+                                                  fresh.private["VNT_DB_USER"], fresh.password))
+        left = fresh.state()
+        kept = fresh.setup(["--no-start"], options=at_terminal)
+        self.assertEqual(kept.returncode, 1, kept.stdout + kept.stderr)
+        self.assertIn(refused + " with the password of %s: " % tools_file, kept.stderr)
+        self.assertIn("correct the password in that file", kept.stderr)
+        self.assertEqual(fresh.state(), left)
+
+        mended = fresh.setup_at_terminal(["wrong-again", fresh.password], options=at_terminal)
+        self.assertEqual(mended.returncode, 0, mended.stdout + mended.stderr)
+        self.assertEqual(mended.terminal.count("Password of the database login"), 2, mended.terminal)
+        self.assertIn("Database password for the tools: written anew to " + tools_file, mended.stdout)
+        self.assertIn("Database password for the services: the file held no password that logs in", mended.stdout)
+        self.assertNotIn(fresh.password, mended.stdout + mended.stderr + mended.terminal)
+        with open(tools_file) as file:
+            self.assertEqual(file.read(), fresh.password + "\n")
+        with open(service_file) as file:
+            self.assertEqual(file.read(), "%s:%s:*:%s:%s\n" % (fresh.private["VNT_DB_HOST"],
+                                                              fresh.private["VNT_DB_PORT"],
+                                                              fresh.private["VNT_DB_USER"], fresh.password))
+        for path in (tools_file, service_file):
+            self.assertEqual(stat.S_IMODE(os.stat(path).st_mode), 0o600, path)
+        self.assertIn("Reporting database created.", mended.stdout)
+        # The next run keeps both, and the services' file because it logs in.
+        again = fresh.setup(["--no-start"], options=at_terminal)
+        self.assertEqual(again.returncode, 0, again.stdout + again.stderr)
+        self.assertIn("(already there, kept)", again.stdout)
+        self.assertIn("is there already and logs in, kept", again.stdout)
+
+    def test_h_port_options_apply_over_the_package_defaults_or_are_refused_whole(self):
+        """On the package's default settings the three port options apply,
+        with what follows from the root server's (the agents' UDP port, the
+        gather mirror's address, the masthead, the action site's
+        configuration); a later --root-port that is not the deployment's own
+        is refused before anything is written. The service account's link in
+        the propagation server's folder is replaced, not written through."""
+        fresh = Deployment()
+        self.addCleanup(fresh.remove)
+        fresh.import_package_settings()
+        self.assertEqual(fresh.reg("get", CLIENT + "\\_VNTRelay_HTTPServer_PortNumber", "value").stdout.strip(),
+                         "52311")
+        private = os.path.join(fresh.work, "root-only")
+        with open(os.open(private, os.O_WRONLY | os.O_CREAT, 0o600), "w") as out:
+            out.write("only root reads this\n")
+        os.symlink(private, os.path.join(fresh.root, "PropServer", "actionsitecommit.sh"))
+        reports_port, gather_port = unused_port(), unused_port()
+        run = fresh.setup(["--no-start", "--reports-port", str(reports_port), "--gather-port", str(gather_port)])
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertNotIn("VNTAdmin: warning", run.stderr)
+        root_port = str(fresh.root_port)
+        for key, name, value in (
+                (CLIENT + "\\_VNTRelay_HTTPServer_PortNumber", "value", root_port),
+                (CLIENT + "\\_Veroridira Dezovu_ClientRegister_UDPMessagePort", "value", root_port),
+                (PRODUCT, "Port", root_port),
+                (PRODUCT + "\\GatherService", "HttpContentLocation",
+                 "http://127.0.0.1:%s/vnmirror/vnsites" % root_port),
+                (CLIENT + "\\_WebReports_HTTPServer_PortNumber", "value", str(reports_port)),
+                (CLIENT + "\\_GatherService_HTTPServer_PortNumber", "value", str(gather_port))):
+            with self.subTest(setting=key + "\\" + name):
+                self.assertEqual(fresh.reg("get", key, name).stdout.rstrip("\n"), value)
+        self.assertIn("(--root-port; it was 52311)", run.stdout)
+        with open(os.path.join(fresh.home, "vantrel-pki", "ActionSite.apxm"), errors="replace") as masthead:
+            self.assertIn("http://127.0.0.1:%s/" % root_port, masthead.read())
+        with open(os.path.join(fresh.root, "PropServer", "actionsite.config")) as configuration:
+            self.assertIn("GatherLocation=http://127.0.0.1:%s/vnsites/\n" % root_port, configuration.read())
+        self.assertIn("Web reports: http://127.0.0.1:%d/" % reports_port, run.stdout)
+        script = os.path.join(fresh.root, "PropServer", "actionsitecommit.sh")
+        self.assertFalse(os.path.islink(script))
+        self.assertEqual(stat.S_IMODE(os.stat(script).st_mode), 0o755)
+        with open(private) as file:
+            self.assertEqual(file.read(), "only root reads this\n")
+        self.assertEqual(stat.S_IMODE(os.stat(private).st_mode), 0o600)
+
+        before = fresh.state()
+        other = str(fresh.root_port + 1 if fresh.root_port < 65535 else fresh.root_port - 1)
+        options = fresh.options()
+        index = options.index("--root-port")
+        moved = fresh.setup(["--no-start"], options=options[:index + 1] + [other] + options[index + 2:])
+        self.assertEqual(moved.returncode, 2, moved.stdout + moved.stderr)
+        self.assertIn("--root-port %s: the deployment was made with port %s" % (other, root_port), moved.stderr)
+        self.assertEqual(fresh.state(), before)
 
     def test_f_without_no_start_the_root_server_unit_starts_first(self):
         """A new database on the same installation, with systemctl standing
