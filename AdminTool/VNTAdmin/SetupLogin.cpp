@@ -20,10 +20,9 @@ constexpr int kPasswordQuestions = 3;
 // server database may not exist yet.
 DatabaseConnectionSettings LoginSettings(const SetupValues& setup, const std::string& password) {
     DatabaseConnectionSettings settings =
-        setup.dataSourceDefined
-            ? DatabaseConnectionSettings::ForDSN(setup.dataSource, setup.databaseUser, password)
-            : DatabaseConnectionSettings::ForDriver(setup.databaseHost + "," + setup.databasePort, kSetupDriver,
-                                                    setup.databaseUser, password);
+        setup.dataSourceDefined ? DatabaseConnectionSettings::ForDSN(setup.dataSource, setup.databaseUser, password)
+                                : DatabaseConnectionSettings::ForDriver(setup.databaseHost + "," + setup.databasePort,
+                                                                        kSetupDriver, setup.databaseUser, password);
     settings.Database = "postgres";
     settings.APP = "VNTAdmin setup";
     // As the data source setup writes for a server elsewhere.
@@ -71,11 +70,10 @@ std::string AskUntilItLogsIn(const SetupValues& setup, std::ostream& err) {
             err << "VNTAdmin: " << RefusalText(setup, "given", reason) << "; give it again.\n";
         }
     }
-    throw DatabaseLoginRefused(
-        reason.empty() ? "No password of the database login " + setup.databaseUser +
-                             " was given at the terminal; setup wrote nothing."
-                       : RefusalText(setup, "given at the terminal", reason) +
-                             ". Setup wrote nothing; run it again with the login's password.");
+    throw DatabaseLoginRefused(reason.empty() ? "No password of the database login " + setup.databaseUser +
+                                                    " was given at the terminal; setup wrote nothing."
+                                              : RefusalText(setup, "given at the terminal", reason) +
+                                                    ". Setup wrote nothing; run it again with the login's password.");
 }
 
 std::string ReadSetupPasswordFile(const FileLocation& file) {

@@ -21,6 +21,8 @@ import re
 import secrets
 import select
 import shutil
+import signal
+import socket
 import stat
 import subprocess
 import sys
@@ -45,6 +47,33 @@ PRODUCT = "HKLM\\Software\\Vantrel\\Veroridira Dezovu"
 
 def program(*parts):
     return os.path.join(ARGUMENTS.build, *parts)
+
+
+class Notifications:
+    """A datagram socket standing in for systemd's notification socket
+    (NOTIFY_SOCKET) of one service, and what the service told it."""
+
+    def __init__(self, path):
+        self.path = path
+        self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+        self.socket.bind(path)
+        self.socket.setblocking(False)
+        self.messages = []
+
+    def received(self):
+        while True:
+            try:
+                self.messages.append(self.socket.recv(4096).decode(errors="replace"))
+            except BlockingIOError:
+                return self.messages
+
+    def wait_for(self, text, process):
+        """The first message that holds the text, waited for."""
+        return wait_for(lambda: next((m for m in self.received() if text in m), None),
+                        "the notification %r" % text, process=process)
+
+    def close(self):
+        self.socket.close()
 
 
 class Deployment:
@@ -506,6 +535,86 @@ class SetupCommandTest(unittest.TestCase):
         self.assertEqual(moved.returncode, 2, moved.stdout + moved.stderr)
         self.assertIn("--root-port %s: the deployment was made with port %s" % (other, root_port), moved.stderr)
         self.assertEqual(fresh.state(), before)
+
+    def test_i_a_service_that_cannot_log_into_its_database_is_not_ready_and_says_why(self):
+        """The installed deployment's filling service, site loader and
+        web-reports server started as systemd starts their units (with a
+        notification socket each), on the package's default settings, with
+        a services' password file whose password the database refuses: none
+        reports ready, each says why on its status line and in its log, the
+        web-reports server shows no set-up code, and the diagnostics fail
+        the services' login naming the file; once the file is mended each
+        becomes ready by itself, and the check passes."""
+        deployment = self.deployment
+        deployment.import_package_settings()
+        deployment.reg("set", CLIENT + "\\_WebReports_HTTPServer_PortNumber", "value", "REG_SZ", str(unused_port()))
+        for folder in ("var/lib/SiteLoader", "VNT Relay/ReportIngestData/BufferDir"):
+            os.makedirs(os.path.join(deployment.root, folder), exist_ok=True)
+        right = os.path.join(deployment.root, "var", "lib", "pgpass")
+        with open(right) as file:
+            right_text = file.read()
+        passwords = os.path.join(deployment.work, "services-pgpass")
+        with open(os.open(passwords, os.O_WRONLY | os.O_CREAT, 0o600), "w") as file:
+            file.write(right_text.replace(":" + deployment.password + "\n", ":not-" + deployment.password + "\n"))
+        environment = dict(deployment.environment, PGPASSFILE=passwords)
+        services = {"ReportIngest": (("ReportIngest", "Service", "ReportIngest"), "ReportIngest.log",
+                                     "the server database " + deployment.database),
+                    "SiteLoader": (("SiteLoader", "Service", "SiteLoader"), "SiteLoader.log",
+                                   "the server database " + deployment.database),
+                    "VNTWebReportsServer": (("WebReports", "Server", "VNTWebReportsServer"),
+                                            "VNTWebReportsServer.log",
+                                            "the reporting database %sreports" % deployment.database)}
+        runs = {}
+
+        def stop_all():
+            for process, notifications in runs.values():
+                stop_process(process, 60)
+                notifications.close()
+        self.addCleanup(stop_all)
+        for name, (path, _, _) in services.items():
+            notifications = Notifications(os.path.join(deployment.work, "notify-" + name))
+            with open(os.path.join(deployment.work, name + ".journal"), "ab") as journal:
+                process = subprocess.Popen([program(*path)], env=dict(environment, NOTIFY_SOCKET=notifications.path),
+                                           stdin=subprocess.DEVNULL, stdout=journal, stderr=journal)
+            runs[name] = (process, notifications)
+
+        def log(name):
+            try:
+                with open(os.path.join(deployment.root, "var", "log", services[name][1]), errors="replace") as file:
+                    return file.read()
+            except FileNotFoundError:  # not written yet
+                return ""
+        for name, (process, notifications) in runs.items():
+            with self.subTest(service=name):
+                why = "%s is not ready: it cannot log into %s as %s (data source vantrel, the password in %s): " % (
+                    name, services[name][2], deployment.private["VNT_DB_USER"], passwords)
+                status = notifications.wait_for("STATUS=" + why, process)
+                self.assertIn("password authentication failed", status)
+                wait_for(lambda: why in log(name), "the line in the log of " + name, process=process)
+        for name, (process, notifications) in runs.items():
+            self.assertFalse(any("READY=1" in m for m in notifications.received()), name)
+        self.assertNotIn("set-up code", log("VNTWebReportsServer"))
+        diagnostics = subprocess.run([program("Diagnostics", "Application", "VNTDiagnostics"), "--text"],
+                                     env=environment, capture_output=True, text=True, timeout=TIME_LIMIT)
+        self.assertIn("FAILED  Services Log Into Their Databases: The services cannot log into the server database "
+                      "%s as %s (data source vantrel, the password in %s): " % (
+                          deployment.database, deployment.private["VNT_DB_USER"], passwords), diagnostics.stdout)
+
+        with open(passwords, "w") as file:
+            file.write(right_text)
+        for name, (process, notifications) in runs.items():
+            with self.subTest(service=name):
+                notifications.wait_for("READY=1", process)
+                wait_for(lambda: "%s is ready: logged into %s" % (name, services[name][2]) in log(name),
+                         "the ready line in the log of " + name, process=process)
+        wait_for(lambda: "set-up code" in log("VNTWebReportsServer"), "the set-up code",
+                 process=runs["VNTWebReportsServer"][0])
+        diagnostics = subprocess.run([program("Diagnostics", "Application", "VNTDiagnostics"), "--text"],
+                                     env=environment, capture_output=True, text=True, timeout=TIME_LIMIT)
+        self.assertIn("PASSED  Services Log Into Their Databases: Test succeeded", diagnostics.stdout)
+        for name, (process, _) in runs.items():
+            process.send_signal(signal.SIGTERM)
+            self.assertEqual(process.wait(timeout=TIME_LIMIT), 0, name)
 
     def test_f_without_no_start_the_root_server_unit_starts_first(self):
         """A new database on the same installation, with systemctl standing
