@@ -40,7 +40,8 @@ std::string PasswordSourceOf(const ServiceLogin& login, const std::string& file)
 
 // The driver's reason when the login is refused; nothing when it logs in.
 std::optional<std::string> RefusedLogin(const ServiceLogin& login, const std::string& file) {
-    DatabaseConnectionSettings settings = DatabaseConnectionSettings::ForDSN(login.dataSource, login.user, login.password);
+    DatabaseConnectionSettings settings =
+        DatabaseConnectionSettings::ForDSN(login.dataSource, login.user, login.password);
     settings.Database = login.database;
     settings.APP = "VNTDiagnostics";
     if (login.password.empty()) settings.PasswordFile = file;

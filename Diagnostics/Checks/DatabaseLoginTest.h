@@ -16,7 +16,8 @@
 
 #include "Diagnostics/Checks/DiagnosticTest.h"
 
-inline constexpr const char* kReportingDatabaseSettingsKeyPath = "Software\\Vantrel\\Veroridira Dezovu\\AggregateIngest";
+inline constexpr const char* kReportingDatabaseSettingsKeyPath =
+    "Software\\Vantrel\\Veroridira Dezovu\\AggregateIngest";
 
 class DatabaseLoginTest : public DiagnosticTest {
 public:

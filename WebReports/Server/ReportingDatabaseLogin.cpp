@@ -37,8 +37,7 @@ void ReportingDatabaseLogin::Retry() {
     for (;;) {
         {
             std::unique_lock guard(lock_);
-            if (stopped_.wait_for(guard, kReportingLoginRetry, [this] { return stopping_; }))
-                return;
+            if (stopped_.wait_for(guard, kReportingLoginRetry, [this] { return stopping_; })) return;
         }
         if (TryOnce()) return;
     }

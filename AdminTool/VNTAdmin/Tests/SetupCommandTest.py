@@ -11,7 +11,13 @@ content and time, every setting). Bad input is refused with a sentence
 that names the option, and the database password is in no argument vector
 (strace), no setting, no output and no log. Without --no-start the units
 are started through systemctl, the root server first: a systemctl placed
-first on PATH stands in for systemd, starting the build's root server.
+first on PATH stands in for systemd, starting the build's root server. A
+wrong database password (from the file given, the terminal, or files an
+earlier run left) is refused with nothing written; port options apply over
+the package's defaults; a link in the propagation server's folder is
+replaced, not written through; and the installed services, started as
+systemd starts them on a wrong services' password, are not ready and say
+why until the password file is mended.
 
 Usage: SetupCommandTest.py --build DIR --source DIR"""
 

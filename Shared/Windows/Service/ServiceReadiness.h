@@ -14,7 +14,7 @@
 class ServiceReadiness {
 public:
     struct Reporting {
-        std::function<void()> ready;                          // READY=1 (ReportStatus(SERVICE_RUNNING))
+        std::function<void()> ready;                         // READY=1 (ReportStatus(SERVICE_RUNNING))
         std::function<void(const std::string&)> statusLine;  // STATUS=
         std::function<void(const std::string&)> log;         // the service's log
     };
