@@ -5,6 +5,8 @@
 
 #include "AdminTool/VNTAdmin/SetupDeployment.h"
 #include "AdminTool/VNTAdmin/SetupFiles.h"
+#include "AdminTool/VNTAdmin/SetupLogin.h"
+#include "AdminTool/VNTAdmin/SetupPorts.h"
 #include "AdminTool/VNTAdmin/SetupPrograms.h"
 #include "AdminTool/VNTAdmin/SetupSettings.h"
 #include "AdminTool/VNTAdmin/SetupValues.h"
@@ -96,9 +98,15 @@ void SayWhatIsNext(const SetupValues& setup, bool installed, std::ostream& out) 
 
 int RunSetupCommand(const CommandLine& line, std::ostream& out, std::ostream& err) {
     SetupValues setup = ReadSetupValues(line);
+    // Nothing is written before the options and the login are checked: a
+    // run that stops here leaves no file or setting for the next run to keep.
+    CheckPortOptions(setup);
+    ResolveDataSource(setup, out);
+    const CheckedPassword password = TakeCheckedPassword(setup, err);
+    out << "Database login " << setup.databaseUser << ": logs in.\n";
     SetUpDataSource(setup, out);
-    const std::string password = SetUpToolsPassword(setup, out);
-    SetUpServicePassword(setup, password, out);
+    SetUpToolsPassword(setup, password, out);
+    SetUpServicePassword(setup, password.text, out);
     SetUpSettings(setup, out, err);
     SetUpReportingDatabase(setup, out, err);
     SetUpCertificates(setup, out);

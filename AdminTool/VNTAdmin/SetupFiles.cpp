@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "AdminTool/Application/ConsoleInteraction.h"
 #include "Database/Interface/DataSources.h"
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Files/ReplacementFile.h"
@@ -44,25 +43,8 @@ bool WriteSecretFileOnce(const FileLocation& location, const std::string& conten
     return true;
 }
 
-void SetUpDataSource(SetupValues& setup, std::ostream& out) {
-    if (setup.dataSourceGiven) {
-        if (!IsDataSourceDefined(setup.dataSource)) {
-            throw ExceptionPL("The ODBC data source " + setup.dataSource +
-                              " that --dsn names is not defined (odbc.ini); leave out --dsn and give --db-host "
-                              "and --db-port, and setup writes one.");
-        }
-        setup.databaseHost = GetDSNServer(setup.dataSource);
-        setup.databasePort = GetDSNProfileString(setup.dataSource, "Port", "5432");
-        out << "ODBC data source " << setup.dataSource << ": given (--dsn), used as it is.\n";
-        return;
-    }
-    if (IsDataSourceDefined(setup.dataSource)) {
-        out << "ODBC data source " << setup.dataSource << ": already defined, kept (its server is "
-            << GetDSNServer(setup.dataSource) << ").\n";
-        setup.databaseHost = GetDSNServer(setup.dataSource);
-        setup.databasePort = GetDSNProfileString(setup.dataSource, "Port", setup.databasePort);
-        return;
-    }
+void SetUpDataSource(const SetupValues& setup, std::ostream& out) {
+    if (setup.dataSourceDefined) return;
     const FileLocation file(OdbcIniPath());
     std::string text;
     mode_t mode = 0644;
@@ -73,7 +55,7 @@ void SetUpDataSource(SetupValues& setup, std::ostream& out) {
         if (!text.empty() && text.back() != '\n') text += '\n';
         if (!text.empty()) text += '\n';
     }
-    text += "[" + setup.dataSource + "]\nDriver = PostgreSQL Unicode\nServername = " + setup.databaseHost +
+    text += "[" + setup.dataSource + "]\nDriver = " + kSetupDriver + "\nServername = " + setup.databaseHost +
             "\nPort = " + setup.databasePort + "\nDatabase = postgres\n";
     // A database server elsewhere is reached over TLS only.
     if (!IsLocalServerName(setup.databaseHost)) text += "SSLmode = require\n";
@@ -82,29 +64,16 @@ void SetUpDataSource(SetupValues& setup, std::ostream& out) {
         << ", port " << setup.databasePort << ").\n";
 }
 
-std::string SetUpToolsPassword(const SetupValues& setup, std::ostream& out) {
+void SetUpToolsPassword(const SetupValues& setup, const CheckedPassword& password, std::ostream& out) {
     const FileLocation& file = setup.toolsPasswordFile;
-    if (setup.passwordFileGiven || PathExists(file)) {
-        SecretSource source;
-        source.file = file;
-        const std::optional<std::string> password = ReadSecret(source);
-        if (!password || password->empty()) throw ExceptionPL("The password file " + file.str() + " is empty.");
-        out << "Database password for the tools: " << file.str()
-            << (setup.passwordFileGiven ? " (given)" : " (already there, kept)") << ".\n";
-        return *password;
+    if (password.writeFile || password.replaceFile) {
+        ReplaceFileContents(file, ConstData(password.text + "\n"), 0600);
+        out << "Database password for the tools: " << (password.replaceFile ? "written anew to " : "written to ")
+            << file.str() << " (readable by its owner only).\n";
+        return;
     }
-    std::optional<std::string> password;
-    if (::isatty(0) != 0) {
-        password = ReadAtTerminal("Password of the database login " + setup.databaseUser + ": ", false);
-    }
-    if (!password || password->empty()) {
-        throw UsageError(
-            "--db-password-file is needed: the database login's password (a file only its owner "
-            "reads), or run setup at a terminal to be asked for it");
-    }
-    WriteSecretFileOnce(file, *password + "\n");
-    out << "Database password for the tools: written to " << file.str() << " (readable by its owner only).\n";
-    return *password;
+    out << "Database password for the tools: " << file.str()
+        << (setup.passwordFileGiven ? " (given)" : " (already there, kept)") << ".\n";
 }
 
 void SetUpServicePassword(const SetupValues& setup, const std::string& password, std::ostream& out) {
@@ -113,8 +82,9 @@ void SetUpServicePassword(const SetupValues& setup, const std::string& password,
     const std::string port = setup.databasePort.empty() ? "*" : PasswordFileField(setup.databasePort);
     const std::string line =
         host + ":" + port + ":*:" + PasswordFileField(setup.databaseUser) + ":" + PasswordFileField(password) + "\n";
-    if (PathExists(file)) {
-        out << "Database password for the services: " << file.str() << " is there already, kept.\n";
+    const bool present = PathExists(file);
+    if (present && PasswordFileLogsIn(setup, file)) {
+        out << "Database password for the services: " << file.str() << " is there already and logs in, kept.\n";
         return;
     }
     // Root gives the file to the services' account (when there is one: a
@@ -129,6 +99,8 @@ void SetUpServicePassword(const SetupValues& setup, const std::string& password,
     }
     replacement.GetFile().WriteAt(0, ConstData(line));
     replacement.Commit();
-    out << "Database password for the services: written to " << file.str() << " (readable by "
-        << (entry ? setup.serviceAccount : std::string("its owner")) << " only).\n";
+    out << "Database password for the services: "
+        << (present ? "the file held no password that logs in as " + setup.databaseUser + "; written anew to "
+                    : std::string("written to "))
+        << file.str() << " (readable by " << (entry ? setup.serviceAccount : std::string("its owner")) << " only).\n";
 }

@@ -16,6 +16,9 @@ struct Setting {
     std::string key;
     std::string name;
     std::string value;
+    // An option the administrator gave: it applies over a value set
+    // already (the package's default or an earlier run's).
+    const char* givenBy = nullptr;
 };
 
 std::optional<std::string> ReadText(const std::string& path, const std::string& name) {
@@ -29,16 +32,18 @@ std::optional<std::string> ReadText(const std::string& path, const std::string& 
     return text;
 }
 
-// Writes the value unless one is set; what happened, as a line.
+// Writes the value unless one is set (or, for a value an option gave,
+// unless it is set to that value); what happened, as a line.
 void WriteOnce(const Setting& setting, std::ostream& out, std::ostream& err) {
     const std::string shown = setting.key.substr(setting.key.rfind('\\') + 1) + "\\" + setting.name;
-    if (const std::optional<std::string> present = ReadText(setting.key, setting.name)) {
-        if (*present == setting.value) {
-            out << "Setting " << shown << ": already set.\n";
-        } else {
-            err << "VNTAdmin: warning: the setting " << shown << " is \"" << *present << "\" already, not \""
-                << setting.value << "\"; kept (vntreg set changes it).\n";
-        }
+    const std::optional<std::string> present = ReadText(setting.key, setting.name);
+    if (present && *present == setting.value) {
+        out << "Setting " << shown << ": already set.\n";
+        return;
+    }
+    if (present && !setting.givenBy) {
+        err << "VNTAdmin: warning: the setting " << shown << " is \"" << *present << "\" already, not \""
+            << setting.value << "\"; kept (vntreg set changes it).\n";
         return;
     }
     std::unique_ptr<SettingsKey> key;
@@ -49,7 +54,9 @@ void WriteOnce(const Setting& setting, std::ostream& out, std::ostream& err) {
         throw ExceptionPL("The setting " + shown + " cannot be written (settings store error " +
                           std::to_string(result) + ").");
     }
-    out << "Setting " << shown << ": " << (setting.value.empty() ? "(empty)" : setting.value) << ".\n";
+    out << "Setting " << shown << ": " << (setting.value.empty() ? "(empty)" : setting.value);
+    if (present) out << " (" << setting.givenBy << "; it was " << *present << ")";
+    out << ".\n";
 }
 
 unsigned PortSetting(const std::string& key, const std::string& name, unsigned fallback) {
@@ -73,19 +80,22 @@ unsigned WebReportsPort() { return PortSetting(kClient + "\\_WebReports_HTTPServ
 void SetUpSettings(const SetupValues& setup, std::ostream& out, std::ostream& err) {
     std::vector<Setting> settings;
     // The ports first: the addresses below name the root server's.
+    // A port option applies over the package's defaults: the agents' UDP
+    // port and the diagnostics tool's follow the root server's.
     if (setup.rootPort) {
         const std::string port = std::to_string(*setup.rootPort);
-        settings.push_back({kClient + "\\_VNTRelay_HTTPServer_PortNumber", "value", port});
-        settings.push_back({kClient + "\\_Veroridira Dezovu_ClientRegister_UDPMessagePort", "value", port});
-        settings.push_back({kProduct, "Port", port});
+        settings.push_back({kClient + "\\_VNTRelay_HTTPServer_PortNumber", "value", port, "--root-port"});
+        settings.push_back(
+            {kClient + "\\_Veroridira Dezovu_ClientRegister_UDPMessagePort", "value", port, "--root-port"});
+        settings.push_back({kProduct, "Port", port, "--root-port"});
     }
     if (setup.reportsPort) {
-        settings.push_back(
-            {kClient + "\\_WebReports_HTTPServer_PortNumber", "value", std::to_string(*setup.reportsPort)});
+        settings.push_back({kClient + "\\_WebReports_HTTPServer_PortNumber", "value",
+                            std::to_string(*setup.reportsPort), "--reports-port"});
     }
     if (setup.gatherPort) {
-        settings.push_back(
-            {kClient + "\\_GatherService_HTTPServer_PortNumber", "value", std::to_string(*setup.gatherPort)});
+        settings.push_back({kClient + "\\_GatherService_HTTPServer_PortNumber", "value",
+                            std::to_string(*setup.gatherPort), "--gather-port"});
     }
     for (const Setting& setting : settings) WriteOnce(setting, out, err);
     settings.clear();
@@ -106,7 +116,9 @@ void SetUpSettings(const SetupValues& setup, std::ostream& out, std::ostream& er
         // A new deployment's first agents show within a minute, not twenty.
         {aggregate, "RefreshSeconds", std::to_string(setup.refreshSeconds)},
         {kProduct + "\\Installer", "Hostname", setup.host},
-        {kProduct + "\\GatherService", "HttpContentLocation", "http://" + root + "/vnmirror/vnsites"},
+        // The gather mirror's address follows a port --root-port gave.
+        {kProduct + "\\GatherService", "HttpContentLocation", "http://" + root + "/vnmirror/vnsites",
+         setup.rootPort ? "--root-port" : nullptr},
     };
     for (const Setting& setting : settings) WriteOnce(setting, out, err);
 }

@@ -12,10 +12,11 @@
 #include "Sharewell/Files/FileLocation.h"
 
 struct SetupValues {
-    std::string host;              // the name agents and browsers reach this server by
-    std::string dataSource;        // the ODBC data source every program connects through
-    bool dataSourceGiven = false;  // --dsn: an existing one, not written by setup
-    std::string databaseHost;      // the database server (written into the data source)
+    std::string host;                // the name agents and browsers reach this server by
+    std::string dataSource;          // the ODBC data source every program connects through
+    bool dataSourceGiven = false;    // --dsn: an existing one, not written by setup
+    bool dataSourceDefined = false;  // given or defined already: its server and port are taken from it
+    std::string databaseHost;        // the database server (written into the data source)
     std::string databasePort;
     std::string databaseUser;
     std::string database;

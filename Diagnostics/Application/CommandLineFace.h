@@ -1,7 +1,7 @@
 #pragma once
 // The diagnostics tool without a window, for a first look over ssh and for
-// monitoring: every check in order (the twelve of the server, the six of the
-// services, the web-reports check when web reports are installed), one line
+// monitoring: every check in order (the twelve of the server, the seven of
+// the services, the web-reports check when web reports are installed), one line
 // per check with its result sentence, or the same as one JSON document.
 
 #include <cstdint>

@@ -11,11 +11,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Database/Interface/DatabaseTestSupport.h"
+#include "Diagnostics/Checks/DatabaseLoginTest.h"
 #include "Diagnostics/Checks/InstallationSettings.h"
 #include "Diagnostics/Checks/ServiceState.h"
 #include "Diagnostics/Checks/TestGroups.h"
@@ -537,6 +540,75 @@ TEST_F(DiagnosticChecks, DatabaseServerTcpIp) {
     }
 }
 
+// The services' logins as the services make them, on the private
+// PostgreSQL: the settings' data source, database and login, the password
+// from the settings or the driver's password file, a refusal naming the
+// database, the login, where the password came from and the reason.
+TEST_F(DiagnosticChecks, TheServicesDatabaseLogins) {
+    const PrivateDatabaseInstance& instance = EnsurePrivateDatabase();
+    DatabaseLoginTest test("title", "services_database_login", true);
+    EXPECT_EQ(test.Run(), DatabaseLoginTest::NotSetUp);
+    EXPECT_EQ(test.ResultText(DatabaseLoginTest::NotSetUp),
+              "The services' database is not set up: DSN of HKLM\\Software\\Vantrel\\Veroridira "
+              "Dezovu\\Database is not set");
+
+    const std::string passwordFile = root_.Path() + "/pgpass";
+    const ScopedVariable passwords("PGPASSFILE", passwordFile);
+    const auto writePasswordFile = [&](const std::string& password) {
+        std::ofstream(passwordFile) << instance.host << ":" << instance.port << ":*:" << instance.superuser << ":"
+                                    << password << "\n";
+        std::filesystem::permissions(passwordFile,
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    };
+    PutText(kDatabaseSettingsKeyPath, "DSN", instance.dsn);
+    PutText(kDatabaseSettingsKeyPath, "Database", instance.database);
+    PutText(kDatabaseSettingsKeyPath, "User", instance.superuser);
+    const std::string refusedServer = "The services cannot log into the server database " + instance.database + " as " +
+                                      instance.superuser + " (data source " + instance.dsn + ", ";
+    struct Case {
+        std::string fileHolds;          // the password file's password
+        std::string settingsHold;       // the settings' Password
+        std::string reportingDatabase;  // LocalDBDatabase (none: no reporting database set)
+        std::int32_t code;
+        std::string sentence;  // what the refusal's sentence holds
+    };
+    const Case cases[] = {
+        {instance.password, "", "", DatabaseLoginTest::Passed, ""},
+        {"not-" + instance.password, "", "", DatabaseLoginTest::ServerDatabaseRefused,
+         refusedServer + "the password in " + passwordFile + "): "},
+        {"not-" + instance.password, instance.password, "", DatabaseLoginTest::Passed, ""},
+        {instance.password, "not-" + instance.password, "", DatabaseLoginTest::ServerDatabaseRefused,
+         refusedServer + "the password of the settings): "},
+        {instance.password, "", instance.database, DatabaseLoginTest::Passed, ""},
+        {instance.password, "", "vntnosuchdatabase", DatabaseLoginTest::ReportingDatabaseRefused,
+         "The services cannot log into the reporting database vntnosuchdatabase as " + instance.superuser +
+             " (data source " + instance.dsn + ", the password in " + passwordFile + "): "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sentence.empty() ? "passes" : c.sentence);
+        writePasswordFile(c.fileHolds);
+        PutText(kDatabaseSettingsKeyPath, "Password", c.settingsHold);
+        if (c.reportingDatabase.empty()) {
+            DeleteRegistryValue(HKEY_LOCAL_MACHINE, kReportingDatabaseSettingsKeyPath, "LocalDBDSN");
+        } else {
+            PutText(kReportingDatabaseSettingsKeyPath, "LocalDBDSN", instance.dsn);
+            PutText(kReportingDatabaseSettingsKeyPath, "LocalDBDatabase", c.reportingDatabase);
+            PutText(kReportingDatabaseSettingsKeyPath, "Username", instance.superuser);
+        }
+        const std::int32_t code = test.Run();
+        EXPECT_EQ(code, c.code) << test.ResultText(code);
+        if (!c.sentence.empty()) {
+            const std::string text = test.ResultText(code);
+            EXPECT_EQ(text.rfind(c.sentence, 0), 0u) << text;
+            EXPECT_NE(
+                text.find(c.code == DatabaseLoginTest::ReportingDatabaseRefused ? "does not exist"
+                                                                                : "password authentication failed"),
+                std::string::npos)
+                << text;
+        }
+    }
+}
+
 TEST_F(DiagnosticChecks, GroupsInTheirOrder) {
     PutText(kServerKeyPath, "Port", "8080");
     PutText(kInstallerKeyPath, "Hostname", "http://server.example:52311");
@@ -579,9 +651,10 @@ TEST_F(DiagnosticChecks, GroupsInTheirOrder) {
     services.Configure();
     Recorder serviceRecorder;
     services.AttachAll(serviceRecorder);
-    const std::vector<std::string> titles = {"ReportIngest Service Installed",  "ReportIngest Service Running",
-                                             "SiteLoader Service Installed",    "SiteLoader Service Running",
-                                             "Mirror Gather Service Installed", "Mirror Gather Service Running"};
+    const std::vector<std::string> titles = {"ReportIngest Service Installed",   "ReportIngest Service Running",
+                                             "SiteLoader Service Installed",     "SiteLoader Service Running",
+                                             "Mirror Gather Service Installed",  "Mirror Gather Service Running",
+                                             "Services Log Into Their Databases"};
     ASSERT_EQ(serviceRecorder.tests.size(), titles.size());
     for (std::size_t i = 0; i < titles.size(); ++i) EXPECT_EQ(serviceRecorder.tests[i]->Title(), titles[i]);
     EXPECT_EQ(services.gatherServiceRunning.ServiceName(), "GatherService");

@@ -72,11 +72,12 @@ void ServicesTestGroup::Configure() {
                                                   Mode::MustExist, "mirrorservice_no_install", kFailure);
     gatherServiceRunning = ServiceExistenceTest("Mirror Gather Service Running", kGatherServiceChecked, Mode::MustRun,
                                                 "mirrorservice_no_run", kFailure);
+    databaseLogin = DatabaseLoginTest("Services Log Into Their Databases", "services_database_login", kFailure);
 }
 
 std::vector<DiagnosticTest*> ServicesTestGroup::Tests() {
-    return {&reportIngestInstalled, &reportIngestRunning,    &siteLoaderInstalled,
-            &siteLoaderRunning,     &gatherServiceInstalled, &gatherServiceRunning};
+    return {&reportIngestInstalled,  &reportIngestRunning,  &siteLoaderInstalled, &siteLoaderRunning,
+            &gatherServiceInstalled, &gatherServiceRunning, &databaseLogin};
 }
 
 void ServicesTestGroup::AttachAll(TestReporter& reporter) {

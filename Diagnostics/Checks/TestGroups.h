@@ -1,11 +1,13 @@
 #pragma once
 // The checks in their groups and fixed order: the twelve of the server, the
-// six of the services, and the one of web reports.
+// seven of the services (the six of installed and running services, and the
+// services' database login), and the one of web reports.
 
 #include <vector>
 
 #include "Diagnostics/Checks/CGIDiagnosticTest.h"
 #include "Diagnostics/Checks/ConnectivityTests.h"
+#include "Diagnostics/Checks/DatabaseLoginTest.h"
 #include "Diagnostics/Checks/DiagnosticTest.h"
 #include "Diagnostics/Checks/ServiceExistenceTest.h"
 #include "Diagnostics/Checks/SystemTests.h"
@@ -47,6 +49,7 @@ struct ServicesTestGroup {
     ServiceExistenceTest siteLoaderRunning;
     ServiceExistenceTest gatherServiceInstalled;
     ServiceExistenceTest gatherServiceRunning;
+    DatabaseLoginTest databaseLogin;
 
     // Reads nothing.
     void Configure();

@@ -14,6 +14,7 @@ Usage: InstallationDiagnosticsTest.py --build BUILD_DIR --source SOURCE_DIR"""
 
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -32,7 +33,8 @@ ALL_CHECKS = [
     "vntgathermirrornew_failed", "vntmirrorrequest_failed", "vntgather_connectivity_failure",
     "hostname_not_localhost", "is_domain_controller", "not_running_win2kserver", "no_client",
     "sql_tcpip_not_enabled", "reportingest_no_install", "reportingest_no_run", "siteloader_no_install",
-    "siteloader_no_run", "mirrorservice_no_install", "mirrorservice_no_run", "vntreports_execute_web"]
+    "siteloader_no_run", "mirrorservice_no_install", "mirrorservice_no_run", "services_database_login",
+    "vntreports_execute_web"]
 PLUG_IN_CHECKS = ["client_register_failed", "postresults_failed", "vntgathermirror_failed",
                   "vntgathermirrornew_failed", "vntmirrorrequest_failed"]
 SERVER_KEY = "HKLM\\Software\\Vantrel\\Veroridira Dezovu"
@@ -219,7 +221,11 @@ class InstallationDiagnosticsTest(unittest.TestCase):
             with self.subTest(check=check_id):
                 if check_id in expected:
                     self.assertFalse(check["passed"], check)
-                    self.assertEqual(check["result"], expected[check_id])
+                    # A pattern where the sentence ends in the driver's words.
+                    if isinstance(expected[check_id], re.Pattern):
+                        self.assertRegex(check["result"], expected[check_id])
+                    else:
+                        self.assertEqual(check["result"], expected[check_id])
                 else:
                     self.assertTrue(check["passed"], check)
                     self.assertEqual(check["result"], "Test succeeded")
@@ -230,14 +236,14 @@ class InstallationDiagnosticsTest(unittest.TestCase):
     def test_a_healthy_installation_passes_every_check(self):
         document = self.assertOnlyTheseFail({})
         self.assertTrue(document["webReportsInstalled"])
-        self.assertEqual((document["total"], document["passed"], document["status"]), (19, 19, "passed"))
+        self.assertEqual((document["total"], document["passed"], document["status"]), (20, 20, "passed"))
         text = self.installation.diagnostics("--text")
         self.assertEqual(text.returncode, 0, text.stdout + text.stderr)
         lines = text.stdout.splitlines()
-        self.assertEqual(len(lines), 20)
-        self.assertTrue(all(line.startswith("PASSED  ") for line in lines[:19]), text.stdout)
+        self.assertEqual(len(lines), 21)
+        self.assertTrue(all(line.startswith("PASSED  ") for line in lines[:20]), text.stdout)
         self.assertIn("PASSED  Client Register Plugin: Test succeeded", lines)
-        self.assertEqual(lines[-1], "19 out of 19 tests passed")
+        self.assertEqual(lines[-1], "20 out of 20 tests passed")
 
     def test_a_stopped_service_fails_its_running_checks(self):
         plug_ins = {check: "The GetHttp call failed with error err_SOCKET_CONNECT" for check in PLUG_IN_CHECKS}
@@ -288,7 +294,7 @@ class InstallationDiagnosticsTest(unittest.TestCase):
             text = installation.diagnostics("--text")
             self.assertEqual(text.returncode, 0, text.stdout + text.stderr)
             self.assertNotIn("skipping", text.stdout)
-            self.assertEqual(text.stdout.splitlines()[-1], "19 out of 19 tests passed")
+            self.assertEqual(text.stdout.splitlines()[-1], "20 out of 20 tests passed")
             # A stopped one is not there at all, and without the setting
             # the web-reports check goes with its server.
             cases = [
@@ -328,6 +334,17 @@ class InstallationDiagnosticsTest(unittest.TestCase):
         with open(odbc, "w") as data_sources:
             data_sources.write("[vntdb_closed]\nServername = 127.0.0.1\nPort = %d\n" % closed)
         closed_environment = dict(installation.environment, ODBCINI=odbc)
+        # The services' password file with another password than the login's.
+        wrong_passwords = os.path.join(installation.root, "wrong-pgpass")
+        with open(installation.environment["PGPASSFILE"]) as right, \
+                open(os.open(wrong_passwords, os.O_WRONLY | os.O_CREAT, 0o600), "w") as wrong:
+            wrong.write(re.sub(r":([^:\n]*)$", r":not-\1", right.read(), flags=re.M))
+        wrong_environment = dict(installation.environment, PGPASSFILE=wrong_passwords)
+        refused = re.compile(r"^The services cannot log into the server database %s as %s \(data source %s, the "
+                             r"password in %s\): .*password authentication failed" % (
+                                 re.escape(installation.server_database),
+                                 re.escape(installation.environment["VNT_DB_USER"]),
+                                 re.escape(installation.environment["VNT_DB_DSN"]), re.escape(wrong_passwords)))
         cases = [
             ("the root server's port", SERVER_KEY, "Port", str(closed), "REG_SZ", None,
              {check: "The GetHttp call failed with error err_SOCKET_CONNECT" for check in PLUG_IN_CHECKS}),
@@ -339,9 +356,13 @@ class InstallationDiagnosticsTest(unittest.TestCase):
             ("the product type", "HKLM\\SYSTEM\\CurrentControlSet\\Control\\ProductOptions", "ProductType",
              "LanmanNT", "REG_SZ", None, {"is_domain_controller": "The machine is a domain controller"}),
             ("the data source", SERVER_KEY + "\\Database", "DSN", "vntdb_closed", "REG_SZ", closed_environment,
-             {"sql_tcpip_not_enabled": "TCP/IP does not appear to be enabled on SQL Server"}),
+             {"sql_tcpip_not_enabled": "TCP/IP does not appear to be enabled on SQL Server",
+              "services_database_login": re.compile(r"^The services cannot log into the server database .* \(data "
+                                                    r"source vntdb_closed, ")}),
             ("the program of a service", SERVER_KEY + "\\Diagnostics\\Processes", "ReportIngest", "NoSuchProgram",
              "REG_SZ", None, {"reportingest_no_run": NOT_RUNNING}),
+            ("the services' password", SERVER_KEY + "\\Database", "DSN", installation.environment["VNT_DB_DSN"],
+             "REG_SZ", wrong_environment, {"services_database_login": refused}),
         ]
         for what, key, name, value, kind, environment, expected in cases:
             with self.subTest(setting=what):

@@ -587,12 +587,12 @@ class PackageTest(unittest.TestCase):
     def test_f_the_diagnostics_pass_every_check_true_here(self):
         result = self.installation.diagnostics()
         lines = result.stdout.splitlines()
-        self.assertRegex(lines[-1], r"^\d+ out of 19 tests passed$", result.stdout + result.stderr)
+        self.assertRegex(lines[-1], r"^\d+ out of 20 tests passed$", result.stdout + result.stderr)
         outcomes = {}
         for line in lines[:-1]:
             tag, text = line[:8].strip(), line[8:]
             outcomes[text.split(":")[0]] = (tag, text)
-        self.assertEqual(len(outcomes), 19, result.stdout)
+        self.assertEqual(len(outcomes), 20, result.stdout)
         # The one warning that is true of a server: no agent runs on it. Gather
         # connectivity is true only where the internet is reached.
         allowed = {"WARNING": ["The service does not exist"],

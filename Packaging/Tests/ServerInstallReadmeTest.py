@@ -307,7 +307,7 @@ class ServerInstallReadmeTest(unittest.TestCase):
 
     def test_the_diagnostics_pass_as_the_guide_says(self):
         lines = [line for line in self.outputs[5].splitlines() if not line.startswith("diagnostics: status")]
-        self.assertRegex(lines[-1], r"^\d+ out of 19 tests passed$", self.outputs[5])
+        self.assertRegex(lines[-1], r"^\d+ out of 20 tests passed$", self.outputs[5])
         allowed = {"WARNING": ["The service does not exist"],
                    "FAILED": ["VNTGather reports it is not connected to the internet"]}
         for line in lines[:-1]:

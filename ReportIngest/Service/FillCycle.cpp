@@ -256,6 +256,7 @@ void RunConnected(const FillServiceLinks& links) {
     RunConnections connections(settings);
     const SQLHDBC connection = connections.database.GetODBCHandle();
     CheckDatabaseVersion(connection);
+    if (links.connected) links.connected();
     // A stop cancels what the connections wait for.
     std::vector<int> backends = LimitDatabaseWaits(connections, settings);
     const StopCancelsDatabaseWaits stopCancels(SessionKeywordsBeside(connection, connections.connectionSettings),

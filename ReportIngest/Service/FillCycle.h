@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "ReportIngest/Buffer/PollableEvent.h"
 #include "ReportIngest/ClientRequests/ClientRequests.h"
@@ -32,6 +33,9 @@ struct FillServiceLinks {
     const PollableEvent* stopEvent = nullptr;
     ResendRequestQueue* resendQueue = nullptr;
     SequenceUpdateThreads* sequenceUpdates = nullptr;
+    // Called once the run has logged into the server database and found it
+    // at the schema version it needs: the service is ready.
+    std::function<void()> connected;
 };
 
 // One connected run; returns only when the stop flag is set, every failure

@@ -16,6 +16,7 @@
 #include "Sharewell/Files/DirectoryOperations.h"
 #include "Sharewell/Log/LogStream.h"
 #include "Windows/Service/CrashHandling.h"
+#include "Windows/Service/ServiceReadiness.h"
 #include "Windows/Service/ServiceStartError.h"
 #include "Windows/Service/ServiceStatus.h"
 
@@ -68,7 +69,7 @@ int ReportIngestService::RunHoldingBufferDirectory(const std::function<int()>& r
 }
 
 void ReportIngestService::Run() {
-    ReportStatus(SERVICE_RUNNING, 3000, 0);
+    // Ready once the first connected run has logged into the database.
     try {
         CheckReportIngestStartupSettings();
         if (IsDebuggerAttached()) {
@@ -114,21 +115,37 @@ void ReportIngestService::RunMainLoop() {
     revocationStore_ = std::make_unique<RevocationStoreFile>(
         FileLocation::FileLocationJoin(revocationDirectory, kRevocationStoreFileName), CRLStore::GetInstance());
 
+    // Ready (READY=1) from the first run that logged into the database; a
+    // login that fails says why on the status line and in the log.
+    ServiceReadiness readiness(kReportIngestServiceName,
+                               {.ready = [this] { ReportStatus(SERVICE_RUNNING, 3000, 0); },
+                                .statusLine = [this](const std::string& text) { ReportStatusText(text); },
+                                .log = [](const std::string& text) { LogStream("critical") << text; }});
+    const std::string database = "the server database " + settings_.GetDatabase() + " as " + settings_.GetUser() +
+                                 " (data source " + settings_.GetDSN() + ", " +
+                                 DatabasePasswordSource(settings_.GetPassword()) + ")";
     FillServiceLinks links;
     links.settings = &settings_;
     links.stopFlag = &stopFlag_;
     links.stopEvent = &stopEvent_;
     links.resendQueue = &resendQueue_;
     links.sequenceUpdates = &sequenceUpdates;
+    links.connected = [&readiness, &database] { readiness.Ready(database); };
     while (!stopFlag_.load()) {
         try {
             RunWithCrashHandling([&links] { RunConnected(links); });
         } catch (const BadDatabaseVersion&) {
-            LogStream("critical") << "Unable to connect to database: " << DescribeCurrentException();
+            const std::string reason = DescribeCurrentException();
+            LogStream("critical") << "Unable to connect to database: " << reason;
+            readiness.NotReady("it cannot use " + database + ": " + reason);
         } catch (const DatabaseNotInitialized&) {
-            LogStream("critical") << "Unable to connect to database: " << DescribeCurrentException();
+            const std::string reason = DescribeCurrentException();
+            LogStream("critical") << "Unable to connect to database: " << reason;
+            readiness.NotReady("it cannot use " + database + ": " + reason);
         } catch (const DatabaseConnectionError&) {
-            LogStream("critical") << "Unable to connect to database: " << DescribeCurrentException();
+            const std::string reason = DescribeCurrentException();
+            LogStream("critical") << "Unable to connect to database: " << reason;
+            readiness.NotReady("it cannot log into " + database + ": " + reason);
         } catch (...) {
             // A stop cancels whatever the run waited for in the database.
             LogStream(stopFlag_.load() ? "debug" : "critical")

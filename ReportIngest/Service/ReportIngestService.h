@@ -33,8 +33,9 @@ public:
     int RunInConsole() override;
     int RunDispatcher() override;
 
-    // Reports running, then runs the main loop; an exception that escapes it
-    // is logged as "Unexpected exception: " and ends the service.
+    // Runs the main loop, which reports the service running (ready) once a
+    // connected run has logged into the database; an exception that escapes
+    // it is logged as "Unexpected exception: " and ends the service.
     void Run() override;
     // Stop pending (30 s hint), then the stop flag and event.
     bool Stop() override;

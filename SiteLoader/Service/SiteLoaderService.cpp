@@ -78,12 +78,16 @@ void SiteLoaderProgress::Check() {
 }
 
 SiteLoaderService::SiteLoaderService(const SiteLoaderSettings& settings)
-    : CNTService(kSiteLoaderServiceName, kSiteLoaderDisplayName), settings_(settings) {}
+    : CNTService(kSiteLoaderServiceName, kSiteLoaderDisplayName),
+      settings_(settings),
+      readiness_(kSiteLoaderServiceName, {.ready = [this] { ReportStatus(SERVICE_RUNNING, 3000, 0); },
+                                          .statusLine = [this](const std::string& text) { ReportStatusText(text); },
+                                          .log = [](const std::string& text) { LogStream("critical") << text; }}) {}
 
 SiteLoaderService::~SiteLoaderService() = default;
 
 void SiteLoaderService::Run() {
-    ReportStatus(SERVICE_RUNNING, 3000, 0);
+    // Ready once a pass has logged into the database.
     try {
         CheckSiteLoaderDatabaseNamed();
         if (IsDebuggerAttached()) {
@@ -139,6 +143,11 @@ void SiteLoaderService::WaitForNextPass(std::chrono::microseconds wait) {
     }
 }
 
+std::string SiteLoaderService::DatabaseText() const {
+    return "the server database " + settings_.Database + " as " + settings_.User + " (data source " + settings_.DSN +
+           ", " + DatabasePasswordSource(settings_.Password) + ")";
+}
+
 FileLocation SiteLoaderService::GatherFolder() const {
     return FileLocation::FileLocationJoin(FileLocation(settings_.DataDirectoryPath), "gather");
 }
@@ -160,12 +169,24 @@ void SiteLoaderService::RunMainLoop() {
         } catch (const NoActionSiteFound&) {
             LogStream("critical") << "Action site not yet initialized; will reconnect in 10 seconds.";
             WaitWhileRunning(reconnectWait_);
+        } catch (const DatabaseConnectionError&) {
+            WaitAfterFailedPass("it cannot log into ");
+        } catch (const BadDatabaseVersion&) {
+            WaitAfterFailedPass("it cannot use ");
+        } catch (const DatabaseNotInitialized&) {
+            WaitAfterFailedPass("it cannot use ");
         } catch (...) {
-            LogStream("critical") << "ERROR: " << DescribeCurrentException();
-            LogStream("critical") << "Disconnecting from database; will reconnect in 10 seconds.";
-            WaitWhileRunning(reconnectWait_);
+            WaitAfterFailedPass(nullptr);
         }
     }
+}
+
+void SiteLoaderService::WaitAfterFailedPass(const char* unusable) {
+    const std::string reason = DescribeCurrentException();
+    if (unusable) readiness_.NotReady(unusable + DatabaseText() + ": " + reason);
+    LogStream("critical") << "ERROR: " << reason;
+    LogStream("critical") << "Disconnecting from database; will reconnect in 10 seconds.";
+    WaitWhileRunning(reconnectWait_);
 }
 
 bool SiteLoaderService::RunPass() {
@@ -176,6 +197,7 @@ bool SiteLoaderService::RunPass() {
     DatabaseConnection connection(connectionSettings);
     connection.SetConnectionTimeout(TimeInterval::Seconds(settings_.QueryTimeOutSeconds));
     CheckDatabaseVersion(connection.GetODBCHandle());
+    readiness_.Ready(DatabaseText());
     GetActionSiteCreationTime(connection.GetODBCHandle());
     rootURL_ = connection.GetReplicationServerURL().ToString();
 

@@ -22,6 +22,7 @@
 #include "Sharewell/Trust/MastheadItem.h"
 #include "SiteLoader/Settings/SiteLoaderSettings.h"
 #include "Windows/Service/CNTService.h"
+#include "Windows/Service/ServiceReadiness.h"
 
 inline constexpr const char* kSiteLoaderServiceName = "SiteLoader";
 inline constexpr const char* kSiteLoaderDisplayName = "Vantrel Viravoziri SiteLoader";
@@ -44,8 +45,9 @@ public:
     explicit SiteLoaderService(const SiteLoaderSettings& settings);
     ~SiteLoaderService() override;
 
-    // Reports running, then runs the main loop; an exception that escapes it
-    // is logged as "Unexpected exception: " and ends the service.
+    // Runs the main loop, which reports the service running (ready) once a
+    // pass has logged into the database; an exception that escapes it is
+    // logged as "Unexpected exception: " and ends the service.
     void Run() override;
     // Stop pending (30 s hint), then the stop flag and the progress's abort.
     bool Stop() override;
@@ -79,6 +81,12 @@ private:
     // mirror asks for a pass.
     void WaitForNextPass(std::chrono::microseconds wait);
     FileLocation GatherFolder() const;
+    // The database, login and password source the readiness lines name.
+    std::string DatabaseText() const;
+    // After a pass that threw (inside a catch block): the failure logged,
+    // the service not ready when `unusable` is given (the database could not
+    // be used: "it cannot log into "), then the reconnect wait.
+    void WaitAfterFailedPass(const char* unusable);
 
     const SiteLoaderSettings& settings_;
     std::atomic<bool> stopFlag_{false};
@@ -86,6 +94,7 @@ private:
     std::string rootURL_;
     MastheadItem actionSiteMasthead_;
     CertificateStoreCollection certificates_;
+    ServiceReadiness readiness_;
     std::chrono::microseconds waitStep_ = std::chrono::seconds(1);
     std::chrono::microseconds checkStep_ = std::chrono::seconds(15);
     std::chrono::microseconds reconnectWait_ = std::chrono::seconds(10);

@@ -1,14 +1,15 @@
 #include "Tools/SiteConfigGen/SiteConfigGenInternal.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "Sharewell/CommandLine/CommandLine.h"
 #include "Sharewell/CommandLine/ToolRun.h"
+#include "Sharewell/Files/FileErrors.h"
+#include "Sharewell/Files/ReplacementFile.h"
 
 namespace {
 
@@ -33,15 +34,27 @@ std::string OutputPath(const std::string& directory, const char* name) {
     return directory.empty() ? std::string(name) : directory + "/" + name;
 }
 
-// Writes a whole file; false when it cannot be created (or written).
+// How writing a whole file ended.
 enum class WriteResult { Written, CreateFailed, CloseFailed };
 
+// Writes a whole file under a temporary name beside it and renames it over
+// the old one: the folder may belong to the services' account, which could
+// have put a link in the file's place, and the rename replaces such a link
+// where opening the name would write through it (and give the file it names
+// the mode). The mode is the new file's before a byte is written.
 WriteResult WriteWholeFile(const std::string& path, const std::string& content, mode_t mode) {
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr) return WriteResult::CreateFailed;
-    const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-    if (std::fclose(file) != 0 || !written) return WriteResult::CloseFailed;
-    ::chmod(path.c_str(), mode);
+    std::optional<ReplacementFile> file;
+    try {
+        file.emplace(FileLocation(path), ReplacementFile::Options{.mode = mode});
+    } catch (const FileIOError&) {
+        return WriteResult::CreateFailed;
+    }
+    try {
+        file->GetFile().WriteAt(0, ConstData(content));
+        file->Commit();
+    } catch (const FileIOError&) {
+        return WriteResult::CloseFailed;
+    }
     return WriteResult::Written;
 }
 

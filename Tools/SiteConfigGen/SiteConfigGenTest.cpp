@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "Sharewell/TestSupport/BuildPath.h"
 #include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
@@ -101,6 +102,50 @@ TEST_F(SiteConfigGenProgram, ArgumentCountsAndOutputFolders) {
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.err,
               "Error writing file: Error: unable to write to file " + Path("no/such/folder") + "/actionsite.config.\n");
+}
+
+// The output folder may be the services' account's (the propagation
+// server's), which can put a link where a file goes before root runs the
+// program: each name then becomes a file of its own, and what a link named
+// keeps its content and its mode.
+TEST_F(SiteConfigGenProgram, ALinkInPlaceOfAFileIsReplacedNotWrittenThrough) {
+    namespace fs = std::filesystem;
+    enum class Link { Symbolic, Hard };
+    for (const Link link : {Link::Symbolic, Link::Hard}) {
+        SCOPED_TRACE(link == Link::Symbolic ? "symbolic links" : "hard links");
+        fs::remove_all(Path("out"));
+        fs::remove_all(Path("private"));
+        fs::create_directories(Path("out"));
+        fs::create_directories(Path("private"));
+        for (const char* name : {"actionsite.config", "actionsitecommit.sh"}) {
+            const std::string kept = Path("private/") + name;
+            Write(kept, "only root reads this\n");
+            fs::permissions(kept, fs::perms::owner_read | fs::perms::owner_write);
+            if (link == Link::Symbolic) {
+                fs::create_symlink(kept, Path("out/") + name);
+            } else {
+                fs::create_hard_link(kept, Path("out/") + name);
+            }
+        }
+        const ProgramRun run = Run({"i", "w", "server:52311", "r", "e", Path("out"), "--client-notifier", "/bin/true"});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        for (const auto& [name, mode] :
+             {std::pair{"actionsite.config", fs::perms(0644)}, std::pair{"actionsitecommit.sh", fs::perms(0755)}}) {
+            SCOPED_TRACE(name);
+            const std::string kept = Path("private/") + name;
+            EXPECT_EQ(Read(kept), "only root reads this\n");
+            EXPECT_EQ(fs::status(kept).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+            const std::string written = Path("out/") + name;
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(written)));
+            EXPECT_EQ(fs::hard_link_count(written), 1u);
+            EXPECT_EQ(fs::status(written).permissions(), mode);
+        }
+        EXPECT_NE(Read(Path("out/actionsite.config")).find("GatherLocation=http://server:52311/vnsites/\n"),
+                  std::string::npos);
+        EXPECT_EQ(Read(Path("out/actionsitecommit.sh")).rfind("#!/bin/sh\n", 0), 0u);
+        // Nothing but the two files is left in the folder.
+        EXPECT_EQ(std::distance(fs::directory_iterator(Path("out")), {}), 2);
+    }
 }
 
 // The script run as the propagation server runs it, with the real

@@ -4,9 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Base/DescriptorHandle.h"
@@ -44,11 +45,13 @@
 #include "WebReports/Pages/SavedReportPages/SavedReportPages.h"
 #include "WebReports/Pages/SettingsPages/SettingsPages.h"
 #include "WebReports/Pages/UserPages/UserPages.h"
+#include "WebReports/Server/ReportingDatabaseLogin.h"
 #include "WebReports/Server/StartupSettings.h"
 #include "WebReports/Server/WebReportsServer.h"
 #include "WebReports/Web/Login/FirstUserSetupCode.h"
 #include "WebReports/Web/Router/Dispatch.h"
 #include "Windows/Log/RegistryControlledLogWriter.h"
+#include "Windows/Service/ServiceReadiness.h"
 #include "Windows/Service/ServiceStartError.h"
 #include "Windows/Service/SystemService.h"
 
@@ -103,58 +106,40 @@ bool InitWebReportsInstance() {
 
 namespace {
 
-// While no user exists, the first administrator needs a set-up code that
-// only the console and the status log show. A reporting database that cannot
-// be read at start is said as such, with its reason: whether it holds a user
-// is not known, and nobody can log in until it can be read; the code is
-// shown for the case that it holds none once it can.
-// A cause as one sentence on one line: the driver's lines joined by spaces,
-// ended by a full stop.
-std::string AsSentence(const std::string& text) {
-    std::string sentence;
-    for (const char c : text) {
-        const bool space = std::isspace(static_cast<unsigned char>(c)) != 0;
-        if (!space)
-            sentence += c;
-        else if (!sentence.empty() && sentence.back() != ' ')
-            sentence += ' ';
-    }
-    while (!sentence.empty() && sentence.back() == ' ') sentence.pop_back();
-    if (sentence.empty() || sentence.back() != '.') sentence += '.';
-    return sentence;
-}
-
-void AnnounceFirstUserSetupCode(StatusUpdater& status) {
-    const std::string code = StartFirstUserSetupCode();
+// Logs into the reporting database; once in, while no user exists, the
+// first administrator needs a set-up code that only the console and the
+// status log show. The reason, in words, when the login fails: no code is
+// shown then, as none could create an administrator.
+std::optional<std::string> LogIntoReportingDatabase(StatusUpdater& status) {
     bool noUser = true;
-    std::string unreadable;
     try {
         WebReportsODBCDatabase& database = WebReportsODBCDatabase::Instance();
         database.Connect(WebReportsConfiguration::Instance().GetDSNConnectionString());
         noUser = database.GetAllUsers().empty();
     } catch (...) {
         WebReportsODBCDatabase::Instance().SetConnected(false);
-        unreadable = DescribeCurrentException();
+        return DescribeCurrentException();
     }
     if (!noUser) {
         EndFirstUserSetupCode();
-        return;
+        return std::nullopt;
     }
-    const WebReportsConfiguration::Settings settings = WebReportsConfiguration::Instance().GetSettings();
     const std::string line =
-        unreadable.empty()
-            ? "WebReportsServer: No user exists yet. Create the first administrator at the "
-              "server's address from this machine with the set-up code " +
-                  code
-            : "WebReportsServer: The reporting database (LocalDBDatabase \"" + settings.localDBDatabase +
-                  "\" of the data source \"" + settings.localDBDSN + "\") cannot be read: " + AsSentence(unreadable) +
-                  " Nobody can log in while it cannot (its settings are under HKLM\\" + kWebReportsDatabaseKeyPath +
-                  ", read at the server's start). Should it hold no user once it can be read, create the first "
-                  "administrator at the server's address from this machine with the set-up code " +
-                  code;
+        "WebReportsServer: No user exists yet. Create the first administrator at the "
+        "server's address from this machine with the set-up code " +
+        StartFirstUserSetupCode();
     status.LogMessage(line);
     std::fprintf(stdout, "%s\n", line.c_str());
     std::fflush(stdout);
+    return std::nullopt;
+}
+
+// The reporting database, its login and where the password comes from, as
+// the readiness lines name them.
+std::string ReportingDatabaseText() {
+    const WebReportsConfiguration::Settings settings = WebReportsConfiguration::Instance().GetSettings();
+    return "the reporting database " + settings.localDBDatabase + " as " + settings.userName + " (data source " +
+           settings.localDBDSN + ", " + DatabasePasswordSource(settings.password) + ")";
 }
 
 // The status log holds the first administrator's set-up code: like the
@@ -202,19 +187,26 @@ void WebReportsService::Run() {
     // The sessions' threads end before Run returns, whichever way it ends:
     // the process-wide objects a pass uses are destroyed at exit.
     const BackgroundWorkStop stopBackgroundWork(global);
-    // Once the port is bound and the server is set up, so that whoever waits
-    // for the code finds a server that serves; still before the loop takes
-    // the first request.
-    AnnounceFirstUserSetupCode(status_);
+    // Ready once it has logged into the reporting database: the first try
+    // once the port is bound and the server is set up, so that whoever waits
+    // for the set-up code finds a server that serves, still before the loop
+    // takes the first request; while the login fails, it is tried again.
+    ServiceReadiness readiness(kWebReportsServiceName,
+                               {.ready = ready_, .statusLine = statusLine_, .log = [this](const std::string& text) {
+                                    status_.LogMessage(text);
+                                    LogDebugLine(text);
+                                    std::fprintf(stderr, "%s\n", text.c_str());
+                                }});
+    ReportingDatabaseLogin login(readiness, ReportingDatabaseText(),
+                                 [this] { return LogIntoReportingDatabase(status_); });
+    login.Start();
     server.Run();
+    login.Stop();
     server.Close();
     if (stopping_) HTTPPlugInRegistry::Instance().StopAllAndWait(status_);
 }
 
 void WebReportsService::Stop() {
-    // Before the listener closes: a scheduled run whose PDF maker finds no
-    // page to print from now on was cut by this stop.
-    NoteServerStopping();
     stopping_ = true;
     status_.RequestAbort();
 }
@@ -228,5 +220,9 @@ int WebReportsServiceEntry(int argc, char** argv) {
     host.SetSandboxNeeds({.startsBrowser = true});
     // A start that fails is in the status log, beside the set-up code.
     host.SetFailureLog(status);
+    // Ready once it has logged into the reporting database.
+    host.SetReadyWhenReported();
+    service.SetReadinessReporting([&host] { host.ReportReady(); },
+                                  [&host](const std::string& text) { host.ReportStatusText(text); });
     return host.Run(argc, argv);
 }

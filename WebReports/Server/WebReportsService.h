@@ -3,6 +3,10 @@
 // (logging, the relevance engine, the router's pages) and the run and stop
 // callbacks of the service host.
 
+#include <functional>
+#include <string>
+#include <utility>
+
 #include "Sharewell/Log/LogFileStatusUpdater.h"
 
 // Registers the log writer of the web-reports key, loads the relevance engine
@@ -14,6 +18,12 @@ bool InitWebReportsInstance();
 class WebReportsService {
 public:
     explicit WebReportsService(LogFileStatusUpdater& status) : status_(status) {}
+    // How the service tells the daemon manager that it is ready (it is once
+    // it has logged into its reporting database) and its status line.
+    void SetReadinessReporting(std::function<void()> ready, std::function<void(const std::string&)> statusLine) {
+        ready_ = std::move(ready);
+        statusLine_ = std::move(statusLine);
+    }
     // Builds the server from the settings of section "WebReports", the
     // reporting database and the global state, and serves until stopped.
     void Run();
@@ -23,6 +33,8 @@ public:
 private:
     LogFileStatusUpdater& status_;
     bool stopping_ = false;
+    std::function<void()> ready_;
+    std::function<void(const std::string&)> statusLine_;
 };
 
 inline constexpr const char* kWebReportsServiceName = "VNTWebReportsServer";

@@ -11,17 +11,30 @@ content and time, every setting). Bad input is refused with a sentence
 that names the option, and the database password is in no argument vector
 (strace), no setting, no output and no log. Without --no-start the units
 are started through systemctl, the root server first: a systemctl placed
-first on PATH stands in for systemd, starting the build's root server.
+first on PATH stands in for systemd, starting the build's root server. A
+wrong database password (from the file given, the terminal, or files an
+earlier run left) is refused with nothing written; port options apply over
+the package's defaults; a link in the propagation server's folder is
+replaced, not written through; and the installed services, started as
+systemd starts them on a wrong services' password, are not ready and say
+why until the password file is mended.
 
 Usage: SetupCommandTest.py --build DIR --source DIR"""
 
+import fcntl
 import os
+import re
 import secrets
+import select
 import shutil
+import signal
+import socket
 import stat
 import subprocess
 import sys
 import tempfile
+import termios
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "Shared",
@@ -30,6 +43,7 @@ from vnttest.database import private_database_environment  # noqa: E402
 from vnttest.ports import unused_port  # noqa: E402
 from vnttest.processes import start_service, stop_process  # noqa: E402
 from vnttest.results import suite_arguments, suite_status  # noqa: E402
+from vnttest.waiting import wait_for  # noqa: E402
 
 ARGUMENTS = None
 TIME_LIMIT = 300
@@ -39,6 +53,33 @@ PRODUCT = "HKLM\\Software\\Vantrel\\Veroridira Dezovu"
 
 def program(*parts):
     return os.path.join(ARGUMENTS.build, *parts)
+
+
+class Notifications:
+    """A datagram socket standing in for systemd's notification socket
+    (NOTIFY_SOCKET) of one service, and what the service told it."""
+
+    def __init__(self, path):
+        self.path = path
+        self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+        self.socket.bind(path)
+        self.socket.setblocking(False)
+        self.messages = []
+
+    def received(self):
+        while True:
+            try:
+                self.messages.append(self.socket.recv(4096).decode(errors="replace"))
+            except BlockingIOError:
+                return self.messages
+
+    def wait_for(self, text, process):
+        """The first message that holds the text, waited for."""
+        return wait_for(lambda: next((m for m in self.received() if text in m), None),
+                        "the notification %r" % text, process=process)
+
+    def close(self):
+        self.socket.close()
 
 
 class Deployment:
@@ -94,6 +135,63 @@ class Deployment:
         return subprocess.run(arguments, env=environment, capture_output=True, text=True, timeout=TIME_LIMIT,
                               stdin=subprocess.DEVNULL, start_new_session=True)
 
+    def setup_at_terminal(self, passwords, options=None, extra=("--no-start",)):
+        """setup run at a terminal of its own (its standard input and
+        controlling terminal), as an administrator runs it: each question of
+        the database password is answered with the next of the passwords (an
+        empty line when none is left), every other question with its
+        default. The run, with what the terminal showed as its `terminal`."""
+        arguments = [program("AdminTool", "VNTAdmin", "VNTAdmin"), "setup"] + \
+            (self.options() if options is None else options) + list(extra)
+        master, slave = os.openpty()
+
+        def take_the_terminal():
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+        with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
+            process = subprocess.Popen(arguments, env=self.environment, stdin=slave, stdout=out, stderr=err,
+                                       text=True, preexec_fn=take_the_terminal)
+            os.close(slave)
+            shown, answered, left = "", 0, list(passwords)
+            deadline = time.monotonic() + TIME_LIMIT
+            try:
+                while time.monotonic() < deadline:
+                    ready, _, _ = select.select([master], [], [], 0.2)
+                    if ready:
+                        try:
+                            shown += os.read(master, 4096).decode(errors="replace")
+                        except OSError:  # the run ended and closed the terminal
+                            break
+                    # Every question ends in ": " and waits for its line.
+                    questions = re.findall(r"(Password of the database login [^:\n]*|\]): ", shown)
+                    for question in questions[answered:]:
+                        answer = (left.pop(0) if left else "") if question.startswith("Password") else ""
+                        os.write(master, (answer + "\n").encode())
+                        answered += 1
+                    if process.poll() is not None and not ready:
+                        break
+                process.wait(timeout=max(1, deadline - time.monotonic()))
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+                os.close(master)
+            out.seek(0)
+            err.seek(0)
+            run = subprocess.CompletedProcess(arguments, process.returncode, out.read(), err.read())
+        run.terminal = shown
+        return run
+
+    def import_package_settings(self):
+        """The default settings as the package's vntservices applies them
+        (its ports among them: 52311, 52380, 52310)."""
+        with open(os.path.join(ARGUMENTS.source, "Packaging", "default-settings.reg")) as template:
+            text = template.read().replace("%ROOT%", self.root)
+        imported = subprocess.run([program("Tools", "SettingsTool", "vntreg"), "import", "--keep", "-"],
+                                  input=text, env=self.environment, capture_output=True, text=True,
+                                  timeout=TIME_LIMIT)
+        assert imported.returncode == 0, imported.stdout + imported.stderr
+
     def reg(self, *arguments):
         return subprocess.run([program("Tools", "SettingsTool", "vntreg")] + list(arguments), env=self.environment,
                               capture_output=True, text=True, timeout=TIME_LIMIT)
@@ -113,6 +211,29 @@ class Deployment:
         self.root_server, _ = start_service([program("RootServer", "Service", "VNTRootServer"), "-d"], environment,
                                             log=os.path.join(self.root, "var", "log", "VNTRootServer.log"),
                                             port=self.root_port)
+
+    def wait_for_the_last_commit(self):
+        """Waits until the root server's propagation server has finished
+        the commit script of the newest version it holds of the action site:
+        the installation's publications answer before their scripts end, and
+        a script still copying leaves `.actionsite_N.partial` in the web
+        root. The script's record in vnconfig, which it writes after its
+        copy, names the version once the copy is complete (what follows, the
+        agents' notification and the purge of versions past six, writes
+        nothing here)."""
+        archive = os.path.join(self.root, "SiteArchive", "actionsite", "archiveDir")
+        record = os.path.join(self.root, "vantrelserver", "vnconfig", "actionsite.vng")
+        sites = os.path.join(self.root, "wwwrootvnt", "vnsites")
+
+        def committed():
+            versions = [int(name.rsplit("_", 1)[1]) for name in os.listdir(archive)
+                        if name.startswith("actionsite_") and name.rsplit("_", 1)[1].isdigit()]
+            if not versions or any(name.endswith(".partial") for name in os.listdir(sites)):
+                return False
+            with open(record) as file:
+                return file.readline().strip() == str(max(versions))
+        wait_for(committed, "the commit script of the newest action site version in " + archive,
+                 process=self.root_server, retry_on=(FileNotFoundError,))
 
     def state(self):
         """Every file below the root and the home folder but the logs, with
@@ -153,6 +274,7 @@ class SetupCommandTest(unittest.TestCase):
         deployment.start_root_server()
         cls.trace = os.path.join(deployment.work, "execve.trace")
         cls.second = deployment.setup(["--no-start"], trace=cls.trace if shutil.which("strace") else None)
+        deployment.wait_for_the_last_commit()
         cls.after_second = deployment.state()
         cls.third = deployment.setup(["--no-start"])
         cls.after_third = deployment.state()
@@ -297,6 +419,208 @@ class SetupCommandTest(unittest.TestCase):
         self.assertNotIn("warning", run.stderr)
         self.assertIn("Server database %s: a deployment is installed already, kept." % deployment.database, run.stdout)
         self.assertEqual(deployment.state(), before)
+
+    def test_g_a_password_that_does_not_log_in_leaves_nothing_for_the_next_run(self):
+        """The database password is checked before anything is written: a
+        wrong one, from the file given, the tools' file or the terminal,
+        stops the run naming where it came from, with no data source,
+        password file or setting left for a later run to keep; a right one
+        given at the terminal then goes where the tools and the services
+        read it, also over files that held a wrong one."""
+        fresh = Deployment()
+        self.addCleanup(fresh.remove)
+        wrong = os.path.join(fresh.work, "wrong-password")
+        with open(os.open(wrong, os.O_WRONLY | os.O_CREAT, 0o600), "w") as out:
+            out.write("not-" + fresh.password + "\n")
+        options = fresh.options()
+        index = options.index("--db-password-file")
+        at_terminal = options[:index] + options[index + 2:]
+        tools_file = os.path.join(fresh.home, "vantrel-db-password")
+        service_file = os.path.join(fresh.root, "var", "lib", "pgpass")
+        before = fresh.state()
+        refused = "refused the login %s" % fresh.private["VNT_DB_USER"]
+
+        given = fresh.setup(["--no-start"], options=options[:index + 1] + [wrong] + options[index + 2:])
+        self.assertEqual(given.returncode, 1, given.stdout + given.stderr)
+        self.assertIn(refused + " with the password of %s (--db-password-file)" % wrong, given.stderr)
+        self.assertIn("password authentication failed", given.stderr)
+        self.assertIn("Setup wrote nothing", given.stderr)
+        self.assertEqual(fresh.state(), before)
+
+        asked = fresh.setup_at_terminal(["wrong-1", "wrong-2", "wrong-3"], options=at_terminal)
+        self.assertEqual(asked.returncode, 1, asked.stdout + asked.stderr)
+        self.assertEqual(asked.terminal.count("Password of the database login"), 3, asked.terminal)
+        self.assertIn(refused + " with the password given at the terminal", asked.stderr)
+        self.assertEqual(fresh.state(), before)
+
+        # Files an earlier version's run left with a wrong password: without
+        # a terminal the tools' file is named; at one, the right password
+        # replaces both.
+        for path in (tools_file, service_file):
+            with open(os.open(path, os.O_WRONLY | os.O_CREAT, 0o600), "w") as out:
+                out.write("not-" + fresh.password + "\n" if path == tools_file else
+                          "%s:%s:*:%s:not-%s\n" % (fresh.private["VNT_DB_HOST"], fresh.private["VNT_DB_PORT"],
+                                                  fresh.private["VNT_DB_USER"], fresh.password))
+        left = fresh.state()
+        kept = fresh.setup(["--no-start"], options=at_terminal)
+        self.assertEqual(kept.returncode, 1, kept.stdout + kept.stderr)
+        self.assertIn(refused + " with the password of %s: " % tools_file, kept.stderr)
+        self.assertIn("correct the password in that file", kept.stderr)
+        self.assertEqual(fresh.state(), left)
+
+        mended = fresh.setup_at_terminal(["wrong-again", fresh.password], options=at_terminal)
+        self.assertEqual(mended.returncode, 0, mended.stdout + mended.stderr)
+        self.assertEqual(mended.terminal.count("Password of the database login"), 2, mended.terminal)
+        self.assertIn("Database password for the tools: written anew to " + tools_file, mended.stdout)
+        self.assertIn("Database password for the services: the file held no password that logs in", mended.stdout)
+        self.assertNotIn(fresh.password, mended.stdout + mended.stderr + mended.terminal)
+        with open(tools_file) as file:
+            self.assertEqual(file.read(), fresh.password + "\n")
+        with open(service_file) as file:
+            self.assertEqual(file.read(), "%s:%s:*:%s:%s\n" % (fresh.private["VNT_DB_HOST"],
+                                                              fresh.private["VNT_DB_PORT"],
+                                                              fresh.private["VNT_DB_USER"], fresh.password))
+        for path in (tools_file, service_file):
+            self.assertEqual(stat.S_IMODE(os.stat(path).st_mode), 0o600, path)
+        self.assertIn("Reporting database created.", mended.stdout)
+        # The next run keeps both, and the services' file because it logs in.
+        again = fresh.setup(["--no-start"], options=at_terminal)
+        self.assertEqual(again.returncode, 0, again.stdout + again.stderr)
+        self.assertIn("(already there, kept)", again.stdout)
+        self.assertIn("is there already and logs in, kept", again.stdout)
+
+    def test_h_port_options_apply_over_the_package_defaults_or_are_refused_whole(self):
+        """On the package's default settings the three port options apply,
+        with what follows from the root server's (the agents' UDP port, the
+        gather mirror's address, the masthead, the action site's
+        configuration); a later --root-port that is not the deployment's own
+        is refused before anything is written. The service account's link in
+        the propagation server's folder is replaced, not written through."""
+        fresh = Deployment()
+        self.addCleanup(fresh.remove)
+        fresh.import_package_settings()
+        self.assertEqual(fresh.reg("get", CLIENT + "\\_VNTRelay_HTTPServer_PortNumber", "value").stdout.strip(),
+                         "52311")
+        private = os.path.join(fresh.work, "root-only")
+        with open(os.open(private, os.O_WRONLY | os.O_CREAT, 0o600), "w") as out:
+            out.write("only root reads this\n")
+        os.symlink(private, os.path.join(fresh.root, "PropServer", "actionsitecommit.sh"))
+        reports_port, gather_port = unused_port(), unused_port()
+        run = fresh.setup(["--no-start", "--reports-port", str(reports_port), "--gather-port", str(gather_port)])
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertNotIn("VNTAdmin: warning", run.stderr)
+        root_port = str(fresh.root_port)
+        for key, name, value in (
+                (CLIENT + "\\_VNTRelay_HTTPServer_PortNumber", "value", root_port),
+                (CLIENT + "\\_Veroridira Dezovu_ClientRegister_UDPMessagePort", "value", root_port),
+                (PRODUCT, "Port", root_port),
+                (PRODUCT + "\\GatherService", "HttpContentLocation",
+                 "http://127.0.0.1:%s/vnmirror/vnsites" % root_port),
+                (CLIENT + "\\_WebReports_HTTPServer_PortNumber", "value", str(reports_port)),
+                (CLIENT + "\\_GatherService_HTTPServer_PortNumber", "value", str(gather_port))):
+            with self.subTest(setting=key + "\\" + name):
+                self.assertEqual(fresh.reg("get", key, name).stdout.rstrip("\n"), value)
+        self.assertIn("(--root-port; it was 52311)", run.stdout)
+        with open(os.path.join(fresh.home, "vantrel-pki", "ActionSite.apxm"), errors="replace") as masthead:
+            self.assertIn("http://127.0.0.1:%s/" % root_port, masthead.read())
+        with open(os.path.join(fresh.root, "PropServer", "actionsite.config")) as configuration:
+            self.assertIn("GatherLocation=http://127.0.0.1:%s/vnsites/\n" % root_port, configuration.read())
+        self.assertIn("Web reports: http://127.0.0.1:%d/" % reports_port, run.stdout)
+        script = os.path.join(fresh.root, "PropServer", "actionsitecommit.sh")
+        self.assertFalse(os.path.islink(script))
+        self.assertEqual(stat.S_IMODE(os.stat(script).st_mode), 0o755)
+        with open(private) as file:
+            self.assertEqual(file.read(), "only root reads this\n")
+        self.assertEqual(stat.S_IMODE(os.stat(private).st_mode), 0o600)
+
+        before = fresh.state()
+        other = str(fresh.root_port + 1 if fresh.root_port < 65535 else fresh.root_port - 1)
+        options = fresh.options()
+        index = options.index("--root-port")
+        moved = fresh.setup(["--no-start"], options=options[:index + 1] + [other] + options[index + 2:])
+        self.assertEqual(moved.returncode, 2, moved.stdout + moved.stderr)
+        self.assertIn("--root-port %s: the deployment was made with port %s" % (other, root_port), moved.stderr)
+        self.assertEqual(fresh.state(), before)
+
+    def test_i_a_service_that_cannot_log_into_its_database_is_not_ready_and_says_why(self):
+        """The installed deployment's filling service, site loader and
+        web-reports server started as systemd starts their units (with a
+        notification socket each), on the package's default settings, with
+        a services' password file whose password the database refuses: none
+        reports ready, each says why on its status line and in its log, the
+        web-reports server shows no set-up code, and the diagnostics fail
+        the services' login naming the file; once the file is mended each
+        becomes ready by itself, and the check passes."""
+        deployment = self.deployment
+        deployment.import_package_settings()
+        deployment.reg("set", CLIENT + "\\_WebReports_HTTPServer_PortNumber", "value", "REG_SZ", str(unused_port()))
+        for folder in ("var/lib/SiteLoader", "VNT Relay/ReportIngestData/BufferDir"):
+            os.makedirs(os.path.join(deployment.root, folder), exist_ok=True)
+        right = os.path.join(deployment.root, "var", "lib", "pgpass")
+        with open(right) as file:
+            right_text = file.read()
+        passwords = os.path.join(deployment.work, "services-pgpass")
+        with open(os.open(passwords, os.O_WRONLY | os.O_CREAT, 0o600), "w") as file:
+            file.write(right_text.replace(":" + deployment.password + "\n", ":not-" + deployment.password + "\n"))
+        environment = dict(deployment.environment, PGPASSFILE=passwords)
+        services = {"ReportIngest": (("ReportIngest", "Service", "ReportIngest"), "ReportIngest.log",
+                                     "the server database " + deployment.database),
+                    "SiteLoader": (("SiteLoader", "Service", "SiteLoader"), "SiteLoader.log",
+                                   "the server database " + deployment.database),
+                    "VNTWebReportsServer": (("WebReports", "Server", "VNTWebReportsServer"),
+                                            "VNTWebReportsServer.log",
+                                            "the reporting database %sreports" % deployment.database)}
+        runs = {}
+
+        def stop_all():
+            for process, notifications in runs.values():
+                stop_process(process, 60)
+                notifications.close()
+        self.addCleanup(stop_all)
+        for name, (path, _, _) in services.items():
+            notifications = Notifications(os.path.join(deployment.work, "notify-" + name))
+            with open(os.path.join(deployment.work, name + ".journal"), "ab") as journal:
+                process = subprocess.Popen([program(*path)], env=dict(environment, NOTIFY_SOCKET=notifications.path),
+                                           stdin=subprocess.DEVNULL, stdout=journal, stderr=journal)
+            runs[name] = (process, notifications)
+
+        def log(name):
+            try:
+                with open(os.path.join(deployment.root, "var", "log", services[name][1]), errors="replace") as file:
+                    return file.read()
+            except FileNotFoundError:  # not written yet
+                return ""
+        for name, (process, notifications) in runs.items():
+            with self.subTest(service=name):
+                why = "%s is not ready: it cannot log into %s as %s (data source vantrel, the password in %s): " % (
+                    name, services[name][2], deployment.private["VNT_DB_USER"], passwords)
+                status = notifications.wait_for("STATUS=" + why, process)
+                self.assertIn("password authentication failed", status)
+                wait_for(lambda: why in log(name), "the line in the log of " + name, process=process)
+        for name, (process, notifications) in runs.items():
+            self.assertFalse(any("READY=1" in m for m in notifications.received()), name)
+        self.assertNotIn("set-up code", log("VNTWebReportsServer"))
+        diagnostics = subprocess.run([program("Diagnostics", "Application", "VNTDiagnostics"), "--text"],
+                                     env=environment, capture_output=True, text=True, timeout=TIME_LIMIT)
+        self.assertIn("FAILED  Services Log Into Their Databases: The services cannot log into the server database "
+                      "%s as %s (data source vantrel, the password in %s): " % (
+                          deployment.database, deployment.private["VNT_DB_USER"], passwords), diagnostics.stdout)
+
+        with open(passwords, "w") as file:
+            file.write(right_text)
+        for name, (process, notifications) in runs.items():
+            with self.subTest(service=name):
+                notifications.wait_for("READY=1", process)
+                wait_for(lambda: "%s is ready: logged into %s" % (name, services[name][2]) in log(name),
+                         "the ready line in the log of " + name, process=process)
+        wait_for(lambda: "set-up code" in log("VNTWebReportsServer"), "the set-up code",
+                 process=runs["VNTWebReportsServer"][0])
+        diagnostics = subprocess.run([program("Diagnostics", "Application", "VNTDiagnostics"), "--text"],
+                                     env=environment, capture_output=True, text=True, timeout=TIME_LIMIT)
+        self.assertIn("PASSED  Services Log Into Their Databases: Test succeeded", diagnostics.stdout)
+        for name, (process, _) in runs.items():
+            process.send_signal(signal.SIGTERM)
+            self.assertEqual(process.wait(timeout=TIME_LIMIT), 0, name)
 
     def test_f_without_no_start_the_root_server_unit_starts_first(self):
         """A new database on the same installation, with systemctl standing

@@ -152,6 +152,16 @@ void CNTService::ReportStatus(std::uint32_t state, std::uint32_t waitHintMillise
     NotifyServiceManager(ServiceStatusNotification(state, waitHintMilliseconds));
 }
 
+void CNTService::ReportStatusText(const std::string& text) {
+    if (consoleMode_) return;
+    std::string line = text;
+    // The status is one line of the notification.
+    for (char& c : line) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    NotifyServiceManager("STATUS=" + line);
+}
+
 void CNTService::ReportFailure(const std::string& text) {
     LogStream("critical") << text;
     LogFailure(text);

@@ -57,6 +57,10 @@ public:
 
     // Tells the daemon manager the service's state; a no-op in the console.
     void ReportStatus(std::uint32_t state, std::uint32_t waitHintMilliseconds = 0, std::uint32_t exitCode = 0);
+    // Tells the daemon manager what the service is doing or waiting for (its
+    // status line, STATUS=) without a change of state: a service that is not
+    // ready says why. A no-op in the console.
+    void ReportStatusText(const std::string& text);
 
     const std::string& GetServiceName() const { return serviceName_; }
     const std::string& GetDisplayName() const { return displayName_; }

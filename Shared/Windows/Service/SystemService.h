@@ -5,11 +5,14 @@
 // the stop callback is called once, on the control thread, for a stop or
 // shutdown request.
 
+#include <atomic>
 #include <functional>
 #include <string>
 
 #include "Platform/ServiceControl/UnitFile.h"
 #include "Sharewell/Log/StatusUpdater.h"
+
+class CNTService;
 
 class SystemService {
 public:
@@ -25,9 +28,20 @@ public:
     // the system log and, in the console, standard error.
     void SetFailureLog(StatusUpdater& log) { failureLog_ = &log; }
 
+    // The run callback reports the service ready itself (ReportReady), for a
+    // service that is ready only once it has logged into its database;
+    // otherwise it is reported ready as the callback starts.
+    void SetReadyWhenReported() { readyWhenReported_ = true; }
+
     // Follows the service command line (install, remove, start, end, console
     // run, or the service itself) and returns the process exit code.
     int Run(int argc, char** argv);
+
+    // While the run callback runs: the service is ready (READY=1), or its
+    // status line (what it waits for); no-ops in the console and outside
+    // the run.
+    void ReportReady();
+    void ReportStatusText(const std::string& text);
 
 private:
     std::string serviceName_;
@@ -36,4 +50,6 @@ private:
     Callback stop_;
     ServiceSandboxNeeds sandboxNeeds_;
     StatusUpdater* failureLog_ = nullptr;
+    bool readyWhenReported_ = false;
+    std::atomic<CNTService*> running_{nullptr};
 };
