@@ -25,9 +25,12 @@ std::string PasswordFileField(const std::string& text) {
     return field;
 }
 
-std::string OdbcIniPath() {
-    const char* file = std::getenv("ODBCINI");
-    return file && *file ? file : "/etc/odbc.ini";
+// The system data sources, which the services read whatever account they
+// run as (a user's own odbc.ini, ODBCINI, is that user's alone): the
+// driver manager's folder (ODBCSYSINI, else /etc).
+std::string SystemOdbcIniPath() {
+    const char* folder = std::getenv("ODBCSYSINI");
+    return std::string(folder && *folder ? folder : "/etc") + "/odbc.ini";
 }
 
 }  // namespace
@@ -45,7 +48,7 @@ bool WriteSecretFileOnce(const FileLocation& location, const std::string& conten
 
 void SetUpDataSource(const SetupValues& setup, std::ostream& out) {
     if (setup.dataSourceDefined) return;
-    const FileLocation file(OdbcIniPath());
+    const FileLocation file(SystemOdbcIniPath());
     std::string text;
     mode_t mode = 0644;
     struct stat status {};

@@ -12,8 +12,8 @@
 
 // The data source setup.dataSource, after ResolveDataSource
 // (SetupLogin.h) and the login's check: unless it is defined, a section for
-// the database server is added to the driver manager's odbc.ini (ODBCINI,
-// else /etc/odbc.ini).
+// the database server is added to the system data sources, which the
+// services read (odbc.ini of ODBCSYSINI, else /etc/odbc.ini).
 void SetUpDataSource(const SetupValues& setup, std::ostream& out);
 
 // The tools' password file with the checked password (SetupLogin.h): written

@@ -11,8 +11,10 @@ What the test machine does not allow is changed, and only that:
   install run in the test's folder, with an account of the test's;
 - /opt/vantrel is that folder's root (VNT_INSTALL_ROOT names it, as for any
   other root), the root's home files (/root/vantrel-*) lie in the test's
-  folder, /etc/odbc.ini is a file of the test's (ODBCINI names it), the
-  account vantrel is the test's;
+  folder, /etc/odbc.ini and /etc/odbcinst.ini are files of the test's in a
+  folder that stands for /etc (ODBCSYSINI names it, for the root shell and
+  the services alike, which read the system data sources as on a server),
+  the account vantrel is the test's;
 - the host is 127.0.0.1; the database server is the private one, the login
   a superuser role and the databases of the test's; the first
   administrator's name is the test's (it becomes a role of the whole server);
@@ -32,6 +34,7 @@ import os
 import pwd
 import re
 import secrets
+import shutil
 import socketserver
 import subprocess
 import sys
@@ -188,10 +191,16 @@ class ServerInstallReadmeTest(unittest.TestCase):
         password = secrets.token_hex(16)
         installation.run([installation.program("vntdb"), "--database", private["VNT_DB_NAME"],
                           "create role %s login superuser password '%s'" % (installation.db_user, password)])
-        odbc = os.path.join(work, "odbc", "odbc.ini")
-        os.makedirs(os.path.dirname(odbc), mode=0o755)
+        # The driver manager's folder, /etc on a server: the driver the
+        # package's dependencies register, and the system data sources, empty
+        # until setup writes its own.
+        system = os.path.join(work, "etc-odbc")
+        os.makedirs(system, mode=0o755)
+        shutil.copy(os.path.join(private["ODBCSYSINI"], private["ODBCINSTINI"]), os.path.join(system, "odbcinst.ini"))
+        odbc = os.path.join(system, "odbc.ini")
         open(odbc, "w").close()
-        os.chmod(odbc, 0o644)
+        for path in (odbc, os.path.join(system, "odbcinst.ini")):
+            os.chmod(path, 0o644)
         home = os.path.join(work, "root")
         os.makedirs(home, mode=0o700)
         # systemctl, standing in for systemd.
@@ -206,8 +215,10 @@ class ServerInstallReadmeTest(unittest.TestCase):
         # root and the data sources' file where the test machine puts them.
         environment = {"PATH": stand_in + ":/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin", "HOME": home,
                        "LANG": "C.UTF-8", "USER": "root", "LOGNAME": "root", "VNT_INSTALL_ROOT": installation.root,
-                       "ODBCINI": odbc}
-        installation.service_environment = lambda: {"ODBCINI": odbc}
+                       "ODBCSYSINI": system}
+        # The services read the system data sources as on a server, whose
+        # /etc stands in the test's folder: nothing else of ODBC reaches them.
+        installation.service_environment = lambda: {"ODBCSYSINI": system}
         account = installation.account
         ports = installation.ports
         replacements = [

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """VNTAdmin setup run as an administrator runs it, in a throw-away
-installation root (VNT_INSTALL_ROOT) with a home folder, an odbc.ini
-(ODBCINI) and databases of the test's own on the private PostgreSQL: the
+installation root (VNT_INSTALL_ROOT) with a home folder, system data sources
+(ODBCSYSINI) and databases of the test's own on the private PostgreSQL: the
 first run writes the data source, the password files, the settings, the
 reporting database, the certificates, the masthead and the action site's
 configuration, and leaves the installation for the next run while no root
@@ -98,16 +98,20 @@ class Deployment:
         self.database = "vntsetup_" + secrets.token_hex(4)
         self.administrator = "vntsetupadmin" + secrets.token_hex(4)
         self.password = private["VNT_DB_PASSWORD"]
-        self.odbc = os.path.join(self.work, "odbc.ini")
-        # The driver manager's drivers are the private instance's; the data
-        # sources are the test's file, empty at first.
+        # The driver manager's folder of the test's own, as /etc is on a
+        # server: the drivers are the private instance's, the system data
+        # sources the test's file, empty at first.
+        system = os.path.join(self.work, "odbc")
+        os.makedirs(system)
+        shutil.copy(os.path.join(private["ODBCSYSINI"], private["ODBCINSTINI"]), os.path.join(system, "odbcinst.ini"))
+        self.odbc = os.path.join(system, "odbc.ini")
         open(self.odbc, "w").close()
         self.root_port = unused_port()
         self.environment = {
             "PATH": os.pathsep.join([program("Tools", "SiteConfigGen"), program("WebReports", "Data", "Db", "Setup"),
                                      os.environ["PATH"]]),
-            "HOME": self.home, "LANG": "C.UTF-8", "VNT_INSTALL_ROOT": self.root, "ODBCINI": self.odbc,
-            "ODBCSYSINI": private["ODBCSYSINI"], "ODBCINSTINI": private["ODBCINSTINI"],
+            "HOME": self.home, "LANG": "C.UTF-8", "VNT_INSTALL_ROOT": self.root, "ODBCSYSINI": system,
+            "ODBCINSTINI": "odbcinst.ini",
         }
         for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
             if name in os.environ:

@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <utility>
 
@@ -23,10 +24,29 @@ void ServiceReadiness::Ready(const std::string& what) {
     if (reporting_.log) reporting_.log(service_ + " is ready: logged into " + what + ".");
 }
 
+namespace {
+
+// A reason on one line: a driver's message may run over several, and the
+// status line goes to the daemon manager as one assignment of a
+// newline-separated list.
+std::string OnOneLine(const std::string& text) {
+    std::string line;
+    for (const char c : text) {
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            line += c;
+        else if (!line.empty() && line.back() != ' ')
+            line += ' ';
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
+}  // namespace
+
 void ServiceReadiness::NotReady(const std::string& why) {
     std::lock_guard guard(lock_);
     loggedIn_ = false;
-    const std::string text = service_ + (readyReported_ ? " cannot work: " : " is not ready: ") + why;
+    const std::string text = service_ + (readyReported_ ? " cannot work: " : " is not ready: ") + OnOneLine(why);
     // Said once while the reason stays (the service tries again every few
     // seconds, and its own line says each failure).
     if (text == lastFailure_) return;

@@ -52,6 +52,21 @@ TEST(ServiceReadiness, ReadyAtTheFirstLoginAndEachFailureSaidOnce) {
     EXPECT_EQ(told.lines, expected);
 }
 
+// A driver's reason over several lines is said on one: the status line is
+// one assignment of the daemon manager's newline-separated list.
+TEST(ServiceReadiness, AReasonOverSeveralLinesIsSaidOnOne) {
+    Told told;
+    ServiceReadiness readiness("Filler", told.Reporting());
+    readiness.NotReady("it cannot log into db: FATAL:  password authentication failed\npassword retrieved from file\n");
+    const std::vector<std::string> expected = {
+        "STATUS=Filler is not ready: it cannot log into db: FATAL: password authentication failed password retrieved "
+        "from file",
+        "log: Filler is not ready: it cannot log into db: FATAL: password authentication failed password retrieved "
+        "from file",
+    };
+    EXPECT_EQ(told.lines, expected);
+}
+
 TEST(ServiceReadiness, ThePasswordSourceNamesTheSettingsOrTheFile) {
     EXPECT_EQ(DatabasePasswordSource("secret"), "the password of its settings");
     const char* saved = std::getenv("PGPASSFILE");

@@ -46,6 +46,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser_support import BrowserTestCase, browser_available, make_driver  # noqa: E402
 from webreports_deployment import Deployment  # noqa: E402
 from vnttest.results import suite_arguments, suite_status  # noqa: E402
+from vnttest.waiting import wait_for_log  # noqa: E402
 
 ARGUMENTS = None
 PASSWORD = "correct-horse-7"
@@ -594,22 +595,24 @@ class WebReportsServerTest(BrowserTestCase):
 
 class MisnamedReportingDatabaseTest(unittest.TestCase):
     """The server started with a reporting database that does not exist (a
-    misnamed LocalDBDatabase): its start says that database cannot be read,
-    and why, never that no user exists."""
+    misnamed LocalDBDatabase): it says at once, on one line, that it cannot
+    log into that database and why, never that no user exists, and shows no
+    set-up code, which could create no administrator."""
 
     def test_the_start_says_the_database_cannot_be_read(self):
         deployment = Deployment(ARGUMENTS.build, ARGUMENTS.source)
         self.addCleanup(deployment.stop)
         deployment.database = "wr_misnamed_" + secrets.token_hex(6)
         deployment.start(create_database=False)
+        line = wait_for_log(deployment.status_log, r"is not ready: it cannot log into the reporting database .*",
+                            "the server's line on the database it cannot log into", process=deployment.process)
+        self.assertIn(deployment.database, line)
+        self.assertRegex(line, r'database "%s" does not exist' % deployment.database)
         with open(deployment.status_log, errors="replace") as log:
             said = log.read()
         self.assertNotIn("No user exists yet", said)
-        self.assertRegex(said, r'The reporting database \(LocalDBDatabase "%s" of the data source "[^"]+"\) cannot be '
-                               r'read: .*%s.*\. Nobody can log in while it cannot' % (deployment.database,
-                                                                                   deployment.database))
+        self.assertNotIn("set-up code", said)
         self.assertNotIn("class ", said)
-
 
 def main():
     global ARGUMENTS
