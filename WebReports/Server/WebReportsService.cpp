@@ -207,6 +207,9 @@ void WebReportsService::Run() {
 }
 
 void WebReportsService::Stop() {
+    // Before the listener closes: a scheduled run whose PDF maker finds no
+    // page to print from now on was cut by this stop.
+    NoteServerStopping();
     stopping_ = true;
     status_.RequestAbort();
 }
