@@ -4,6 +4,9 @@
 // each with a line naming its sender, within seconds of the service's work,
 // so they hold no place of the buffer directory for long, and the ordinary
 // reports are taken at their first post and go into the database meanwhile.
+// And archives within the ratio, which wait for the decompression budget,
+// are taken in turns by sender, so an ordinary archive does not wait behind
+// every archive of the senders before it.
 
 #include <gtest/gtest.h>
 
@@ -32,9 +35,8 @@ const std::string kBombRoadFillingService = VNT_REPORTINGEST_PATH;
 const char* const kBombRoadPostResultsKey = "Software\\Vantrel\\Veroridira Dezovu\\PostResults";
 
 // A bomb of archives nested three deep, each level holding `fanOut` copies
-// of the one below: with thirty, about two hundred bytes that inflate to
-// 58.5 MB (nine hundred messages of 65,000 bytes), within every bound of one
-// file.
+// of the one below: with thirty, 178 bytes that inflate to 58.5 MB (nine
+// hundred messages of 65,000 bytes), within every bound of one file.
 std::string NestedArchiveBomb(std::size_t fanOut = 30) {
     std::string level = MakeReportBundle({std::string(65000, 'a')});
     for (int round = 0; round < 2; ++round) level = MakeReportBundle(std::vector<std::string>(fanOut, level));
@@ -55,13 +57,13 @@ std::string PostFrom(std::uint32_t port, const std::string& body, const std::str
 // (two plain reports and an agent's archive) and a plain report, posted
 // from three addresses of their own, each taken at its first post.
 void PostOrdinaryReports(std::uint32_t port, const std::vector<std::string>& reports, std::size_t first) {
-    EXPECT_EQ(PostFrom(port, MakeReportBundle({reports[first]}), "127.0.0.2"), "taken");
-    EXPECT_EQ(
+    ASSERT_EQ(PostFrom(port, MakeReportBundle({reports[first]}), "127.0.0.2"), "taken");
+    ASSERT_EQ(
         PostFrom(port,
                  MakeReportBundle({reports[first + 1], MakeReportBundle({reports[first + 2]}), reports[first + 3]}),
                  "127.0.0.3"),
         "taken");
-    EXPECT_EQ(PostFrom(port, reports[first + 4], "127.0.0.4"), "taken");
+    ASSERT_EQ(PostFrom(port, reports[first + 4], "127.0.0.4"), "taken");
 }
 
 struct BombRoadCase {
