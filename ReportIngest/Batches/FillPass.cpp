@@ -52,6 +52,7 @@ BufferScanSettings ScanSettings(const FillPassContext& context) {
     scan.checkCompressedMessageSize = context.settings->CheckCompressedMessageSize;
     scan.maximumCompressedMessageSize = context.settings->MaximumCompressedMessageSize;
     scan.maximumDecompressedFileBytes = context.settings->MaximumDecompressedFileBytes;
+    scan.maximumDecompressionRatio = context.settings->MaximumDecompressionRatio;
     scan.maximumMessageSize = context.settings->MaximumMessageSize;
     scan.maximumMessageGroupBytes = context.settings->MaximumMessageGroupBytes;
     scan.maximumFiles = context.isolateFile ? 1 : 0;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "Sharewell/Base/Exceptions.h"
@@ -11,16 +12,47 @@ DecompressedFileTooLarge::DecompressedFileTooLarge(std::uint64_t limit)
     : ExceptionPL("The archives of the report file decompress to more than the limit of " + std::to_string(limit) +
                   " bytes for one file, all nesting levels counted.") {}
 
-void DecompressionBudget::Spend(std::uint64_t bytes) {
-    spent_ += bytes;
-    if (limit_ != 0 && spent_ > limit_) exhausted_ = true;
-    if (exhausted_) throw DecompressedFileTooLarge(limit_);
+DecompressionRatioExceeded::DecompressionRatioExceeded(std::uint32_t ratio, std::uint64_t fileBytes)
+    : ExceptionPL("The archives of the report file decompress to more than " + std::to_string(ratio) + " times its " +
+                  std::to_string(fileBytes) + " bytes, all nesting levels counted.") {}
+
+void DecompressionBudget::LimitToRatio(std::uint32_t ratio, std::uint64_t fileBytes) {
+    ratio_ = ratio;
+    fileBytes_ = fileBytes;
+    const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    ratioBytes_ = ratio == 0 ? 0 : fileBytes > most / ratio ? most : fileBytes * ratio;
 }
 
-void DecompressionBudget::RequireRoom(std::uint64_t bytes) {
-    if (limit_ != 0 && (spent_ > limit_ || bytes > limit_ - spent_)) exhausted_ = true;
-    if (exhausted_) throw DecompressedFileTooLarge(limit_);
+std::uint64_t DecompressionBudget::Bound(bool& ratioFirst) const {
+    // The lesser bound is the one passed first.
+    ratioFirst = ratioBytes_ != 0 && (limit_ == 0 || ratioBytes_ < limit_);
+    return ratioFirst ? ratioBytes_ : limit_;
 }
+
+std::uint64_t DecompressionBudget::GetRoom() const {
+    bool ratioFirst = false;
+    const std::uint64_t bound = Bound(ratioFirst);
+    if (bound == 0) return std::numeric_limits<std::uint64_t>::max();
+    return spent_ >= bound ? 0 : bound - spent_;
+}
+
+void DecompressionBudget::Check(std::uint64_t bytes) {
+    if (passed_ == Passed::Nothing) {
+        bool ratioFirst = false;
+        const std::uint64_t bound = Bound(ratioFirst);
+        if (bound != 0 && (spent_ > bound || bytes > bound - spent_))
+            passed_ = ratioFirst ? Passed::Ratio : Passed::Limit;
+    }
+    if (passed_ == Passed::Limit) throw DecompressedFileTooLarge(limit_);
+    if (passed_ == Passed::Ratio) throw DecompressionRatioExceeded(ratio_, fileBytes_);
+}
+
+void DecompressionBudget::Spend(std::uint64_t bytes) {
+    spent_ += bytes;
+    Check(0);
+}
+
+void DecompressionBudget::RequireRoom(std::uint64_t bytes) { Check(bytes); }
 
 void BudgetedArchiveReader::ReadExactly(MutableData target) {
     budget_.RequireRoom(target.size());
@@ -32,6 +64,10 @@ std::size_t BudgetedArchiveReader::ReadSome(MutableData target) {
     // A file over its budget gives nothing more, not even while the readers
     // around it skip what is left of their records.
     budget_.RequireRoom(0);
+    // No more than one byte past the bound: a bomb is stopped as it passes
+    // it, not a whole buffer later.
+    const std::uint64_t room = budget_.GetRoom();
+    if (room < target.size()) target = MutableData(target.begin, static_cast<std::size_t>(room) + 1);
     const std::size_t got = archive_.ReadSome(target);
     budget_.Spend(got);
     return got;

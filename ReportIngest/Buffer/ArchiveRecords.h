@@ -9,7 +9,10 @@
 // bytes of archives nested in archives, each holding many copies of the next,
 // decompress to terabytes although no single archive is large. A
 // DecompressionBudget counts the payload bytes of all archives of one file,
-// whatever their level, and ends the reading once they pass its limit.
+// whatever their level, and ends the reading once they pass its limit, or
+// once they pass a ratio to the file's own size that no report reaches:
+// such a file costs no more than it is worth, however far within the
+// limit it would have stopped.
 
 #include <cstdint>
 #include <memory>
@@ -25,31 +28,58 @@ public:
     explicit DecompressedFileTooLarge(std::uint64_t limit);
 };
 
+// The archives of one report file decompress to more than the ratio to the
+// file's size allows.
+class DecompressionRatioExceeded : public ExceptionPL {
+public:
+    DecompressionRatioExceeded(std::uint32_t ratio, std::uint64_t fileBytes);
+};
+
 // The decompressed bytes one report file may give, all its archives at every
 // nesting level counted together; 0 is no limit.
 class DecompressionBudget {
 public:
     explicit DecompressionBudget(std::uint64_t limit) : limit_(limit) {}
 
-    // Starts the count afresh (a new reading of a file).
+    // Starts the count afresh (a new reading of a file), without a ratio.
     void Restart() {
         spent_ = 0;
-        exhausted_ = false;
+        passed_ = Passed::Nothing;
+        ratio_ = 0;
+        ratioBytes_ = 0;
     }
-    // Counts bytes handed out; raises DecompressedFileTooLarge past the limit.
+    // Bounds the count to `ratio` times the file's size as well, until the
+    // next restart (0: no such bound).
+    void LimitToRatio(std::uint32_t ratio, std::uint64_t fileBytes);
+    // Counts bytes handed out; raises DecompressedFileTooLarge past the
+    // limit, DecompressionRatioExceeded past the ratio (whichever is less).
     void Spend(std::uint64_t bytes);
-    // Raises DecompressedFileTooLarge when spending the bytes would pass the
-    // limit. Once it has raised, every later call raises too: a reader that
+    // Raises the same when spending the bytes would pass the limit or the
+    // ratio. Once it has raised, every later call raises too: a reader that
     // swallowed the failure (one skipping a record's rest) cannot go on
     // reading as if the bytes had been read.
     void RequireRoom(std::uint64_t bytes);
     // Bytes counted since the last restart.
     std::uint64_t GetSpent() const { return spent_; }
+    // Bytes that may still be counted before a bound is passed (the largest
+    // count when none is set), so that a read asks for no more than one byte
+    // past it.
+    std::uint64_t GetRoom() const;
 
 private:
+    enum class Passed { Nothing, Limit, Ratio };
+    // The lesser of the bounds set (0: none), and whether it is the ratio's.
+    std::uint64_t Bound(bool& ratioFirst) const;
+    // Notes which bound `bytes` more would pass, then raises for the bound
+    // passed, now or before.
+    void Check(std::uint64_t bytes);
+
     std::uint64_t limit_;
     std::uint64_t spent_ = 0;
-    bool exhausted_ = false;
+    Passed passed_ = Passed::Nothing;
+    std::uint32_t ratio_ = 0;
+    std::uint64_t fileBytes_ = 0;
+    std::uint64_t ratioBytes_ = 0;  // ratio_ times fileBytes_, at most the largest count
 };
 
 // The payload of one archive as it is read, every byte counted against the

@@ -7,8 +7,10 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <queue>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -184,32 +186,67 @@ void BufferDirectoryScan::ScanBufferDirectory() {
     // would wait for every archive the sender's budget of the period allows.
     laterFiles_.clear();
     firstRound_ = settings_.senderBudget != nullptr;
-    const auto walk = [&](const std::vector<FileLocation>& round) {
-        for (const FileLocation& location : round) {
-            if (stopFlag_ && stopFlag_->load()) return false;
-            if (handler_.GetAcceptedMessageCount() >= settings_.maximumMessageGroupSize ||
-                (settings_.maximumFiles != 0 && taken_ >= settings_.maximumFiles) ||
-                (settings_.maximumMessageGroupBytes != 0 && messageBytes_ >= settings_.maximumMessageGroupBytes)) {
-                groupFull_ = true;
-                return false;
-            }
-            ++taken_;
-            if (!ProcessReportFile(location)) --taken_;
+    bool walkedAll = true;
+    for (const auto& file : files) {
+        if (!TakeFile(file.second)) {
+            walkedAll = false;
+            break;
         }
-        return true;
-    };
-    std::vector<FileLocation> first;
-    first.reserve(files.size());
-    for (auto& file : files) first.push_back(std::move(file.second));
-    const bool walkedAll = walk(first);
+    }
     firstRound_ = false;
     if (walkedAll) {
-        const std::vector<FileLocation> later = std::move(laterFiles_);
+        std::vector<LaterFile> later = std::move(laterFiles_);
         laterFiles_.clear();
-        walk(later);
+        WalkInTurns(std::move(later));
     }
     // Files left for the next walk: it comes at once.
     if (deferred_ > 0) groupFull_ = true;
+}
+
+bool BufferDirectoryScan::TakeFile(const FileLocation& location) {
+    if (stopFlag_ && stopFlag_->load()) return false;
+    if (handler_.GetAcceptedMessageCount() >= settings_.maximumMessageGroupSize ||
+        (settings_.maximumFiles != 0 && taken_ >= settings_.maximumFiles) ||
+        (settings_.maximumMessageGroupBytes != 0 && messageBytes_ >= settings_.maximumMessageGroupBytes)) {
+        groupFull_ = true;
+        return false;
+    }
+    ++taken_;
+    if (!ProcessReportFile(location)) --taken_;
+    return true;
+}
+
+void BufferDirectoryScan::WalkInTurns(std::vector<LaterFile> later) {
+    // Each sender's files in name order (the walk's own order), and the
+    // senders taken by what they decompressed of late, least first, this
+    // walk's reading counted as it goes: the one that waited longest for
+    // its turn is next, and a sender's backlog, however long, goes one file
+    // at a time between the others' files. Senders of the same cost go by
+    // the name of the file they give next.
+    struct Queue {
+        std::vector<FileLocation> files;
+        std::vector<std::size_t> order;  // each file's place in the walk's order
+        std::size_t next = 0;
+    };
+    std::map<std::string, Queue> queues;
+    for (std::size_t index = 0; index < later.size(); ++index) {
+        Queue& queue = queues[later[index].sender];
+        queue.files.push_back(std::move(later[index].location));
+        queue.order.push_back(index);
+    }
+    using Turn = std::tuple<std::uint64_t, std::size_t, const std::string*>;
+    std::priority_queue<Turn, std::vector<Turn>, std::greater<>> turns;
+    const auto recent = [this](const std::string& sender) {
+        return settings_.senderBudget ? settings_.senderBudget->GetRecentSpent(sender) : 0;
+    };
+    for (const auto& [sender, queue] : queues) turns.emplace(recent(sender), queue.order.front(), &sender);
+    while (!turns.empty()) {
+        const std::string& sender = *std::get<2>(turns.top());
+        turns.pop();
+        Queue& queue = queues[sender];
+        if (!TakeFile(queue.files[queue.next])) return;
+        if (++queue.next < queue.files.size()) turns.emplace(recent(sender), queue.order[queue.next], &sender);
+    }
 }
 
 bool BufferDirectoryScan::ProcessReportFile(const FileLocation& location) {
@@ -221,6 +258,8 @@ bool BufferDirectoryScan::ProcessReportFile(const FileLocation& location) {
         bool errorFlag = false;
         {
             FileReadingPath file(location);
+            if (settings_.maximumDecompressionRatio != 0)
+                fileBudget_.LimitToRatio(settings_.maximumDecompressionRatio, file.GetSize());
             FileReader fileReader(file, 0);
             FileSectionReader sectionReader(fileReader);
             PushBackDataReader content(sectionReader);
@@ -234,7 +273,7 @@ bool BufferDirectoryScan::ProcessReportFile(const FileLocation& location) {
                     return false;
                 }
                 if (firstRound_ && IsPutOffToSecondRound(sender)) {
-                    laterFiles_.push_back(location);
+                    laterFiles_.push_back({sender, location});
                     return false;
                 }
                 if (settings_.senderBudget && settings_.maximumDecompressedFileBytes != 0 &&
@@ -270,6 +309,8 @@ bool BufferDirectoryScan::ProcessReportFile(const FileLocation& location) {
                               << " in buffer; discarding.";
         KeepBadDocument(location, settings_.badDocuments);
         finished_.push_back(location);
+    } catch (const DecompressionRatioExceeded&) {
+        DiscardInflatingPastRatio(location, settings_.senderBudget ? sender : ReadReportSender(location));
     } catch (const DecompressedFileTooLarge&) {
         DiscardOverLimit(location);
     } catch (const MaxMessageDepthExceeded&) {
@@ -322,8 +363,10 @@ bool BufferDirectoryScan::MustWaitForNextPeriod(const std::string& sender, const
 bool BufferDirectoryScan::IsPutOffToSecondRound(const std::string& sender) const {
     const SenderDecompressionBudget& budget = *settings_.senderBudget;
     // Files naming no sender (written into the buffer directory by hand, not
-    // posted) keep their name order while archives cost little.
-    if (!sender.empty() && budget.GetSpent(sender) > 0) return true;
+    // posted) keep their name order while archives cost little. A sender's
+    // spending of the period before counts too, so that at a new period the
+    // senders that kept the last one busy do not go first again by name.
+    if (!sender.empty() && budget.GetRecentSpent(sender) > 0) return true;
     // Once the period's archives together have cost one file's bound, every
     // archive waits for the plain reports of the walk: many senders, each
     // within its own budget, would otherwise each fill a pass in turn.
@@ -334,6 +377,16 @@ bool BufferDirectoryScan::IsPutOffToSecondRound(const std::string& sender) const
 void BufferDirectoryScan::DiscardOverLimit(const FileLocation& location) {
     LogStream("critical") << "Report file " << location.GetSystemPath()
                           << " in buffer goes past a limit on what one file may cost; keeping it as a bad document: "
+                          << DescribeCurrentException();
+    KeepBadDocument(location, settings_.badDocuments);
+    finished_.push_back(location);
+}
+
+void BufferDirectoryScan::DiscardInflatingPastRatio(const FileLocation& location, const std::string& sender) {
+    LogStream("critical") << "Report file " << location.GetSystemPath() << " from "
+                          << (sender.empty() ? std::string("a sender unknown") : sender) << " in buffer inflates past "
+                          << settings_.maximumDecompressionRatio
+                          << " times its size, more than any report does; keeping it as a bad document: "
                           << DescribeCurrentException();
     KeepBadDocument(location, settings_.badDocuments);
     finished_.push_back(location);

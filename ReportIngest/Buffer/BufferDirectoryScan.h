@@ -27,9 +27,13 @@
 // once all senders together have spent theirs, waits in the directory (not
 // taken, not marked) and the walk goes on with the next file, so plain
 // reports (and other senders' files) are not held back by it. The archives
-// of a sender that decompressed some in the period, and every archive once
-// the period's archives together cost one file's bound, are read after every
-// other file of the walk. Within
+// of a sender that decompressed some in the period (or the one before), and
+// every archive once the period's archives together cost one file's bound,
+// are read after every other file of the walk, in turns by sender: the
+// sender that decompressed least of late goes next, one file a turn, so no
+// sender's backlog stands in front of another's. With
+// maximumDecompressionRatio, a file whose archives inflate past that many
+// times its size is kept as a bad document the moment they do. Within
 // one walk, too, a sender's archives stop once they decompressed one file's
 // bound (maximumDecompressedFileBytes): its further archives are left for the
 // next walk, which the walk asks for at once (IsGroupFull), so the files
@@ -111,6 +115,12 @@ struct BufferScanSettings {
     // nesting level counted (a record's bytes count once at each archive
     // they come out of); 0: no limit.
     std::uint64_t maximumDecompressedFileBytes = 67108864;
+    // The same bytes against the file's own size: a file whose archives
+    // inflate past this many times its size is kept as a bad document the
+    // moment they do, its line naming its sender. Archives of reports come
+    // to 2-21 times their size (an agent's archive of its report 2-3, a
+    // relay's of hundreds of plain reports up to 21); 0: no such bound.
+    std::uint32_t maximumDecompressionRatio = 256;
     // The longest one Results Message may be (a plain file or an archive's
     // record); a longer one is discarded. 0: no limit.
     std::uint32_t maximumMessageSize = 4194304;
@@ -185,15 +195,27 @@ private:
     bool MustWaitForNextPeriod(const std::string& sender, const std::string& path,
                                SenderDecompressionBudget::Clock::time_point now);
     // In the walk's first round: whether an archive file is read after every
-    // other file, its sender having decompressed some this period, or all
-    // senders together one file's bound.
+    // other file, its sender having decompressed some this period or the one
+    // before, or all senders together one file's bound this period.
     bool IsPutOffToSecondRound(const std::string& sender) const;
+    // Takes one file of the walk, unless the walk must end first (stopped,
+    // the group full): false then.
+    bool TakeFile(const FileLocation& location);
+    // The second round: the files put off, in turns by sender.
+    struct LaterFile {
+        std::string sender;
+        FileLocation location;
+    };
+    void WalkInTurns(std::vector<LaterFile> later);
     // Inside a catch handler: logs the failure, keeps the file as a bad
     // document and marks it finished.
     void DiscardUnreadable(const FileLocation& location);
     // The same for a file over one of the limits on what a file may cost,
     // the line naming the limit.
     void DiscardOverLimit(const FileLocation& location);
+    // The same for a file whose archives inflate past the ratio to its size,
+    // the line naming its sender.
+    void DiscardInflatingPastRatio(const FileLocation& location, const std::string& sender);
     // One level of content, within the depth, the length limits and the
     // file's budget: a plain message goes to the leaf as it is; each record
     // of a compressed archive goes to the record receiver with the next
@@ -225,7 +247,7 @@ private:
     // In the walk's first round, archive files of senders that decompressed
     // some in this period are put off to the second (laterFiles_).
     bool firstRound_ = false;
-    std::vector<FileLocation> laterFiles_;
+    std::vector<LaterFile> laterFiles_;
     std::uint64_t messageBytes_ = 0;
     std::size_t handedBackFound_ = 0;
     std::size_t handedBack_ = 0;

@@ -8,10 +8,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ReportIngest/Testing/ReportGenerator.h"
 #include "Sharewell/Compressed/ByteRangeReader.h"
 #include "Sharewell/Compressed/CompressedFileWriter.h"
 #include "Sharewell/Files/TestFolder.h"
@@ -592,9 +594,20 @@ TEST(SenderDecompressionBudget, AccountsStartAfreshEachPeriod) {
     EXPECT_EQ(budget.GetSpent("a"), 0u);
     EXPECT_TRUE(budget.FirstWaitOfPeriod("a", start + std::chrono::seconds(61)));
 
+    // The period before is remembered for the turns, not the one before it.
+    EXPECT_EQ(budget.GetRecentSpent("a"), 150u);
+    budget.Spend("a", 20, start + std::chrono::seconds(61));
+    EXPECT_EQ(budget.GetRecentSpent("a"), 170u);
+    budget.Spend("b", 5, start + std::chrono::seconds(120));
+    EXPECT_EQ(budget.GetRecentSpent("a"), 20u);
+    budget.Spend("b", 5, start + std::chrono::seconds(300));  // a period with nothing in between
+    EXPECT_EQ(budget.GetRecentSpent("a"), 0u);
+    EXPECT_EQ(budget.GetRecentSpent("b"), 5u);
+
     SenderDecompressionBudget unlimited(0, std::chrono::seconds(60));
     unlimited.Spend("a", 1ull << 40, start);
     EXPECT_TRUE(unlimited.HasRoom("a", start));
+    EXPECT_EQ(unlimited.GetRecentSpent("a"), 1ull << 40);  // kept for the turns without a limit too
 
     // All senders together: each within its own limit, the common one
     // reached; the sender's own limit is named first.
@@ -659,4 +672,179 @@ TEST_F(BufferScanTest, ASendersArchivesBeyondOneFilesBoundWaitForTheNextWalk) {
     next.ScanBufferDirectory();
     EXPECT_EQ(next.GetFinishedFiles().size(), 1u);
     EXPECT_FALSE(next.IsGroupFull());
+}
+
+namespace {
+
+// A bomb of archives nested three deep, thirty copies a level: some two
+// hundred bytes that inflate to 58.5 MB.
+std::string NestedBombBytes(const std::function<std::string(const std::vector<std::string>&)>& archive) {
+    std::string level = archive({Record("MSG " + std::string(65000, 'a'))});
+    for (int fanOut = 0; fanOut < 2; ++fanOut) level = archive(std::vector<std::string>(30, Record(level)));
+    return level;
+}
+
+}  // namespace
+
+// A file whose archives inflate past the ratio to its size is kept as a bad
+// document the moment they do, the line naming its sender, having cost no
+// more than the ratio times its size; an ordinary archive and a plain report
+// beside it go in. Without the ratio the same bomb costs a file's bound.
+TEST_F(BufferScanTest, ArchivesInflatingPastTheRatioAreKeptAsBadDocumentsAtOnce) {
+    const std::string bomb =
+        NestedBombBytes([this](const std::vector<std::string>& records) { return ArchiveBytes(records); });
+    ASSERT_LT(bomb.size(), 512u);
+    std::string ordinary = "MSG";
+    for (int row = 0; row < 2000; ++row) ordinary += " row " + std::to_string(row * 7919 % 10007);
+    const auto write = [&](const std::string& name, const std::string& content, const std::string& sender) {
+        WriteFile("buffer/" + name, content);
+        if (!sender.empty()) {
+            ASSERT_TRUE(WriteReportSender(Location("buffer/" + name), sender));
+        }
+    };
+    write("0000000000000001", bomb, "127.0.0.9");
+    write("0000000000000002", bomb, "");
+    write("0000000000000003", ArchiveBytes({Record(ordinary)}), "127.0.0.2");
+    write("0000000000000004", "MSG plain", "127.0.0.3");
+    EXPECT_EQ(BufferScanSettings().maximumDecompressionRatio, 256u);
+    SenderDecompressionBudget budget(0, std::chrono::seconds(3600));
+    BufferScanSettings settings = Settings();
+    settings.senderBudget = &budget;
+    BufferDirectoryScan scan(settings, handler_, nullptr);
+    scan.ScanBufferDirectory();
+    EXPECT_EQ(handler_.messages, (std::vector<std::string>{ordinary, "MSG plain"}));
+    EXPECT_EQ(scan.GetFinishedFiles().size(), 4u);
+    for (const auto& [name, sender] : {std::pair<std::string, std::string>{"0000000000000001", "127.0.0.9"},
+                                       std::pair<std::string, std::string>{"0000000000000002", "a sender unknown"}}) {
+        EXPECT_TRUE(Exists("bad/" + name)) << name;
+        EXPECT_TRUE(Logged("Report file " + Path("buffer/" + name) + " from " + sender +
+                           " in buffer inflates past 256 times its size, more than any report does; keeping it as "
+                           "a bad document: The archives of the report file decompress to more than 256 times its " +
+                           std::to_string(bomb.size()) + " bytes, all nesting levels counted."))
+            << name;
+    }
+    EXPECT_FALSE(Exists("bad/0000000000000003"));
+    EXPECT_LE(budget.GetSpent("127.0.0.9"), 256 * bomb.size() + 1);
+    EXPECT_GT(budget.GetSpent("127.0.0.9"), 200 * bomb.size());
+    scan.DeleteFinishedFiles();
+
+    // With the ratio off, the file's bound is what stops it.
+    const std::uint64_t spentBefore = budget.GetSpent("127.0.0.9");
+    write("0000000000000005", bomb, "127.0.0.9");
+    settings.maximumDecompressionRatio = 0;
+    settings.maximumDecompressedFileBytes = 1u << 20;
+    BufferDirectoryScan unbounded(settings, handler_, nullptr);
+    unbounded.ScanBufferDirectory();
+    EXPECT_TRUE(Logged("Report file " + Path("buffer/0000000000000005") +
+                       " in buffer goes past a limit on what one file may cost; keeping it as a bad document: "));
+    EXPECT_LE(budget.GetSpent("127.0.0.9") - spentBefore, (1u << 20) + 1);
+    EXPECT_GT(budget.GetSpent("127.0.0.9") - spentBefore, 1u << 19);
+}
+
+namespace {
+
+// Takes every message, counting them.
+class CountingHandler : public ReportMessageHandler {
+public:
+    void HandleMessage(DataReader& reader) override {
+        char buffer[4096];
+        while (reader.HasMore() && reader.ReadSome(MutableData(buffer, sizeof buffer)) != 0) {}
+        ++count;
+    }
+    std::uint32_t GetAcceptedMessageCount() const override { return count; }
+    std::uint32_t count = 0;
+};
+
+}  // namespace
+
+// The archives reports come in, as agents and relays make them of the
+// report generator's messages (vntsamplereports writes the same), inflate
+// to a small multiple of their size, far below the ratio's default: an
+// agent's archive of its report 2-3 times, a relay's of hundreds of plain
+// reports some 20 times (their likeness is what deflate finds), each tier
+// of relays wrapping them adds about one. So the default refuses no report.
+TEST_F(BufferScanTest, ArchivesOfReportsAsAgentsAndRelaysMakeThemStayFarBelowTheRatio) {
+    struct Shape {
+        std::uint32_t computers;
+        std::uint32_t patchels;
+    };
+    const Shape shapes[] = {{500, 1}, {200, 20}, {50, 2000}};
+    std::vector<std::pair<std::string, std::string>> files;  // name, content
+    int number = 0;
+    const auto add = [&](const std::string& content) {
+        char name[17];
+        std::snprintf(name, sizeof name, "%016d", ++number);
+        files.emplace_back(name, content);
+        return content;
+    };
+    std::uint32_t messages = 0;
+    for (const Shape& shape : shapes) {
+        ReportGeneratorOptions options;
+        options.ComputerCount = shape.computers;
+        options.PatchelsPerSite = shape.patchels;
+        ReportGenerator generator(options);
+        const std::vector<std::string> reports = generator.MakeRound(true);
+        std::vector<std::string> agents;
+        for (const std::string& report : reports) agents.push_back(MakeReportBundle({report}));
+        add(agents.front());
+        const std::string relayOfPlain = add(MakeReportBundle(reports));
+        const std::string relayOfAgents = add(MakeReportBundle(agents));
+        const std::string secondTier = add(MakeReportBundle({relayOfPlain, relayOfAgents}));
+        add(MakeReportBundle({secondTier}));
+        messages += 1 + 6 * shape.computers;
+    }
+    CountingHandler counting;
+    SenderDecompressionBudget budget(0, std::chrono::seconds(3600));
+    BufferScanSettings settings = Settings(1u << 30);
+    settings.senderBudget = &budget;
+    settings.maximumMessageGroupBytes = 0;
+    double highest = 0;
+    for (const auto& [name, content] : files) {
+        WriteFile("buffer/" + name, content);
+        ASSERT_TRUE(WriteReportSender(Location("buffer/" + name), "127.0.3." + std::to_string(number--)));
+    }
+    BufferDirectoryScan scan(settings, counting, nullptr);
+    scan.ScanBufferDirectory();
+    EXPECT_EQ(counting.count, messages);
+    EXPECT_EQ(EntryCount("bad"), 0u);
+    number = static_cast<int>(files.size());
+    for (const auto& [name, content] : files) {
+        const double ratio =
+            static_cast<double>(budget.GetSpent("127.0.3." + std::to_string(number--))) / content.size();
+        highest = std::max(highest, ratio);
+    }
+    EXPECT_GT(highest, 2.0);
+    EXPECT_LT(highest, settings.maximumDecompressionRatio / 8.0);
+    RecordProperty("HighestRatio", std::to_string(highest));
+}
+
+// The archives put off to the walk's second round go in turns by sender:
+// the one that decompressed least of late first, one file a turn, so a
+// sender's backlog does not stand in front of another's, and a sender that
+// spent much before goes after both although its file is the oldest.
+TEST_F(BufferScanTest, ArchivesPutOffAreTakenInTurnsBySender) {
+    const std::string payload = Record("MSG " + std::string(996, 'x'));  // 1,015 bytes decompressed
+    const std::pair<const char*, const char*> archives[] = {
+        {"0000000000000001", "127.0.0.30"}, {"0000000000000002", "127.0.0.10"}, {"0000000000000003", "127.0.0.10"},
+        {"0000000000000004", "127.0.0.10"}, {"0000000000000005", "127.0.0.20"}, {"0000000000000006", "127.0.0.20"},
+        {"0000000000000007", "127.0.0.20"}};
+    for (const auto& [name, sender] : archives) {
+        WriteArchive(name, {payload});
+        ASSERT_TRUE(WriteReportSender(Location(std::string("buffer/") + name), sender));
+    }
+    WriteFile("buffer/0000000000000008", "MSG plain");
+    SenderDecompressionBudget budget(0, std::chrono::seconds(3600));
+    const auto now = SenderDecompressionBudget::Clock::now();
+    // The period's archives cost a file's bound already (every archive goes
+    // to the second round), and one sender spent more than the others will.
+    budget.Spend("127.0.0.40", 100000, now);
+    budget.Spend("127.0.0.30", 5000, now);
+    BufferScanSettings settings = Settings();
+    settings.senderBudget = &budget;
+    settings.maximumDecompressedFileBytes = 100000;
+    BufferDirectoryScan scan(settings, handler_, nullptr);
+    scan.ScanBufferDirectory();
+    std::vector<std::string> finished;
+    for (const FileLocation& file : scan.GetFinishedFiles()) finished.push_back(file.GetLeafName().substr(15));
+    EXPECT_EQ(finished, (std::vector<std::string>{"8", "2", "5", "3", "6", "4", "7", "1"}));
 }

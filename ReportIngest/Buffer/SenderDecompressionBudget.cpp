@@ -6,6 +6,13 @@ SenderDecompressionBudget::SenderDecompressionBudget(std::uint64_t limit, std::c
 
 void SenderDecompressionBudget::Renew(Clock::time_point now) {
     if (!started_ || now - periodStart_ >= period_ || now < periodStart_) {
+        // The period just ended is remembered for the turns; one that ended
+        // a period or more before now is history of no use.
+        lastPeriod_.clear();
+        if (started_ && now >= periodStart_ && now - periodStart_ < 2 * period_) {
+            for (const auto& [sender, account] : accounts_)
+                if (account.spent != 0) lastPeriod_.emplace(sender, account.spent);
+        }
         started_ = true;
         periodStart_ = now;
         accounts_.clear();
@@ -15,8 +22,8 @@ void SenderDecompressionBudget::Renew(Clock::time_point now) {
 }
 
 SenderDecompressionBudget::Wait SenderDecompressionBudget::MustWait(const std::string& sender, Clock::time_point now) {
-    if (limit_ == 0 && allSendersLimit_ == 0) return Wait::None;
     Renew(now);
+    if (limit_ == 0 && allSendersLimit_ == 0) return Wait::None;
     if (limit_ != 0) {
         const auto found = accounts_.find(sender);
         if (found != accounts_.end() && found->second.spent >= limit_) return Wait::Sender;
@@ -29,7 +36,7 @@ void SenderDecompressionBudget::Spend(const std::string& sender, std::uint64_t b
     if (bytes == 0) return;
     Renew(now);
     allSpent_ += bytes;
-    if (limit_ != 0) accounts_[sender].spent += bytes;
+    accounts_[sender].spent += bytes;  // also without a limit: the turns read it
 }
 
 bool SenderDecompressionBudget::FirstWaitOfPeriod(const std::string& sender, Clock::time_point now) {
@@ -50,4 +57,9 @@ bool SenderDecompressionBudget::FirstAllSendersWaitOfPeriod(Clock::time_point no
 std::uint64_t SenderDecompressionBudget::GetSpent(const std::string& sender) const {
     const auto found = accounts_.find(sender);
     return found == accounts_.end() ? 0 : found->second.spent;
+}
+
+std::uint64_t SenderDecompressionBudget::GetRecentSpent(const std::string& sender) const {
+    const auto last = lastPeriod_.find(sender);
+    return GetSpent(sender) + (last == lastPeriod_.end() ? 0 : last->second);
 }

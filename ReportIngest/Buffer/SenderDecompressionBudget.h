@@ -17,6 +17,11 @@
 // plus one file's bound in a period (all senders, their limit plus one
 // file's bound). The accounts start afresh at every period (on the steady
 // clock) and hold only the senders of that period.
+//
+// What waits is taken in turns by sender, the one that decompressed least
+// of late first (GetRecentSpent: this period and the one before), so that a
+// sender whose archives kept the last period busy does not go first again
+// when the next one starts, ahead of a sender that waited behind it.
 
 #include <chrono>
 #include <cstdint>
@@ -54,6 +59,9 @@ public:
     std::uint64_t GetSpent(const std::string& sender) const;
     // Bytes all senders spent in the current period.
     std::uint64_t GetAllSendersSpent() const { return allSpent_; }
+    // Bytes the sender spent in the current period and the one before it
+    // (when that one ended right before this began): the order of the turns.
+    std::uint64_t GetRecentSpent(const std::string& sender) const;
 
 private:
     struct Account {
@@ -68,6 +76,8 @@ private:
     Clock::time_point periodStart_{};
     bool started_ = false;
     std::map<std::string, Account> accounts_;
+    // What each sender spent in the period before the current one.
+    std::map<std::string, std::uint64_t> lastPeriod_;
     std::uint64_t allSpent_ = 0;
     bool allWaitLogged_ = false;
 };

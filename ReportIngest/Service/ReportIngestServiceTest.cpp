@@ -46,7 +46,9 @@ const std::string kReportIngest = VNT_REPORTINGEST_PATH;
 // kilobytes that decompress to 58.5 MB (fifteen archives of a 3.9 MB
 // message: each archive, and the file, within its own bound), with the ten
 // ordinary reports of another address (127.0.0.2) posted after them; then
-// the filling service started on the buffer.
+// the filling service started on the buffer. The ratio to a file's size,
+// which would set these bombs aside at once (ArchiveBombRoadTest.cpp), is
+// off: they stand for archives within it, which only the budgets bound.
 struct ArchiveBombRun {
     std::size_t bombs = 0;
     // Of the bombs, the fewest still in the buffer at any look that found
@@ -152,8 +154,11 @@ TEST_F(ReportIngestServiceTest, HostileReportFilesGiveNoRowsAndStayWithinMemory)
 // copies of the one below, checksums right: a few kilobytes that decompress
 // to 32 GB. The decompressed bytes of all its levels share one budget, so it
 // is refused after 64 MiB; the ordinary reports after it in name order go in
-// meanwhile.
+// meanwhile. (The ratio to its size is off here: it would refuse the bomb
+// after a megabyte, ArchiveBombRoadTest.cpp; this is the bound for an
+// archive that stays within the ratio.)
 TEST_F(ReportIngestServiceTest, NestedArchiveBombIsKeptAsBadDocumentAndTheReportsBesideItGoIn) {
+    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "MaximumDecompressionRatio", 0));
     std::string bomb = MakeReportBundle({std::string(200000, 'a')});
     for (int level = 0; level < 2; ++level) bomb = MakeReportBundle(std::vector<std::string>(400, bomb));
     ASSERT_LT(bomb.size(), 4096u);
@@ -209,6 +214,7 @@ void ReportIngestServiceTest::RunArchiveBombs(const std::vector<std::string>& se
     ReportGenerator generator(options);
     for (const std::string& report : generator.MakeRound(true)) ASSERT_TRUE(post(report, "127.0.0.2"));
 
+    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "MaximumDecompressionRatio", 0));
     const auto started = std::chrono::steady_clock::now();
     service_test::ChildProcess service(kReportIngest, {"-d"}, {{"NOTIFY_SOCKET", ""}});
     run.fewestLeftBeforeOrdinary = run.bombs;

@@ -37,6 +37,7 @@ ReportIngestSettings ReportIngestSettings::Read() {
     s.MaximumCompressedMessageSize = Number("MaximumCompressedMessageSize", s.MaximumCompressedMessageSize);
     s.CheckCompressedMessageSize = Flag("CheckCompressedMessageSize", s.CheckCompressedMessageSize);
     s.MaximumDecompressedFileBytes = Number("MaximumDecompressedFileBytes", s.MaximumDecompressedFileBytes);
+    s.MaximumDecompressionRatio = Number("MaximumDecompressionRatio", s.MaximumDecompressionRatio);
     s.MaximumDecompressedSenderBytes = Number("MaximumDecompressedSenderBytes", s.MaximumDecompressedSenderBytes);
     s.MaximumDecompressedAllSendersBytes =
         Number("MaximumDecompressedAllSendersBytes", s.MaximumDecompressedAllSendersBytes);

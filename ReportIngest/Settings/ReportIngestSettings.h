@@ -68,6 +68,12 @@ public:
     // every nesting level counted: what bounds the time one file can take
     // however its archives are nested. 0: no limit.
     std::uint32_t MaximumDecompressedFileBytes = 67108864;
+    // The same bytes against the report file's own size: a file whose
+    // archives inflate past this many times its size, which no report's
+    // archive comes near (2-21 times), is kept as a bad document the moment
+    // they do, so a bomb costs what it is worth, not the bounds above.
+    // 0: no such bound.
+    std::uint32_t MaximumDecompressionRatio = 256;
     // The decompressed bytes one sender's archives may cost per period of
     // DecompressionPeriodSeconds, every file of the sender counted (the
     // sender the root server names with each file): past it the sender's

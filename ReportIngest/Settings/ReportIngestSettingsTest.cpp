@@ -46,6 +46,7 @@ TEST_F(SettingsTest, DefaultsWithoutValues) {
     EXPECT_EQ(s.SequenceUpdatePeriodMinutes, 60u);
     EXPECT_EQ(s.MaxMessageDepth, 4u);
     EXPECT_EQ(s.MaximumDecompressedFileBytes, 67108864u);
+    EXPECT_EQ(s.MaximumDecompressionRatio, 256u);
     EXPECT_EQ(s.DatabaseLockTimeoutSeconds, 30u);
     EXPECT_EQ(s.PassStatementTimeoutSeconds, 600u);
     EXPECT_EQ(s.FillConnections, 4u);
@@ -60,6 +61,7 @@ TEST_F(SettingsTest, StoredValuesAndWrongTypes) {
     Text(kReportIngestDatabaseKey, "User", "filler");
     Text(kReportIngestKey, "BufferDir", "/var/buffer");
     Number("MaximumMessageGroupSize", 250);
+    Number("MaximumDecompressionRatio", 0);
     Number("ResetStalePatchelResults", 0);
     Number("IgnoreSequenceNumbers", 7);
     Number("UnInterruptableReplicationSeconds", 4294967295u);
@@ -73,6 +75,7 @@ TEST_F(SettingsTest, StoredValuesAndWrongTypes) {
     EXPECT_EQ(s.User, "filler");
     EXPECT_EQ(s.BufferDir, "/var/buffer");
     EXPECT_EQ(s.MaximumMessageGroupSize, 250u);
+    EXPECT_EQ(s.MaximumDecompressionRatio, 0u);
     EXPECT_FALSE(s.ResetStalePatchelResults);
     EXPECT_TRUE(s.IgnoreSequenceNumbers);
     EXPECT_EQ(s.UnInterruptableReplicationMicroseconds, 4294967295LL * 1000000);

@@ -4,8 +4,11 @@
 // directory is overloaded.
 //
 // The numbers are kept as the directory changes, not walked again and again:
-// at its first check the counter walks the directory once (that check waits
-// for the walk) and from then on a thread of its own follows the directory's
+// the counter walks the directory once, at the start of its user
+// (StartFollowing, before the listener takes any post: a walk of 200,000
+// files took 1.3-1.5 s, which the first posts otherwise waited for under the
+// counter's lock; the first check walks it when nothing did before), and
+// from then on a thread of its own follows the directory's
 // change notifications (inotify: names created, moved in or out, deleted,
 // files closed after writing), whoever makes the change, the filling service
 // that deletes the files included. A check only reads the numbers, so no post
@@ -48,9 +51,13 @@ public:
     // Stops the thread that follows the directory.
     ~BufferDirCounter();
 
+    // Walks the directory now and follows it from then on, unless it is
+    // followed already: for the start, so that no check waits for the walk.
+    void StartFollowing(const FileLocation& directory) { FollowDirectory(directory); }
     // True when the directory holds more entries or more bytes than allowed
     // (both strictly greater). The first check (or the first after the
-    // directory changed) counts the directory and starts following it.
+    // directory changed) counts the directory and starts following it,
+    // unless StartFollowing did.
     bool IsOverloaded(const FileLocation& directory, std::uint64_t maxEntries, std::uint64_t maxBytes);
     // Reserves bytes about to be written into the directory when its bytes,
     // the reservations under way and these stay within maxBytes; false

@@ -117,6 +117,9 @@ void ResultsBuffer::InitializeFileNumber(CriticalSection& lock) {
     RaiseToHighestIn(directory, fileNumber_);
     if (const std::optional<FileLocation> copies = settings_.ReadCarbonCopyPath())
         RaiseToHighestIn(*copies, fileNumber_);
+    // The counter's walk now, before the listener takes posts, not under
+    // the lock the first posts wait on.
+    counter_.StartFollowing(directory);
     initialized_ = true;
 }
 

@@ -22,7 +22,8 @@
 //
 // At start (InitializeFileNumber) "_" report files left by an interrupted run
 // are deleted: none of them was ever answered as taken, so their posters send
-// them again.
+// them again; and the directory's counter walks it and starts following it
+// there, so that no post waits for that walk.
 //
 // The free functions at the end act on the process-wide object.
 
@@ -56,7 +57,8 @@ public:
 
     // Under the lock: deletes the "_" report files of an interrupted run,
     // raises the file number to the highest one present in the buffer and
-    // carbon-copy directories, and marks the numbering initialized.
+    // carbon-copy directories, has the counter walk the buffer directory and
+    // follow it, and marks the numbering initialized.
     // ConfigurationUnavailableException when not configured.
     void InitializeFileNumber(CriticalSection& lock);
     bool IsInitialized() const { return initialized_; }

@@ -79,6 +79,7 @@ public:
     }
     std::uint32_t Port() const { return port_; }
     PostResultsPlugIn& PlugIn() { return plugIn_; }
+    const BufferDirCounter& Counter() const { return counter_; }
     std::string Directory() const { return settings_.GetBufferDirectory().str(); }
     // Waits until the server holds no connection open (the last client's
     // close has been seen).
@@ -190,6 +191,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, RootServerResultsClientsTest,
                          [](const ::testing::TestParamInfo<ClientsCase>& param) {
                              return std::string(param.param.name);
                          });
+
+// The counter walks the buffer directory when the plug-in starts, before
+// the listener takes a post, so the first posts after a start (a restart
+// while many reports wait for the filling service) wait for no walk under
+// the counter's lock: sixteen clients at once find the numbers ready, and
+// none of them walks the directory.
+TEST_F(RootServerResultsServerTest, TheStartWalksTheBufferSoTheFirstPostsWaitForNoWalk) {
+    std::filesystem::create_directories(bufferDirectory);
+    constexpr int kWaiting = 3000;
+    for (int number = 1; number <= kWaiting; ++number)
+        std::ofstream(bufferDirectory + "/" + Name(static_cast<std::uint64_t>(number))) << "a waiting report";
+    InProcessServer server;
+    EXPECT_EQ(server.Counter().GetWalkCount(), 1u) << "walked before any post";
+    EXPECT_EQ(server.Counter().GetEntryCount(), kWaiting + 2u);
+    constexpr int kClients = 16;
+    std::atomic<int> taken{0};
+    std::vector<std::thread> clients;
+    for (int client = 0; client < kClients; ++client)
+        clients.emplace_back([&, client] {
+            if (Taken(PostReport(server.Port(), "first post of client " + std::to_string(client)))) ++taken;
+        });
+    for (std::thread& client : clients) client.join();
+    EXPECT_EQ(taken, kClients);
+    EXPECT_EQ(server.Counter().GetWalkCount(), 1u);
+    EXPECT_TRUE(http_test::WaitFor(
+        [&] { return server.Counter().GetEntryCount() == static_cast<std::uint64_t>(kWaiting + kClients + 2); }));
+}
 
 TEST_F(RootServerResultsServerTest, LocalClientsAreRefusedWhileTheParentFails) {
     InProcessServer server;

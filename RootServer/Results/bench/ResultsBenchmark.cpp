@@ -10,6 +10,7 @@
 //   HandlerOnly/<size>/threads:N      the PostResults handler called directly (no HTTP)
 //   EchoPost/<size>/threads:N         the same post to a plug-in that stores nothing
 //   PerPostSettingReads               the registry reads each post makes
+//   FirstPostsAfterStart/<waiting>    the longest of 16 first posts after a start, beside one walk
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -18,13 +19,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "RootServer/PlugIn/RootServerPlugInPaths.h"
 #include "RootServer/Results/PostResultsPlugIn.h"
@@ -261,4 +265,92 @@ void EchoPost(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(EchoPost)->Apply(Sizes);
+}  // namespace
+
+namespace {
+// The first posts after a start, sixteen clients at once, while many reports
+// wait in the buffer directory (a restart of a server whose filling service
+// was down): the start (the plug-in's, before the listener takes posts),
+// then the longest any of the first posts took, beside the reference, one
+// walk of the directory (a size per file, as the counter's): what a first
+// post waits for when the walk is left to it, under the counter's lock.
+//   FirstPostsAfterStart/<reports waiting>
+void FirstPostsAfterStart(benchmark::State& state) {
+    const auto waiting = static_cast<std::uint64_t>(state.range(0));
+    const std::string directory = Root() + "/waiting-" + std::to_string(waiting);
+    std::filesystem::create_directories(directory);
+    const std::string report(2048, 'r');
+    for (std::uint64_t number = 1; number <= waiting; ++number) {
+        char name[17];
+        std::snprintf(name, sizeof name, "%016llX", static_cast<unsigned long long>(number));
+        const std::string path = directory + "/" + name;
+        if (!std::filesystem::exists(path)) std::ofstream(path) << report;
+    }
+    // On the disk, the files just written out first, so that the posts'
+    // flushes do not wait for them.
+    if (const int folder = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder >= 0) {
+        ::syncfs(folder);
+        ::close(folder);
+    }
+    WriteConfigurationNumber(1, "Veroridira Dezovu", "PostResults", "BufferDirectoryMaxSize", 0xFFFFFFFFu);
+    WriteConfigurationNumber(1, "Veroridira Dezovu", "PostResults", "BufferDirectoryMaxCount", 0xFFFFFFFFu);
+    constexpr int kClients = 16;
+    const std::string body(2048, 'p');
+    double longestSeconds = 0;
+    double startSeconds = 0;
+    for (auto _ : state) {
+        // A fresh server's objects over the directory; the other benchmarks'
+        // server keeps its own.
+        WriteConfigurationString(1, "Veroridira Dezovu", "ReportIngest", "BufferDir", ConstData(directory));
+        PostResultsSettings settings;
+        WriteConfigurationString(1, "Veroridira Dezovu", "ReportIngest", "BufferDir", ConstData(Root() + "/buffer"));
+        BufferDirCounter counter;
+        ResultsBuffer buffer(settings, counter);
+        CriticalSection lock;
+        const auto started = std::chrono::steady_clock::now();
+        buffer.InitializeFileNumber(lock);
+        startSeconds =
+            std::max(startSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        std::atomic<int> ready{0};
+        std::atomic<bool> go{false};
+        std::vector<double> took(kClients);
+        std::vector<std::thread> clients;
+        for (int client = 0; client < kClients; ++client)
+            clients.emplace_back([&, client] {
+                ++ready;
+                while (!go) std::this_thread::yield();
+                const auto begin = std::chrono::steady_clock::now();
+                BodyClient post(body);
+                buffer.HandlePostResults(post, lock, "POST", static_cast<std::uint32_t>(body.size()), {});
+                took[static_cast<std::size_t>(client)] =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+            });
+        while (ready < kClients) std::this_thread::yield();
+        go = true;
+        for (std::thread& client : clients) client.join();
+        const double longest = *std::max_element(took.begin(), took.end());
+        longestSeconds = std::max(longestSeconds, longest);
+        state.SetIterationTime(longest);
+        // The posts' own files go again, so each round finds the same folder.
+        for (std::uint64_t number = waiting + 1; number <= waiting + kClients; ++number) {
+            char name[17];
+            std::snprintf(name, sizeof name, "%016llX", static_cast<unsigned long long>(number));
+            std::filesystem::remove(directory + "/" + name);
+        }
+    }
+    BufferDirCounter walked;
+    const auto walkStarted = std::chrono::steady_clock::now();
+    walked.Recount(FileLocation(directory));
+    const double walkSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - walkStarted).count();
+    state.counters["longest_first_post_ms"] = longestSeconds * 1000;
+    state.counters["start_ms"] = startSeconds * 1000;
+    state.counters["walk_ms"] = walkSeconds * 1000;
+}
+BENCHMARK(FirstPostsAfterStart)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 }  // namespace

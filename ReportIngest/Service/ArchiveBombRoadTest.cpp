@@ -1,0 +1,222 @@
+// Archive bombs posted to the running root server from several addresses
+// while the filling service runs, an agent's archive, a relay's archive and
+// a plain report posted behind them: the bombs are kept as bad documents,
+// each with a line naming its sender, within seconds of the service's work,
+// so they hold no place of the buffer directory for long, and the ordinary
+// reports are taken at their first post and go into the database meanwhile.
+// And archives within the ratio, which wait for the decompression budget,
+// are taken in turns by sender, so an ordinary archive does not wait behind
+// every archive of the senders before it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ReportIngest/Service/FillServiceTestSupport.h"
+#include "ReportIngest/Testing/ReportGenerator.h"
+#include "RootServer/Testing/RunningRootServer.h"
+#include "Sharewell/HTTP/Server/HTTPServerTestSupport.h"
+#include "Windows/Registry/RegistryKey.h"
+#include "Windows/Registry/RegistryValues.h"
+#include "Windows/Service/ServiceTestSupport.h"
+
+namespace {
+
+using fill_service_test::ProcessCPUMilliseconds;
+using fill_service_test::WaitUntil;
+using fill_service_test::WaitUntilWithinWork;
+
+const std::string kBombRoadFillingService = VNT_REPORTINGEST_PATH;
+const char* const kBombRoadPostResultsKey = "Software\\Vantrel\\Veroridira Dezovu\\PostResults";
+
+// A bomb of archives nested three deep, each level holding `fanOut` copies
+// of the one below: with thirty, 178 bytes that inflate to 58.5 MB (nine
+// hundred messages of 65,000 bytes), within every bound of one file.
+std::string NestedArchiveBomb(std::size_t fanOut = 30) {
+    std::string level = MakeReportBundle({std::string(65000, 'a')});
+    for (int round = 0; round < 2; ++round) level = MakeReportBundle(std::vector<std::string>(fanOut, level));
+    return level;
+}
+
+// Posts the body to the root server's PostResults from the source address:
+// "taken", or the answer's text.
+std::string PostFrom(std::uint32_t port, const std::string& body, const std::string& source) {
+    http_test::TestClient client(port, std::chrono::seconds(60), source.c_str());
+    client.Send("POST /cgi-bin/vivazododuvo/PostResults.exe HTTP/1.1\r\nContent-Length: " +
+                std::to_string(body.size()) + "\r\n\r\n" + body);
+    const http_test::ParsedResponse answer = client.ReceiveResponse();
+    return answer.Header("x-vantrel-zazadivi-status") == "1" ? std::string("taken") : answer.body;
+}
+
+// An agent's archive of its report, a relay's archive of what it was sent
+// (two plain reports and an agent's archive) and a plain report, posted
+// from three addresses of their own, each taken at its first post.
+void PostOrdinaryReports(std::uint32_t port, const std::vector<std::string>& reports, std::size_t first) {
+    ASSERT_EQ(PostFrom(port, MakeReportBundle({reports[first]}), "127.0.0.2"), "taken");
+    ASSERT_EQ(
+        PostFrom(port,
+                 MakeReportBundle({reports[first + 1], MakeReportBundle({reports[first + 2]}), reports[first + 3]}),
+                 "127.0.0.3"),
+        "taken");
+    ASSERT_EQ(PostFrom(port, reports[first + 4], "127.0.0.4"), "taken");
+}
+
+struct BombRoadCase {
+    const char* name;
+    int bombs;
+    int addresses;
+    // The bombs come in waves, each followed by the ordinary reports.
+    int waves;
+};
+
+class ArchiveBombRoadTest : public fill_service_test::FillServiceTest,
+                            public ::testing::WithParamInterface<BombRoadCase> {};
+
+class ArchivesInTurnsRoadTest : public fill_service_test::FillServiceTest {};
+
+TEST_P(ArchiveBombRoadTest, BombsAreSetAsideAtOnceAndOrdinaryReportsBehindThemGoIn) {
+    const BombRoadCase& c = GetParam();
+    // Every bomb kept, to be counted; the folder bounded as a small server's
+    // would be, below what all the bombs together would take.
+    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "NumBadDocumentsToStore", 5000));
+    ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, kBombRoadPostResultsKey));
+    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kBombRoadPostResultsKey, "BufferDirectoryMaxCount", 300));
+    rootserver_program_test::RunningRootServer server(*root_);
+    ASSERT_TRUE(server.IsRunning()) << server.Child().Output();
+    const std::string bomb = NestedArchiveBomb();
+    ASSERT_LT(bomb.size(), 512u);
+    std::vector<std::string> addresses;
+    for (int address = 0; address < c.addresses; ++address)
+        addresses.push_back("127.0.2." + std::to_string(10 + address));
+
+    // Each wave's ordinary reports (PostOrdinaryReports), each of computers
+    // of their own.
+    ReportGeneratorOptions options;
+    options.ComputerCount = static_cast<std::uint32_t>(5 * c.waves);
+    ReportGenerator generator(options);
+    const std::vector<std::string> reports = generator.MakeRound(true);
+
+    service_test::ChildProcess service(kBombRoadFillingService, {"-d"}, {{"NOTIFY_SOCKET", ""}});
+    ASSERT_TRUE(WaitUntil([&] { return Log().find("Connected to local database.") != std::string::npos; })) << Log();
+
+    int bombsTaken = 0;
+    int bombsRefused = 0;
+    long long slowestOrdinaryMilliseconds = 0;
+    long long slowestDrainMilliseconds = 0;
+    const int perWave = c.bombs / c.waves;
+    for (int wave = 0; wave < c.waves; ++wave) {
+        for (int index = 0; index < perWave; ++index) {
+            if (PostFrom(server.Port(), bomb, addresses[static_cast<std::size_t>(index % c.addresses)]) == "taken")
+                ++bombsTaken;
+            else
+                ++bombsRefused;
+        }
+        const auto behind = std::chrono::steady_clock::now();
+        ASSERT_NO_FATAL_FAILURE(PostOrdinaryReports(server.Port(), reports, static_cast<std::size_t>(5 * wave)))
+            << "wave " << wave;
+        // The ordinary reports go in while the service works on far fewer
+        // bytes than the bombs would inflate to (58.5 MB each).
+        const long long computers = 5 * (wave + 1);
+        ASSERT_TRUE(WaitUntilWithinWork([&] { return CountNow("select count(*) from COMPUTERS") == computers; },
+                                        service.Pid(), std::chrono::seconds(60)))
+            << "wave " << wave << ", service processor time " << ProcessCPUMilliseconds(service.Pid()) << " ms\n"
+            << Log();
+        slowestOrdinaryMilliseconds = std::max<long long>(
+            slowestOrdinaryMilliseconds,
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - behind).count());
+        // No bomb stays in the buffer directory.
+        ASSERT_TRUE(WaitUntilWithinWork([&] { return BufferFiles() == 0; }, service.Pid(), std::chrono::seconds(60)))
+            << "wave " << wave << ": " << BufferFiles() << " files left\n"
+            << Log();
+        slowestDrainMilliseconds = std::max<long long>(
+            slowestDrainMilliseconds,
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - behind).count());
+    }
+    RecordProperty("SlowestOrdinaryMilliseconds", std::to_string(slowestOrdinaryMilliseconds));
+    RecordProperty("SlowestDrainMilliseconds", std::to_string(slowestDrainMilliseconds));
+    RecordProperty("ServiceCPUMilliseconds", std::to_string(ProcessCPUMilliseconds(service.Pid())));
+    StopService(service);
+    EXPECT_EQ(bombsRefused, 0);
+
+    // Every bomb among the bad documents, each with its line naming its
+    // sender.
+    int keptBombs = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(root_->Path() + "/bad"))
+        if (test_support::ReadWholeFile(entry.path().string()) == bomb) ++keptBombs;
+    EXPECT_EQ(keptBombs, bombsTaken);
+    const std::string log = Log();
+    std::set<std::string> named;
+    int lines = 0;
+    for (std::size_t at = log.find(" in buffer inflates past "); at != std::string::npos;
+         at = log.find(" in buffer inflates past ", at + 1)) {
+        ++lines;
+        const std::size_t from = log.rfind(" from ", at);
+        if (from != std::string::npos) named.insert(log.substr(from + 6, at - from - 6));
+    }
+    EXPECT_EQ(lines, bombsTaken);
+    EXPECT_EQ(named, std::set<std::string>(addresses.begin(), addresses.end()));
+    EXPECT_EQ(CountNow("select count(*) from COMPUTERS"), 5 * c.waves);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bombs, ArchiveBombRoadTest,
+                         ::testing::Values(BombRoadCase{"EightyFromFourAddresses", 80, 4, 1},
+                                           BombRoadCase{"FourHundredFromFortyAddresses", 400, 40, 4}),
+                         [](const ::testing::TestParamInfo<BombRoadCase>& bombCase) { return bombCase.param.name; });
+
+// Archives within the ratio wait for the decompression budget in turns by
+// sender. Bombs that stay within it (the ratio off here, standing for
+// archives that inflate to what a report might, 6 MB each), ten from each
+// of four addresses, posted before an agent's archive, a relay's archive
+// and a plain report: the budget of all senders lets five or six bombs be
+// read in the period, and the ordinary archives go in among them, one bomb
+// of each other sender before them at most, instead of waiting behind all
+// forty for the next period.
+TEST_F(ArchivesInTurnsRoadTest, ArchivesWaitingForTheBudgetGoInTurnsBySender) {
+    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "MaximumDecompressionRatio", 0));
+    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "MaximumDecompressedFileBytes", 8u << 20));
+    ASSERT_TRUE(
+        WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "MaximumDecompressedAllSendersBytes", 32u << 20));
+    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "DecompressionPeriodSeconds", 3600));
+    rootserver_program_test::RunningRootServer server(*root_);
+    ASSERT_TRUE(server.IsRunning()) << server.Child().Output();
+    const std::string bomb = NestedArchiveBomb(10);
+    for (int round = 0; round < 10; ++round)
+        for (int address = 0; address < 4; ++address)
+            ASSERT_EQ(PostFrom(server.Port(), bomb, "127.0.2." + std::to_string(10 + address)), "taken");
+    std::vector<std::filesystem::path> bombFiles;
+    for (const auto& entry : std::filesystem::directory_iterator(buffer_)) bombFiles.push_back(entry.path());
+    ReportGeneratorOptions options;
+    options.ComputerCount = 5;
+    ReportGenerator generator(options);
+    ASSERT_NO_FATAL_FAILURE(PostOrdinaryReports(server.Port(), generator.MakeRound(true), 0));
+
+    service_test::ChildProcess service(kBombRoadFillingService, {"-d"}, {{"NOTIFY_SOCKET", ""}});
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitUntilWithinWork([&] { return CountNow("select count(*) from COMPUTERS") == 5; }, service.Pid(),
+                                    std::chrono::seconds(60)))
+        << "service processor time " << ProcessCPUMilliseconds(service.Pid()) << " ms\n"
+        << Log();
+    RecordProperty(
+        "OrdinaryInMilliseconds",
+        std::to_string(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()));
+    ASSERT_TRUE(WaitUntilWithinWork(
+        [&] {
+            return Log().find("Report archives of every sender wait for the next 3600 seconds") != std::string::npos;
+        },
+        service.Pid(), std::chrono::seconds(60)))
+        << Log();
+    StopService(service);
+    const auto left = std::count_if(bombFiles.begin(), bombFiles.end(),
+                                    [](const auto& path) { return std::filesystem::exists(path); });
+    // 32 MiB lets five bombs of 6 MB and a sixth be read; the rest wait.
+    EXPECT_GE(left, 40 - 7);
+    EXPECT_LE(left, 40 - 5);
+}
+
+}  // namespace
