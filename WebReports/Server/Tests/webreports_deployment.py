@@ -216,17 +216,30 @@ class Deployment:
         self.environment["PGPASSFILE"] = passfile
         self.registry(database, "Password", "")
         self.registry(installer, "Hostname", "127.0.0.1")
+        self._run_server()
+        return self
+
+    def restart(self):
+        """Stops the server and starts it again over the same installation
+        root and reporting database: what it kept in memory is gone, what
+        it keeps in its database stays. The port may change."""
+        stop_process(self.process)
+        self._run_server()
+
+    def _run_server(self):
+        listening = r"Listening on port (\d+)"
         serving = r"HTTPServer: Run(?! Complete)"
-        runs = len(log_matches(self.status_log, serving))
-        self.process, port = start_service([self.tool("WebReports", "Server", "VNTWebReportsServer"), "-d"],
-                                           self.environment, log=self.status_log, pattern=r"Listening on port (\d+)")
+        ports, runs = len(log_matches(self.status_log, listening)), len(log_matches(self.status_log, serving))
+        self.process, _ = start_service([self.tool("WebReports", "Server", "VNTWebReportsServer"), "-d"],
+                                        self.environment, log=self.status_log)
+        port = wait_for_log(self.status_log, listening, "the web-reports server to listen", process=self.process,
+                            count=ports + 1)
         # The set-up code comes after the port is bound, just before the
         # server takes its first request.
         wait_for_log(self.status_log, serving, "the web-reports server to serve", process=self.process,
                      count=runs + 1)
         self.port = int(port)
         self.url = "http://127.0.0.1:%d/" % self.port
-        return self
 
     def setup_code(self):
         """The first administrator's set-up code, from the status log."""
