@@ -16,7 +16,17 @@ reporting database (no browser needed):
 - a flood of wrong passwords under random names from many addresses, which
   fills the password-check pool, leaves an address that has not failed its
   check: the right password of another user from ever new addresses logs in
-  every time;
+  every time; a flood whose every request comes from a new address (the
+  standing of a user at a place it never used) leaves the user's home
+  address and browser their checks, and its refusals of users at new places
+  (503) are never counted against them (no 429);
+- a guesser of one user's password from ever new addresses, one guess every
+  half second, keeps the name in its backoff: the user logs in from home,
+  from the own browser at new addresses and by SOAP from home, before and
+  after a restart of the server (the places are kept in its database);
+- 16 SOAP clients of one address with the right password, at a cold record
+  of verified logins on a server whose connections are open (after a
+  start, as at the record's end), are never refused;
 - wrong passwords for one user from ever new addresses are checked a few
   times, then once per backoff of the name (429 between); the user still
   logs in from an address and from a browser that logged in as the user

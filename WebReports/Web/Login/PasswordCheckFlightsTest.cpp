@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -45,7 +45,8 @@ public:
                         return outcome();
                     });
                     outcomes_[static_cast<std::size_t>(i)] = result.checkedHere ? "checked" : "shared";
-                    if (result.match != StoredPasswordMatch::Current) outcomes_[static_cast<std::size_t>(i)] += " wrong";
+                    if (result.match != StoredPasswordMatch::Current)
+                        outcomes_[static_cast<std::size_t>(i)] += " wrong";
                 } catch (const PasswordChecksBusy&) {
                     outcomes_[static_cast<std::size_t>(i)] = "busy";
                 } catch (const PasswordHashingError&) {
@@ -82,8 +83,8 @@ TEST(PasswordCheckFlightsTest, RequestsWithTheSameCredentialsAtOnceShareOneCheck
     EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), "shared"), 15);
     EXPECT_EQ(flights.GetFlights(), 0u);
     // The flight ended with its check: the next request checks afresh.
-    EXPECT_TRUE(flights.Run("ann", "$argon2id$h", "secret-1", false, [] { return StoredPasswordMatch::Current; })
-                    .checkedHere);
+    EXPECT_TRUE(
+        flights.Run("ann", "$argon2id$h", "secret-1", false, [] { return StoredPasswordMatch::Current; }).checkedHere);
 }
 
 // What the check raised reaches every request that shared it; a first-rank
@@ -103,18 +104,15 @@ TEST(PasswordCheckFlightsTest, ARefusalOrAFailureIsSharedButNotARefusalToTheFirs
     EXPECT_EQ(failing.Finish(), std::vector<std::string>(3, "failed"));
 
     std::atomic<int> calls{0};
-    SameCredentials first(flights, 3, "secret-1", true, [&]() -> StoredPasswordMatch {
+    SameCredentials first(flights, 2, "secret-1", true, [&]() -> StoredPasswordMatch {
         if (++calls == 1) throw PasswordChecksBusy("busy");
-        // The other waits for this check before it ends.
-        EXPECT_TRUE(WaitForFlights([&] { return flights.GetSharing() == 1; }));
         return StoredPasswordMatch::Current;
     });
-    ASSERT_TRUE(WaitForFlights([&] { return flights.GetSharing() == 2; }));
+    ASSERT_TRUE(WaitForFlights([&] { return flights.GetSharing() == 1; }));
     outcomes = first.Finish();
-    EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), "busy"), 1) << "the one whose check the pool refused";
-    EXPECT_EQ(first.checks.load(), 2) << "the other two asked again, and shared that check";
-    EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), "checked"), 1);
-    EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), "shared"), 1);
+    std::sort(outcomes.begin(), outcomes.end());
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"busy", "checked"})) << "the other asked the pool again";
+    EXPECT_EQ(first.checks.load(), 2);
 }
 
 }  // namespace

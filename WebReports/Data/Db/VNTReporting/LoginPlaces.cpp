@@ -11,7 +11,8 @@ std::vector<LoginPlace> WebReportsODBCDatabase::FindLoginPlaces(std::string_view
     std::vector<LoginPlace> found;
     if (places.empty()) return found;
     std::string sql = "select Kind, Place, LastLogin from LOGIN_PLACES where Username = ? and LastLogin >= ? and (";
-    for (std::size_t i = 0; i < places.size(); ++i) sql += i == 0 ? "(Kind = ? and Place = ?)" : " or (Kind = ? and Place = ?)";
+    for (std::size_t i = 0; i < places.size(); ++i)
+        sql += i == 0 ? "(Kind = ? and Place = ?)" : " or (Kind = ? and Place = ?)";
     sql += ")";
     std::lock_guard lease(connections_);
     ReportingStatement s(*this, sql);
