@@ -16,7 +16,17 @@ reporting database (no browser needed):
 - a flood of wrong passwords under random names from many addresses, which
   fills the password-check pool, leaves an address that has not failed its
   check: the right password of another user from ever new addresses logs in
-  every time;
+  every time; a flood whose every request comes from a new address (the
+  standing of a user at a place it never used) leaves the user's home
+  address and browser their checks, and its refusals of users at new places
+  (503) are never counted against them (no 429);
+- a guesser of one user's password from ever new addresses, one guess every
+  half second, keeps the name in its backoff: the user logs in from home,
+  from the own browser at new addresses and by SOAP from home, before and
+  after a restart of the server (the places are kept in its database);
+- 16 SOAP clients of one address with the right password, at a cold record
+  of verified logins on a server whose connections are open (after a
+  start, as at the record's end), are never refused;
 - wrong passwords for one user from ever new addresses are checked a few
   times, then once per backoff of the name (429 between); the user still
   logs in from an address and from a browser that logged in as the user
@@ -45,6 +55,7 @@ import threading
 import time
 import unittest
 import urllib.parse
+import xml.sax.saxutils
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from webreports_deployment import Deployment  # noqa: E402
@@ -60,6 +71,9 @@ MIB = 1024 * 1024
 # and four 8 MiB envelopes 1.2 GB; the bounds leave room for the pool's two
 # checks, the address sanitizer's quarantine and the allocator's slack.
 PEAK_GROWTH_BOUND_KIB = 400 * 1024
+# A relevance expression of the SOAP requests and its answer.
+SOAP_EXPRESSION = "(1; 2; 3; 4; 5; 6; 7; 8) whose (it mod 2 = 0)"
+SOAP_ANSWER = "<a>8</a>"
 
 
 def raw_request(port, method, target, body=b"", headers=None, source="127.0.0.1", timeout=120):
@@ -118,6 +132,98 @@ def run_together(jobs):
     for thread in threads:
         thread.join(timeout=300)
     return results
+
+
+def soap_envelope(name, password, expression):
+    """A GetRelevanceResult request with the credentials, as a SOAP client
+    sends it with every request."""
+    values = [xml.sax.saxutils.escape(value) for value in (name, password, expression)]
+    return ('<?xml version="1.0" encoding="UTF-8"?><soapenv:Envelope '
+            'xmlns:soapenv="http://schemas.xmlsoap.org/soap/envelope/"><soapenv:Body><GetRelevanceResult>'
+            '<username>%s</username><password>%s</password><relevanceExpr>%s</relevanceExpr>'
+            '</GetRelevanceResult></soapenv:Body></soapenv:Envelope>' % tuple(values)).encode()
+
+
+def soap_answer(port, name, password, source):
+    """A SOAP request of the user from the address: "right" (status 200 and
+    the expression's answer), else the status (None for a connection the
+    server closed)."""
+    status, _, body = raw_request(port, "POST", "/webreports", soap_envelope(name, password, SOAP_EXPRESSION),
+                                  {"Content-Type": "text/xml"}, source)
+    return "right" if status == 200 and SOAP_ANSWER in body else status
+
+
+def login_outcome(status, headers):
+    """A form login's answer: "in" (a new session), else its status."""
+    return "in" if logged_in(headers) else status
+
+
+def browser_cookie(headers):
+    """The value of the browser's login cookie the answer sets."""
+    found = re.search(r"VNTReportsLoginBrowser=([0-9a-f]+)", headers.get("set-cookie", ""))
+    return found.group(1) if found else None
+
+
+def new_address():
+    """A loopback address no other test uses, drawn anew for each request."""
+    return "127.%d.%d.%d" % (random.randint(64, 127), random.randint(0, 255), random.randint(1, 254))
+
+
+class WrongPasswordFlood:
+    """Connections that post wrong passwords under names of their own, each
+    request from the address source(index) gives, as fast as they are
+    answered, until stopped (2 minutes at most); the answers by status."""
+
+    def __init__(self, port, connections, source):
+        self.stop_event = threading.Event()
+        self.answers = {}
+        self.lock = threading.Lock()
+
+        def flood(index):
+            deadline = time.monotonic() + 120
+            while not self.stop_event.is_set() and time.monotonic() < deadline:
+                status, _, _ = post_form(port, {"Username": "n%08x" % random.getrandbits(32), "Password": "wrong"},
+                                         source=source(index))
+                with self.lock:
+                    self.answers[status] = self.answers.get(status, 0) + 1
+
+        self.threads = [threading.Thread(target=flood, args=(index,)) for index in range(connections)]
+        for thread in self.threads:
+            thread.start()
+
+    def stop(self):
+        self.stop_event.set()
+        for thread in self.threads:
+            thread.join(timeout=180)
+
+
+class Guesser:
+    """Wrong passwords for one name from a new address each time: a few at
+    once until one is refused unchecked (the name is in its backoff), then
+    one every half second, until stopped. refused: the guesses answered
+    429."""
+
+    def __init__(self, port, name):
+        self.refused = 0
+        self.stop_event = threading.Event()
+
+        def guess():
+            number = 0
+            while not self.stop_event.is_set():
+                status, _, page = post_form(port, {"Username": name, "Password": "guess-%d" % number},
+                                            source=new_address())
+                number += 1
+                if status == 429:
+                    self.refused += 1
+                if self.refused:
+                    self.stop_event.wait(0.5)
+
+        self.thread = threading.Thread(target=guess)
+        self.thread.start()
+
+    def stop(self):
+        self.stop_event.set()
+        self.thread.join(timeout=180)
 
 
 class WebReportsHostileTest(unittest.TestCase):
@@ -298,42 +404,151 @@ class WebReportsHostileTest(unittest.TestCase):
     def test_a_flood_of_wrong_passwords_leaves_an_address_without_failures_its_check(self):
         self.ensure_administrator()
         self.add_user("poolvictim")
-        stop = threading.Event()
-        answers = {}
-        lock = threading.Lock()
-
-        # 64 connections from 32 addresses, each a wrong password under a
-        # name of its own, as fast as they are answered, for at most 2 minutes.
-        def flood(index):
-            source = "127.0.3.%d" % (index % 32 + 1)
-            deadline = time.monotonic() + 120
-            while not stop.is_set() and time.monotonic() < deadline:
-                status, _, _ = post_form(self.port, {"Username": "n%08x" % random.getrandbits(32),
-                                                     "Password": "wrong"}, source=source)
-                with lock:
-                    answers[status] = answers.get(status, 0) + 1
-
-        flooders = [threading.Thread(target=flood, args=(index,)) for index in range(64)]
-        for thread in flooders:
-            thread.start()
+        # 64 connections from 32 addresses.
+        flood = WrongPasswordFlood(self.port, 64, lambda index: "127.0.3.%d" % (index % 32 + 1))
         results = []
         try:
             # Once the pool is full, the right password from a new address
             # each time.
-            wait_for(lambda: answers.get(503), "the password-check pool to be full", process=self.deployment.process)
+            wait_for(lambda: flood.answers.get(503), "the password-check pool to be full",
+                     process=self.deployment.process)
             for attempt in range(8):
                 began = time.monotonic()
                 status, headers, page = post_form(self.port, login_fields("poolvictim", PASSWORD),
                                                   source="127.0.4.%d" % (attempt + 1))
                 results.append((status, logged_in(headers), time.monotonic() - began))
         finally:
-            stop.set()
-            for thread in flooders:
-                thread.join(timeout=180)
+            flood.stop()
         print("flood answers %s; the right password from new addresses: %d of %d logged in, slowest %.2f s" %
-              (answers, sum(1 for result in results if result[1]), len(results), max(r[2] for r in results)),
+              (flood.answers, sum(1 for result in results if result[1]), len(results), max(r[2] for r in results)),
               file=sys.stderr)
         self.assertEqual([result[:2] for result in results], [(200, True)] * len(results))
+        self.assertTrue(self.deployment.alive())
+
+    def test_a_flood_from_ever_new_addresses_leaves_known_places_their_checks_and_charges_no_one(self):
+        self.ensure_administrator()
+        self.add_user("roamer")
+        home = "127.0.11.1"
+        self.assertTrue(logged_in(post_form(self.port, login_fields("roamer", PASSWORD), source=home)[1]))
+        browser = browser_cookie(post_form(self.port, login_fields("roamer", PASSWORD), source="127.0.11.2")[1])
+        self.assertIsNotNone(browser)
+        # 64 connections, each request a first failure of a new address: the
+        # standing of a user at a place it never used.
+        flood = WrongPasswordFlood(self.port, 64, lambda index: new_address())
+        known, new_places, one_address = [], [], []
+        try:
+            wait_for(lambda: flood.answers.get(503), "the password-check pool to be full",
+                     process=self.deployment.process)
+            for attempt in range(4):
+                known.append(login_outcome(*post_form(self.port, login_fields("roamer", PASSWORD), source=home)[:2]))
+                known.append(login_outcome(*post_form(self.port, login_fields("roamer", PASSWORD),
+                                                      source="127.0.11.%d" % (attempt + 3),
+                                                      cookie="VNTReportsLoginBrowser=" + browser)[:2]))
+            # Users at places they never used: 13 addresses, 4 tries each,
+            # and one address trying 24 times.
+            for number in range(13):
+                for attempt in range(4):
+                    new_places.append(login_outcome(*post_form(self.port, login_fields("roamer", PASSWORD),
+                                                               source="127.0.12.%d" % (number + 1))[:2]))
+            for attempt in range(24):
+                one_address.append(login_outcome(*post_form(self.port, login_fields("roamer", PASSWORD),
+                                                            source="127.0.13.1")[:2]))
+        finally:
+            flood.stop()
+
+        def tally(outcomes):
+            return ", ".join("%s %d" % (outcome, outcomes.count(outcome)) for outcome in sorted(set(outcomes), key=str))
+
+        print("flood from ever new addresses: answers %s; the right password from the home address and the "
+              "browser: %s; from 13 new addresses 4 times each: %s; from one new address 24 times: %s" %
+              (flood.answers, tally(known), tally(new_places), tally(one_address)), file=sys.stderr)
+        self.assertEqual(known, ["in"] * len(known))
+        # A refusal for want of a place is no failure of the password: none
+        # of them is ever throttled.
+        self.assertNotIn(429, new_places + one_address)
+        self.assertEqual(login_outcome(*post_form(self.port, login_fields("roamer", PASSWORD),
+                                                  source="127.0.13.1")[:2]), "in")
+        self.assertTrue(self.deployment.alive())
+
+    # ---- known places across a restart ----
+
+    def restart(self):
+        """The server started again; the suite's later tests use its new port."""
+        self.deployment.restart()
+        type(self).port = self.deployment.port
+
+    def test_known_places_log_in_while_guesses_hold_the_name_also_after_a_restart(self):
+        self.ensure_administrator()
+        self.add_user("chief")
+        home = "127.0.7.1"
+        self.assertTrue(logged_in(post_form(self.port, login_fields("chief", PASSWORD), source=home)[1]))
+        browser = browser_cookie(post_form(self.port, login_fields("chief", PASSWORD), source="127.0.7.2")[1])
+        self.assertIsNotNone(browser)
+        self.assertEqual(soap_answer(self.port, "chief", PASSWORD, home), "right")
+        rounds = []
+        for round_number in range(2):
+            if round_number:
+                self.restart()
+            # Wrong passwords from ever new addresses keep the name in its
+            # backoff; the user's right password from each kind of place.
+            guesser = Guesser(self.port, "chief")
+            tries = {"new address": [], "home": [], "browser at a new address": [], "SOAP from home": []}
+            try:
+                wait_for(lambda: guesser.refused, "the name's backoff", process=self.deployment.process)
+                for attempt in range(8):
+                    tries["new address"].append(login_outcome(*post_form(
+                        self.port, login_fields("chief", PASSWORD), source="127.0.8.%d" % (16 * round_number +
+                                                                                          attempt + 1))[:2]))
+                    tries["home"].append(login_outcome(*post_form(self.port, login_fields("chief", PASSWORD),
+                                                                  source=home)[:2]))
+                    tries["browser at a new address"].append(login_outcome(*post_form(
+                        self.port, login_fields("chief", PASSWORD), source="127.0.9.%d" % (16 * round_number +
+                                                                                          attempt + 1),
+                        cookie="VNTReportsLoginBrowser=" + browser)[:2]))
+                    tries["SOAP from home"].append(soap_answer(self.port, "chief", PASSWORD, home))
+            finally:
+                guesser.stop()
+            rounds.append(tries)
+            print("%s: guesses answered 429: %d; the right password %s" % (
+                "after a restart" if round_number else "before a restart", guesser.refused,
+                "; ".join("from %s: %s" % (place, ", ".join("%s %d" % (outcome, outcomes.count(outcome))
+                                                            for outcome in sorted(set(outcomes), key=str)))
+                          for place, outcomes in tries.items())), file=sys.stderr)
+        for tries in rounds:
+            self.assertEqual(tries["home"], ["in"] * 8)
+            self.assertEqual(tries["browser at a new address"], ["in"] * 8)
+            self.assertEqual(tries["SOAP from home"], ["right"] * 8)
+        self.assertTrue(self.deployment.alive())
+
+    def test_soap_clients_of_one_address_are_not_refused_while_the_record_is_cold(self):
+        self.ensure_administrator()
+        self.add_user("soapclient")
+        source = "127.0.10.1"
+        self.assertEqual(soap_answer(self.port, "soapclient", PASSWORD, source), "right")
+        # After a start, once the server's connections to its database are
+        # open (as at the end of the record on a server that has run a
+        # while), 16 clients of one address with the right password, all at
+        # once, each asking again as soon as it is answered, for 6 s.
+        self.restart()
+        run_together([lambda: raw_request(self.port, "GET", "/webreports", source="127.0.10.2")] * 16)
+        outcomes = []
+        lock = threading.Lock()
+        together = threading.Barrier(16)
+        deadline = time.monotonic() + 6
+
+        def client():
+            together.wait()
+            while time.monotonic() < deadline:
+                outcome = soap_answer(self.port, "soapclient", PASSWORD, source)
+                with lock:
+                    outcomes.append(outcome)
+
+        run_together([client] * 16)
+        print("16 SOAP clients of one address for 6 s after a start: %s" %
+              ", ".join("%s %d" % (outcome, outcomes.count(outcome)) for outcome in sorted(set(outcomes), key=str)),
+              file=sys.stderr)
+        self.assertGreater(len(outcomes), 16)
+        self.assertEqual(outcomes, ["right"] * len(outcomes))
         self.assertTrue(self.deployment.alive())
 
     def test_guesses_of_one_users_password_are_bounded_whatever_the_addresses(self):

@@ -26,9 +26,13 @@ under the same number of concurrent connections, for
 - the same Create Report page, XML answers and All Computers page saved as
   static files and served by nginx with one worker, as the reference;
 - the SOAP relevance interface with the administrator's name and password
-  in every request (as SOAP clients send them; no cookie): the small
-  expression and the count, every answer checked (status 200 and the
-  expected value), beside the count's SQL through pgbench.
+  in every request (as SOAP clients send them; no cookie): first the
+  connections' clients from a cold record of verified logins for longer than
+  it keeps an entry (--soap-record-seconds, 320 by default), the refused
+  answers counted in the first seconds, around the entry's end and in all;
+  then the small expression and the count under wrk, every answer checked
+  (status 200 and the expected value), beside the count's SQL through
+  pgbench.
 
 --soap-only measures the SOAP requests and their anchors alone (the XML
 answers with the login cookies and the count's SQL).
@@ -40,15 +44,18 @@ put the servers (ours and nginx) and wrk on processors of their own
 (bench_support.py). Nothing here runs in CI.
 
 Usage: webreports_bench.py --build BUILD_DIR --source SOURCE_DIR [--seconds N] [--connections N]
-                           [--computers N] [--patchels N] [--rebuild] [--drop] [--soap-only]"""
+                           [--computers N] [--patchels N] [--rebuild] [--drop] [--soap-only]
+                           [--soap-record-seconds N]"""
 
 import argparse
+import http.client
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import urllib.parse
 import xml.sax.saxutils
@@ -56,7 +63,8 @@ import xml.sax.saxutils
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from bench_checks import NAME_ROW, check_all_computers, check_overview, check_relevance_count  # noqa: E402
 from bench_server import BenchServer, add_arguments  # noqa: E402
-from bench_support import PASSWORD, Nginx, fetch, measure, measure_checked_post, on_cpus, pgbench  # noqa: E402
+from bench_support import (PASSWORD, Nginx, cpus_of, fetch, measure, measure_checked_post, on_cpus,  # noqa: E402
+                           pgbench)
 
 
 RELEVANCE = "(1; 2; 3; 4; 5; 6; 7; 8) whose (it mod 2 = 0)"
@@ -76,10 +84,85 @@ def soap_envelope(expression, name="admin", password=PASSWORD):
             '</GetRelevanceResult></soapenv:Body></soapenv:Envelope>' % tuple(values))
 
 
+def soap_client_answers(url, body, expected, deadline, outcomes, lock, began):
+    """One SOAP client on a kept connection, asking again as soon as it is
+    answered until the deadline; each answer's time from `began` and
+    "right" or its status (None for a connection that failed)."""
+    parts = urllib.parse.urlsplit(url)
+    connection = None
+    while time.monotonic() < deadline:
+        try:
+            if connection is None:
+                connection = http.client.HTTPConnection(parts.hostname, parts.port, timeout=120)
+            connection.request("POST", parts.path, body=body, headers={"Content-Type": "text/xml"})
+            response = connection.getresponse()
+            answer = response.read()
+            outcome = "right" if response.status == 200 and expected in answer else response.status
+            if response.getheader("Connection", "").lower() == "close":
+                connection.close()
+                connection = None
+        except (OSError, http.client.HTTPException):
+            outcome = None
+            connection = None
+        with lock:
+            outcomes.append((time.monotonic() - began[0], outcome))
+
+
+def measure_soap_record(url, arguments, expression, expected):
+    """The SOAP clients from a cold record of verified logins, as at a
+    start, for longer than the record keeps an entry (VerifiedLogins.h, 5
+    minutes), every answer checked: the right answers, and the refused ones
+    in the first 6 s, in the 20 s around the end of the first entry, and in
+    all."""
+    seconds = arguments.soap_record_seconds
+    outcomes, lock = [], threading.Lock()
+    began = [time.monotonic()]
+    deadline = began[0] + seconds
+    body = soap_envelope(expression).encode()
+    load_cpus = cpus_of("VNT_BENCH_LOAD_CPUS")
+    affinity = os.sched_getaffinity(0)
+    if load_cpus:
+        os.sched_setaffinity(0, expand_cpus(load_cpus))
+    try:
+        clients = [threading.Thread(target=soap_client_answers,
+                                    args=(url, body, expected.encode(), deadline, outcomes, lock, began))
+                   for _ in range(arguments.connections)]
+        for client in clients:
+            client.start()
+        for client in clients:
+            client.join()
+    finally:
+        os.sched_setaffinity(0, affinity)
+
+    def refused(start, end):
+        found = [outcome for at, outcome in outcomes if start <= at < end and outcome != "right"]
+        kinds = sorted(set(found), key=str)
+        return "%d%s" % (len(found), " (%s)" % ", ".join("%s %d" % (kind, found.count(kind)) for kind in kinds)
+                         if found else "")
+
+    right = sum(1 for _, outcome in outcomes if outcome == "right")
+    print("SOAP from a cold record, %d clients for %d s: %d right answers (%.0f/s); refused in the first 6 s: %s, "
+          "from 290 to 310 s: %s, in all: %s" % (arguments.connections, seconds, right, right / seconds,
+                                                  refused(0, 6), refused(290, 310), refused(0, seconds + 1)),
+          flush=True)
+
+
+def expand_cpus(cpus):
+    """The processors of a taskset list (such as 2-3,5)."""
+    found = set()
+    for part in cpus.split(","):
+        first, _, last = part.partition("-")
+        found.update(range(int(first), int(last or first) + 1))
+    return found
+
+
 def measure_soap(url, arguments, cookie, count_answer, server):
-    """The SOAP requests with credentials, every answer checked, beside the
-    same answers by the login cookies and the count's SQL."""
+    """The SOAP requests with credentials from a cold record across its
+    end, then every answer checked under wrk, beside the same answers by the
+    login cookies and the count's SQL."""
     soap_url = url + "webreports"
+    if arguments.soap_record_seconds:
+        measure_soap_record(soap_url, arguments, RELEVANCE, "<a>8</a>")
     requests = [("small relevance", RELEVANCE, "<a>8</a>"),
                 ("count, %d computers" % arguments.computers, COUNT_RELEVANCE, "<a>%s</a>" % count_answer)]
     for what, expression, expected in requests:
@@ -142,6 +225,8 @@ def main():
     add_arguments(parser)
     parser.add_argument("--soap-only", action="store_true",
                         help="measure only the SOAP requests and their anchors")
+    parser.add_argument("--soap-record-seconds", type=int, default=320,
+                        help="SOAP clients from a cold record for this long first (0: none)")
     arguments = parser.parse_args()
     for tool in ("wrk", "nginx"):
         if shutil.which(tool) is None:

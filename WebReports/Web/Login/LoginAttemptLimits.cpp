@@ -59,38 +59,6 @@ void LoginAttemptLimits::Count(Table<Key>& table, const Key& key, Clock::time_po
     failures.last = now;
 }
 
-bool LoginAttemptLimits::IsKnownAddress(std::uint32_t address, const std::string& nameKey,
-                                        Clock::time_point now) const {
-    const auto found = knownAddresses_.find(NameAndAddress(nameKey, address));
-    return found != knownAddresses_.end() && now - found->second < limits_.knownAddressMemory;
-}
-
-void LoginAttemptLimits::RememberAddress(std::uint32_t address, const std::string& nameKey, Clock::time_point now) {
-    const NameAndAddress key(nameKey, address);
-    if (const auto found = knownAddresses_.find(key); found != knownAddresses_.end()) {
-        found->second = now;
-        return;
-    }
-    const auto oldest = [](const auto& a, const auto& b) { return a.second < b.second; };
-    // The name's own addresses are bounded, so that one account cannot
-    // push the others' out.
-    const auto first = knownAddresses_.lower_bound(NameAndAddress(nameKey, 0));
-    auto end = first;
-    std::size_t ofName = 0;
-    while (end != knownAddresses_.end() && end->first.first == nameKey) {
-        ++end;
-        ++ofName;
-    }
-    if (ofName >= limits_.knownAddressesPerName) knownAddresses_.erase(std::min_element(first, end, oldest));
-    if (knownAddresses_.size() >= limits_.keysOfEachKind) {
-        std::erase_if(knownAddresses_,
-                      [&](const auto& entry) { return now - entry.second >= limits_.knownAddressMemory; });
-        if (knownAddresses_.size() >= limits_.keysOfEachKind)
-            knownAddresses_.erase(std::min_element(knownAddresses_.begin(), knownAddresses_.end(), oldest));
-    }
-    knownAddresses_.emplace(key, now);
-}
-
 void LoginAttemptLimits::GiveBackNameCheck(const std::string& nameKey) {
     const auto found = names_.find(nameKey);
     if (found != names_.end() && found->second.count > 0) --found->second.count;
@@ -108,7 +76,7 @@ LoginAttemptLimits::Admission LoginAttemptLimits::Admit(const Place& place, std:
     const Failures* byPlace = knownBrowser ? Find(browserNames_, BrowserAndName(place.browser, nameKey))
                                            : Find(addressNames_, AddressAndName(place.address, nameKey));
     if (byPlace != nullptr && InBackoff(*byPlace, limits_.freeFailuresPerPlaceAndName, now)) return admission;
-    const bool knownPlace = knownBrowser || IsKnownAddress(place.address, nameKey, now);
+    const bool knownPlace = place.known;
     if (!knownPlace) {
         const Failures* byName = Find(names_, nameKey);
         if (byName != nullptr && InBackoff(*byName, limits_.freeChecksPerName, now)) return admission;
@@ -136,22 +104,26 @@ void LoginAttemptLimits::RecordFailure(const Place& place, std::string_view name
     Count(addressNames_, AddressAndName(place.address, nameKey), now);
 }
 
-void LoginAttemptLimits::RecordSuccess(const Place& place, std::string_view name, const Admission& admission,
-                                       Clock::time_point now) {
+void LoginAttemptLimits::RecordSharedFailure(const Place& place, std::string_view name, const Admission& admission,
+                                             Clock::time_point now) {
+    RecordFailure(place, name, admission, now);
+    const std::string nameKey = LoginNameKey(name);
+    std::lock_guard lock(mutex_);
+    if (admission.countedForName) GiveBackNameCheck(nameKey);
+}
+
+void LoginAttemptLimits::RecordSuccess(const Place& place, std::string_view name, const Admission& admission) {
     const std::string nameKey = LoginNameKey(name);
     std::lock_guard lock(mutex_);
     addresses_.erase(place.address);
     addressNames_.erase(AddressAndName(place.address, nameKey));
     if (!place.browser.empty()) browserNames_.erase(BrowserAndName(place.browser, nameKey));
     if (admission.countedForName) GiveBackNameCheck(nameKey);
-    RememberAddress(place.address, nameKey, now);
 }
 
-void LoginAttemptLimits::RecordBusy(const Place& place, std::string_view name, const Admission& admission,
-                                    Clock::time_point now) {
+void LoginAttemptLimits::RecordBusy(std::string_view name, const Admission& admission) {
     const std::string nameKey = LoginNameKey(name);
     std::lock_guard lock(mutex_);
-    if (place.browser.empty()) Count(addresses_, place.address, now);
     if (admission.countedForName) GiveBackNameCheck(nameKey);
 }
 

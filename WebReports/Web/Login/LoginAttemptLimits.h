@@ -6,9 +6,10 @@
 // logged in before.
 //
 // A place is where an attempt comes from: a browser that logged in as the
-// name (known by its cookie, LoginBrowserTokens.h), else the client
-// address. An address is known for a name once a login of the name
-// succeeded from it (remembered for 30 days, a few addresses per name).
+// name (known by its cookie), else the client address. A place is known for
+// the name once a login of the name succeeded from it (KnownLoginPlaces.h:
+// kept in the reporting database, so that restarts forget none); the caller
+// says which.
 //
 // - An address fails freely a few times for all names together, then waits
 //   a backoff that doubles with every further failure up to its longest (a
@@ -18,12 +19,14 @@
 //   few times in all, then once per backoff of the name, whatever the
 //   addresses. Each such check counts when it is let through, so that
 //   attempts at once cannot pass together; one that finds the right password
-//   or no free slot (PasswordCheckPool.h) is given back. A known place is
-//   never held back by these counts: other places' failures never keep the
-//   user out from where the user logged in before.
-// - A request that finds no place in the password-check pool counts as a
-//   failure of its address: a full queue is charged to the addresses that
-//   fill it.
+//   or no free slot (PasswordCheckPool.h), or that shared another request's
+//   check of the same credentials, is given back. A known place is never
+//   held back by these counts: other places' failures never keep the user
+//   out from where the user logged in before. A place never used before is
+//   held back while a guesser keeps the name's backoff going: only unknown
+//   places are ever locked out.
+// - A request that finds no place in the password-check pool is no failure:
+//   the pool itself shares its places fairly.
 //
 // An attempt during a backoff is refused without looking at the password.
 // A success clears the counts of its address and of its place with its
@@ -55,16 +58,16 @@ public:
         std::chrono::milliseconds firstBackoff{1000};
         std::chrono::milliseconds longestBackoff{60000};
         std::chrono::milliseconds memory{15 * 60 * 1000};  // forgotten this long after the last failure
-        std::chrono::hours knownAddressMemory{30 * 24};
-        std::size_t knownAddressesPerName = 16;
         std::size_t keysOfEachKind = 10000;
     };
     // Where an attempt comes from: the client address and, for a browser
     // that logged in as the name before, the browser's identity ("" for
-    // any other).
+    // any other); known when the browser or the address logged in as the
+    // name before.
     struct Place {
         std::uint32_t address = 0;
         std::string browser;
+        bool known = false;
     };
     // How an attempt stands, for the order of the password checks.
     enum class Standing { KnownPlace, AddressWithoutFailures, FailingAddress };
@@ -84,8 +87,13 @@ public:
     Admission Admit(const Place& place, std::string_view name, Clock::time_point now);
     // The outcome of an admitted attempt.
     void RecordFailure(const Place& place, std::string_view name, const Admission& admission, Clock::time_point now);
-    void RecordSuccess(const Place& place, std::string_view name, const Admission& admission, Clock::time_point now);
-    void RecordBusy(const Place& place, std::string_view name, const Admission& admission, Clock::time_point now);
+    // A wrong password answered by another request's check of the same
+    // credentials: a failure of the place, no check of the name's.
+    void RecordSharedFailure(const Place& place, std::string_view name, const Admission& admission,
+                             Clock::time_point now);
+    void RecordSuccess(const Place& place, std::string_view name, const Admission& admission);
+    // No slot of the password-check pool: not checked, no failure.
+    void RecordBusy(std::string_view name, const Admission& admission);
 
     // The same by the name alone, for a password typed into a page of a
     // login (the old password of a password change), with the free
@@ -103,7 +111,6 @@ private:
     using Table = std::map<Key, Failures, std::less<>>;
     using AddressAndName = std::pair<std::uint32_t, std::string>;
     using BrowserAndName = std::pair<std::string, std::string>;
-    using NameAndAddress = std::pair<std::string, std::uint32_t>;
 
     bool InBackoff(const Failures& failures, unsigned freeFailures, Clock::time_point now) const;
     template <typename Key>
@@ -114,15 +121,12 @@ private:
     void Count(Table<Key>& table, const Key& key, Clock::time_point now,
                unsigned keptFrom = std::numeric_limits<unsigned>::max());
     void GiveBackNameCheck(const std::string& nameKey);
-    bool IsKnownAddress(std::uint32_t address, const std::string& nameKey, Clock::time_point now) const;
-    void RememberAddress(std::uint32_t address, const std::string& nameKey, Clock::time_point now);
 
     const Limits limits_;
     std::mutex mutex_;
     Table<std::uint32_t> addresses_;
     Table<AddressAndName> addressNames_;
     Table<BrowserAndName> browserNames_;
-    Table<std::string> names_;                                    // checks from places not known for the name
-    Table<std::string> typedNames_;                               // passwords typed into pages of a login
-    std::map<NameAndAddress, Clock::time_point> knownAddresses_;  // the last login of the name from there
+    Table<std::string> names_;       // checks from places not known for the name
+    Table<std::string> typedNames_;  // passwords typed into pages of a login
 };

@@ -1,11 +1,11 @@
 #pragma once
 // The cookie by which a browser that logged in as a user is known at the
-// user's later logins, from whatever address (LoginAttemptLimits.h): a
-// random identity of the browser and a keyed digest (BLAKE2b) of that
-// identity and the user's name, under a key the server draws when it
-// starts. Only this server makes them; one names one user, and none is
-// worth anything after a restart (which forgets every count of failures
-// too).
+// user's later logins, from whatever address (KnownLoginPlaces.h): 256
+// random bits in hexadecimal, drawn at the browser's first login and kept at
+// its later ones (of any name). The reporting database keeps only a digest
+// of it with each name the browser logged in as, so that a reader of the
+// database learns no cookie, and a cookie no login gave out names no
+// browser: there is nothing to forge and no key to keep.
 
 #include <cstdint>
 #include <string>
@@ -14,9 +14,9 @@
 inline constexpr const char* kLoginBrowserCookie = "VNTReportsLoginBrowser";
 inline constexpr std::int32_t kLoginBrowserSeconds = 30 * 86400;
 
-// A token for the name; the browser keeps the identity of its earlier token
-// (of any name) when it sent one.
-std::string MakeLoginBrowserToken(std::string_view name, std::string_view earlierToken);
-// The browser's identity when the token is this server's for the name, ""
-// otherwise.
-std::string LoginBrowserOf(std::string_view token, std::string_view name);
+// The browser's token after a login: the one it sent when that has the form
+// of one, else a new one.
+std::string MakeLoginBrowserToken(std::string_view earlierToken);
+// The digest the reporting database keeps of a token (hexadecimal); "" for
+// a text that does not have the form of one.
+std::string LoginBrowserDigest(std::string_view token);

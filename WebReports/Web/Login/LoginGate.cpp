@@ -21,9 +21,11 @@
 #include "WebReports/Data/PasswordHashes/PasswordHashes.h"
 #include "WebReports/Data/Users/WebReportsUser.h"
 #include "WebReports/Web/Html/WebReportsHTML.h"
+#include "WebReports/Web/Login/KnownLoginPlaces.h"
 #include "WebReports/Web/Login/LoginAttemptLimits.h"
 #include "WebReports/Web/Login/LoginBrowserTokens.h"
 #include "WebReports/Web/Login/LoginPages.h"
+#include "WebReports/Web/Login/PasswordCheckFlights.h"
 #include "WebReports/Web/Login/PasswordCheckPool.h"
 #include "WebReports/Web/Login/VerifiedLogins.h"
 
@@ -182,63 +184,115 @@ PasswordCheckPool::Claimant ClaimantOf(const LoginAttemptLimits::Place& place,
 
 }  // namespace
 
+namespace {
+
+// Ends a renewal of the record's entry that this request was given, however
+// the request goes on (a new entry replaces the flag anyway).
+class VerifiedLoginRenewal {
+public:
+    VerifiedLoginRenewal(VerifiedLogins& record, const std::string& name, bool renewing)
+        : record_(record), name_(name), renewing_(renewing) {}
+    ~VerifiedLoginRenewal() {
+        if (renewing_) record_.EndRenewal(name_);
+    }
+    VerifiedLoginRenewal(const VerifiedLoginRenewal&) = delete;
+    VerifiedLoginRenewal& operator=(const VerifiedLoginRenewal&) = delete;
+
+private:
+    VerifiedLogins& record_;
+    const std::string& name_;
+    const bool renewing_;
+};
+
+}  // namespace
+
 LoginResult LoginUser(URLParameters& parameters, CookieJar& cookies, WebReportsDataContext& context,
                       WebReportsUser& user, const std::string& name, const std::string& password,
                       std::uint32_t clientAddress) {
     using Clock = LoginAttemptLimits::Clock;
+    // The address's logins at once rank behind those of addresses that send
+    // one at a time.
+    const PasswordCheckPool::LoginUnderWay underWay(PasswordCheckPool::Instance(), clientAddress);
     LoginAttemptLimits& limits = LoginAttemptLimits::Instance();
-    const std::string browserToken = cookies.GetCookie(kLoginBrowserCookie).GetValue();
-    const LoginAttemptLimits::Place place{clientAddress, LoginBrowserOf(browserToken, name)};
+    WebReportsODBCDatabase& database = context.GetReportingDatabase();
+    // A SOAP client sends its credentials with every request: it pays for
+    // the hash once per period and goes on in the login the check made. Its
+    // place is its address: browser cookies are for browsers' form logins.
+    const bool soap = parameters.HasParameter("soapExpr");
+    const std::string browserToken = soap ? std::string() : cookies.GetCookie(kLoginBrowserCookie).GetValue();
+    const LoginPlaceOfName standing =
+        FindLoginPlaceOfName(database, name, clientAddress, browserToken, CurrentTimeInSeconds());
+    const LoginAttemptLimits::Place place{clientAddress, standing.browserKnown ? standing.browser : std::string(),
+                                          standing.addressKnown || standing.browserKnown};
     const LoginAttemptLimits::Admission admission = limits.Admit(place, name, Clock::now());
     if (!admission.admitted) return LoginResult::Throttled;
-    WebReportsODBCDatabase& database = context.GetReportingDatabase();
     PurgeExpiredSessions(context);
     const std::optional<StoredPassword> stored = database.GetStoredPassword(name);
-    StoredPasswordMatch match = StoredPasswordMatch::None;
-    // A SOAP client sends its credentials with every request: it pays for
-    // the hash once per period and goes on in the login the check made.
-    const bool soap = parameters.HasParameter("soapExpr");
     VerifiedLogins& verified = VerifiedLogins::Instance();
-    std::optional<std::string> recentSession;
-    if (soap && stored) recentSession = verified.SessionOf(name, stored->hash, password, Clock::now());
-    if (recentSession) {
-        match = StoredPasswordMatch::Current;
-        LogDebugLine("Password of " + name + " matched a recent check of the same password; no hash was computed.");
-    } else {
+    std::optional<VerifiedLogins::Match> recent;
+    if (soap && stored) recent = verified.SessionOf(name, stored->hash, password, Clock::now());
+    StoredPasswordMatch match = recent ? StoredPasswordMatch::Current : StoredPasswordMatch::None;
+    bool checked = false;
+    bool checkedHere = false;
+    const VerifiedLoginRenewal renewal(verified, name, recent && recent->renew);
+    if (!recent || recent->renew) {
+        // Requests with the same credentials at once share one check.
         try {
-            match = PasswordCheckPool::Instance().Run(ClaimantOf(place, admission),
-                                                      [&] { return CheckPasswordOf(stored, name, password); });
+            const PasswordCheckFlights::Outcome outcome = PasswordCheckFlights::Instance().Run(
+                name, stored ? stored->hash : std::string(), password,
+                admission.standing == LoginAttemptLimits::Standing::KnownPlace, [&] {
+                    return PasswordCheckPool::Instance().Run(ClaimantOf(place, admission),
+                                                             [&] { return CheckPasswordOf(stored, name, password); });
+                });
+            match = outcome.match;
+            checked = true;
+            checkedHere = outcome.checkedHere;
         } catch (const PasswordChecksBusy&) {
-            limits.RecordBusy(place, name, admission, Clock::now());
-            return LoginResult::Busy;
+            if (!recent) {
+                limits.RecordBusy(name, admission);
+                return LoginResult::Busy;
+            }
+            // The entry still holds; a later request renews it.
         }
-        LogDebugLine("Password of " + name + " checked against its hash in a slot of the password-check pool.");
     }
+    if (checkedHere)
+        LogDebugLine("Password of " + name + " checked against its hash in a slot of the password-check pool.");
+    else if (checked)
+        LogDebugLine("Password of " + name + " answered by the check of a request with the same credentials.");
+    else
+        LogDebugLine("Password of " + name + " matched a recent check of the same password; no hash was computed.");
     if (match == StoredPasswordMatch::None) {
-        limits.RecordFailure(place, name, admission, Clock::now());
+        if (recent) verified.Forget(name);
+        if (checkedHere)
+            limits.RecordFailure(place, name, admission, Clock::now());
+        else
+            limits.RecordSharedFailure(place, name, admission, Clock::now());
         return LoginResult::Refused;
     }
-    limits.RecordSuccess(place, name, admission, Clock::now());
+    limits.RecordSuccess(place, name, admission);
+    // The address, and the browser, are known for the name at its next logins.
+    const std::string newBrowserToken = soap ? std::string() : MakeLoginBrowserToken(browserToken);
+    if (checked) RecordLoginPlaceOfName(database, name, clientAddress, newBrowserToken, CurrentTimeInSeconds());
 
     user.SetName(name);
     std::string token;
-    if (recentSession && !recentSession->empty() && database.IsSessionValid(name, *recentSession)) {
-        token = *recentSession;
-    } else {
+    if (recent && !recent->sessionToken.empty() && database.IsSessionValid(name, recent->sessionToken))
+        token = recent->sessionToken;
+    else
         token = CreateLoginSession(context, name);
-        if (recentSession)
-            verified.ReplaceSession(name, token);
-        else if (soap && match == StoredPasswordMatch::Current)
-            verified.Remember(name, stored->hash, password, token, Clock::now());
-    }
+    if (soap && checked && match == StoredPasswordMatch::Current)
+        verified.Remember(name, stored->hash, password, token, Clock::now());
+    else if (recent && token != recent->sessionToken)
+        verified.ReplaceSession(name, token);
     user.SetStoreKey(token);
     context.SetUser(name, token);
     cookies.AddCookie(Cookie(kLoginUserCookie, name));
     cookies.AddCookie(Cookie(kLoginSessionCookie, token));
-    // The browser is known for the name at its next logins.
-    Cookie browser(kLoginBrowserCookie, MakeLoginBrowserToken(name, browserToken));
-    browser.SetMaxAge(kLoginBrowserSeconds);
-    cookies.AddCookie(browser);
+    if (!soap) {
+        Cookie browser(kLoginBrowserCookie, newBrowserToken);
+        browser.SetMaxAge(kLoginBrowserSeconds);
+        cookies.AddCookie(browser);
+    }
     parameters.RemoveLoginParameters();
     if (match == StoredPasswordMatch::Outdated) {
         try {

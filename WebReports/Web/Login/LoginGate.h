@@ -56,17 +56,21 @@ enum class LoginResult {
     Accepted,
     Refused,    // wrong name or password
     Throttled,  // too many failures of the address or the name: not checked
-    Busy        // no password-check slot was free in time: not checked
+    Busy        // the password-check pool had no place or turn for it: not checked, no failure
 };
-// Checks the name and password, in a slot of the password-check pool and
-// within the attempt limits of the address, the place and the name
-// (LoginAttemptLimits.h; the place is the browser when its cookie
-// kLoginBrowserCookie says it logged in as the name, else the address); a
+// Checks the name and password, in a slot of the password-check pool (one
+// check for requests with the same credentials at once) and within the
+// attempt limits of the address, the place and the name
+// (LoginAttemptLimits.h; the place is the browser when the reporting
+// database knows its cookie kLoginBrowserCookie for the name, else the
+// address, known when the name logged in from it: KnownLoginPlaces.h); a
 // name that does not exist is checked against a hash of the same cost, so
 // that the time of an answer does not tell whether a name exists. On success
-// creates a session, sets both login cookies, the browser's cookie, and the
-// user's name and session key, removes "Username" and "Password" from the
-// parameters, and replaces an outdated stored hash.
+// records the place, creates a session (a SOAP login that matches a recent
+// check goes on in its session), sets both login cookies, the browser's
+// cookie (form logins), and the user's name and session key, removes
+// "Username" and "Password" from the parameters, and replaces an outdated
+// stored hash.
 LoginResult LoginUser(URLParameters& parameters, CookieJar& cookies, WebReportsDataContext& context,
                       WebReportsUser& user, const std::string& name, const std::string& password,
                       std::uint32_t clientAddress);

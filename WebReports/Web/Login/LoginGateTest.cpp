@@ -9,6 +9,7 @@
 #include "WebReports/Base/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Base/Request/Cookies.h"
 #include "WebReports/Base/Request/URLParameters.h"
+#include "WebReports/Base/Text/DateTimeTexts.h"
 #include "WebReports/Base/Text/TextDigests.h"
 #include "WebReports/Data/Context/NoSessionsGlobalState.h"
 #include "WebReports/Data/Context/WebReportsDataContext.h"
@@ -19,6 +20,8 @@
 #include "WebReports/Web/Html/MemoryClientWriter.h"
 #include "WebReports/Web/Html/WebReportsHTML.h"
 #include "WebReports/Web/Login/FirstUserSetupCode.h"
+#include "WebReports/Web/Login/KnownLoginPlaces.h"
+#include "WebReports/Web/Login/LoginBrowserTokens.h"
 #include "WebReports/Web/Login/LoginPages.h"
 #include "WebReports/Web/Login/PasswordCheckPool.h"
 #include "Windows/Registry/RegistryKey.h"
@@ -230,6 +233,52 @@ TEST_F(LoginGateTest, RepeatedFailuresAreThrottled) {
     // Other names from other addresses are checked as before.
     ASSERT_TRUE(CreateWebReportsUser(context_, "cyd", "secret-3", false));
     EXPECT_TRUE(Gate("Username=cyd&Password=secret-3", "", user, true, address + 3));
+}
+
+// Where a user logged in from is kept in the reporting database: the
+// address, and the browser by the digest of its cookie, never the cookie.
+// While guesses from new addresses hold the name in its backoff, the user
+// logs in from there; a new address, a cookie no login gave out and one of
+// another user's are refused unchecked. The places are read from the
+// database at every attempt, so a server started afresh, or another one on
+// the same database, knows them.
+TEST_F(LoginGateTest, PlacesOfLoginsAreKeptInTheDatabase) {
+    ASSERT_TRUE(CreateWebReportsUser(context_, "eli", "secret-8", false));
+    ASSERT_TRUE(CreateWebReportsUser(context_, "fay", "secret-9", false));
+    WebReportsUser user;
+    const std::uint32_t home = 0x0a000101u;
+    ASSERT_TRUE(Gate("Username=eli&Password=secret-8", "", user, true, home));
+    const std::string browser = ResponseCookie(kLoginBrowserCookie);
+    ASSERT_EQ(browser.size(), 64u);
+    EXPECT_EQ(fixture_.QueryText("select string_agg(Kind || ' ' || Place, ',' order by Kind) from LOGIN_PLACES "
+                                 "where Username = 'eli'"),
+              "address 10.0.1.1,browser " + LoginBrowserDigest(browser));
+    ASSERT_TRUE(Gate("Username=fay&Password=secret-9", "", user, true, 0x0a000102u));
+    const std::string browserOfFay = ResponseCookie(kLoginBrowserCookie);
+    const std::string cookie = std::string(kLoginBrowserCookie) + "=";
+
+    for (std::uint32_t guess = 0; guess < 10; ++guess)
+        EXPECT_FALSE(Gate("Username=eli&Password=guess", "", user, true, 0x0a000200u + guess));
+    for (const std::string& cookies : {std::string(), cookie + std::string(64, 'a'), cookie + browserOfFay}) {
+        EXPECT_FALSE(Gate("Username=eli&Password=secret-8", cookies, user, true, 0x0a000300u)) << cookies;
+        EXPECT_EQ(client_.Output().rfind("HTTP/1.0 429 Too Many Requests\r\n", 0), 0u) << cookies;
+    }
+    EXPECT_TRUE(Gate("Username=eli&Password=secret-8", "", user, true, home));
+    EXPECT_TRUE(Gate("Username=eli&Password=secret-8", cookie + browser, user, true, 0x0a000301u));
+    EXPECT_EQ(ResponseCookie(kLoginBrowserCookie), browser) << "the browser keeps its cookie";
+    // Home, the new address of the browser, the browser and the new one of
+    // the login from home without a cookie.
+    EXPECT_EQ(fixture_.QueryText("select count(*) from LOGIN_PLACES where Username = 'eli'"), "4");
+
+    const std::int64_t now = CurrentTimeInSeconds();
+    const LoginPlaceOfName known = FindLoginPlaceOfName(database_, "ELI", home, browser, now);
+    EXPECT_TRUE(known.addressKnown && known.browserKnown);
+    const LoginPlaceOfName ofFay = FindLoginPlaceOfName(database_, "fay", home, browser, now);
+    EXPECT_FALSE(ofFay.addressKnown || ofFay.browserKnown);
+    EXPECT_FALSE(FindLoginPlaceOfName(database_, "eli", home, browser, now + 31 * 86400).addressKnown)
+        << "forgotten 30 days after the last login";
+    fixture_.Execute("delete from LOGIN_PLACES where Username = 'eli'");
+    EXPECT_FALSE(FindLoginPlaceOfName(database_, "eli", home, browser, now).addressKnown);
 }
 
 // Credentials that a SOAP client sends again with every request are checked

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,7 +33,6 @@ LoginAttemptLimits::Limits SmallLimits() {
     limits.longestBackoff = 8s;
     limits.memory = 60s;
     limits.keysOfEachKind = 3;
-    limits.knownAddressesPerName = 2;
     return limits;
 }
 
@@ -45,13 +45,18 @@ bool Attempt(LoginAttemptLimits& limits, const Place& place, const std::string& 
     const LoginAttemptLimits::Admission admission = limits.Admit(place, name, now);
     if (!admission.admitted) return false;
     if (password == Password::Right)
-        limits.RecordSuccess(place, name, admission, now);
+        limits.RecordSuccess(place, name, admission);
     else
         limits.RecordFailure(place, name, admission, now);
     return true;
 }
 
-Place At(std::uint32_t address, std::string browser = std::string()) { return Place{address, std::move(browser)}; }
+// An address that never logged in as the name.
+Place At(std::uint32_t address) { return Place{address, std::string(), false}; }
+// An address where the name logged in before.
+Place Home(std::uint32_t address) { return Place{address, std::string(), true}; }
+// A browser that logged in as the name before, at an address.
+Place Browser(std::uint32_t address, std::string browser) { return Place{address, std::move(browser), true}; }
 
 TEST(LoginAttemptLimitsTest, BackoffDoublesUpToItsLongestAndEndsWithASuccessOrTime) {
     LoginAttemptLimits::Limits roomy = SmallLimits();
@@ -110,49 +115,57 @@ TEST(LoginAttemptLimitsTest, PlacesThatLoggedInBeforeAreNotHeldBackByOthers) {
     roomy.keysOfEachKind = 1000;
     LoginAttemptLimits limits(roomy);
     const Clock::time_point start = Clock::now();
-    ASSERT_TRUE(Attempt(limits, At(7), "ann", start, Password::Right));
-    EXPECT_EQ(limits.Admit(At(7), "ann", start).standing, Standing::KnownPlace);
+    EXPECT_EQ(limits.Admit(Home(7), "ann", start).standing, Standing::KnownPlace);
     Clock::time_point now = start;
     for (std::uint32_t address = 100; address < 200; ++address, now += 1s) Attempt(limits, At(address), "ann", now);
     EXPECT_FALSE(limits.Admit(At(300), "ann", now).admitted) << "the name is in its backoff";
     // A typo at home, then the right password: checked, though a guesser
     // keeps the name's backoff going.
-    EXPECT_TRUE(Attempt(limits, At(7), "ann", now));
+    EXPECT_TRUE(Attempt(limits, Home(7), "ann", now));
     Attempt(limits, At(301), "ann", now + 59s);
-    EXPECT_TRUE(Attempt(limits, At(7), "ann", now + 60s, Password::Right));
+    EXPECT_TRUE(Attempt(limits, Home(7), "ann", now + 60s, Password::Right));
     // Its own failures wait their own backoff.
-    EXPECT_TRUE(Attempt(limits, At(7), "ann", now + 61s));
-    EXPECT_TRUE(Attempt(limits, At(7), "ann", now + 61s));
-    EXPECT_FALSE(limits.Admit(At(7), "ann", now + 61s).admitted);
+    EXPECT_TRUE(Attempt(limits, Home(7), "ann", now + 61s));
+    EXPECT_TRUE(Attempt(limits, Home(7), "ann", now + 61s));
+    EXPECT_FALSE(limits.Admit(Home(7), "ann", now + 61s).admitted);
     // A browser that logged in as the user, from a new address; an address
     // failing for many names does not hold it back.
     for (int other = 0; other < 5; ++other) Attempt(limits, At(400), "x" + std::to_string(other), now);
     EXPECT_FALSE(limits.Admit(At(400), "ann", now).admitted);
-    EXPECT_TRUE(Attempt(limits, At(400, "b1"), "ann", now));
-    EXPECT_TRUE(Attempt(limits, At(401, "b1"), "ann", now));
-    EXPECT_FALSE(limits.Admit(At(402, "b1"), "ann", now).admitted) << "the browser's own failures";
-    EXPECT_TRUE(limits.Admit(At(402, "b2"), "ann", now).admitted);
+    EXPECT_TRUE(Attempt(limits, Browser(400, "b1"), "ann", now));
+    EXPECT_TRUE(Attempt(limits, Browser(401, "b1"), "ann", now));
+    EXPECT_FALSE(limits.Admit(Browser(402, "b1"), "ann", now).admitted) << "the browser's own failures";
+    EXPECT_TRUE(limits.Admit(Browser(402, "b2"), "ann", now).admitted);
 }
 
 // A check that finds the right password from a new place is given back to
-// the name; a request refused by the full pool counts against its address
-// and gives its check back.
-TEST(LoginAttemptLimitsTest, SuccessesAndRefusalsOfThePoolGiveTheNamesCheckBack) {
+// the name, and so is one the full pool refused or that another request's
+// check answered; a refusal of the pool is no failure of anyone's.
+TEST(LoginAttemptLimitsTest, SuccessesRefusalsOfThePoolAndSharedChecksGiveTheNamesCheckBack) {
     LoginAttemptLimits::Limits roomy = SmallLimits();
     roomy.keysOfEachKind = 1000;
-    roomy.knownAddressesPerName = 100;
     LoginAttemptLimits limits(roomy);
     const Clock::time_point start = Clock::now();
     for (std::uint32_t address = 1; address <= 10; ++address)
         EXPECT_TRUE(Attempt(limits, At(address), "ann", start, Password::Right)) << address;
-    for (int busy = 0; busy < 4; ++busy) {
+    for (int busy = 0; busy < 40; ++busy) {
         const auto admission = limits.Admit(At(50), "bob", start);
         ASSERT_TRUE(admission.admitted) << busy;
-        EXPECT_EQ(admission.standing, busy == 0 ? Standing::AddressWithoutFailures : Standing::FailingAddress);
-        limits.RecordBusy(At(50), "bob", admission, start);
+        EXPECT_EQ(admission.standing, Standing::AddressWithoutFailures) << busy;
+        limits.RecordBusy("bob", admission);
     }
-    EXPECT_FALSE(limits.Admit(At(50), "carl", start).admitted) << "the address's four refusals count";
-    EXPECT_TRUE(limits.Admit(At(51), "bob", start).admitted) << "bob's checks were given back";
+    EXPECT_TRUE(limits.Admit(At(50), "carl", start).admitted) << "the address's refusals count no failure";
+    // Wrong passwords answered by another request's check: failures of the
+    // place, no checks of the name's.
+    for (int shared = 0; shared < 2; ++shared) {
+        const auto admission = limits.Admit(At(60 + shared), "dan", start);
+        ASSERT_TRUE(admission.admitted);
+        limits.RecordSharedFailure(At(60 + shared), "dan", admission, start);
+    }
+    EXPECT_EQ(limits.Admit(At(60), "eve", start).standing, Standing::FailingAddress) << "the place failed";
+    for (std::uint32_t address = 70; address < 73; ++address)
+        EXPECT_TRUE(Attempt(limits, At(address), "dan", start)) << "the name's three checks are all there";
+    EXPECT_FALSE(limits.Admit(At(80), "dan", start).admitted);
 }
 
 TEST(LoginAttemptLimitsTest, AnAddressTryingManyNamesIsThrottledAndKeysAreBounded) {
@@ -177,11 +190,6 @@ TEST(LoginAttemptLimitsTest, AnAddressTryingManyNamesIsThrottledAndKeysAreBounde
     for (std::uint32_t address = 40; address < 42; ++address) Attempt(names, At(address), "ann", start);
     for (int other = 0; other < 5; ++other) Attempt(names, At(50 + other), "n" + std::to_string(other), start);
     EXPECT_FALSE(names.Admit(At(60), "ann", start + 1ms).admitted);
-    // A name keeps two known addresses, the latest.
-    for (std::uint32_t address = 30; address < 33; ++address)
-        Attempt(limits, At(address), "kim", start + 1ms * address, Password::Right);
-    EXPECT_NE(limits.Admit(At(30), "kim", start + 40ms).standing, Standing::KnownPlace);
-    EXPECT_EQ(limits.Admit(At(32), "kim", start + 40ms).standing, Standing::KnownPlace);
     // Names are keyed by their first 128 bytes in lower case.
     EXPECT_EQ(LoginNameKey(std::string(200, 'A')), std::string(128, 'a'));
 }
@@ -199,21 +207,24 @@ TEST(LoginAttemptLimitsTest, APasswordTypedIntoAPageIsLimitedByName) {
     EXPECT_TRUE(limits.MayAttemptName("ann", start + 1ms));
 }
 
-// A browser's token names its user and is this server's own.
-TEST(LoginBrowserTokensTest, ATokenNamesOneUserAndKeepsTheBrowser) {
-    const std::string token = MakeLoginBrowserToken("Ann", "");
+// A browser's token is random and kept at later logins; only its digest
+// is stored, and a text of another form has none.
+TEST(LoginBrowserTokensTest, ATokenIsKeptAndOnlyItsDigestStored) {
+    const std::string token = MakeLoginBrowserToken("");
     ASSERT_EQ(token.size(), 64u);
-    const std::string browser = LoginBrowserOf(token, "ann");
-    EXPECT_EQ(browser, token.substr(0, 32));
-    EXPECT_EQ(LoginBrowserOf(token, "bob"), "");
-    std::string forged = token;
-    forged[40] = forged[40] == '0' ? '1' : '0';
-    EXPECT_EQ(LoginBrowserOf(forged, "ann"), "");
-    EXPECT_EQ(LoginBrowserOf("", "ann"), "");
-    EXPECT_EQ(LoginBrowserOf(token.substr(0, 63) + "g", "ann"), "");
-    const std::string forBob = MakeLoginBrowserToken("bob", token);
-    EXPECT_EQ(LoginBrowserOf(forBob, "bob"), browser) << "the same browser";
-    EXPECT_NE(MakeLoginBrowserToken("ann", "").substr(0, 32), browser) << "a new browser";
+    EXPECT_EQ(MakeLoginBrowserToken(token), token) << "the same browser";
+    EXPECT_NE(MakeLoginBrowserToken(""), token) << "a new browser";
+    const std::string digest = LoginBrowserDigest(token);
+    EXPECT_EQ(digest.size(), 64u);
+    EXPECT_EQ(digest.find(token.substr(0, 16)), std::string::npos);
+    std::string other = token;
+    other[40] = other[40] == '0' ? '1' : '0';
+    EXPECT_NE(LoginBrowserDigest(other), digest);
+    for (const std::string& text :
+         {std::string(), token.substr(0, 63), token.substr(0, 63) + "g", token + "0", std::string(64, 'A')}) {
+        EXPECT_EQ(LoginBrowserDigest(text), "") << text;
+        EXPECT_NE(MakeLoginBrowserToken(text), text) << text;
+    }
 }
 
 // Waits (bounded) until the condition holds.
@@ -268,74 +279,185 @@ TEST(PasswordCheckPoolTest, AtMostItsSlotsRunAndTheRestWaitOrAreRefused) {
     EXPECT_THROW(shortWait.Run([] { return 0; }), PasswordChecksBusy);
 }
 
-// The queue is shared fairly: an address holds at most its places, a
-// refusal ranks the address's waiters one worse, a full queue is refused to
-// the addresses that fill it (the worst rank first, the address with the
-// most places first), and freed slots go to the best rank, then in order of
-// arrival.
-TEST(PasswordCheckPoolTest, TheQueueIsSharedFairlyBetweenAddresses) {
+// Requests of a pool on threads of their own, each served or refused under
+// its label; a served one's check ends at once unless it is held, then when
+// it is let go.
+class PoolRequests {
+public:
+    explicit PoolRequests(const PasswordCheckPool::Limits& limits) : pool(limits) {}
+    ~PoolRequests() {
+        for (auto& [label, release] : held_) *release = true;
+        for (std::thread& thread : threads_) thread.join();
+    }
+
+    void Ask(const std::string& label, std::uint32_t address, unsigned rank, bool hold = false) {
+        auto release = std::make_shared<std::atomic<bool>>(!hold);
+        held_[label] = release;
+        threads_.emplace_back([this, label, address, rank, release] {
+            const PasswordCheckPool::LoginUnderWay underWay(pool, address);
+            try {
+                pool.Run(PasswordCheckPool::Claimant{address, rank}, [&] {
+                    {
+                        std::lock_guard guard(lock_);
+                        served_.push_back(label);
+                    }
+                    while (!*release) std::this_thread::sleep_for(1ms);
+                    return 0;
+                });
+            } catch (const PasswordChecksBusy&) {
+                std::lock_guard guard(lock_);
+                refused_.push_back(label);
+            }
+        });
+    }
+    // Asks and waits until the request waits in the queue.
+    void AskToWait(const std::string& label, std::uint32_t address, unsigned rank, bool hold = false) {
+        const unsigned before = pool.GetWaiting();
+        Ask(label, address, rank, hold);
+        EXPECT_TRUE(WaitUntil([&] { return pool.GetWaiting() == before + 1; })) << label;
+    }
+    void LetGo(const std::string& label) { *held_.at(label) = true; }
+    bool WasRefused(const std::string& label) { return Contains(refused_, label); }
+    bool WasServed(const std::string& label) { return Contains(served_, label); }
+    std::vector<std::string> Served() {
+        std::lock_guard guard(lock_);
+        return served_;
+    }
+    std::vector<std::string> Refused() {
+        std::lock_guard guard(lock_);
+        return refused_;
+    }
+    void JoinAll() {
+        for (std::thread& thread : threads_) thread.join();
+        threads_.clear();
+    }
+
+    PasswordCheckPool pool;
+
+private:
+    bool Contains(const std::vector<std::string>& labels, const std::string& label) {
+        std::lock_guard guard(lock_);
+        return std::find(labels.begin(), labels.end(), label) != labels.end();
+    }
+
+    std::mutex lock_;
+    std::vector<std::string> served_;
+    std::vector<std::string> refused_;
+    std::map<std::string, std::shared_ptr<std::atomic<bool>>> held_;
+    std::vector<std::thread> threads_;
+};
+
+PasswordCheckPool::Limits OneSlotOfFourPlaces() {
     PasswordCheckPool::Limits small;
     small.slots = 1;
     small.waiting = 4;
     small.waitingPerAddress = 2;
-    small.wait = 20s;
-    PasswordCheckPool pool(small);
-    std::mutex lock;
-    std::vector<std::string> served;
-    std::vector<std::string> refused;
-    const auto wasRefused = [&](const std::string& label) {
-        std::lock_guard guard(lock);
-        return std::find(refused.begin(), refused.end(), label) != refused.end();
-    };
-    std::vector<std::thread> threads;
-    const auto ask = [&](const std::string& label, std::uint32_t address, unsigned rank) {
-        threads.emplace_back([&, label, address, rank] {
-            try {
-                pool.Run(PasswordCheckPool::Claimant{address, rank}, [&] {
-                    std::lock_guard guard(lock);
-                    served.push_back(label);
-                    return 0;
-                });
-            } catch (const PasswordChecksBusy&) {
-                std::lock_guard guard(lock);
-                refused.push_back(label);
-            }
-        });
-    };
+    small.wait = 60s;
+    return small;
+}
+
+// The queue is shared fairly: an address holds at most its places, the
+// requests of an address that had more than one under way rank one worse
+// for a while, a full queue is refused to the worst rank first (the last of
+// it to come), and freed slots go to the best rank, then in order of
+// arrival.
+TEST(PasswordCheckPoolTest, TheQueueIsSharedFairlyBetweenAddresses) {
+    PoolRequests requests(OneSlotOfFourPlaces());
     constexpr std::uint32_t a = 1, b = 2, c = 3, d = 4, e = 5, f = 6;
-    auto held = std::make_unique<PasswordCheckPool::Slot>(pool, PasswordCheckPool::Claimant{99, 0});
-    ask("a1", a, 2);
-    ASSERT_TRUE(WaitUntil([&] { return pool.GetWaiting() == 1; }));
-    ask("a2", a, 2);
-    ASSERT_TRUE(WaitUntil([&] { return pool.GetWaiting() == 2; }));
-    // Past the address's places, with room left: refused, and the address's
-    // waiters rank worse from now on.
-    ask("a3", a, 2);
-    ASSERT_TRUE(WaitUntil([&] { return wasRefused("a3"); }));
-    ask("b1", b, 2);
-    ASSERT_TRUE(WaitUntil([&] { return pool.GetWaiting() == 3; }));
-    ask("b2", b, 2);
-    ASSERT_TRUE(WaitUntil([&] { return pool.GetWaiting() == 4; }));
-    // Full: a newcomer takes the place of the worst (a's, charged), the last
-    // of the address that holds the most places.
-    ask("d1", d, 2);
-    ASSERT_TRUE(WaitUntil([&] { return wasRefused("a2") && pool.GetWaiting() == 4; }));
-    ask("c1", c, 1);
-    ASSERT_TRUE(WaitUntil([&] { return wasRefused("a1") && pool.GetWaiting() == 4; }));
-    // Of equal ranks, the address with two places gives one up.
-    ask("e1", e, 2);
-    ASSERT_TRUE(WaitUntil([&] { return wasRefused("b2") && pool.GetWaiting() == 4; }));
-    // b was refused once: its last waiter ranks worse than a newcomer.
-    ask("f1", f, 2);
-    ASSERT_TRUE(WaitUntil([&] { return wasRefused("b1") && pool.GetWaiting() == 4; }));
-    // Every address holds one place of the same rank now: a newcomer of
-    // that rank is refused itself.
-    EXPECT_THROW(pool.Run(PasswordCheckPool::Claimant{7, 2}, [] { return 0; }), PasswordChecksBusy);
+    auto held = std::make_unique<PasswordCheckPool::Slot>(requests.pool, PasswordCheckPool::Claimant{99, 0});
+    requests.AskToWait("a1", a, 2);
+    requests.AskToWait("a2", a, 2);
+    // Past the address's places, with room left: refused.
+    requests.Ask("a3", a, 2);
+    ASSERT_TRUE(WaitUntil([&] { return requests.WasRefused("a3"); }));
+    requests.AskToWait("b1", b, 2);
+    requests.AskToWait("c1", c, 2);
+    // Full: a newcomer takes the place of the worst (a's, which sent them at
+    // once), the last of them; a's other one still ranks worse.
+    requests.Ask("d1", d, 2);
+    ASSERT_TRUE(WaitUntil([&] { return requests.WasRefused("a2") && requests.pool.GetWaiting() == 4; }));
+    requests.Ask("e1", e, 1);
+    ASSERT_TRUE(WaitUntil([&] { return requests.WasRefused("a1") && requests.pool.GetWaiting() == 4; }));
+    // No waiter ranks behind a newcomer of the later rank: it is refused
+    // itself.
+    requests.Ask("f1", f, 2);
+    ASSERT_TRUE(WaitUntil([&] { return requests.WasRefused("f1"); }));
     held.reset();
-    for (std::thread& thread : threads) thread.join();
+    requests.JoinAll();
     // The better rank first, then in order of arrival.
-    EXPECT_EQ(served, (std::vector<std::string>{"c1", "d1", "e1", "f1"}));
-    EXPECT_EQ(refused, (std::vector<std::string>{"a3", "a2", "a1", "b2", "b1"}));
+    EXPECT_EQ(requests.Served(), (std::vector<std::string>{"e1", "b1", "c1", "d1"}));
+    EXPECT_EQ(requests.Refused(), (std::vector<std::string>{"a3", "a2", "a1", "f1"}));
+}
+
+// An address that sends one request at a time is refused when the queue is
+// full of its equals, and never ranks worse for it: once it has a place, a
+// newcomer of its rank does not take it.
+TEST(PasswordCheckPoolTest, RefusalsOfAnAddressAloneRankItNoWorse) {
+    PasswordCheckPool::Limits two = OneSlotOfFourPlaces();
+    two.waiting = 2;
+    PoolRequests requests(two);
+    constexpr std::uint32_t x = 1, y = 2, z = 3, w = 4;
+    auto held = std::make_unique<PasswordCheckPool::Slot>(requests.pool, PasswordCheckPool::Claimant{99, 0});
+    requests.AskToWait("y1", y, 1, true);
+    requests.AskToWait("z1", z, 1);
+    for (int attempt = 0; attempt < 5; ++attempt)
+        EXPECT_THROW(requests.pool.Run(PasswordCheckPool::Claimant{x, 1}, [] { return 0; }), PasswordChecksBusy);
+    held.reset();  // y1 runs, held
+    ASSERT_TRUE(WaitUntil([&] { return requests.WasServed("y1"); }));
+    requests.AskToWait("x1", x, 1);
+    requests.Ask("w1", w, 1);
+    ASSERT_TRUE(WaitUntil([&] { return requests.WasRefused("w1"); }));
+    requests.LetGo("y1");
+    requests.JoinAll();
+    EXPECT_EQ(requests.Served(), (std::vector<std::string>{"y1", "z1", "x1"}));
+}
+
+// A place that logged in as the user (the first rank) is never refused for
+// want of a place: it takes a later rank's place, or waits beyond the
+// places when the queue holds only its equals, past its address's share
+// too, and the later ranks that find it so are refused.
+TEST(PasswordCheckPoolTest, TheFirstRankIsNeverRefusedForWantOfAPlace) {
+    PasswordCheckPool::Limits limits = OneSlotOfFourPlaces();
+    limits.waiting = 2;
+    PoolRequests requests(limits);
+    constexpr std::uint32_t home = 1, other = 2, late = 3;
+    auto held = std::make_unique<PasswordCheckPool::Slot>(requests.pool, PasswordCheckPool::Claimant{99, 0});
+    requests.AskToWait("other", other, 1);
+    requests.AskToWait("home1", home, 0);
+    requests.Ask("home2", home, 0);
+    ASSERT_TRUE(WaitUntil([&] { return requests.WasRefused("other"); }));
+    requests.AskToWait("home3", home, 0);
+    requests.AskToWait("home4", home, 0);
+    EXPECT_EQ(requests.pool.GetWaiting(), 4u);
+    EXPECT_THROW(requests.pool.Run(PasswordCheckPool::Claimant{late, 1}, [] { return 0; }), PasswordChecksBusy);
+    held.reset();
+    requests.JoinAll();
+    EXPECT_EQ(requests.Served(), (std::vector<std::string>{"home1", "home2", "home3", "home4"}));
+    EXPECT_EQ(requests.Refused(), (std::vector<std::string>{"other"}));
+}
+
+// A waiter of a later rank loses its turn once later requests went ahead of
+// it more often than the pool allows (better ranks that kept coming), not by
+// the time it waited; the first rank never loses it.
+TEST(PasswordCheckPoolTest, ALaterRankLosesItsTurnAfterAFewOvertakings) {
+    PasswordCheckPool::Limits limits = OneSlotOfFourPlaces();
+    limits.overtakings = 2;
+    PoolRequests requests(limits);
+    constexpr std::uint32_t home = 1, other = 2;
+    auto held = std::make_unique<PasswordCheckPool::Slot>(requests.pool, PasswordCheckPool::Claimant{99, 0});
+    requests.AskToWait("other", other, 1);
+    for (const char* label : {"home1", "home2", "home3"}) requests.AskToWait(label, home, 0, true);
+    held.reset();
+    for (const char* label : {"home1", "home2"}) {
+        ASSERT_TRUE(WaitUntil([&] { return requests.WasServed(label); })) << label;
+        EXPECT_FALSE(requests.WasRefused("other")) << label;
+        requests.LetGo(label);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return requests.WasServed("home3"); }));
+    EXPECT_TRUE(WaitUntil([&] { return requests.WasRefused("other"); })) << "overtaken a third time";
+    requests.LetGo("home3");
+    requests.JoinAll();
+    EXPECT_EQ(requests.Served(), (std::vector<std::string>{"home1", "home2", "home3"}));
 }
 
 }  // namespace

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 #include "Sharewell/Format/LocalizedTexts.h"
 
 namespace {
 
-// Addresses charged while requests wait, at most; beyond, only those of
-// waiting requests are kept.
-constexpr std::size_t kMostChargedAddresses = 4096;
+[[noreturn]] void ThrowPasswordChecksBusy() {
+    throw PasswordChecksBusy(LocalizeText("The server is busy checking passwords; try again later."));
+}
 
 }  // namespace
 
@@ -28,22 +29,26 @@ unsigned PasswordCheckPool::RunningOf(std::uint32_t address) const {
     return found == running_.end() ? 0 : found->second;
 }
 
-unsigned PasswordCheckPool::RankOf(const Waiter& waiter) const {
-    const auto found = charged_.find(waiter.claimant.address);
-    return waiter.claimant.rank + (found != charged_.end() && found->second > waiter.arrival ? 1 : 0);
+unsigned PasswordCheckPool::RankOf(const Claimant& claimant) const {
+    if (claimant.rank == kFirstRank) return kFirstRank;
+    const auto underWay = underWay_.find(claimant.address);
+    const auto crowd = crowds_.find(claimant.address);
+    const bool crowding =
+        (underWay != underWay_.end() && underWay->second > 1) ||
+        (crowd != crowds_.end() && std::chrono::steady_clock::now() - crowd->second < limits_.crowdMemory);
+    return claimant.rank + (crowding ? 1 : 0);
 }
 
-void PasswordCheckPool::Charge(std::uint32_t address) {
-    if (queue_.empty()) return;  // no waiter to rank
-    if (charged_.size() >= kMostChargedAddresses) {
-        std::erase_if(charged_, [this](const auto& entry) { return PlacesOf(entry.first) == 0; });
+void PasswordCheckPool::NoteCrowd(std::uint32_t address) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!crowds_.contains(address) && crowds_.size() >= limits_.crowdsKept) {
+        std::erase_if(crowds_, [&](const auto& crowd) { return now - crowd.second >= limits_.crowdMemory; });
+        if (crowds_.size() >= limits_.crowdsKept) {
+            crowds_.erase(std::min_element(crowds_.begin(), crowds_.end(),
+                                           [](const auto& a, const auto& b) { return a.second < b.second; }));
+        }
     }
-    charged_[address] = arrivals_;
-}
-
-void PasswordCheckPool::Refuse(std::uint32_t address) {
-    Charge(address);
-    throw PasswordChecksBusy(LocalizeText("The server is busy checking passwords; try again later."));
+    crowds_[address] = now;
 }
 
 void PasswordCheckPool::Take(std::uint32_t address) {
@@ -55,32 +60,51 @@ void PasswordCheckPool::Take(std::uint32_t address) {
 void PasswordCheckPool::GrantFreeSlots() {
     while (busy_ < limits_.slots && !queue_.empty()) {
         const auto first = std::min_element(queue_.begin(), queue_.end(), [this](const Waiter* a, const Waiter* b) {
-            return std::make_tuple(RankOf(*a), RunningOf(a->claimant.address), a->arrival) <
-                   std::make_tuple(RankOf(*b), RunningOf(b->claimant.address), b->arrival);
+            return std::make_tuple(RankOf(a->claimant), RunningOf(a->claimant.address), a->arrival) <
+                   std::make_tuple(RankOf(b->claimant), RunningOf(b->claimant.address), b->arrival);
         });
         Waiter* granted = *first;
         queue_.erase(first);
         granted->state = WaitState::Granted;
         Take(granted->claimant.address);
+        // The waiters it went ahead of lose their turn once that happened
+        // too often (better ranks kept coming); the first rank never does.
+        for (auto waiter = queue_.begin(); waiter != queue_.end();) {
+            Waiter& passed = **waiter;
+            if (passed.arrival < granted->arrival && passed.claimant.rank != kFirstRank &&
+                ++passed.overtaken > limits_.overtakings) {
+                passed.state = WaitState::Refused;
+                waiter = queue_.erase(waiter);
+            } else {
+                ++waiter;
+            }
+        }
     }
-    if (queue_.empty()) charged_.clear();
 }
 
 bool PasswordCheckPool::Displace(const Claimant& newcomer) {
     const auto last = std::max_element(queue_.begin(), queue_.end(), [this](const Waiter* a, const Waiter* b) {
-        return std::make_tuple(RankOf(*a), PlacesOf(a->claimant.address), a->arrival) <
-               std::make_tuple(RankOf(*b), PlacesOf(b->claimant.address), b->arrival);
+        return std::make_pair(RankOf(a->claimant), a->arrival) < std::make_pair(RankOf(b->claimant), b->arrival);
     });
-    if (last == queue_.end()) return false;
-    Waiter& worst = **last;
-    const unsigned worstRank = RankOf(worst);
-    const bool behind = worstRank != newcomer.rank ? worstRank > newcomer.rank
-                                                   : PlacesOf(worst.claimant.address) > PlacesOf(newcomer.address) + 1;
-    if (!behind) return false;
-    worst.state = WaitState::Displaced;
+    if (last == queue_.end() || RankOf((*last)->claimant) <= RankOf(newcomer)) return false;
+    (*last)->state = WaitState::Refused;
     queue_.erase(last);
-    Charge(worst.claimant.address);
     return true;
+}
+
+PasswordCheckPool::LoginUnderWay::LoginUnderWay(PasswordCheckPool& pool, std::uint32_t address)
+    : pool_(pool), address_(address) {
+    std::lock_guard lock(pool_.mutex_);
+    if (++pool_.underWay_[address_] > 1) pool_.NoteCrowd(address_);
+}
+
+PasswordCheckPool::LoginUnderWay::~LoginUnderWay() {
+    std::lock_guard lock(pool_.mutex_);
+    const auto underWay = pool_.underWay_.find(address_);
+    if (underWay == pool_.underWay_.end()) return;
+    // The crowd is remembered from its last moment.
+    if (underWay->second > 1) pool_.NoteCrowd(address_);
+    if (--underWay->second == 0) pool_.underWay_.erase(underWay);
 }
 
 PasswordCheckPool::Slot::Slot(PasswordCheckPool& pool, const Claimant& claimant)
@@ -90,21 +114,23 @@ PasswordCheckPool::Slot::Slot(PasswordCheckPool& pool, const Claimant& claimant)
         pool_.Take(address_);
         return;
     }
-    if (pool_.PlacesOf(address_) >= pool_.limits_.waitingPerAddress) pool_.Refuse(address_);
+    if (claimant.rank != kFirstRank && pool_.PlacesOf(address_) >= pool_.limits_.waitingPerAddress)
+        ThrowPasswordChecksBusy();
     if (pool_.queue_.size() >= pool_.limits_.waiting) {
-        if (!pool_.Displace(claimant)) pool_.Refuse(address_);
-        pool_.changed_.notify_all();
+        // The first rank waits beyond the places when no one ranks behind it.
+        if (pool_.Displace(claimant))
+            pool_.changed_.notify_all();
+        else if (claimant.rank != kFirstRank)
+            ThrowPasswordChecksBusy();
     }
     // Every slot is busy here: a freed slot goes to the queue at once.
     Waiter waiter{claimant, pool_.arrivals_++};
     pool_.queue_.push_back(&waiter);
     pool_.changed_.wait_for(lock, pool_.limits_.wait, [&waiter] { return waiter.state != WaitState::Waiting; });
     if (waiter.state == WaitState::Granted) return;
-    if (waiter.state == WaitState::Displaced) {
-        throw PasswordChecksBusy(LocalizeText("The server is busy checking passwords; try again later."));
-    }
-    pool_.queue_.remove(&waiter);
-    pool_.Refuse(address_);
+    // Displaced or overtaken, or waited too long.
+    if (waiter.state == WaitState::Waiting) pool_.queue_.remove(&waiter);
+    ThrowPasswordChecksBusy();
 }
 
 PasswordCheckPool::Slot::~Slot() {

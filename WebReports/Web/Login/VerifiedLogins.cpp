@@ -1,70 +1,37 @@
 #include "WebReports/Web/Login/VerifiedLogins.h"
 
 #include <algorithm>
-#include <cstdint>
 
-#include "WebReports/Data/PasswordHashes/PasswordHashes.h"
 #include "WebReports/Web/Login/LoginAttemptLimits.h"
 
-namespace {
-
-// Separates these digests from any other the server makes.
-constexpr std::string_view kVerifiedLoginPurpose = "vantrel web reports verified login 1";
-
-void AddPart(crypto_auth_hmacsha256_state& state, std::string_view part) {
-    // Each part behind its length, so that no two sequences of parts give the
-    // same input.
-    unsigned char length[8];
-    std::uint64_t size = part.size();
-    for (unsigned char& byte : length) {
-        byte = static_cast<unsigned char>(size & 0xff);
-        size >>= 8;
-    }
-    crypto_auth_hmacsha256_update(&state, length, sizeof length);
-    crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(part.data()), part.size());
-}
-
-}  // namespace
-
-VerifiedLogins::VerifiedLogins(const Limits& limits) : limits_(limits) {
-    if (sodium_init() < 0) throw PasswordHashingError("The cryptography library could not be set up.");
-    crypto_auth_hmacsha256_keygen(key_.data());
-}
-
-VerifiedLogins::~VerifiedLogins() { sodium_memzero(key_.data(), key_.size()); }
+VerifiedLogins::VerifiedLogins(const Limits& limits) : limits_(limits) {}
 
 VerifiedLogins& VerifiedLogins::Instance() {
     static VerifiedLogins record;
     return record;
 }
 
-VerifiedLogins::Digest VerifiedLogins::DigestOf(std::string_view nameKey, std::string_view storedHash,
-                                                std::string_view password) const {
-    crypto_auth_hmacsha256_state state;
-    crypto_auth_hmacsha256_init(&state, key_.data(), key_.size());
-    for (const std::string_view part : {kVerifiedLoginPurpose, nameKey, storedHash, password}) AddPart(state, part);
-    Digest digest{};
-    crypto_auth_hmacsha256_final(&state, digest.data());
-    sodium_memzero(&state, sizeof state);
-    return digest;
-}
-
-std::optional<std::string> VerifiedLogins::SessionOf(std::string_view name, std::string_view storedHash,
-                                                     std::string_view password, Clock::time_point now) {
+std::optional<VerifiedLogins::Match> VerifiedLogins::SessionOf(std::string_view name, std::string_view storedHash,
+                                                               std::string_view password, Clock::time_point now) {
     const std::string nameKey = LoginNameKey(name);
-    const Digest digest = DigestOf(nameKey, storedHash, password);
+    const LoginCredentialDigests::Digest digest = digests_.Of(name, storedHash, password);
     std::lock_guard lock(mutex_);
     const auto found = entries_.find(nameKey);
     if (found == entries_.end()) return std::nullopt;
-    const bool same = sodium_memcmp(found->second.digest.data(), digest.data(), digest.size()) == 0;
-    if (!same || now - found->second.checked >= limits_.lifetime) return std::nullopt;
-    return found->second.sessionToken;
+    Entry& entry = found->second;
+    if (!SameCredentialDigest(entry.digest, digest) || now - entry.checked >= limits_.lifetime) return std::nullopt;
+    Match match{entry.sessionToken, false};
+    if (!entry.renewing && now - entry.checked >= limits_.lifetime - std::min(limits_.renewal, limits_.lifetime)) {
+        entry.renewing = true;
+        match.renew = true;
+    }
+    return match;
 }
 
 void VerifiedLogins::Remember(std::string_view name, std::string_view storedHash, std::string_view password,
                               std::string_view sessionToken, Clock::time_point now) {
     const std::string nameKey = LoginNameKey(name);
-    const Digest digest = DigestOf(nameKey, storedHash, password);
+    const LoginCredentialDigests::Digest digest = digests_.Of(name, storedHash, password);
     std::lock_guard lock(mutex_);
     if (!entries_.contains(nameKey) && entries_.size() >= limits_.names) {
         std::erase_if(entries_, [&](const auto& entry) { return now - entry.second.checked >= limits_.lifetime; });
@@ -74,7 +41,14 @@ void VerifiedLogins::Remember(std::string_view name, std::string_view storedHash
             }));
         }
     }
-    entries_[nameKey] = Entry{digest, now, std::string(sessionToken)};
+    entries_[nameKey] = Entry{digest, now, std::string(sessionToken), false};
+}
+
+void VerifiedLogins::EndRenewal(std::string_view name) {
+    const std::string nameKey = LoginNameKey(name);
+    std::lock_guard lock(mutex_);
+    const auto found = entries_.find(nameKey);
+    if (found != entries_.end()) found->second.renewing = false;
 }
 
 void VerifiedLogins::ReplaceSession(std::string_view name, std::string_view sessionToken) {

@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 using Clock = VerifiedLogins::Clock;
 
 TEST(VerifiedLoginsTest, OnlyTheSameNamePasswordAndStoredHashMatchWithinTheLifetime) {
-    VerifiedLogins record(VerifiedLogins::Limits{60s, 8});
+    VerifiedLogins record(VerifiedLogins::Limits{60s, 8, 10s});
     const Clock::time_point start = Clock::now();
     record.Remember("Ann", "$argon2id$hash-1", "secret-1", "session", start);
     struct Case {
@@ -49,9 +49,9 @@ TEST(VerifiedLoginsTest, AForgottenOrReplacedNameNoLongerMatches) {
     const Clock::time_point now = Clock::now();
     record.Remember("ann", "h1", "secret-1", "session", now);
     record.Remember("bob", "h2", "secret-2", "session", now);
-    EXPECT_EQ(record.SessionOf("ann", "h1", "secret-1", now), "session");
+    EXPECT_EQ(record.SessionOf("ann", "h1", "secret-1", now)->sessionToken, "session");
     record.ReplaceSession("Ann", "later");
-    EXPECT_EQ(record.SessionOf("ann", "h1", "secret-1", now), "later");
+    EXPECT_EQ(record.SessionOf("ann", "h1", "secret-1", now)->sessionToken, "later");
     record.Forget("ANN");
     EXPECT_FALSE(record.SessionOf("ann", "h1", "secret-1", now).has_value());
     EXPECT_TRUE(record.SessionOf("bob", "h2", "secret-2", now).has_value());
@@ -62,10 +62,33 @@ TEST(VerifiedLoginsTest, AForgottenOrReplacedNameNoLongerMatches) {
     EXPECT_EQ(record.GetSize(), 1u);
 }
 
+// In the last part of an entry's life one request at a time is told to
+// renew it; the others go on in it meanwhile, and a renewal that could not
+// check lets the next request renew. A renewed entry lives its whole
+// lifetime from the renewal.
+TEST(VerifiedLoginsTest, OneRequestAtATimeRenewsAnEntryBeforeItEnds) {
+    VerifiedLogins record(VerifiedLogins::Limits{60s, 8, 10s});
+    const Clock::time_point start = Clock::now();
+    record.Remember("ann", "h1", "secret-1", "session", start);
+    const auto at = [&](Clock::duration after) { return record.SessionOf("ann", "h1", "secret-1", start + after); };
+    EXPECT_FALSE(at(49s)->renew) << "not yet in its renewal time";
+    EXPECT_TRUE(at(50s)->renew);
+    EXPECT_FALSE(at(51s)->renew) << "another request renews it";
+    EXPECT_TRUE(at(52s).has_value()) << "the others go on in the entry";
+    EXPECT_FALSE(record.SessionOf("ann", "h1", "secret-2", start + 53s).has_value()) << "another password";
+    record.EndRenewal("ANN");
+    EXPECT_TRUE(at(54s)->renew) << "the renewal could not check: the next renews";
+    record.Remember("ann", "h1", "secret-1", "session", start + 55s);
+    EXPECT_FALSE(at(104s)->renew);
+    EXPECT_TRUE(at(105s)->renew);
+    EXPECT_EQ(at(106s)->sessionToken, "session");
+    EXPECT_FALSE(at(115s).has_value()) << "a whole lifetime after the renewal";
+}
+
 // Many valid accounts cannot grow the record: at its bound the stale names
 // go first, then the oldest.
 TEST(VerifiedLoginsTest, TheRecordIsBounded) {
-    VerifiedLogins record(VerifiedLogins::Limits{60s, 3});
+    VerifiedLogins record(VerifiedLogins::Limits{60s, 3, 10s});
     const Clock::time_point start = Clock::now();
     record.Remember("a", "h", "p", "session", start);
     record.Remember("b", "h", "p", "session", start + 30s);

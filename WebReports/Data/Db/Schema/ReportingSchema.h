@@ -2,12 +2,13 @@
 // Creating and refreshing the reporting database's schema (ReportingSchema.sql).
 //
 // A database without a DBINFO table, or with an empty one, is new: it gets
-// every table, index, counter and routine, and the version 16. A database at
-// version 16 is refreshed: what is missing is added, nothing is changed or
-// dropped. One at version 15 is upgraded the same way (its stored reports
-// get the column of their HTML's author, empty: nobody's) and then has the
-// version 16. Any other version is refused and left untouched. Everything
-// runs in one transaction.
+// every table, index, counter and routine, and the version 17. A database at
+// version 17 is refreshed: what is missing is added, nothing is changed or
+// dropped. One at version 15 or 16 is upgraded the same way (a version 15's
+// stored reports get the column of their HTML's author, empty: nobody's;
+// both get the table of the places users logged in from, empty) and then
+// has the version 17. Any other version is refused and left untouched.
+// Everything runs in one transaction.
 
 #include <string>
 
@@ -15,9 +16,9 @@ class DatabaseConnection;
 
 enum class ReportingSchemaOutcome { Created, Refreshed, Upgraded, Refused };
 
-// The version the schema script makes, and the older one it upgrades.
-inline constexpr int kReportingSchemaVersion = 16;
-inline constexpr int kUpgradableReportingSchemaVersion = 15;
+// The version the schema script makes, and the oldest one it upgrades.
+inline constexpr int kReportingSchemaVersion = 17;
+inline constexpr int kOldestUpgradableReportingSchemaVersion = 15;
 
 struct ReportingSchemaResult {
     ReportingSchemaOutcome outcome = ReportingSchemaOutcome::Refused;

@@ -6,8 +6,11 @@
 --
 -- Version 16 adds WEBREPORTS.HTMLAuthor: whose HTML a custom report holds
 -- (the user who wrote it, or whose it became by an edit of their own); a
--- report stored before it has none and is nobody's own. A version 15
--- database is brought to 16 by the same text.
+-- report stored before it has none and is nobody's own. Version 17 adds
+-- LOGIN_PLACES: where each user logged in from (an address, or a browser
+-- known by the digest of its login cookie) and when last, so that the
+-- places survive the server's restarts. A version 15 or 16 database is
+-- brought to 17 by the same text.
 --
 -- User and filter names compare without regard to case (citext), as the
 -- server's SQL always found them. ISSUED_NUMBERS hands out the numbers of
@@ -42,6 +45,13 @@ CREATE TABLE IF NOT EXISTS MAGIC_LOGINS (
 ALTER TABLE MAGIC_LOGINS ADD COLUMN IF NOT EXISTS Username citext NOT NULL DEFAULT ''
 ---
 CREATE INDEX IF NOT EXISTS MAGIC_LOGINS_USERNAME ON MAGIC_LOGINS (Username)
+---
+CREATE TABLE IF NOT EXISTS LOGIN_PLACES (
+    Username citext NOT NULL,
+    Kind varchar(16) NOT NULL,
+    Place varchar(128) NOT NULL,
+    LastLogin bigint NOT NULL,
+    PRIMARY KEY (Username, Kind, Place))
 ---
 CREATE TABLE IF NOT EXISTS USER_DEFAULT_MISC (
     Username citext NOT NULL,
@@ -143,4 +153,4 @@ BEGIN
 END
 $$
 ---
-INSERT INTO DBINFO (Name, Value) VALUES ('Version', '16') ON CONFLICT (Name) DO UPDATE SET Value = EXCLUDED.Value
+INSERT INTO DBINFO (Name, Value) VALUES ('Version', '17') ON CONFLICT (Name) DO UPDATE SET Value = EXCLUDED.Value

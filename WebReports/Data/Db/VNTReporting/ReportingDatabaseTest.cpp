@@ -36,15 +36,17 @@ int BackendOfLease(WebReportsODBCDatabase& database) {
 TEST_F(ReportingDatabaseTest, SchemaIsCreatedOnceAndRefreshed) {
     EXPECT_TRUE(database_.IsConnected());
     EXPECT_EQ(kReportingDatabaseVersion, kReportingSchemaVersion);
-    EXPECT_EQ(fixture_.QueryText("select Value from DBINFO where Name = 'Version'"), "16");
+    EXPECT_EQ(fixture_.QueryText("select Value from DBINFO where Name = 'Version'"), "17");
     auto again = fixture_.GetRole().Connect();
     const ReportingSchemaResult refreshed = UpgradeReportingDatabase(*again);
     EXPECT_EQ(refreshed.outcome, ReportingSchemaOutcome::Refreshed);
-    EXPECT_EQ(refreshed.foundVersion, "16");
-    fixture_.Execute("update DBINFO set Value = '14' where Name = 'Version'");
-    const ReportingSchemaResult refused = UpgradeReportingDatabase(*again);
-    EXPECT_EQ(refused.outcome, ReportingSchemaOutcome::Refused);
-    EXPECT_EQ(fixture_.QueryText("select Value from DBINFO where Name = 'Version'"), "14");
+    EXPECT_EQ(refreshed.foundVersion, "17");
+    for (const char* version : {"14", "18"}) {
+        fixture_.Execute(std::string("update DBINFO set Value = '") + version + "' where Name = 'Version'");
+        const ReportingSchemaResult refused = UpgradeReportingDatabase(*again);
+        EXPECT_EQ(refused.outcome, ReportingSchemaOutcome::Refused) << version;
+        EXPECT_EQ(fixture_.QueryText("select Value from DBINFO where Name = 'Version'"), version);
+    }
 }
 
 TEST_F(ReportingDatabaseTest, VersionIsCheckedAtEveryConnect) {
@@ -52,8 +54,8 @@ TEST_F(ReportingDatabaseTest, VersionIsCheckedAtEveryConnect) {
         const char* version;
         bool accepted;
     };
-    const Case cases[] = {{"16", true},  {"016", true}, {"16.1", true}, {"  16", true},
-                          {"15", false}, {"17", false}, {"", false},    {"x16", false}};
+    const Case cases[] = {{"17", true},  {"017", true}, {"17.1", true}, {"  17", true},
+                          {"16", false}, {"18", false}, {"", false},    {"x17", false}};
     for (const Case& c : cases) {
         fixture_.Execute(std::string("update DBINFO set Value = '") + c.version + "' where Name = 'Version'");
         WebReportsODBCDatabase database;
@@ -87,7 +89,7 @@ TEST_F(ReportingDatabaseTest, RefusedVersionLeavesNoConnectionToRunOn) {
     WebReportsODBCDatabase database;
     EXPECT_THROW(database.Connect(fixture_.GetConnectionString()), WebReportsODBCDatabaseBadVersion);
     EXPECT_THROW(database.GetExistsUser("nobody"), DatabaseConnectionError);
-    fixture_.Execute("update DBINFO set Value = '16' where Name = 'Version'");
+    fixture_.Execute("update DBINFO set Value = '17' where Name = 'Version'");
     database.Connect(fixture_.GetConnectionString());
     EXPECT_FALSE(database.GetExistsUser("nobody"));
 }
@@ -97,6 +99,7 @@ TEST_F(ReportingDatabaseTest, RefusedVersionLeavesNoConnectionToRunOn) {
 // server takes the database then (and not before).
 TEST_F(ReportingDatabaseTest, AVersion15DatabaseIsUpgradedAndItsReportsAreNobodysHTML) {
     fixture_.Execute("alter table WEBREPORTS drop column HTMLAuthor");
+    fixture_.Execute("drop table LOGIN_PLACES");
     fixture_.Execute("update DBINFO set Value = '15' where Name = 'Version'");
     WebReport old;
     old.name = "Stored before";
@@ -113,7 +116,7 @@ TEST_F(ReportingDatabaseTest, AVersion15DatabaseIsUpgradedAndItsReportsAreNobody
     const ReportingSchemaResult upgraded = UpgradeReportingDatabase(*connection);
     EXPECT_EQ(upgraded.outcome, ReportingSchemaOutcome::Upgraded);
     EXPECT_EQ(upgraded.foundVersion, "15");
-    EXPECT_EQ(fixture_.QueryText("select Value from DBINFO where Name = 'Version'"), "16");
+    EXPECT_EQ(fixture_.QueryText("select Value from DBINFO where Name = 'Version'"), "17");
     EXPECT_EQ(fixture_.QueryText("select coalesce(HTMLAuthor, 'none') from WEBREPORTS where ID = 7"), "none");
     EXPECT_EQ(UpgradeReportingDatabase(*connection).outcome, ReportingSchemaOutcome::Refreshed);
 
@@ -125,6 +128,27 @@ TEST_F(ReportingDatabaseTest, AVersion15DatabaseIsUpgradedAndItsReportsAreNobody
     EXPECT_EQ(loaded.data, "<p>old</p>");
     EXPECT_EQ(loaded.username, "ann");
     EXPECT_EQ(loaded.htmlAuthor, "");
+}
+
+// A version 16 database, which kept no places of logins, is upgraded in
+// place: its users and sessions stay, and it has the table of places, empty.
+TEST_F(ReportingDatabaseTest, AVersion16DatabaseIsUpgradedWithNoPlacesOfLogins) {
+    fixture_.Execute("drop table LOGIN_PLACES");
+    fixture_.Execute("update DBINFO set Value = '16' where Name = 'Version'");
+    fixture_.Execute("insert into USERS(Username, PasswordHash, IsAdmin, Salted) values ('ann', 'h', 1, 1)");
+    fixture_.Execute("insert into SESSION(Username, ExpirationTime, SessionToken) values ('ann', 99999999999, 't')");
+    WebReportsODBCDatabase tooOld;
+    EXPECT_THROW(tooOld.Connect(fixture_.GetConnectionString()), WebReportsODBCDatabaseBadVersion);
+
+    auto connection = fixture_.GetRole().Connect();
+    const ReportingSchemaResult upgraded = UpgradeReportingDatabase(*connection);
+    EXPECT_EQ(upgraded.outcome, ReportingSchemaOutcome::Upgraded);
+    EXPECT_EQ(upgraded.foundVersion, "16");
+    EXPECT_EQ(fixture_.QueryText("select Value from DBINFO where Name = 'Version'"), "17");
+    EXPECT_EQ(fixture_.QueryText("select count(*) from LOGIN_PLACES"), "0");
+    WebReportsODBCDatabase database;
+    database.Connect(fixture_.GetConnectionString());
+    EXPECT_TRUE(database.IsSessionValid("ann", "t"));
 }
 
 TEST_F(ReportingDatabaseTest, ThreadsLeaseConnectionsOfTheirOwnSideBySide) {

@@ -100,9 +100,11 @@ void WebReportsODBCDatabase::SetUserAdmin(std::string_view name, bool administra
 
 void WebReportsODBCDatabase::DeleteUserRecord(std::string_view name) {
     std::lock_guard lease(connections_);
-    ReportingStatement s(*this, "delete from USERS where Username = ?");
-    s.parameters.Text(ToDatabaseText(name));
-    s.Execute();
+    // A later user of the name starts with no place of this one's.
+    ODBCTransaction transaction(GetHandle());
+    RunWithTexts(*this, "delete from LOGIN_PLACES where Username = ?", {name});
+    RunWithTexts(*this, "delete from USERS where Username = ?", {name});
+    transaction.Commit();
 }
 
 std::string WebReportsODBCDatabase::GetDatabaseTime() {

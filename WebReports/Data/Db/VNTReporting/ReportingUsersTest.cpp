@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -40,6 +41,38 @@ TEST_F(ReportingUsersTest, UsersWithApostrophesAndCase) {
     EXPECT_FALSE(users[0].IsAdmin());
     database_.DeleteUserRecord("O'Neil");
     EXPECT_TRUE(database_.GetAllUsers().empty());
+}
+
+// The places a user logged in from: found by kind and text while their
+// last login is recent enough, the latest few of each kind kept, the stale
+// ones dropped, gone with the user.
+TEST_F(ReportingUsersTest, PlacesOfLoginsAreBoundedAndGoWithTheirUser) {
+    ASSERT_TRUE(database_.AddUser("Ann", "h", false));
+    const auto address = [](int n) { return LoginPlace{"address", "10.0.0." + std::to_string(n), 0}; };
+    const auto browser = [](int n) { return LoginPlace{"browser", std::string(63, 'a') + std::to_string(n), 0}; };
+    for (int n = 1; n <= 4; ++n) database_.RecordLoginPlaces("ann", {address(n), browser(n)}, 1000 + n, 0, 3);
+    const auto known = [&](const std::vector<LoginPlace>& asked, std::int64_t since = 0) {
+        std::vector<std::string> found;
+        for (const LoginPlace& place : database_.FindLoginPlaces("ANN", asked, since))
+            found.push_back(place.kind + " " + place.place + " " + std::to_string(place.lastLogin));
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    EXPECT_EQ(known({address(1), browser(1)}), std::vector<std::string>{}) << "only the latest 3 of each kind";
+    EXPECT_EQ(known({address(2), browser(4)}),
+              (std::vector<std::string>{"address 10.0.0.2 1002", "browser " + browser(4).place + " 1004"}));
+    EXPECT_EQ(known({address(2), address(3)}, 1003), (std::vector<std::string>{"address 10.0.0.3 1003"}));
+    EXPECT_EQ(known({LoginPlace{"browser", "10.0.0.2", 0}}), std::vector<std::string>{}) << "another kind";
+    EXPECT_EQ(fixture_.QueryText("select count(*) from LOGIN_PLACES"), "6");
+    // A later login from a place moves it up; a stale one is dropped at the
+    // name's next login.
+    database_.RecordLoginPlaces("Ann", {address(2)}, 2000, 1500, 3);
+    EXPECT_EQ(known({address(2), address(3), address(4)}), (std::vector<std::string>{"address 10.0.0.2 2000"}));
+    EXPECT_EQ(known({browser(3)}), std::vector<std::string>{});
+    ASSERT_TRUE(database_.AddUser("bob", "h", false));
+    database_.RecordLoginPlaces("bob", {address(2)}, 2000, 0, 3);
+    database_.DeleteUserRecord("ANN");
+    EXPECT_EQ(fixture_.QueryText("select Username from LOGIN_PLACES"), "bob");
 }
 
 TEST_F(ReportingUsersTest, NamesKeepTheirCodePageCharacters) {

@@ -5,7 +5,7 @@
 // environment and a few connections (ReportingConnections.h): each statement
 // runs under a lease of one connection, which the calling thread keeps for
 // nested statements and transactions, so request threads do not wait for one
-// another's statements. It checks the schema version (DBINFO 'Version' = 16)
+// another's statements. It checks the schema version (DBINFO 'Version' = 17)
 // when it connects, and connects again after a request failed on the
 // database.
 //
@@ -57,6 +57,15 @@ struct StoredPassword {
     bool salted = false;
 };
 
+// A place a user logged in from (LOGIN_PLACES): its kind ("address", or
+// "browser" for the digest of a browser's login cookie), its text and the
+// last login from it (seconds since 1970).
+struct LoginPlace {
+    std::string kind;
+    std::string place;
+    std::int64_t lastLogin = 0;
+};
+
 struct WebReportsEmailAddress {
     std::string address;
     std::string name;
@@ -102,6 +111,8 @@ public:
     // Inserts the user unless one of that name exists; whether it was inserted.
     bool AddUser(std::string_view name, std::string_view hash, bool administrator);
     void SetUserAdmin(std::string_view name, bool administrator);
+    // Deletes the user's row and the places it logged in from, in one
+    // transaction.
     void DeleteUserRecord(std::string_view name);
     // The database's UTC time at the server's local offset, "%04i-%02i-%02i %02i:%02i:%02i".
     std::string GetDatabaseTime();
@@ -115,6 +126,17 @@ public:
     void DeleteUserSessions(std::string_view name, std::vector<std::string>& tokens);
     // Deletes the sessions that expired before now; their tokens are appended.
     void PurgeExpiredSessions(std::vector<std::string>& tokens);
+
+    // ---- Places users logged in from ----
+    // Of the places (kind and text), those the name logged in from at or
+    // after `since`, with their last logins.
+    std::vector<LoginPlace> FindLoginPlaces(std::string_view name, const std::vector<LoginPlace>& places,
+                                            std::int64_t since);
+    // A login of the name from the places at `now`; then the name keeps its
+    // latest `keptOfEachKind` places of each kind whose last login is at or
+    // after `since`. One transaction.
+    void RecordLoginPlaces(std::string_view name, const std::vector<LoginPlace>& places, std::int64_t now,
+                           std::int64_t since, std::size_t keptOfEachKind);
 
     // ---- Saved-report codes (magic logins) ----
     // Replaces the parameters by the stored ones when the code is known and
