@@ -162,11 +162,12 @@ bool HTTPProtocol::CloseOldestIdleOf(std::uint32_t clientAddress) {
 HTTPProtocol* HTTPProtocol::LoopToMakeRoom() {
     const Clock::time_point now = Clock::now();
     PublishRoomOffer(now);
-    if (HTTPProtocol* best = LoopWithBestOffer()) return best;
-    // Another loop's connections may have grown old enough since its last
-    // look: it looks afresh when asked.
-    HTTPProtocol* due = LoopDueToMakeRoom(now);
-    return due != this ? due : nullptr;
+    // A loop whose connection has grown old enough since its last look
+    // offers from an out-of-date look (it publishes once a second): it looks
+    // afresh first when asked, and hands the room on should another's offer
+    // still go first. Its own look just now ended this loop's due time.
+    if (HTTPProtocol* due = LoopDueToMakeRoom(now); due && due != this) return due;
+    return LoopWithBestOffer();
 }
 
 const char* HTTPProtocol::MakePlaceAtLimit(std::uint32_t clientAddress) {
