@@ -72,6 +72,28 @@ if(VNT_SANITIZE)
   add_compile_options(-g1)
 endif()
 
+# Include roots: "Sharewell/..." for the portable library, "Windows/...",
+# "Database/..." and "Store/..." for the rest of Shared, and the tree root
+# for "Platform/..." and the deliverables.
+set(VNT_INCLUDE_DIRS ${VNT_ROOT}/Shared/Portable ${VNT_ROOT}/Shared ${VNT_ROOT})
+
+# Unity builds: the .cpp files of a target compile in batches of
+# VNT_UNITY_BATCH, each batch one translation unit that includes its files, so
+# the headers they share are read, and the inline functions and templates they
+# share are compiled, once per batch instead of once per file. The batch files
+# include their sources by path from the tree root (never by absolute path),
+# so that a clone in another folder still finds them in the compiler cache.
+#
+# The files of one batch share one scope: two helpers of one name in
+# anonymous namespaces, two static functions or constants of one name, a
+# macro or a using-directive of one file meet the next file of the batch. The
+# compiler then reports a redefinition or an ambiguity "In file included from
+# .../unity/NAME_N.cpp"; rename the helper (or give it a name that says whose
+# it is), or, where a file cannot share, give the target NO_UNITY
+# (cmake/README.md, "Unity builds").
+option(VNT_UNITY "Compile each target's sources in batches (unity build)" ON)
+set(VNT_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
+
 # Precompiled headers: every C++ source of the tree is compiled with the
 # standard library's headers (and a test's with GoogleTest's) already read, from
 # one precompiled header made once per build folder (vnt_precompiled_headers,
@@ -99,28 +121,6 @@ set(VNT_PCH_HEADERS <algorithm> <array> <atomic> <chrono> <condition_variable> <
     <cstdlib> <cstring> <deque> <exception> <filesystem> <fstream> <functional> <limits> <map> <memory> <mutex>
     <optional> <random> <set> <sstream> <stdexcept> <string> <string_view> <thread> <unordered_map> <utility>
     <vector>)
-
-# Include roots: "Sharewell/..." for the portable library, "Windows/...",
-# "Database/..." and "Store/..." for the rest of Shared, and the tree root
-# for "Platform/..." and the deliverables.
-set(VNT_INCLUDE_DIRS ${VNT_ROOT}/Shared/Portable ${VNT_ROOT}/Shared ${VNT_ROOT})
-
-# Unity builds: the .cpp files of a target compile in batches of
-# VNT_UNITY_BATCH, each batch one translation unit that includes its files, so
-# the headers they share are read, and the inline functions and templates they
-# share are compiled, once per batch instead of once per file. The batch files
-# include their sources by path from the tree root (never by absolute path),
-# so that a clone in another folder still finds them in the compiler cache.
-#
-# The files of one batch share one scope: two helpers of one name in
-# anonymous namespaces, two static functions or constants of one name, a
-# macro or a using-directive of one file meet the next file of the batch. The
-# compiler then reports a redefinition or an ambiguity "In file included from
-# .../unity/NAME_N.cpp"; rename the helper (or give it a name that says whose
-# it is), or, where a file cannot share, give the target NO_UNITY
-# (cmake/README.md, "Unity builds").
-option(VNT_UNITY "Compile each target's sources in batches (unity build)" ON)
-set(VNT_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
 
 # vnt_unity_sources(OUT_VAR NAME files...): the files of target NAME with its
 # .cpp files of the tree replaced by batch files; other files (generated ones,
