@@ -91,14 +91,8 @@ set(VNT_INCLUDE_DIRS ${VNT_ROOT}/Shared/Portable ${VNT_ROOT}/Shared ${VNT_ROOT})
 # .../unity/NAME_N.cpp"; rename the helper (or give it a name that says whose
 # it is), or, where a file cannot share, give the target NO_UNITY
 # (cmake/README.md, "Unity builds").
-#
-# A batch of 40 makes every target of the tree one batch (the largest has 37
-# files): each further batch of a target compiled the inline functions and
-# templates its files share once more, and merging the five batches of the
-# HTTP server's library took 38% off its optimised compile, three batches of
-# the files library 28% off their checked one.
 option(VNT_UNITY "Compile each target's sources in batches (unity build)" ON)
-set(VNT_UNITY_BATCH 40 CACHE STRING "Source files per unity batch")
+set(VNT_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
 
 # Precompiled headers: every C++ source of the tree is compiled with the
 # standard library's headers (and a test's with GoogleTest's) already read, from
