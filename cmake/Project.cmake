@@ -30,8 +30,8 @@ if(VNT_MOLD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERS
 endif()
 
 # Static libraries are thin archives: each names its objects in the build
-# folder instead of holding a second copy of them, which the linkers read as
-# well. The checked build's objects alone are some 1.5 GB.
+# folder instead of holding a second copy of them (the checked build's
+# objects alone are some 1.5 GB).
 foreach(language C CXX)
   set(CMAKE_${language}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
   set(CMAKE_${language}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
