@@ -23,6 +23,14 @@ if(VNT_CCACHE)
   endforeach()
 endif()
 
+# Source paths in objects (__FILE__, debug information) are written relative
+# to the tree root. In its depend mode ccache hashes paths relative to the
+# tree but runs the compiler with the absolute ones, so without the map a clone
+# in another folder would take objects naming the first clone's files: a
+# requirement failure there named a path outside its own tree. ccache hashes
+# the map without its folder, so clones still share the cache.
+add_compile_options(-ffile-prefix-map=${VNT_ROOT}/=)
+
 # mold links the many test programs several times faster than ld.bfd.
 find_program(VNT_MOLD mold)
 if(VNT_MOLD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12.1)
