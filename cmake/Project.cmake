@@ -107,7 +107,7 @@ set(VNT_INCLUDE_DIRS ${VNT_ROOT}/Shared/Portable ${VNT_ROOT}/Shared ${VNT_ROOT})
 # it is), or, where a file cannot share, give the target NO_UNITY
 # (cmake/README.md, "Unity builds").
 option(VNT_UNITY "Compile each target's sources in batches (unity build)" ON)
-set(VNT_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
+set(VNT_UNITY_BATCH 40 CACHE STRING "Source files per unity batch")
 
 # Precompiled headers: every C++ source of the tree is compiled with the
 # standard library's headers (and a test's with GoogleTest's) already read, from
