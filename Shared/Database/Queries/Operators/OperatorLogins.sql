@@ -34,14 +34,23 @@ BEGIN
        '^SCRAM-SHA-256\$[0-9]{1,9}:[A-Za-z0-9+/]+={0,2}\$[A-Za-z0-9+/]+={0,2}:[A-Za-z0-9+/]+={0,2}$' THEN
         RAISE EXCEPTION 'The password of operator % is not a password verifier.', LoginName USING ERRCODE = '22023';
     END IF;
-    IF EXISTS (SELECT 1 FROM pg_roles r WHERE r.rolname = LoginName) THEN
-        IF NOT @SCHEMA@.vnt_is_operator_login(LoginName) THEN
-            RAISE EXCEPTION 'The role % is no operator login.', LoginName USING ERRCODE = '42501';
-        END IF;
-        EXECUTE format('ALTER ROLE %I LOGIN PASSWORD %L', LoginName, Verifier);
-    ELSE
-        EXECUTE format('CREATE ROLE %I LOGIN PASSWORD %L IN ROLE vnt_console_user', LoginName, Verifier);
+    -- Roles belong to the whole cluster: another database's installation may
+    -- make the same login between the look and the CREATE, which then fails
+    -- on the role's name; the login made meanwhile is then given the verifier
+    -- as an existing one would be.
+    IF NOT EXISTS (SELECT 1 FROM pg_roles r WHERE r.rolname = LoginName) THEN
+        BEGIN
+            EXECUTE format('CREATE ROLE %I LOGIN PASSWORD %L IN ROLE vnt_console_user', LoginName, Verifier);
+            EXECUTE format('GRANT CONNECT ON DATABASE %I TO %I', current_database(), LoginName);
+            RETURN;
+        EXCEPTION WHEN unique_violation OR duplicate_object THEN
+            NULL;
+        END;
     END IF;
+    IF NOT @SCHEMA@.vnt_is_operator_login(LoginName) THEN
+        RAISE EXCEPTION 'The role % is no operator login.', LoginName USING ERRCODE = '42501';
+    END IF;
+    EXECUTE format('ALTER ROLE %I LOGIN PASSWORD %L', LoginName, Verifier);
     EXECUTE format('GRANT CONNECT ON DATABASE %I TO %I', current_database(), LoginName);
 END
 $body$;

@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <exception>
+#include <thread>
+
 #include "Database/Interface/DatabaseQueryErrors.h"
 #include "Database/Interface/ODBCStatement.h"
+#include "Database/Interface/ODBCTransaction.h"
 #include "Database/Queries/Operators/OperatorTestSupport.h"
 #include "Database/Queries/Operators/Operators.h"
 #include "Database/Queries/Operators/SCRAMVerifier.h"
@@ -129,6 +134,39 @@ TEST_F(OperatorsTest, LoginFunctionsTouchNoRoleThatIsNoOperator) {
     EXPECT_EQ(QueryText("select has_function_privilege('vnt_console_user', "
                         "'vnt_operator_login_verifier(text)', 'EXECUTE')::int"),
               "0");
+}
+
+// Roles belong to the whole instance, so two databases' installations may
+// make one operator's login at once: the second waits on the first's new role
+// and, once that is committed, gives it its own password instead of failing
+// on the role's name.
+TEST_F(OperatorsTest, ALoginMadeMeanwhileByAnotherSessionIsGivenThePassword) {
+    const std::string name = names_.Make("Both");
+    auto first = Connect();
+    auto second = Connect();
+    ODBCTransaction makingIt(first->GetODBCHandle());
+    CreateSQLLogin(*first, name, MakeSCRAMVerifier("first"));
+
+    std::exception_ptr failure;
+    std::thread meanwhile([&] {
+        try {
+            CreateSQLLogin(*second, name, MakeSCRAMVerifier("second"));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    // The second session waits on the first one's uncommitted role.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (QueryText("select count(*) from pg_stat_activity where wait_event_type = 'Lock' and query like "
+                     "'%vnt_create_operator_login%'") == "0" &&
+           std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    makingIt.Commit();
+    meanwhile.join();
+
+    EXPECT_FALSE(failure) << "the second call failed on the role made meanwhile";
+    EXPECT_TRUE(CanLogIn(role_->GetDatabase(), name, "second"));
+    EXPECT_FALSE(CanLogIn(role_->GetDatabase(), name, "first"));
 }
 
 TEST_F(OperatorsTest, HistoricalOperatorsBecomeDeletedRows) {
