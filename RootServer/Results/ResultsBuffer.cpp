@@ -1,6 +1,7 @@
 #include "RootServer/Results/ResultsBuffer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -157,6 +158,7 @@ void ResultsBuffer::WriteResultsFile(ClientWriter& client, CriticalSection& lock
     Plan plan;
     Budget budget;
     budget.readings = readings;
+    budget.senderAddress = senderAddress;
     if (senderAddress != 0) budget.sender = FormatReportSender(senderAddress);
     budget.limited = settings_.CheckPostLength();
     budget.limit = settings_.GetMaxCompressedSize();
@@ -183,7 +185,7 @@ ResultsBuffer::StoredFile ResultsBuffer::StoreBody(ClientWriter& client, Critica
     const FileLocation directory = settings_.GetBufferDirectory();
     const std::string pendingName = kPendingFilePrefix + name;
     StoredFile stored{FileLocation::FileLocationJoin(directory, pendingName.c_str()),
-                      FileLocation::FileLocationJoin(directory, name.c_str()), length};
+                      FileLocation::FileLocationJoin(directory, name.c_str()), length, budget.senderAddress};
 
     // Flushed before its rename, unless the directory lives in memory. Over
     // a handed-back file when there is one; a new file when there is none,
@@ -379,7 +381,7 @@ void ResultsBuffer::MoveIntoPlace(const StoredFile& file) {
     // The counter follows the directory under the settings' own name.
     const FileLocation directory = settings_.GetBufferDirectory();
     const std::string name = file.final.GetLeafName();
-    counter_.ExpectFileSize(directory, name, file.size, BufferDirCounter::Arrival::kRename);
+    counter_.ExpectFileSize(directory, name, file.size, BufferDirCounter::Arrival::kRename, file.sender);
     try {
         MoveFileNew(file.temporary, file.final);
     } catch (...) {
@@ -402,9 +404,20 @@ bool ResultsBuffer::HandlePostResults(ClientWriter& client, CriticalSection& loc
     try {
         // Every setting of the post from one reading.
         const PostResultsSettings::PostReadings readings = PostResultsSettings::ReadPostReadings();
-        if (IsOverloaded(readings))
+        if (!settings_.IsConfigured()) throw ConfigurationUnavailableException();
+        const BufferAdmission admission = counter_.AdmitPost(settings_.GetBufferDirectory(), senderAddress, length,
+                                                             readings.maxCount, readings.maxSize);
+        if (admission != BufferAdmission::kTaken) {
+            const std::uint32_t retrySeconds = PostResultsSettings::ReadOverloadRetrySeconds();
+            // Refused for a full directory, the sender contends for the room
+            // freed until its retry is due, and as long again.
+            if (admission == BufferAdmission::kFull)
+                counter_.NoteWaitingSender(senderAddress, std::chrono::steady_clock::now() +
+                                                              std::chrono::seconds(2 * std::uint64_t{retrySeconds}));
             return SendPostResultsReply("Error: Overloaded buffer directory. Try again later.\r\n", client, 200, false,
-                                        PostResultsSettings::ReadOverloadRetrySeconds());
+                                        retrySeconds);
+        }
+        const BufferPostHold held(counter_, senderAddress, length);
         if (settings_.CheckPostLength() && length > settings_.GetMaxPostLength())
             return LogAndSendPostResultsReply(log, "Error: Content length exceeds maximum post length limit.\r\n",
                                               client, 200);

@@ -77,7 +77,11 @@ public:
     // The request entry: checks, stores and replies (every reply has status
     // 200). Never throws; returns whether the reply was written. Every file
     // stored names the poster's address (senderAddress, host byte order; 0:
-    // none) as its sender (Sharewell/ReportSender/ReportSender.h).
+    // none) as its sender (Sharewell/ReportSender/ReportSender.h). A post is
+    // refused as for an overloaded directory when the directory holds more
+    // than its limits, or when it is contended and the poster's address
+    // holds more than its fair share of it (BufferShares.h); a post taken
+    // counts as its address's from its check on.
     bool HandlePostResults(ClientWriter& client, CriticalSection& lock, const char* method, std::uint32_t length,
                            const PostResultsLog& log, std::uint32_t senderAddress = 0);
 
@@ -113,6 +117,7 @@ private:
         FileLocation temporary;  // "_" and the number, or the handed-back name written over
         FileLocation final;
         std::uint64_t size = 0;
+        std::uint32_t sender = 0;  // the poster's address; 0: none
     };
     // The files one post has made so far, all still under "_" names.
     struct Plan {
@@ -129,7 +134,8 @@ private:
         std::uint64_t limit = 0;
         std::uint64_t finished = 0;
         std::vector<const CompressedFileReader*> active;
-        std::string sender;                   // the poster's address as text; empty: none
+        std::uint32_t senderAddress = 0;      // the poster's address; 0: none
+        std::string sender;                   // the same as text; empty: none
         std::vector<std::string> handedBack;  // handed-back names reserved to the post
         std::uint64_t Remaining() const;
     };
@@ -149,7 +155,7 @@ private:
     template <class Step>
     void WithRoom(const FileLocation& directory, std::uint64_t bytes, const Step& step);
     // Renames the file to its final name (MoveFileNew), telling the counter
-    // the size it arrives with.
+    // the size and sender it arrives with.
     void MoveIntoPlace(const StoredFile& file);
 
     const PostResultsSettings& settings_;
