@@ -113,8 +113,8 @@ class BufferShareRoadTest : public fill_service_test::FillServiceTest,
 TEST_P(BufferShareRoadTest, AnAgentBesideAFloodIsNeverRefused) {
     const ShareRoadCase& c = GetParam();
     ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, kShareRoadPostResultsKey));
-    ASSERT_TRUE(
-        WriteRegistryNumber(HKEY_LOCAL_MACHINE, kShareRoadPostResultsKey, "BufferDirectoryMaxCount", kShareRoadMaxCount));
+    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kShareRoadPostResultsKey, "BufferDirectoryMaxCount",
+                                    kShareRoadMaxCount));
     // The flood's bodies are no reports: the service keeps them as bad
     // documents, every one of them.
     ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "NumBadDocumentsToStore", 5000));
@@ -122,7 +122,8 @@ TEST_P(BufferShareRoadTest, AnAgentBesideAFloodIsNeverRefused) {
     auto server = std::make_unique<rootserver_program_test::RunningRootServer>(*root_, port);
     ASSERT_TRUE(server->IsRunning()) << server->Child().Output();
     std::vector<std::string> flooders;
-    for (int address = 0; address < c.flooders; ++address) flooders.push_back("127.0.3." + std::to_string(10 + address));
+    for (int address = 0; address < c.flooders; ++address)
+        flooders.push_back("127.0.3." + std::to_string(10 + address));
 
     // The agent's reports, each of a computer of its own: one before the
     // flood, seven beside it, one after the restart.

@@ -191,7 +191,8 @@ struct BufferDirCounter::Follower {
     // place: the event that follows takes the size from here instead of
     // looking at the file. Kept only while events come in. The file is its
     // sender's from here on, as if it had arrived.
-    void Expect(const std::string& name, std::uint64_t size, std::uint32_t event, std::uint32_t sender) {
+    void Expect(const std::string& name, std::uint64_t size, std::uint32_t event, std::uint32_t sender,
+                BufferPostHold* post) {
         const std::lock_guard<std::mutex> hold(lock);
         if (topWatch < 0) return;
         // Words whose events were lost go with the next walk; this bound
@@ -208,20 +209,31 @@ struct BufferDirCounter::Follower {
             replaced = slot->second;
             slot->second = told;
         }
-        if (sender == 0 && replaced.sender == 0) return;
+        if (sender == 0 && replaced.sender == 0 && !post) return;
         const std::lock_guard<std::mutex> shares(owner.holdingsMutex_);
         owner.holdings_.Remove(replaced.sender, 1, replaced.size);
         owner.holdings_.Add(sender, 1, size);
+        // The post's place goes to its file, so the post counts once.
+        if (post && post->IsHeld()) {
+            owner.holdings_.Remove(post->GetSender(), 1, post->GetBytes());
+            post->HandOver();
+        }
     }
-    void Unexpect(const std::string& name) {
+    // The writer's word withdrawn (its rename failed); the post's place that
+    // the word had taken, when given, is the post's again.
+    void Unexpect(const std::string& name, BufferPostHold* post) {
         const std::lock_guard<std::mutex> hold(lock);
         const auto found = expected.find(name);
-        if (found == expected.end()) return;
-        if (found->second.sender != 0) {
-            const std::lock_guard<std::mutex> shares(owner.holdingsMutex_);
+        if (found == expected.end() && !post) return;
+        const std::lock_guard<std::mutex> shares(owner.holdingsMutex_);
+        if (found != expected.end()) {
             owner.holdings_.Remove(found->second.sender, 1, found->second.size);
+            expected.erase(found);
         }
-        expected.erase(found);
+        if (post && !post->IsHeld()) {
+            owner.holdings_.Add(post->GetSender(), 1, post->GetBytes());
+            post->TakeBack();
+        }
     }
     // Under the lock: the size and sender a writer told for the name and
     // this kind of event (the close of its file, or its arrival by rename),
@@ -448,10 +460,10 @@ void BufferDirCounter::NoteFileGone(const FileLocation& directory, const std::st
 }
 
 void BufferDirCounter::ExpectFileSize(const FileLocation& directory, const std::string& name, std::uint64_t size,
-                                      Arrival arrival, std::uint32_t sender) {
+                                      Arrival arrival, std::uint32_t sender, BufferPostHold* hold) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (follower_ && follower_->directory == directory)
-        follower_->Expect(name, size, arrival == Arrival::kClose ? IN_CLOSE_WRITE : IN_MOVED_TO, sender);
+        follower_->Expect(name, size, arrival == Arrival::kClose ? IN_CLOSE_WRITE : IN_MOVED_TO, sender, hold);
 }
 
 BufferAdmission BufferDirCounter::AdmitPost(const FileLocation& directory, std::uint32_t sender, std::uint64_t bytes,
@@ -487,9 +499,17 @@ std::size_t BufferDirCounter::GetSenderCount() const {
     return holdings_.GetHolderCount();
 }
 
-void BufferDirCounter::DropExpectedSize(const FileLocation& directory, const std::string& name) {
+void BufferDirCounter::DropExpectedSize(const FileLocation& directory, const std::string& name, BufferPostHold* hold) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (follower_ && follower_->directory == directory) follower_->Unexpect(name);
+    if (follower_ && follower_->directory == directory) {
+        follower_->Unexpect(name, hold);
+    } else if (hold && !hold->IsHeld()) {
+        // The follower that took the place went meanwhile, and its view
+        // with it: the post holds its place again.
+        const std::lock_guard<std::mutex> shares(holdingsMutex_);
+        holdings_.Add(hold->GetSender(), 1, hold->GetBytes());
+        hold->TakeBack();
+    }
 }
 
 BufferDirCounter::HandedBackNames BufferDirCounter::TakeHandedBackNames(const FileLocation& directory) {

@@ -43,9 +43,10 @@
 // a sender (no attribute, an attribute that names no IPv4 address, a "_"
 // file still being written, a file of a subfolder) is nobody's: it counts
 // in the directory's numbers and in no address's holding. A post admitted
-// (AdmitPost) is held as its sender's until it ends (ReleasePost), so that
-// an address's posts under way count against its share before their files
-// arrive.
+// (AdmitPost) is held as its sender's (BufferPostHold) until its first file
+// is told of before its rename, or until it ends without one, so that an
+// address's posts under way count against its share before their files
+// arrive, and once only.
 
 #include <atomic>
 #include <chrono>
@@ -58,6 +59,8 @@
 #include "RootServer/Results/BufferSenderHoldings.h"
 #include "RootServer/Results/BufferShares.h"
 #include "Sharewell/Files/FileLocation.h"
+
+class BufferPostHold;
 
 class BufferDirCounter {
 public:
@@ -96,11 +99,14 @@ public:
     // closes it, or renames it into the directory, right after this call,
     // and the sender it names (0: none): the change notification of that
     // close or rename takes them instead of looking at the file, and the
-    // file is the sender's from this call on. A caller whose rename then
-    // fails drops it again.
+    // file is the sender's from this call on, in place of the post's hold
+    // when one is given and still held (the hold is handed over, unless
+    // nothing follows the directory). A caller whose rename then fails
+    // drops it again, with the hold it handed over, which the post holds
+    // again.
     void ExpectFileSize(const FileLocation& directory, const std::string& name, std::uint64_t size, Arrival arrival,
-                        std::uint32_t sender = 0);
-    void DropExpectedSize(const FileLocation& directory, const std::string& name);
+                        std::uint32_t sender = 0, BufferPostHold* hold = nullptr);
+    void DropExpectedSize(const FileLocation& directory, const std::string& name, BufferPostHold* hold = nullptr);
     // Walks the directory now and takes its numbers: entries, their bytes,
     // and entries whose name begins with "_". A missing directory counts as
     // empty.
@@ -119,8 +125,9 @@ public:
 
     // The answer to a post of `bytes` from `sender` (0: none) by the two
     // limits and the fair shares of them (BufferShares.h). A post taken is
-    // held as the sender's (one file, its bytes) until ReleasePost. Starts
-    // following the directory as IsOverloaded does.
+    // held as the sender's (one file, its bytes) until ReleasePost or its
+    // hand-over to its file (BufferPostHold). Starts following the
+    // directory as IsOverloaded does.
     BufferAdmission AdmitPost(const FileLocation& directory, std::uint32_t sender, std::uint64_t bytes,
                               std::uint64_t maxEntries, std::uint64_t maxBytes);
     void ReleasePost(std::uint32_t sender, std::uint64_t bytes);
@@ -159,19 +166,34 @@ private:
     BufferSenderHoldings holdings_;
 };
 
-// A post admitted by AdmitPost, released when it goes.
+// A post admitted by AdmitPost, held as its sender's until its first file
+// is expected in the directory (ExpectFileSize) or, failing that, it goes.
+// One thread at a time touches it: the post's, or the one renaming the
+// post's files for it while the post waits (GroupDirectorySync); the counter
+// changes it under its holdings' lock together with the holdings.
 class BufferPostHold {
 public:
     BufferPostHold(BufferDirCounter& counter, std::uint32_t sender, std::uint64_t bytes)
         : counter_(counter), sender_(sender), bytes_(bytes) {}
-    ~BufferPostHold() { counter_.ReleasePost(sender_, bytes_); }
+    ~BufferPostHold() {
+        if (held_) counter_.ReleasePost(sender_, bytes_);
+    }
     BufferPostHold(const BufferPostHold&) = delete;
     BufferPostHold& operator=(const BufferPostHold&) = delete;
+
+    bool IsHeld() const { return held_; }
+    std::uint32_t GetSender() const { return sender_; }
+    std::uint64_t GetBytes() const { return bytes_; }
+    // The counter's: the post's file holds its place from now on, or, its
+    // rename failed, the post again.
+    void HandOver() { held_ = false; }
+    void TakeBack() { held_ = true; }
 
 private:
     BufferDirCounter& counter_;
     std::uint32_t sender_;
     std::uint64_t bytes_;
+    bool held_ = true;
 };
 
 // A reservation of a counter's bytes, released when it goes.

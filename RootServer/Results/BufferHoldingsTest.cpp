@@ -96,7 +96,8 @@ TEST_F(RootServerBufferHoldingsTest, HoldingsComeFromTheAttributesAndFollowEvery
     std::filesystem::rename(bufferDirectory + "/" + Name(3), root.Path() + "/bad/" + Name(3));
     EXPECT_TRUE(HoldingsEventually([this] {
         return FilesOf(*counter, kHoldingsRelay) == 0 && FilesOf(*counter, kHoldingsAgent) == 1;
-    })) << FilesOf(*counter, kHoldingsRelay) << " " << FilesOf(*counter, kHoldingsAgent);
+    })) << FilesOf(*counter, kHoldingsRelay)
+        << " " << FilesOf(*counter, kHoldingsAgent);
     EXPECT_EQ(counter->GetSenderCount(), 2u);
 
     // A file moved in by someone else is looked at, its sender with it.
@@ -195,6 +196,58 @@ TEST_F(RootServerBufferHoldingsTest, PostsUnderWayCountAgainstTheShare) {
     underWay.join();
     EXPECT_EQ(FilesOf(*counter, kHoldingsRelay), 4u);
     EXPECT_FALSE(PostFrom("relay's fifth", kHoldingsRelay));
+}
+
+// A post's place goes to its file when the writer tells of the file before
+// its rename, so the post counts once: while the rename and the flush are
+// under way, and after. A failed rename gives the place back to the post,
+// and a post that ends without a file (cut short, refused) leaves nothing.
+TEST_F(RootServerBufferHoldingsTest, APostsPlaceGoesToItsFileOnceAndBackWhenTheRenameFails) {
+    std::filesystem::create_directories(bufferDirectory);
+    const FileLocation directory(bufferDirectory);
+    BufferDirCounter numbers;
+    numbers.StartFollowing(directory);
+    const auto admit = [&] {
+        return numbers.AdmitPost(directory, kHoldingsAgent, 6, 1000, 1u << 30) == BufferAdmission::kTaken;
+    };
+    {
+        ASSERT_TRUE(admit());
+        BufferPostHold post(numbers, kHoldingsAgent, 6);
+        WriteFile("_" + Name(1), "report", "10.2.0.1");
+        numbers.ExpectFileSize(directory, Name(1), 6, BufferDirCounter::Arrival::kRename, kHoldingsAgent, &post);
+        EXPECT_FALSE(post.IsHeld());
+        EXPECT_EQ(FilesOf(numbers, kHoldingsAgent), 1u);  // the file in the post's place, not beside it
+        std::filesystem::rename(bufferDirectory + "/_" + Name(1), bufferDirectory + "/" + Name(1));
+        EXPECT_TRUE(HoldingsEventually([&] { return numbers.GetEntryCount() == 3u; }));
+        EXPECT_EQ(FilesOf(numbers, kHoldingsAgent), 1u);
+    }
+    EXPECT_EQ(FilesOf(numbers, kHoldingsAgent), 1u);  // the post gone, its file stays
+    EXPECT_EQ(BytesOf(numbers, kHoldingsAgent), 6u);
+    {
+        ASSERT_TRUE(admit());
+        BufferPostHold post(numbers, kHoldingsAgent, 6);
+        numbers.ExpectFileSize(directory, Name(2), 6, BufferDirCounter::Arrival::kRename, kHoldingsAgent, &post);
+        numbers.DropExpectedSize(directory, Name(2), &post);  // its rename failed
+        EXPECT_TRUE(post.IsHeld());
+        EXPECT_EQ(FilesOf(numbers, kHoldingsAgent), 2u);  // the post under way still counts
+    }
+    EXPECT_EQ(FilesOf(numbers, kHoldingsAgent), 1u);
+    {
+        ASSERT_TRUE(admit());
+        const BufferPostHold cut(numbers, kHoldingsAgent, 6);
+        EXPECT_EQ(FilesOf(numbers, kHoldingsAgent), 2u);
+    }
+    EXPECT_EQ(FilesOf(numbers, kHoldingsAgent), 1u);
+    EXPECT_EQ(BytesOf(numbers, kHoldingsAgent), 6u);
+
+    // Through the writer: a name taken before the rename fails the post,
+    // which leaves nothing of the sender's behind.
+    Start();
+    buffer->SetBeforeRenameHook([this] { std::ofstream(bufferDirectory + "/" + Name(2)) << "squatter"; });
+    EXPECT_FALSE(PostFrom("refused", kHoldingsOther));
+    EXPECT_TRUE(HoldingsEventually([this] { return CounterMatchesDirectory(); }));
+    EXPECT_EQ(FilesOf(*counter, kHoldingsOther), 0u);
+    EXPECT_EQ(FilesOf(*counter, kHoldingsAgent), 1u);
 }
 
 }  // namespace

@@ -141,22 +141,25 @@ private:
     };
 
     bool IsOverloaded(const PostResultsSettings::PostReadings& readings);
+    // `hold`: the post's place among its sender's until its first file takes it.
     void WriteResultsFile(ClientWriter& client, CriticalSection& lock, std::uint64_t length,
-                          const PostResultsSettings::PostReadings& readings, std::uint32_t senderAddress);
+                          const PostResultsSettings::PostReadings& readings, std::uint32_t senderAddress,
+                          BufferPostHold* hold);
     std::uint64_t NextFileNumber(CriticalSection& lock);
     StoredFile StoreBody(ClientWriter& client, CriticalSection& lock, std::uint64_t length, Plan& plan, Budget& budget,
                          int depth);
     bool SplitBundle(const FileLocation& bundle, ClientWriter& client, CriticalSection& lock, Plan& records,
                      Budget& budget, int depth);
-    void Commit(Plan& plan, const StoredFile& body);
+    void Commit(Plan& plan, const StoredFile& body, BufferPostHold* hold);
     // Runs a step of writing a post's file; should the disk be full, gives up
     // the room of handed-back files for the `bytes` the post still has to
     // write and runs it again, as long as any is given up.
     template <class Step>
     void WithRoom(const FileLocation& directory, std::uint64_t bytes, const Step& step);
     // Renames the file to its final name (MoveFileNew), telling the counter
-    // the size and sender it arrives with.
-    void MoveIntoPlace(const StoredFile& file);
+    // the size and sender it arrives with (the file takes the post's place
+    // among its sender's, when the post still holds one).
+    void MoveIntoPlace(const StoredFile& file, BufferPostHold* hold);
 
     const PostResultsSettings& settings_;
     BufferDirCounter& counter_;
