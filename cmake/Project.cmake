@@ -5,14 +5,31 @@ set(VNT_ROOT ${CMAKE_SOURCE_DIR})
 
 # The compiler cache, when installed. Paths under the checkout are hashed
 # relative to the build folder and the build folder itself is not hashed, so a
-# clone in another folder (CI's) finds what an earlier build left.
+# clone in another folder (CI's) finds what an earlier build left. In its
+# depend mode ccache learns a compile's headers from the dependency file the
+# compiler writes for Ninja, so a miss (every compile of a cold cache) is not
+# preceded by a run of the preprocessor to hash its output.
 find_program(VNT_CCACHE ccache)
 if(VNT_CCACHE)
   foreach(language C CXX)
+    # The precompiled headers (below) need the sloppiness ccache's manual
+    # gives for them: it cannot see which macros a source defines or which
+    # time macros it uses behind a precompiled header, and the header, made
+    # moments before the compiles that use it, would otherwise be too new for
+    # ccache to trust.
     set(CMAKE_${language}_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}
-        CCACHE_NOHASHDIR=true CCACHE_MAXSIZE=25G ${VNT_CCACHE})
+        CCACHE_NOHASHDIR=true CCACHE_MAXSIZE=25G CCACHE_DEPEND=true
+        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${VNT_CCACHE})
   endforeach()
 endif()
+
+# Source paths in objects (__FILE__, debug information) are written relative
+# to the tree root. In its depend mode ccache hashes paths relative to the
+# tree but runs the compiler with the absolute ones, so without the map a clone
+# in another folder would take objects naming the first clone's files: a
+# requirement failure there named a path outside its own tree. ccache hashes
+# the map without its folder, so clones still share the cache.
+add_compile_options(-ffile-prefix-map=${VNT_ROOT}/=)
 
 # mold links the many test programs several times faster than ld.bfd.
 find_program(VNT_MOLD mold)
@@ -27,6 +44,14 @@ if(VNT_MOLD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERS
   add_link_options(-Wl,-z,separate-loadable-segments)
 endif()
 
+# Static libraries are thin archives: each names its objects in the build
+# folder instead of holding a second copy of them (the checked build's
+# objects alone are some 1.5 GB).
+foreach(language C CXX)
+  set(CMAKE_${language}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${language}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+endforeach()
+
 set(VNT_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
     -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wformat=2
     -Wimplicit-fallthrough -Wno-missing-field-initializers)
@@ -37,6 +62,14 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
 endif()
 if(VNT_WERROR)
   list(APPEND VNT_WARNINGS -Werror)
+endif()
+
+# g++ collects its garbage each time its heap has grown by a third past 128
+# MB; the heavy units of the checked build spent up to a sixth of their
+# compile in those collections. Collecting later costs a few hundred MB per
+# compile and changes nothing in what is compiled.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(--param=ggc-min-expand=100 --param=ggc-min-heapsize=1048576)
 endif()
 
 if(VNT_SANITIZE)
@@ -74,7 +107,35 @@ set(VNT_INCLUDE_DIRS ${VNT_ROOT}/Shared/Portable ${VNT_ROOT}/Shared ${VNT_ROOT})
 # it is), or, where a file cannot share, give the target NO_UNITY
 # (cmake/README.md, "Unity builds").
 option(VNT_UNITY "Compile each target's sources in batches (unity build)" ON)
-set(VNT_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
+set(VNT_UNITY_BATCH 40 CACHE STRING "Source files per unity batch")
+
+# Precompiled headers: every C++ source of the tree is compiled with the
+# standard library's headers (and a test's with GoogleTest's) already read, from
+# one precompiled header made once per build folder (vnt_precompiled_headers,
+# at the end of the top CMakeLists.txt). Reading those headers was half the
+# time of a test's compile and a fifth of a heavy unity batch's in the checked
+# build. Only unoptimised builds use them: with -O3, g++ 12 warned
+# (-Wstringop-overflow) in a source that compiles clean without one, and
+# compiled it no faster. A build with VNT_UNITY off compiles without them, as
+# it checks that each file includes what it uses.
+#
+# A precompiled header serves only compiles with its settings: every source
+# of such a build is therefore position-independent code (executables are
+# still linked as position-independent executables) and compiled for threads
+# (-pthread), as the Qt and Boost targets were already.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_BUILD_TYPE STREQUAL "Debug" AND VNT_UNITY)
+  set(vnt_pch_default ON)
+else()
+  set(vnt_pch_default OFF)
+endif()
+option(VNT_PCH "Compile with precompiled standard library and GoogleTest headers" ${vnt_pch_default})
+if(VNT_PCH)
+  add_compile_options(-fPIC -pthread)
+endif()
+set(VNT_PCH_HEADERS <algorithm> <array> <atomic> <chrono> <condition_variable> <cstddef> <cstdint> <cstdio>
+    <cstdlib> <cstring> <deque> <exception> <filesystem> <fstream> <functional> <limits> <map> <memory> <mutex>
+    <optional> <random> <set> <sstream> <stdexcept> <string> <string_view> <thread> <unordered_map> <utility>
+    <vector>)
 
 # vnt_unity_sources(OUT_VAR NAME files...): the files of target NAME with its
 # .cpp files of the tree replaced by batch files; other files (generated ones,
@@ -287,4 +348,39 @@ function(vnt_write_fuzz_manifest)
   get_property(lines GLOBAL PROPERTY VNT_FUZZ_MANIFEST)
   list(JOIN lines "\n" content)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-targets.txt CONTENT "${content}\n")
+endfunction()
+
+# vnt_precompiled_headers(): gives every C++ target of the tree the
+# precompiled header it compiles with (VNT_PCH): a target that links
+# GoogleTest the test one (VNT_PCH_HEADERS and gtest.h), any other the base
+# one. Each header is made once, by a target of its own that compiles one
+# empty source. Called once every folder is added.
+function(vnt_precompiled_headers)
+  if(NOT VNT_PCH)
+    return()
+  endif()
+  set(empty ${CMAKE_BINARY_DIR}/pch/Empty.cpp)
+  file(CONFIGURE OUTPUT ${empty} CONTENT "// The source the precompiled headers' targets compile (cmake/Project.cmake).\n")
+  add_library(vnt_pch_base OBJECT ${empty})
+  target_precompile_headers(vnt_pch_base PRIVATE ${VNT_PCH_HEADERS})
+  add_library(vnt_pch_test OBJECT ${empty})
+  target_link_libraries(vnt_pch_test PRIVATE GTest::gtest)
+  target_precompile_headers(vnt_pch_test PRIVATE ${VNT_PCH_HEADERS} <gtest/gtest.h>)
+  foreach(host vnt_pch_base vnt_pch_test)
+    target_compile_options(${host} PRIVATE ${VNT_WARNINGS})
+  endforeach()
+  vnt_layer_targets("${VNT_ROOT}" targets)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$"
+       OR target MATCHES "^vnt_pch_")
+      continue()
+    endif()
+    get_target_property(links ${target} LINK_LIBRARIES)
+    if(links MATCHES "(^|;)GTest::")
+      target_precompile_headers(${target} REUSE_FROM vnt_pch_test)
+    else()
+      target_precompile_headers(${target} REUSE_FROM vnt_pch_base)
+    endif()
+  endforeach()
 endfunction()

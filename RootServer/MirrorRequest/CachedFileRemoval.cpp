@@ -17,11 +17,6 @@ namespace {
 using mirror_files::Join;
 using mirror_files::ParseActionID;
 
-std::string LowerCased(std::string text) {
-    for (char& c : text) c = AsciiLower(c);
-    return text;
-}
-
 // The hash a marker sha1_<n>_<hash> names (ReadItemMarkers reads the same);
 // empty for any other name, or a hash that names no cache file.
 std::string MarkerHash(const std::string& name) {
@@ -70,7 +65,7 @@ CacheFileNames CacheFileNames::Collect(const std::string& store, const std::stri
 }
 
 void CacheFileNames::Add(const std::string& hash, std::uint32_t actionID) {
-    const std::string key = LowerCased(hash);
+    const std::string key = AsciiLowerCased(hash);
     if (names_[key].insert(actionID).second) byAction_[actionID].push_back(key);
 }
 
@@ -90,7 +85,7 @@ void CacheFileNames::AddRequest(const FileLocation& request) {
 }
 
 bool CacheFileNames::NamedByAnotherAction(const std::string& hash, std::uint32_t actionID) const {
-    const auto found = names_.find(LowerCased(hash));
+    const auto found = names_.find(AsciiLowerCased(hash));
     if (found == names_.end()) return false;
     return std::any_of(found->second.begin(), found->second.end(),
                        [actionID](std::uint32_t id) { return id != actionID; });

@@ -34,11 +34,6 @@ constexpr const char* kReplyHeadTail =
 
 std::string Escape(const std::string& text) { return EscapeHTML(ConstData(text)).str(); }
 
-std::string LowerCased(std::string text) {
-    for (char& c : text) c = AsciiLower(c);
-    return text;
-}
-
 std::string PathOf(const std::string& url) { return url.substr(0, url.find('?')); }
 
 // The decoded segments of the request path.
@@ -352,7 +347,7 @@ bool IsMirrorCallerAllowed(std::uint32_t clientAddress) {
 
 void MirrorRequestDispatch(const MirrorCommandRequest& request) {
     const std::vector<std::string> segments = PathSegments(request.url);
-    const std::string command = LowerCased(segments.empty() ? std::string() : segments.back());
+    const std::string command = AsciiLowerCased(segments.empty() ? std::string() : segments.back());
     try {
         FindCommand(command)(request);
     } catch (const MirrorDownloadError& error) {

@@ -117,23 +117,25 @@ echo "second site: stored $(query "select count(*) from EXTERNAL_OBJECT_DEFS o j
   on s.Sitename = o.Sitename where o.IsPatchel = 1 and s.SiteURL like '%/sites/MoreContent'")"
 errors=$(curl -s -b "$jar" "$url?page=ViewErrors" || true)
 { grep -o "No errors\." <<<"$errors" || true; } | sed 's/^/second site: View Errors /'
-{ grep -rhoa "Patchel #[0-9]* of the site MoreContent[^ ]* cannot be read" "$root/var/log" || true; } | sort -u |
-  sed 's/^/second site: loader /'
-{ grep -rhoa "Patchel [0-9]* of the site DemoContent[^ ]* is left out of the reports: its record cannot be read" \
-  "$root/var/log" || true; } | sort -u | sed 's/^/second site: reports /'
+# The lines the services log, each waited for a bounded while: their log
+# writers write their queues about once a second.
+logged() {
+  local attempt
+  for attempt in $(seq 60); do
+    grep -rqa "$1" "$root/var/log" && break
+    sleep 0.5
+  done
+  grep -rhoa "$1" "$root/var/log" || true
+}
+logged "Patchel #[0-9]* of the site MoreContent[^ ]* cannot be read" | sort -u | sed 's/^/second site: loader /'
+logged "Patchel [0-9]* of the site DemoContent[^ ]* is left out of the reports: its record cannot be read" |
+  sort -u | sed 's/^/second site: reports /'
 wizards=$(curl -s -b "$jar" --get --data-urlencode "page=EvaluateRelevance" \
   --data-urlencode 'expr=(name of it & " from " & name of site of it) of vnt wizards' "$url" || true)
 { grep -o "More Content [A-Za-z]* Wizard from [A-Za-z0-9_]*" <<<"$wizards" || true; } | sort -u |
   sed 's/^/second site: wizard shown /'
-refused_wizards() {
-  grep -rhoa "The wizard file [^ ]*/More Content [A-Za-z]* Wizard.rir of site [0-9-]* is not loaded: XML validation error" \
-    "$root/var/log" || true
-}
-for attempt in $(seq 60); do  # the log writer writes its queue about once a second
-  [ -n "$(refused_wizards)" ] && break
-  sleep 0.5
-done
-refused_wizards | sort -u | sed -E 's|^The wizard file [^ ]*/(.*[.]rir) of site .*$|second site: wizard refused \1|'
+logged "The wizard file [^ ]*/More Content [A-Za-z]* Wizard.rir of site [0-9-]* is not loaded: XML validation error" |
+  sort -u | sed -E 's|^The wizard file [^ ]*/(.*[.]rir) of site .*$|second site: wizard refused \1|'
 """
 
 # The second site's report documents, opened by a read-only user the road's

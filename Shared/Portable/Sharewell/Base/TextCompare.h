@@ -3,11 +3,18 @@
 // result never depends on the process locale.
 
 #include <cstddef>
+#include <string>
 
 #include "Sharewell/Base/ConstData.h"
 
 // The ASCII lower-case form of a byte; other bytes are returned unchanged.
 constexpr char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// A text with its ASCII letters in lower case.
+inline std::string AsciiLowerCased(std::string text) {
+    for (char& c : text) c = AsciiLower(c);
+    return text;
+}
 
 // Length of a NUL-terminated text; 0 for null.
 std::size_t TextLength(const char* text);
