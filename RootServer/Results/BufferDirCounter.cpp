@@ -15,6 +15,7 @@
 #include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/ReportSender/HandedBackReports.h"
+#include "Sharewell/ReportSender/ReportSender.h"
 
 namespace {
 
@@ -52,6 +53,13 @@ std::optional<std::uint64_t> EntrySize(const std::string& path) {
 }  // namespace
 
 struct BufferDirCounter::Follower {
+    // An entry's size and the address of its sender (0: nobody's).
+    struct Entry {
+        std::uint64_t size = 0;
+        std::uint32_t sender = 0;
+    };
+    using Entries = std::unordered_map<std::string, Entry>;
+
     Follower(BufferDirCounter& counter, const FileLocation& location, bool countSubfolderFiles)
         : owner(counter), directory(location), path(location.GetSystemPath()), deep(countSubfolderFiles) {
         watches.Reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
@@ -68,13 +76,25 @@ struct BufferDirCounter::Follower {
         if (wake.IsOpen()) [[maybe_unused]]
             const ssize_t written = ::write(wake.Get(), &one, sizeof one);
         if (thread.joinable()) thread.join();
+        // The view goes from the holdings; the posts under way stay.
+        const std::lock_guard<std::mutex> hold(lock);
+        const std::lock_guard<std::mutex> shares(owner.holdingsMutex_);
+        TakeViewFromHoldings();
     }
     Follower(const Follower&) = delete;
     Follower& operator=(const Follower&) = delete;
 
+    // The sender a file of the directory names: its attribute's address; 0
+    // for a "_" file (still being written: its post is held instead), a file
+    // of a subfolder, or one gone meanwhile.
+    std::uint32_t SenderOf(const std::string& name) const {
+        if (name.empty() || name[0] == '_' || name.find('/') != std::string::npos) return 0;
+        return ReadReportSenderAddress(path + "/" + name);
+    }
+
     // The files of one subfolder as "<folder>/<name>", watched before they
     // are listed.
-    void WalkSubfolder(const std::string& folder, std::unordered_map<std::string, std::uint64_t>& found) {
+    void WalkSubfolder(const std::string& folder, Entries& found) {
         const int watch =
             watches.IsOpen() ? ::inotify_add_watch(watches.Get(), (path + "/" + folder).c_str(), kSubfolderEvents) : -1;
         if (watch >= 0) subfolders[watch] = folder;
@@ -87,16 +107,23 @@ struct BufferDirCounter::Follower {
                 try {
                     if (entry->IsFile()) size = entry->GetSize();
                 } catch (const std::exception&) {}
-                found[folder + "/" + name] = size;
+                found[folder + "/" + name] = Entry{size, 0};
             }
         } catch (const std::exception&) {
             // A subfolder gone meanwhile counts as empty.
         }
     }
 
+    // Under the lock and the holdings' lock: the entries and the sizes
+    // expected leave the holdings (the posts under way stay).
+    void TakeViewFromHoldings() const {
+        for (const auto& [name, entry] : sizes) owner.holdings_.Remove(entry.sender, 1, entry.size);
+        for (const auto& [name, told] : expected) owner.holdings_.Remove(told.sender, 1, told.size);
+    }
+
     // Takes the directory's entries afresh.
     void Walk() {
-        std::unordered_map<std::string, std::uint64_t> found;
+        Entries found;
         std::vector<std::string> folders;
         std::vector<std::string> handedBack;
         try {
@@ -107,12 +134,16 @@ struct BufferDirCounter::Follower {
                     if (handedBack.size() < kMaxHandedBackNames) handedBack.push_back(name);
                     continue;
                 }
-                std::uint64_t size = 0;
+                Entry walked;
                 try {
-                    if (entry->IsFile()) size = entry->GetSize();
+                    if (entry->IsFile()) {
+                        walked.size = entry->GetSize();
+                        // The sender as the post that stored the file named it.
+                        walked.sender = SenderOf(name);
+                    }
                     if (deep && entry->IsDirectory() && !entry->IsSymbolicLink()) folders.push_back(name);
                 } catch (const std::exception&) {}
-                found[name] = size;
+                found[name] = walked;
             }
         } catch (const std::exception&) {
             // A missing directory counts as empty.
@@ -122,14 +153,19 @@ struct BufferDirCounter::Follower {
             subfolders.clear();
             for (const std::string& folder : folders) WalkSubfolder(folder, found);
         }
-        sizes.swap(found);
+        {
+            const std::lock_guard<std::mutex> shares(owner.holdingsMutex_);
+            TakeViewFromHoldings();
+            sizes.swap(found);
+            expected.clear();  // the walk saw the files themselves
+            for (const auto& [name, entry] : sizes) owner.holdings_.Add(entry.sender, 1, entry.size);
+        }
         handedBackNames.swap(handedBack);
         handedBackComplete = true;
-        expected.clear();  // the walk saw the files themselves
         bytes = 0;
         pending = 0;
-        for (const auto& [name, size] : sizes) {
-            bytes += size;
+        for (const auto& [name, entry] : sizes) {
+            bytes += entry.size;
             if (IsPending(name)) ++pending;
         }
         ++owner.walks_;
@@ -140,7 +176,7 @@ struct BufferDirCounter::Follower {
     // notification that follows.
     void Note(const std::string& name, std::uint64_t size) {
         const std::lock_guard<std::mutex> hold(lock);
-        Set(name, size);
+        Set(name, size, 0);
         Publish();
     }
 
@@ -153,29 +189,63 @@ struct BufferDirCounter::Follower {
 
     // A writer's word for a file it is about to close or to rename into
     // place: the event that follows takes the size from here instead of
-    // looking at the file. Kept only while events come in.
-    void Expect(const std::string& name, std::uint64_t size, std::uint32_t event) {
+    // looking at the file. Kept only while events come in. The file is its
+    // sender's from here on, as if it had arrived.
+    void Expect(const std::string& name, std::uint64_t size, std::uint32_t event, std::uint32_t sender,
+                BufferPostHold* post) {
         const std::lock_guard<std::mutex> hold(lock);
         if (topWatch < 0) return;
         // Words whose events were lost go with the next walk; this bound
         // only keeps a lost watch from holding them without end.
-        if (expected.size() >= kMaxExpected) expected.clear();
-        expected[name] = ExpectedSize{size, event};
+        if (expected.size() >= kMaxExpected) {
+            const std::lock_guard<std::mutex> shares(owner.holdingsMutex_);
+            for (const auto& [lost, told] : expected) owner.holdings_.Remove(told.sender, 1, told.size);
+            expected.clear();
+        }
+        const ExpectedSize told{size, event, sender};
+        ExpectedSize replaced{0, 0, 0};
+        const auto [slot, added] = expected.try_emplace(name, told);
+        if (!added) {
+            replaced = slot->second;
+            slot->second = told;
+        }
+        if (sender == 0 && replaced.sender == 0 && !post) return;
+        const std::lock_guard<std::mutex> shares(owner.holdingsMutex_);
+        owner.holdings_.Remove(replaced.sender, 1, replaced.size);
+        owner.holdings_.Add(sender, 1, size);
+        // The post's place goes to its file, so the post counts once.
+        if (post && post->IsHeld()) {
+            owner.holdings_.Remove(post->GetSender(), 1, post->GetBytes());
+            post->HandOver();
+        }
     }
-    void Unexpect(const std::string& name) {
+    // The writer's word withdrawn (its rename failed); the post's place that
+    // the word had taken, when given, is the post's again.
+    void Unexpect(const std::string& name, BufferPostHold* post) {
         const std::lock_guard<std::mutex> hold(lock);
-        expected.erase(name);
+        const auto found = expected.find(name);
+        if (found == expected.end() && !post) return;
+        const std::lock_guard<std::mutex> shares(owner.holdingsMutex_);
+        if (found != expected.end()) {
+            owner.holdings_.Remove(found->second.sender, 1, found->second.size);
+            expected.erase(found);
+        }
+        if (post && !post->IsHeld()) {
+            owner.holdings_.Add(post->GetSender(), 1, post->GetBytes());
+            post->TakeBack();
+        }
     }
-    // Under the lock: the size a writer told for the name and this kind of
-    // event (the close of its file, or its arrival by rename), so that
-    // someone else's file of the same name is still looked at.
-    std::optional<std::uint64_t> TakeExpected(const std::string& name, std::uint32_t mask) {
+    // Under the lock: the size and sender a writer told for the name and
+    // this kind of event (the close of its file, or its arrival by rename),
+    // so that someone else's file of the same name is still looked at. The
+    // file stays its sender's: the entry Set makes of it holds it instead.
+    std::optional<Entry> TakeExpected(const std::string& name, std::uint32_t mask) {
         if (!(mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) || expected.empty()) return std::nullopt;
         const auto found = expected.find(name);
         if (found == expected.end() || !(mask & found->second.event)) return std::nullopt;
-        const std::uint64_t size = found->second.size;
+        const Entry told{found->second.size, found->second.sender};
         expected.erase(found);
-        return size;
+        return told;
     }
 
     // A "_" name of the directory itself: an upload or post still arriving.
@@ -189,26 +259,43 @@ struct BufferDirCounter::Follower {
         owner.pendingCount_ = pending;
     }
 
-    void Set(const std::string& name, std::uint64_t size) {
-        const auto [entry, added] = sizes.emplace(name, size);
+    // Under the lock, as Erase: the entry is its sender's holding too, in
+    // place of the entry of that name before and of the writer's word it
+    // comes from (`told`, held as the sender's until now).
+    void Set(const std::string& name, std::uint64_t size, std::uint32_t sender) {
+        Set(name, size, sender, Entry{0, 0});
+    }
+    void Set(const std::string& name, std::uint64_t size, std::uint32_t sender, const Entry& told) {
+        Entry before;
+        const auto [entry, added] = sizes.try_emplace(name, Entry{size, sender});
         if (added) {
             if (IsPending(name)) ++pending;
         } else {
-            bytes -= entry->second;
-            entry->second = size;
+            bytes -= entry->second.size;
+            before = entry->second;
+            entry->second = Entry{size, sender};
         }
         bytes += size;
+        if (before.sender == 0 && told.sender == 0 && sender == 0) return;
+        const std::lock_guard<std::mutex> shares(owner.holdingsMutex_);
+        owner.holdings_.Remove(before.sender, 1, before.size);
+        owner.holdings_.Remove(told.sender, 1, told.size);
+        owner.holdings_.Add(sender, 1, size);
     }
 
-    // The size the entry had; 0 when it had none.
-    std::uint64_t Erase(const std::string& name) {
+    // The entry as it was; nothing (size 0, nobody's) when there was none.
+    Entry Erase(const std::string& name) {
         const auto entry = sizes.find(name);
-        if (entry == sizes.end()) return 0;
-        const std::uint64_t size = entry->second;
-        bytes -= size;
+        if (entry == sizes.end()) return {};
+        const Entry gone = entry->second;
+        bytes -= gone.size;
         if (IsPending(name)) --pending;
+        if (gone.sender != 0) {
+            const std::lock_guard<std::mutex> shares(owner.holdingsMutex_);
+            owner.holdings_.Remove(gone.sender, 1, gone.size);
+        }
         sizes.erase(entry);
-        return size;
+        return gone;
     }
 
     // Under the lock: a report file the filling service handed back, for
@@ -278,20 +365,21 @@ struct BufferDirCounter::Follower {
                 if (name.empty()) continue;
                 if (event->mask & IN_MOVED_FROM) {
                     movedCookie = event->cookie;
-                    movedSize = Erase(name);
+                    moved = Erase(name);
                 } else if (event->mask & IN_DELETE) {
                     Erase(name);
                 } else if (event->mask & IN_CREATE && !(event->mask & IN_ISDIR)) {
-                    Set(name, 0);  // new and empty: its bytes come with its close
+                    Set(name, 0, 0);  // new and empty: its bytes come with its close
                 } else if (const auto told = TakeExpected(name, event->mask)) {
-                    Set(name, *told);  // the writer's word: no need to look
+                    Set(name, told->size, told->sender, *told);  // the writer's word: no need to look
                 } else if (const auto size = EntrySize(path + "/" + name)) {
-                    Set(name, *size);
+                    Set(name, *size, SenderOf(name));
                 } else if (event->mask & IN_MOVED_TO && event->cookie == movedCookie && movedCookie != 0) {
-                    // Moved on again already: the size it left with. The file
-                    // itself comes first, since a close read after the file
-                    // had been renamed left the old name without its bytes.
-                    Set(name, movedSize);
+                    // Moved on again already: the size and sender it left
+                    // with. The file itself comes first, since a close read
+                    // after the file had been renamed left the old name
+                    // without its bytes.
+                    Set(name, moved.size, moved.sender);
                 }
                 if (event->mask & IN_MOVED_TO) movedCookie = 0;
             }
@@ -314,11 +402,12 @@ struct BufferDirCounter::Follower {
     DescriptorHandle watches;
     DescriptorHandle wake;
     int topWatch = -1;
-    std::unordered_map<int, std::string> subfolders;       // watches of followed subfolders, their names
-    std::unordered_map<std::string, std::uint64_t> sizes;  // entry names and their sizes
+    std::unordered_map<int, std::string> subfolders;  // watches of followed subfolders, their names
+    Entries sizes;                                    // entry names, their sizes and senders
     struct ExpectedSize {
         std::uint64_t size;
-        std::uint32_t event;  // IN_CLOSE_WRITE or IN_MOVED_TO
+        std::uint32_t event;   // IN_CLOSE_WRITE or IN_MOVED_TO
+        std::uint32_t sender;  // held as the sender's while expected
     };
     std::unordered_map<std::string, ExpectedSize> expected;  // writers' words, see Expect
     std::vector<std::string> handedBackNames;                // learnt since the posts last asked, oldest first
@@ -326,7 +415,7 @@ struct BufferDirCounter::Follower {
     std::uint64_t bytes = 0;
     std::uint64_t pending = 0;
     std::uint32_t movedCookie = 0;
-    std::uint64_t movedSize = 0;
+    Entry moved;  // the entry the last move out took away
     std::thread thread;
 };
 
@@ -371,15 +460,56 @@ void BufferDirCounter::NoteFileGone(const FileLocation& directory, const std::st
 }
 
 void BufferDirCounter::ExpectFileSize(const FileLocation& directory, const std::string& name, std::uint64_t size,
-                                      Arrival arrival) {
+                                      Arrival arrival, std::uint32_t sender, BufferPostHold* hold) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (follower_ && follower_->directory == directory)
-        follower_->Expect(name, size, arrival == Arrival::kClose ? IN_CLOSE_WRITE : IN_MOVED_TO);
+        follower_->Expect(name, size, arrival == Arrival::kClose ? IN_CLOSE_WRITE : IN_MOVED_TO, sender, hold);
 }
 
-void BufferDirCounter::DropExpectedSize(const FileLocation& directory, const std::string& name) {
+BufferAdmission BufferDirCounter::AdmitPost(const FileLocation& directory, std::uint32_t sender, std::uint64_t bytes,
+                                            std::uint64_t maxEntries, std::uint64_t maxBytes) {
+    FollowDirectory(directory);
+    const std::lock_guard<std::mutex> hold(holdingsMutex_);
+    const BufferSenderHoldings::Holding own = holdings_.Of(sender);
+    const std::uint64_t others = holdings_.OthersContending(sender, std::chrono::steady_clock::now());
+    const BufferAdmission admission =
+        DecideBufferAdmission(BufferShareCounts{maxEntries, entryCount_, own.files},
+                              BufferShareCounts{maxBytes, totalBytes_, own.bytes}, others);
+    if (admission == BufferAdmission::kTaken) holdings_.Add(sender, 1, bytes);
+    return admission;
+}
+
+void BufferDirCounter::ReleasePost(std::uint32_t sender, std::uint64_t bytes) {
+    const std::lock_guard<std::mutex> hold(holdingsMutex_);
+    holdings_.Remove(sender, 1, bytes);
+}
+
+void BufferDirCounter::NoteWaitingSender(std::uint32_t sender, std::chrono::steady_clock::time_point until) {
+    const std::lock_guard<std::mutex> hold(holdingsMutex_);
+    holdings_.NoteWaiting(sender, until);
+}
+
+BufferSenderHoldings::Holding BufferDirCounter::GetSenderHolding(std::uint32_t sender) const {
+    const std::lock_guard<std::mutex> hold(holdingsMutex_);
+    return holdings_.Of(sender);
+}
+
+std::size_t BufferDirCounter::GetSenderCount() const {
+    const std::lock_guard<std::mutex> hold(holdingsMutex_);
+    return holdings_.GetHolderCount();
+}
+
+void BufferDirCounter::DropExpectedSize(const FileLocation& directory, const std::string& name, BufferPostHold* hold) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (follower_ && follower_->directory == directory) follower_->Unexpect(name);
+    if (follower_ && follower_->directory == directory) {
+        follower_->Unexpect(name, hold);
+    } else if (hold && !hold->IsHeld()) {
+        // The follower that took the place went meanwhile, and its view
+        // with it: the post holds its place again.
+        const std::lock_guard<std::mutex> shares(holdingsMutex_);
+        holdings_.Add(hold->GetSender(), 1, hold->GetBytes());
+        hold->TakeBack();
+    }
 }
 
 BufferDirCounter::HandedBackNames BufferDirCounter::TakeHandedBackNames(const FileLocation& directory) {

@@ -32,15 +32,35 @@
 // Bytes about to be written (a range of an upload under way) are reserved
 // before the write and released after it, so that writers at once cannot
 // together take the directory past its size limit.
+//
+// Each entry is also held as its sender's (BufferSenderHoldings.h), for the
+// fair shares of the places between the posting addresses (BufferShares.h):
+// the walk reads each file's sender from its attribute
+// (Sharewell/ReportSender/ReportSender.h), so that the holdings come back
+// after a restart; a writer that tells the size of a file it renames in
+// tells its sender too, and holds it as the sender's from then on; the
+// thread reads the attribute of a file it looks at itself. An entry without
+// a sender (no attribute, an attribute that names no IPv4 address, a "_"
+// file still being written, a file of a subfolder) is nobody's: it counts
+// in the directory's numbers and in no address's holding. A post admitted
+// (AdmitPost) is held as its sender's (BufferPostHold) until its first file
+// is told of before its rename, or until it ends without one, so that an
+// address's posts under way count against its share before their files
+// arrive, and once only.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "RootServer/Results/BufferSenderHoldings.h"
+#include "RootServer/Results/BufferShares.h"
 #include "Sharewell/Files/FileLocation.h"
+
+class BufferPostHold;
 
 class BufferDirCounter {
 public:
@@ -76,11 +96,17 @@ public:
     // How a file the caller tells of comes to its size in the directory.
     enum class Arrival { kClose, kRename };
     // Tells the size that a file of the directory will have when the caller
-    // closes it, or renames it into the directory, right after this call:
-    // the change notification of that close or rename takes it instead of
-    // looking at the file. A caller whose rename then fails drops it again.
-    void ExpectFileSize(const FileLocation& directory, const std::string& name, std::uint64_t size, Arrival arrival);
-    void DropExpectedSize(const FileLocation& directory, const std::string& name);
+    // closes it, or renames it into the directory, right after this call,
+    // and the sender it names (0: none): the change notification of that
+    // close or rename takes them instead of looking at the file, and the
+    // file is the sender's from this call on, in place of the post's hold
+    // when one is given and still held (the hold is handed over, unless
+    // nothing follows the directory). A caller whose rename then fails
+    // drops it again, with the hold it handed over, which the post holds
+    // again.
+    void ExpectFileSize(const FileLocation& directory, const std::string& name, std::uint64_t size, Arrival arrival,
+                        std::uint32_t sender = 0, BufferPostHold* hold = nullptr);
+    void DropExpectedSize(const FileLocation& directory, const std::string& name, BufferPostHold* hold = nullptr);
     // Walks the directory now and takes its numbers: entries, their bytes,
     // and entries whose name begins with "_". A missing directory counts as
     // empty.
@@ -96,6 +122,23 @@ public:
         bool complete = false;
     };
     HandedBackNames TakeHandedBackNames(const FileLocation& directory);
+
+    // The answer to a post of `bytes` from `sender` (0: none) by the two
+    // limits and the fair shares of them (BufferShares.h). A post taken is
+    // held as the sender's (one file, its bytes) until ReleasePost or its
+    // hand-over to its file (BufferPostHold). Starts following the
+    // directory as IsOverloaded does.
+    BufferAdmission AdmitPost(const FileLocation& directory, std::uint32_t sender, std::uint64_t bytes,
+                              std::uint64_t maxEntries, std::uint64_t maxBytes);
+    void ReleasePost(std::uint32_t sender, std::uint64_t bytes);
+    // A sender refused for a full directory: it contends for the directory's
+    // room until `until` unless it comes to hold any.
+    void NoteWaitingSender(std::uint32_t sender, std::chrono::steady_clock::time_point until);
+    // What the sender holds now: its files, those about to be renamed in and
+    // its posts under way, and their bytes.
+    BufferSenderHoldings::Holding GetSenderHolding(std::uint32_t sender) const;
+    // The addresses holding anything now.
+    std::size_t GetSenderCount() const;
 
     std::uint64_t GetEntryCount() const { return entryCount_; }
     std::uint64_t GetTotalBytes() const { return totalBytes_; }
@@ -117,6 +160,40 @@ private:
     std::atomic<std::uint64_t> walks_{0};
     std::mutex reservationMutex_;  // the check and the addition of a reservation are one step
     std::uint64_t reserved_ = 0;
+    // The holdings outlive a follower (posts under way stay held); a
+    // follower adds its view of the entries and takes it back when it goes.
+    mutable std::mutex holdingsMutex_;  // taken after a follower's lock, never before
+    BufferSenderHoldings holdings_;
+};
+
+// A post admitted by AdmitPost, held as its sender's until its first file
+// is expected in the directory (ExpectFileSize) or, failing that, it goes.
+// One thread at a time touches it: the post's, or the one renaming the
+// post's files for it while the post waits (GroupDirectorySync); the counter
+// changes it under its holdings' lock together with the holdings.
+class BufferPostHold {
+public:
+    BufferPostHold(BufferDirCounter& counter, std::uint32_t sender, std::uint64_t bytes)
+        : counter_(counter), sender_(sender), bytes_(bytes) {}
+    ~BufferPostHold() {
+        if (held_) counter_.ReleasePost(sender_, bytes_);
+    }
+    BufferPostHold(const BufferPostHold&) = delete;
+    BufferPostHold& operator=(const BufferPostHold&) = delete;
+
+    bool IsHeld() const { return held_; }
+    std::uint32_t GetSender() const { return sender_; }
+    std::uint64_t GetBytes() const { return bytes_; }
+    // The counter's: the post's file holds its place from now on, or, its
+    // rename failed, the post again.
+    void HandOver() { held_ = false; }
+    void TakeBack() { held_ = true; }
+
+private:
+    BufferDirCounter& counter_;
+    std::uint32_t sender_;
+    std::uint64_t bytes_;
+    bool held_ = true;
 };
 
 // A reservation of a counter's bytes, released when it goes.

@@ -1,6 +1,7 @@
 #include "RootServer/Results/ResultsBuffer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -149,14 +150,16 @@ bool ResultsBuffer::IsOverloaded(const PostResultsSettings::PostReadings& readin
 }
 
 void ResultsBuffer::WriteResultsFile(ClientWriter& client, CriticalSection& lock, std::uint64_t length) {
-    WriteResultsFile(client, lock, length, PostResultsSettings::ReadPostReadings(), 0);
+    WriteResultsFile(client, lock, length, PostResultsSettings::ReadPostReadings(), 0, nullptr);
 }
 
 void ResultsBuffer::WriteResultsFile(ClientWriter& client, CriticalSection& lock, std::uint64_t length,
-                                     const PostResultsSettings::PostReadings& readings, std::uint32_t senderAddress) {
+                                     const PostResultsSettings::PostReadings& readings, std::uint32_t senderAddress,
+                                     BufferPostHold* hold) {
     Plan plan;
     Budget budget;
     budget.readings = readings;
+    budget.senderAddress = senderAddress;
     if (senderAddress != 0) budget.sender = FormatReportSender(senderAddress);
     budget.limited = settings_.CheckPostLength();
     budget.limit = settings_.GetMaxCompressedSize();
@@ -171,7 +174,7 @@ void ResultsBuffer::WriteResultsFile(ClientWriter& client, CriticalSection& lock
     } release{handedBackFiles_, budget.handedBack};
     const StoredFile body = StoreBody(client, lock, length, plan, budget, 0);
     if (beforeRename_) beforeRename_();
-    Commit(plan, body);
+    Commit(plan, body, hold);
 }
 
 ResultsBuffer::StoredFile ResultsBuffer::StoreBody(ClientWriter& client, CriticalSection& lock, std::uint64_t length,
@@ -183,7 +186,7 @@ ResultsBuffer::StoredFile ResultsBuffer::StoreBody(ClientWriter& client, Critica
     const FileLocation directory = settings_.GetBufferDirectory();
     const std::string pendingName = kPendingFilePrefix + name;
     StoredFile stored{FileLocation::FileLocationJoin(directory, pendingName.c_str()),
-                      FileLocation::FileLocationJoin(directory, name.c_str()), length};
+                      FileLocation::FileLocationJoin(directory, name.c_str()), length, budget.senderAddress};
 
     // Flushed before its rename, unless the directory lives in memory. Over
     // a handed-back file when there is one; a new file when there is none,
@@ -328,17 +331,17 @@ bool ResultsBuffer::SplitBundle(const FileLocation& bundle, ClientWriter& client
     return succeeded;
 }
 
-void ResultsBuffer::Commit(Plan& plan, const StoredFile& body) {
+void ResultsBuffer::Commit(Plan& plan, const StoredFile& body, BufferPostHold* hold) {
     const FileLocation directory = body.final.GetDirectory();
     if (plan.splitBundles.empty()) {
         // A failed move leaves the "_" file; the next start removes it.
-        directorySync_.RenameAndSync(directory, [this, &body] { MoveIntoPlace(body); });
+        directorySync_.RenameAndSync(directory, [this, &body, hold] { MoveIntoPlace(body, hold); });
         return;
     }
     // A split bundle: its records become visible, then the bundle goes.
     for (std::size_t index = 0; index < plan.renames.size(); ++index) {
         try {
-            MoveIntoPlace(plan.renames[index]);
+            MoveIntoPlace(plan.renames[index], hold);
         } catch (...) {
             // Keep the post whole instead: the records not yet moved are
             // dropped and the bundle itself is stored (the records already
@@ -347,7 +350,7 @@ void ResultsBuffer::Commit(Plan& plan, const StoredFile& body) {
                 DeleteQuietly(plan.renames[rest].temporary);
             for (const FileLocation& nested : plan.splitBundles)
                 if (!(nested == body.temporary)) DeleteQuietly(nested);
-            MoveIntoPlace(body);
+            MoveIntoPlace(body, hold);
             directorySync_.Sync(directory);
             return;
         }
@@ -375,15 +378,18 @@ void ResultsBuffer::WithRoom(const FileLocation& directory, std::uint64_t bytes,
     }
 }
 
-void ResultsBuffer::MoveIntoPlace(const StoredFile& file) {
+void ResultsBuffer::MoveIntoPlace(const StoredFile& file, BufferPostHold* hold) {
     // The counter follows the directory under the settings' own name.
     const FileLocation directory = settings_.GetBufferDirectory();
     const std::string name = file.final.GetLeafName();
-    counter_.ExpectFileSize(directory, name, file.size, BufferDirCounter::Arrival::kRename);
+    const bool wasHeld = hold && hold->IsHeld();
+    counter_.ExpectFileSize(directory, name, file.size, BufferDirCounter::Arrival::kRename, file.sender, hold);
+    // The post's place went to this file: a failed rename gives it back.
+    BufferPostHold* const handedOver = wasHeld && !hold->IsHeld() ? hold : nullptr;
     try {
         MoveFileNew(file.temporary, file.final);
     } catch (...) {
-        counter_.DropExpectedSize(directory, name);
+        counter_.DropExpectedSize(directory, name, handedOver);
         throw;
     }
 }
@@ -402,13 +408,24 @@ bool ResultsBuffer::HandlePostResults(ClientWriter& client, CriticalSection& loc
     try {
         // Every setting of the post from one reading.
         const PostResultsSettings::PostReadings readings = PostResultsSettings::ReadPostReadings();
-        if (IsOverloaded(readings))
+        if (!settings_.IsConfigured()) throw ConfigurationUnavailableException();
+        const BufferAdmission admission = counter_.AdmitPost(settings_.GetBufferDirectory(), senderAddress, length,
+                                                             readings.maxCount, readings.maxSize);
+        if (admission != BufferAdmission::kTaken) {
+            const std::uint32_t retrySeconds = PostResultsSettings::ReadOverloadRetrySeconds();
+            // Refused for a full directory, the sender contends for the room
+            // freed until its retry is due, and as long again.
+            if (admission == BufferAdmission::kFull)
+                counter_.NoteWaitingSender(senderAddress, std::chrono::steady_clock::now() +
+                                                              std::chrono::seconds(2 * std::uint64_t{retrySeconds}));
             return SendPostResultsReply("Error: Overloaded buffer directory. Try again later.\r\n", client, 200, false,
-                                        PostResultsSettings::ReadOverloadRetrySeconds());
+                                        retrySeconds);
+        }
+        BufferPostHold held(counter_, senderAddress, length);
         if (settings_.CheckPostLength() && length > settings_.GetMaxPostLength())
             return LogAndSendPostResultsReply(log, "Error: Content length exceeds maximum post length limit.\r\n",
                                               client, 200);
-        WriteResultsFile(client, lock, length, readings, senderAddress);
+        WriteResultsFile(client, lock, length, readings, senderAddress, &held);
         return SendPostResultsReply("", client, 200, true);
     } catch (const ConfigurationUnavailableException&) {
         return LogAndSendPostResultsReply(

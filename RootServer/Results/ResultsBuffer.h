@@ -77,7 +77,11 @@ public:
     // The request entry: checks, stores and replies (every reply has status
     // 200). Never throws; returns whether the reply was written. Every file
     // stored names the poster's address (senderAddress, host byte order; 0:
-    // none) as its sender (Sharewell/ReportSender/ReportSender.h).
+    // none) as its sender (Sharewell/ReportSender/ReportSender.h). A post is
+    // refused as for an overloaded directory when the directory holds more
+    // than its limits, or when it is contended and the poster's address
+    // holds more than its fair share of it (BufferShares.h); a post taken
+    // counts as its address's from its check on.
     bool HandlePostResults(ClientWriter& client, CriticalSection& lock, const char* method, std::uint32_t length,
                            const PostResultsLog& log, std::uint32_t senderAddress = 0);
 
@@ -113,6 +117,7 @@ private:
         FileLocation temporary;  // "_" and the number, or the handed-back name written over
         FileLocation final;
         std::uint64_t size = 0;
+        std::uint32_t sender = 0;  // the poster's address; 0: none
     };
     // The files one post has made so far, all still under "_" names.
     struct Plan {
@@ -129,28 +134,32 @@ private:
         std::uint64_t limit = 0;
         std::uint64_t finished = 0;
         std::vector<const CompressedFileReader*> active;
-        std::string sender;                   // the poster's address as text; empty: none
+        std::uint32_t senderAddress = 0;      // the poster's address; 0: none
+        std::string sender;                   // the same as text; empty: none
         std::vector<std::string> handedBack;  // handed-back names reserved to the post
         std::uint64_t Remaining() const;
     };
 
     bool IsOverloaded(const PostResultsSettings::PostReadings& readings);
+    // `hold`: the post's place among its sender's until its first file takes it.
     void WriteResultsFile(ClientWriter& client, CriticalSection& lock, std::uint64_t length,
-                          const PostResultsSettings::PostReadings& readings, std::uint32_t senderAddress);
+                          const PostResultsSettings::PostReadings& readings, std::uint32_t senderAddress,
+                          BufferPostHold* hold);
     std::uint64_t NextFileNumber(CriticalSection& lock);
     StoredFile StoreBody(ClientWriter& client, CriticalSection& lock, std::uint64_t length, Plan& plan, Budget& budget,
                          int depth);
     bool SplitBundle(const FileLocation& bundle, ClientWriter& client, CriticalSection& lock, Plan& records,
                      Budget& budget, int depth);
-    void Commit(Plan& plan, const StoredFile& body);
+    void Commit(Plan& plan, const StoredFile& body, BufferPostHold* hold);
     // Runs a step of writing a post's file; should the disk be full, gives up
     // the room of handed-back files for the `bytes` the post still has to
     // write and runs it again, as long as any is given up.
     template <class Step>
     void WithRoom(const FileLocation& directory, std::uint64_t bytes, const Step& step);
     // Renames the file to its final name (MoveFileNew), telling the counter
-    // the size it arrives with.
-    void MoveIntoPlace(const StoredFile& file);
+    // the size and sender it arrives with (the file takes the post's place
+    // among its sender's, when the post still holds one).
+    void MoveIntoPlace(const StoredFile& file, BufferPostHold* hold);
 
     const PostResultsSettings& settings_;
     BufferDirCounter& counter_;

@@ -664,7 +664,7 @@ TEST_F(RootServerResultsBufferTest, OverloadAnswerFollowsTheDirectoryAtOnce) {
 // split into records, whose sizes the writers tell it, some written over
 // handed-back files), renames that fail, and a drain that deletes some files
 // and hands others back meanwhile, and ends with the directory's own numbers
-// without walking it again.
+// and each sender's holding without walking it again.
 TEST_F(RootServerResultsBufferTest, CounterStaysRightThroughPostsRenamesAndDeletes) {
     SetPostResultsNumber("SkipDecompressionFlag", 0);
     Start();
@@ -710,7 +710,8 @@ TEST_F(RootServerResultsBufferTest, CounterStaysRightThroughPostsRenamesAndDelet
         posters.emplace_back([&, t] {
             for (int i = 0; i < 30; ++i) {
                 MemoryClient client((i + t) % 3 == 0 ? bundle : Bytes(100 + i * 7));
-                buffer->HandlePostResults(client, lock, "POST", static_cast<std::uint32_t>(client.Size()), nullptr);
+                buffer->HandlePostResults(client, lock, "POST", static_cast<std::uint32_t>(client.Size()), nullptr,
+                                          0x0A000001 + static_cast<std::uint32_t>(t % 3));
             }
         });
     }
@@ -725,6 +726,15 @@ TEST_F(RootServerResultsBufferTest, CounterStaysRightThroughPostsRenamesAndDelet
                return std::to_string(walked.GetEntryCount()) + " entries, " + std::to_string(walked.GetTotalBytes()) +
                       " bytes, " + std::to_string(walked.GetPendingCount()) + " pending";
            }();
+    // What each sender holds is what a walk of the files' senders finds
+    // (the squatters' files name none), the posts under way all gone.
+    BufferDirCounter walked;
+    walked.StartFollowing(FileLocation(bufferDirectory));
+    for (std::uint32_t sender = 0x0A000001; sender <= 0x0A000003; ++sender) {
+        EXPECT_EQ(counter->GetSenderHolding(sender).files, walked.GetSenderHolding(sender).files) << sender;
+        EXPECT_EQ(counter->GetSenderHolding(sender).bytes, walked.GetSenderHolding(sender).bytes) << sender;
+    }
+    EXPECT_EQ(counter->GetSenderCount(), walked.GetSenderCount());
     EXPECT_EQ(counter->GetWalkCount(), 1u);
 }
 

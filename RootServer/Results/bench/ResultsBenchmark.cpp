@@ -33,6 +33,7 @@
 #include "RootServer/PlugIn/RootServerPlugInPaths.h"
 #include "RootServer/Results/PostResultsPlugIn.h"
 #include "Sharewell/HTTP/Server/ServerTestClasses.h"
+#include "Sharewell/ReportSender/ReportSender.h"
 #include "Sharewell/Settings/Configuration.h"
 #include "Sharewell/TestSupport/RecordingStatusUpdater.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
@@ -284,7 +285,11 @@ void FirstPostsAfterStart(benchmark::State& state) {
         char name[17];
         std::snprintf(name, sizeof name, "%016llX", static_cast<unsigned long long>(number));
         const std::string path = directory + "/" + name;
-        if (!std::filesystem::exists(path)) std::ofstream(path) << report;
+        if (std::filesystem::exists(path)) continue;
+        std::ofstream(path) << report;
+        // Each names its sender, as a stored post does (forty addresses),
+        // which the start's walk reads.
+        WriteReportSender(FileLocation(path), FormatReportSender(0x0A000000 + static_cast<std::uint32_t>(number % 40)));
     }
     // On the disk, the files just written out first, so that the posts'
     // flushes do not wait for them.

@@ -4,12 +4,33 @@
 
 #include <array>
 #include <cerrno>
+#include <string_view>
 
 namespace {
 
 constexpr const char* kSenderAttribute = "user.vantrel.sender";
 // The longest sender text read back: an IPv6 address's text would fit.
 constexpr std::size_t kLongestSender = 64;
+
+// The address of "a.b.c.d" (each part 0-255 in decimal, without leading
+// zeros beyond a lone 0); 0 for any other text.
+std::uint32_t ParseSenderAddress(std::string_view text) {
+    std::uint32_t address = 0;
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0) {
+            if (text.empty() || text.front() != '.') return 0;
+            text.remove_prefix(1);
+        }
+        std::size_t digits = 0;
+        std::uint32_t value = 0;
+        while (digits < text.size() && digits < 4 && text[digits] >= '0' && text[digits] <= '9')
+            value = value * 10 + static_cast<std::uint32_t>(text[digits++] - '0');
+        if (digits == 0 || digits > 3 || value > 255 || (digits > 1 && text.front() == '0')) return 0;
+        text.remove_prefix(digits);
+        address = address << 8 | value;
+    }
+    return text.empty() ? address : 0;
+}
 
 }  // namespace
 
@@ -40,4 +61,11 @@ std::string ReadReportSender(const FileLocation& file) {
     const ssize_t length = ::getxattr(file.GetSystemPath().c_str(), kSenderAttribute, text.data(), text.size());
     if (length <= 0) return {};
     return std::string(text.data(), static_cast<std::size_t>(length));
+}
+
+std::uint32_t ReadReportSenderAddress(const std::string& path) noexcept {
+    std::array<char, kLongestSender> text{};
+    const ssize_t length = ::getxattr(path.c_str(), kSenderAttribute, text.data(), text.size());
+    if (length <= 0) return 0;
+    return ParseSenderAddress(std::string_view(text.data(), static_cast<std::size_t>(length)));
 }

@@ -26,3 +26,7 @@ bool ClearReportSender(const FileLocation& file) noexcept;
 
 // The sender the file names; "" when it names none.
 std::string ReadReportSender(const FileLocation& file);
+
+// The IPv4 address (host byte order) of the sender the file at the path
+// names; 0 when it names none, or names no "a.b.c.d" address.
+std::uint32_t ReadReportSenderAddress(const std::string& path) noexcept;

@@ -1,0 +1,33 @@
+#include "RootServer/Results/BufferShares.h"
+
+#include "RootServer/Results/BufferSharesInternal.h"
+
+#include <algorithm>
+
+namespace {
+
+// The most an address's share of a limit is: a quarter of it.
+constexpr std::uint64_t kMostSharePercent = 25;
+
+// Half of the limit or more, and another address contending.
+bool IsBufferLimitContended(const BufferShareCounts& counts, std::uint64_t others) {
+    return others > 0 && counts.total >= counts.limit / 2;
+}
+
+bool IsAboveBufferShare(const BufferShareCounts& counts, std::uint64_t others) {
+    return IsBufferLimitContended(counts, others) && counts.own > BufferFairShare(counts.limit, others + 1);
+}
+
+}  // namespace
+
+std::uint64_t BufferFairShare(std::uint64_t limit, std::uint64_t addresses) {
+    const std::uint64_t most = limit / 100 * kMostSharePercent + limit % 100 * kMostSharePercent / 100;
+    return std::max<std::uint64_t>(1, std::min(most, limit / (addresses + 1)));
+}
+
+BufferAdmission DecideBufferAdmission(const BufferShareCounts& entries, const BufferShareCounts& bytes,
+                                      std::uint64_t others) {
+    if (entries.total > entries.limit || bytes.total > bytes.limit) return BufferAdmission::kFull;
+    if (IsAboveBufferShare(entries, others) || IsAboveBufferShare(bytes, others)) return BufferAdmission::kAboveShare;
+    return BufferAdmission::kTaken;
+}

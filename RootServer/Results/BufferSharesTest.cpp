@@ -1,0 +1,141 @@
+// The fair-share rule of the buffer directory's places and the holdings it
+// reads: which post is taken and which refused, by a table of cases, and
+// the addresses kept as waiting for room.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+
+#include "RootServer/Results/BufferSenderHoldings.h"
+#include "RootServer/Results/BufferShares.h"
+#include "RootServer/Results/BufferSharesInternal.h"
+
+namespace {
+
+struct AdmissionCase {
+    const char* name;
+    BufferShareCounts entries;
+    BufferShareCounts bytes;
+    std::uint64_t others;
+    BufferAdmission expected;
+};
+
+// Byte numbers that never decide, for the cases about the file count.
+constexpr BufferShareCounts kFewBytes{1u << 30, 1000, 10};
+// And file numbers that never decide, for the cases about the bytes.
+constexpr BufferShareCounts kFewFiles{100000, 10, 1};
+
+const AdmissionCase kAdmissionCases[] = {
+    // Alone, an address (a relay posting for many agents) fills the
+    // directory up to its limit, the limits read as ever: strictly more is
+    // full, and the post is checked before its own file.
+    {"AloneBelowHalf", {300, 100, 98}, kFewBytes, 0, BufferAdmission::kTaken},
+    {"AloneUpToTheLimit", {300, 300, 298}, kFewBytes, 0, BufferAdmission::kTaken},
+    {"AlonePastTheLimit", {300, 301, 299}, kFewBytes, 0, BufferAdmission::kFull},
+    {"PastTheByteLimit", kFewFiles, {1000, 1001, 0}, 0, BufferAdmission::kFull},
+    // Below half of the limit nobody is bounded, however many contend.
+    {"ContendedBelowHalf", {300, 149, 147}, kFewBytes, 1, BufferAdmission::kTaken},
+    {"ManyContendingBelowHalf", {300, 149, 140}, kFewBytes, 1000, BufferAdmission::kTaken},
+    // From half on, with another address contending: the share is the
+    // limit among the two and a newcomer, at most a quarter (75).
+    {"ContendedAtHalfAboveShare", {300, 150, 148}, kFewBytes, 1, BufferAdmission::kAboveShare},
+    {"ContendedAtItsShare", {300, 290, 75}, kFewBytes, 1, BufferAdmission::kTaken},
+    {"ContendedJustAboveItsShare", {300, 290, 76}, kFewBytes, 1, BufferAdmission::kAboveShare},
+    // Six addresses: 300 among seven.
+    {"SixAddressesAtTheirShare", {300, 250, 42}, kFewBytes, 5, BufferAdmission::kTaken},
+    {"SixAddressesAboveTheShare", {300, 250, 43}, kFewBytes, 5, BufferAdmission::kAboveShare},
+    // An address within its share is taken up to the limit itself, and a
+    // newcomer (or a post without a sender) holds nothing above any share.
+    {"WithinItsShareUpToTheLimit", {300, 300, 10}, kFewBytes, 5, BufferAdmission::kTaken},
+    {"NewcomerAtTheLimit", {300, 300, 0}, kFewBytes, 1000, BufferAdmission::kTaken},
+    {"NewcomerPastTheLimit", {300, 301, 0}, kFewBytes, 1000, BufferAdmission::kFull},
+    // The share is at least one file.
+    {"ThousandsContendingOneFileEach", {300, 290, 1}, kFewBytes, 1000, BufferAdmission::kTaken},
+    {"ThousandsContendingTwoFiles", {300, 290, 2}, kFewBytes, 1000, BufferAdmission::kAboveShare},
+    // The bytes are shared alike, each limit on its own.
+    {"BytesAboveTheirShare", kFewFiles, {1200, 700, 400}, 1, BufferAdmission::kAboveShare},
+    {"BytesWithinTheirShare", kFewFiles, {1200, 700, 300}, 1, BufferAdmission::kTaken},
+    {"BytesBelowHalf", kFewFiles, {1200, 599, 590}, 1, BufferAdmission::kTaken},
+    {"FilesWithinBytesAbove", {300, 200, 10}, {1200, 1100, 800}, 2, BufferAdmission::kAboveShare},
+    {"NoRoomAtAll", {0, 2, 0}, kFewBytes, 0, BufferAdmission::kFull},
+};
+
+class RootServerBufferAdmissionTest : public ::testing::TestWithParam<AdmissionCase> {};
+
+TEST_P(RootServerBufferAdmissionTest, Decides) {
+    const AdmissionCase& c = GetParam();
+    EXPECT_EQ(DecideBufferAdmission(c.entries, c.bytes, c.others), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RootServerBufferAdmissionTest, ::testing::ValuesIn(kAdmissionCases),
+                         [](const ::testing::TestParamInfo<AdmissionCase>& admission) { return admission.param.name; });
+
+TEST(RootServerBufferFairShare, TheLimitAmongTheAddressesAndANewcomerAtMostAQuarter) {
+    EXPECT_EQ(BufferFairShare(300, 1), 75u);  // half, capped at a quarter
+    EXPECT_EQ(BufferFairShare(300, 3), 75u);
+    EXPECT_EQ(BufferFairShare(300, 4), 60u);
+    EXPECT_EQ(BufferFairShare(300, 6), 42u);
+    EXPECT_EQ(BufferFairShare(100000, 99), 1000u);
+    EXPECT_EQ(BufferFairShare(1, 1), 1u);  // never none
+    EXPECT_EQ(BufferFairShare(300, 1000), 1u);
+    EXPECT_EQ(BufferFairShare(UINT64_MAX, 1), UINT64_MAX / 4);  // no overflow on the quarter
+}
+
+using Clock = BufferSenderHoldings::Clock;
+
+TEST(RootServerBufferSenderHoldings, HoldsWhatEachAddressAddsAndNobodysNothing) {
+    BufferSenderHoldings holdings;
+    holdings.Add(0x0A000001, 1, 100);
+    holdings.Add(0x0A000001, 1, 50);
+    holdings.Add(0x0A000002, 1, 7);
+    holdings.Add(0, 1, 1000);  // nobody's
+    EXPECT_EQ(holdings.Of(0x0A000001).files, 2u);
+    EXPECT_EQ(holdings.Of(0x0A000001).bytes, 150u);
+    EXPECT_EQ(holdings.Of(0).files, 0u);
+    EXPECT_EQ(holdings.GetHolderCount(), 2u);
+    EXPECT_EQ(holdings.OthersContending(0x0A000001, Clock::now()), 1u);
+    EXPECT_EQ(holdings.OthersContending(0x0A000003, Clock::now()), 2u);
+    holdings.Remove(0x0A000002, 1, 7);
+    holdings.Remove(0x0A000002, 1, 7);  // never below nothing
+    EXPECT_EQ(holdings.GetHolderCount(), 1u);
+    holdings.Remove(0x0A000001, 2, 500);
+    EXPECT_EQ(holdings.Of(0x0A000001).bytes, 0u);
+    EXPECT_EQ(holdings.GetHolderCount(), 0u);
+}
+
+// An address refused for a full directory contends until its time is up,
+// or until it holds a file (counted once), and never while it holds one.
+TEST(RootServerBufferSenderHoldings, AddressesWaitingForRoomContendForAWhile) {
+    BufferSenderHoldings holdings;
+    const Clock::time_point now = Clock::now();
+    holdings.Add(0x0A000001, 5, 500);  // the relay that filled the directory
+    holdings.NoteWaiting(0x0A000002, now + std::chrono::seconds(120));
+    holdings.NoteWaiting(0x0A000001, now + std::chrono::seconds(120));  // holds: not waiting
+    holdings.NoteWaiting(0, now + std::chrono::seconds(120));
+    EXPECT_EQ(holdings.GetWaitingCount(), 1u);
+    EXPECT_EQ(holdings.OthersContending(0x0A000001, now), 1u);
+    EXPECT_EQ(holdings.OthersContending(0x0A000002, now), 1u);
+    EXPECT_EQ(holdings.OthersContending(0x0A000001, now + std::chrono::seconds(120)), 0u);
+
+    holdings.NoteWaiting(0x0A000002, now + std::chrono::seconds(120));
+    holdings.NoteWaiting(0x0A000002, now + std::chrono::seconds(240));  // refused again: later
+    EXPECT_EQ(holdings.OthersContending(0x0A000001, now + std::chrono::seconds(200)), 1u);
+    holdings.Add(0x0A000002, 1, 10);  // its retry was taken
+    EXPECT_EQ(holdings.GetWaitingCount(), 0u);
+    EXPECT_EQ(holdings.OthersContending(0x0A000001, now + std::chrono::seconds(200)), 1u);
+}
+
+// A flood of refused addresses is kept to a bound, the first to end going.
+TEST(RootServerBufferSenderHoldings, WaitingAddressesAreBounded) {
+    BufferSenderHoldings holdings;
+    const Clock::time_point now = Clock::now();
+    const auto count = static_cast<std::uint32_t>(BufferSenderHoldings::kMostWaiting);
+    for (std::uint32_t address = 1; address <= count + 10; ++address)
+        holdings.NoteWaiting(address, now + std::chrono::seconds(address));
+    EXPECT_EQ(holdings.GetWaitingCount(), BufferSenderHoldings::kMostWaiting);
+    EXPECT_EQ(holdings.OthersContending(0, now + std::chrono::seconds(10)), BufferSenderHoldings::kMostWaiting);
+    EXPECT_EQ(holdings.OthersContending(0, now + std::chrono::seconds(11)), BufferSenderHoldings::kMostWaiting - 1);
+}
+
+}  // namespace
