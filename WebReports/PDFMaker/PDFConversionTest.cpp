@@ -41,6 +41,15 @@ URLParameters QueryOf(const std::string& address) {
     return parameters;
 }
 
+// The requests the peer got, without the connections that sent nothing: the
+// browser may open a spare connection and close it unused.
+std::vector<std::string> SentRequests(const test_support::ScriptedHTTPPeer& peer) {
+    std::vector<std::string> sent;
+    for (const std::string& request : peer.Requests())
+        if (!request.empty()) sent.push_back(request);
+    return sent;
+}
+
 class PDFConversionTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -93,8 +102,8 @@ TEST_F(PDFConversionTest, TheMakerPrintsThePageItFetchesFromTheServer) {
     EXPECT_NE(text.out.find("Header of Ann's ~report~"), std::string::npos) << text.out;  // quotes become "~"
     EXPECT_NE(text.out.find("Footer text"), std::string::npos) << text.out;
     // The request named the copy in the work folder and carried a token of its own.
-    ASSERT_FALSE(server.Requests().empty());
-    const std::string request = server.Requests().front();
+    ASSERT_FALSE(SentRequests(server).empty());
+    const std::string request = SentRequests(server).front();
     const std::string line = request.substr(0, request.find('\r'));
     const URLParameters query = QueryOf(line.substr(line.find(' ') + 1, line.rfind(' ') - line.find(' ') - 1));
     EXPECT_EQ(query.GetValueOrEmpty("page"), "ArchiveFile");
@@ -137,7 +146,7 @@ TEST_F(PDFConversionTest, TheMakerLoadsOnlyThePageAndTheServersStaticFiles) {
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_NE(text.out.find("Only this page"), std::string::npos) << text.out;
     EXPECT_EQ(elsewhere.ConnectionCount(), 0) << elsewhere.Request(0);
-    const std::vector<std::string> requests = server.Requests();
+    const std::vector<std::string> requests = SentRequests(server);
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.front().rfind("GET /webreports?", 0), 0u) << requests.front();
     for (std::size_t i = 1; i < requests.size(); ++i) {

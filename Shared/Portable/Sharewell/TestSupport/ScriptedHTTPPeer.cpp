@@ -67,7 +67,7 @@ std::string ScriptedHTTPPeer::URL(const std::string& path) const {
 void ScriptedHTTPPeer::Script(std::vector<ScriptedReply> replies) {
     std::lock_guard<std::mutex> lock(mutex_);
     replies_ = std::move(replies);
-    scriptStart_ = static_cast<std::size_t>(connections_.load());
+    scriptStart_ = spoken_;
 }
 
 std::vector<std::string> ScriptedHTTPPeer::Requests() const {
@@ -153,7 +153,7 @@ void ScriptedHTTPPeer::Serve() {
         if (!WaitReadable(listen_, std::chrono::milliseconds(100))) continue;
         const int socket = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
         if (socket < 0) continue;
-        const auto index = static_cast<std::size_t>(connections_++);
+        ++connections_;
         const std::string request = ReadRequest(socket);
         bool answer = false;
         ScriptedReply reply;
@@ -163,9 +163,12 @@ void ScriptedHTTPPeer::Serve() {
             if (!replies_.empty()) {
                 answer = true;
                 // A connection taken before the script changed gets the new first reply.
-                const std::size_t step = index >= scriptStart_ ? index - scriptStart_ : 0;
+                const std::size_t step = spoken_ >= scriptStart_ ? spoken_ - scriptStart_ : 0;
                 reply = replies_[std::min(step, replies_.size() - 1)];
             }
+            // A connection that sent nothing (a browser's spare one, closed
+            // unused) takes no reply of the script from the requests after it.
+            if (!request.empty()) ++spoken_;
         }
         if (answer) Answer(socket, reply);
         ::close(socket);

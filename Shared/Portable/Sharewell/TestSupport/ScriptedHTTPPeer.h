@@ -2,7 +2,8 @@
 // A scripted HTTP peer on a loopback port, for the tests of HTTP clients.
 // Each accepted connection, one at a time, reads one request (its head and
 // Content-Length body), keeps its bytes, and answers with the next scripted
-// reply (the last one repeats): pieces sent one after another with a pause
+// reply (the last one repeats; a connection that sent nothing gets the reply
+// the next request will get too): pieces sent one after another with a pause
 // between them, then a close or a wait until the client closes. Every wait
 // is bounded.
 
@@ -77,7 +78,8 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable arrived_;
     std::vector<ScriptedReply> replies_;
-    std::size_t scriptStart_ = 0;  // the connection count when the script was set
+    std::size_t spoken_ = 0;       // connections that sent a request (at least a byte)
+    std::size_t scriptStart_ = 0;  // spoken_ when the script was set
     std::vector<std::string> requests_;
     std::vector<std::string> after_;
     std::thread thread_;

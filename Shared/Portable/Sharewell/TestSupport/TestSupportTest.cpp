@@ -83,6 +83,26 @@ TEST(RecordingStatusUpdater, KeepsEveryCallInOrder) {
     EXPECT_TRUE(status.Calls().empty());
 }
 
+// A browser may open a spare connection and close it unused: the request
+// after it still gets the first reply.
+TEST(ScriptedHTTPPeer, AConnectionThatSendsNothingTakesNoReplyOfTheScript) {
+    ScriptedHTTPPeer peer({Reply("page"), Reply("style")});
+    {
+        const int spare = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(peer.Port());
+        ASSERT_EQ(::connect(spare, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(spare);
+    }
+    ASSERT_EQ(peer.WaitForRequests(1, std::chrono::seconds(10)).size(), 1u);
+    EXPECT_EQ(Exchange(peer.Port(), "GET /page HTTP/1.0\r\n\r\n"), "page");
+    EXPECT_EQ(Exchange(peer.Port(), "GET /style HTTP/1.0\r\n\r\n"), "style");
+    EXPECT_EQ(peer.Request(0), "");
+    EXPECT_EQ(peer.ConnectionCount(), 3);
+}
+
 TEST(ScriptedHTTPPeer, AnswersByItsScriptAndKeepsTheRequests) {
     ScriptedHTTPPeer peer({Reply("first"), StatusReply(404, "gone")});
     const std::string post = "POST /x HTTP/1.0\r\nContent-length: 4\r\n\r\nbody";
