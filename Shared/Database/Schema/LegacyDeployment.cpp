@@ -118,9 +118,11 @@ void LegacyDeployment158::Write(DatabaseConnection& connection, const std::strin
     const auto execute = [&connection](const std::string& sql) {
         ExecuteSQLStatement(connection.GetODBCHandle(), sql);
     };
+    // The roles belong to the whole instance: another deployment may make
+    // them at the same moment, which fails on the role's name.
     const std::string createRoles =
         "DO $$ BEGIN FOR n IN 0..5 LOOP BEGIN EXECUTE format('CREATE ROLE vnt_approval_level_%s NOLOGIN', n); "
-        "EXCEPTION WHEN duplicate_object THEN NULL; END; END LOOP; END $$";
+        "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END; END LOOP; END $$";
     asAdministrator(createRoles);
     asAdministrator("GRANT vnt_approval_level_2 TO " + login);
     asAdministrator("ALTER ROLE " + login + " CREATEROLE");
