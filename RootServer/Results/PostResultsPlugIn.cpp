@@ -37,9 +37,9 @@ constexpr std::int64_t kLargestInlineBody = 64 * 1024;
 // The most connections open (the post's own included) for it to be stored
 // there.
 constexpr std::size_t kMostConnectionsInline = 2;
-// The reason of a refusal's line: the first line of its text, which the
-// handler's replies hold fixed (the refusal log keeps a bounded table of
-// reasons all the same).
+// The reason of a refusal's line given none: the first line of its text,
+// which the handler's fixed replies hold (the refusal log keeps a bounded
+// table of reasons all the same).
 std::string PostResultsRefusalReason(std::string_view text) {
     constexpr std::size_t kReasonLength = 100;
     const std::string_view first = text.substr(0, text.find_first_of("\r\n"));
@@ -130,23 +130,23 @@ void PostResultsPlugIn::Serve(HTTPPlugInInterface& request) {
     } catch (const HTTPPlugInAbortException&) {
         // The connection is gone; the frame below meets the same abort.
     }
-    RunPlugInRequestFrame(request, "PostResults: ", PlugInFailureStyle::UnhandledException,
-                          [this, &request](ClientWriter& writer, PlugInLogFunctor* log) {
-                              // A length beyond 32 bits is held at the largest one, which the
-                              // length check refuses, instead of being cut to a smaller one.
-                              const std::int64_t length = request.GetContentLength();
-                              const std::uint32_t clamped = length < 0 ? 0
-                                                            : length > std::numeric_limits<std::uint32_t>::max()
-                                                                ? std::numeric_limits<std::uint32_t>::max()
-                                                                : static_cast<std::uint32_t>(length);
-                              // Every line of the handler is a refusal; its fixed
-                              // text's first line names the reason.
-                              const PostResultsLog logText = [log](std::string_view text) {
-                                  if (log) log->LogRefusal(PostResultsRefusalReason(text), text);
-                              };
-                              buffer_.HandlePostResults(writer, lock_, request.GetMethod(), clamped, logText,
-                                                        request.GetClientAddress());
-                          });
+    RunPlugInRequestFrame(
+        request, "PostResults: ", PlugInFailureStyle::UnhandledException,
+        [this, &request](ClientWriter& writer, PlugInLogFunctor* log) {
+            // A length beyond 32 bits is held at the largest one, which the
+            // length check refuses, instead of being cut to a smaller one.
+            const std::int64_t length = request.GetContentLength();
+            const std::uint32_t clamped = length < 0 ? 0
+                                          : length > std::numeric_limits<std::uint32_t>::max()
+                                              ? std::numeric_limits<std::uint32_t>::max()
+                                              : static_cast<std::uint32_t>(length);
+            // Every line of the handler is a refusal; a fixed
+            // text's first line names the reason.
+            const PostResultsLog logText = [log](std::string_view text, std::string_view reason) {
+                if (log) log->LogRefusal(reason.empty() ? PostResultsRefusalReason(text) : std::string(reason), text);
+            };
+            buffer_.HandlePostResults(writer, lock_, request.GetMethod(), clamped, logText, request.GetClientAddress());
+        });
 }
 
 void PostResultsPlugIn::Start() {

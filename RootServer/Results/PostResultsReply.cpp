@@ -61,7 +61,8 @@ bool SendPostResultsReply(std::string_view text, ClientWriter& writer, int statu
     return true;
 }
 
-bool LogAndSendPostResultsReply(const PostResultsLog& log, std::string_view text, ClientWriter& writer, int status) {
-    if (log) log(text);
+bool LogAndSendPostResultsReply(const PostResultsLog& log, std::string_view text, ClientWriter& writer, int status,
+                                std::string_view reason) {
+    if (log) log(text, reason);
     return SendPostResultsReply(text, writer, status, false);
 }

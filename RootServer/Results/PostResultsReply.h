@@ -9,8 +9,10 @@
 
 #include "Sharewell/Base/DataInterfaces.h"
 
-// Writes a text to the plug-in's log (the plug-in adds its prefix).
-using PostResultsLog = std::function<void(std::string_view text)>;
+// Writes a text to the plug-in's log (the plug-in adds its prefix), with the
+// reason its refusal is counted under; an empty reason is the text's first
+// line, which the handler's fixed texts name.
+using PostResultsLog = std::function<void(std::string_view text, std::string_view reason)>;
 
 // The version block of the refusals that name the handler.
 inline constexpr const char* kPostResultsVersionTrailer = "\r\n\r\nPostResults ISAPI\r\nVersion 7.0.9.110";
@@ -28,4 +30,5 @@ bool SendPostResultsReply(std::string_view text, ClientWriter& writer, int statu
                           std::uint32_t retryAfterSeconds = 0);
 
 // Logs the text, then sends it as not taken.
-bool LogAndSendPostResultsReply(const PostResultsLog& log, std::string_view text, ClientWriter& writer, int status);
+bool LogAndSendPostResultsReply(const PostResultsLog& log, std::string_view text, ClientWriter& writer, int status,
+                                std::string_view reason = {});

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "RootServer/PlugIn/PlugInRefusalLog.h"
 #include "RootServer/Results/BufferFileNames.h"
 #include "RootServer/Results/CompressedFileClientWriter.h"
 #include "RootServer/Results/ReportFileSink.h"
@@ -441,7 +442,9 @@ bool ResultsBuffer::HandlePostResults(ClientWriter& client, CriticalSection& loc
     } catch (const FileMoveError&) {
         return LogAndSendPostResultsReply(log, "Error: Unable to rename temp file.\r\n", client, 200);
     } catch (const std::exception& error) {
-        return LogAndSendPostResultsReply(log, std::string("Error: ") + error.what(), client, 200);
+        // The message varies; the refusal counts under the exception's type.
+        return LogAndSendPostResultsReply(log, std::string("Error: ") + error.what(), client, 200,
+                                          RefusalReasonOfCurrentException());
     } catch (...) {
         return LogAndSendPostResultsReply(log, "Error: PostResults ISAPI encountered an unhandled exception...\n",
                                           client, 200);

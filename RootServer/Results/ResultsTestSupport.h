@@ -158,7 +158,7 @@ protected:
     Reply Post(const std::string& body, const char* method = "POST", std::size_t piece = 1 << 20) {
         MemoryClient client(body, piece);
         buffer->HandlePostResults(client, lock, method, static_cast<std::uint32_t>(body.size()),
-                                  [this](std::string_view text) { logged.emplace_back(text); });
+                                  [this](std::string_view text, std::string_view) { logged.emplace_back(text); });
         return ParseReply(client.written);
     }
 

@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (body.empty()) return 0;
     FuzzPostClient client(body);
     bench.results->HandlePostResults(client, bench.lock, "POST", static_cast<std::uint32_t>(body.size()),
-                                     [](std::string_view) {});
+                                     [](std::string_view, std::string_view) {});
     for (const auto& entry : fs::directory_iterator(bench.buffer)) {
         const std::string name = entry.path().filename().string();
         if (name.size() != 16 || ParseHexPrefix(name) == 0 || !entry.is_regular_file()) __builtin_trap();
