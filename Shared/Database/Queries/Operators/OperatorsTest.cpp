@@ -157,10 +157,12 @@ TEST_F(OperatorsTest, ALoginMadeMeanwhileByAnotherSessionIsGivenThePassword) {
     });
     // The second session waits on the first one's uncommitted role.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (QueryText("select count(*) from pg_stat_activity where wait_event_type = 'Lock' and query like "
-                     "'%vnt_create_operator_login%'") == "0" &&
+    bool waiting = false;
+    while (!(waiting = QueryText("select count(*) from pg_stat_activity where wait_event_type = 'Lock' and query "
+                                 "like '%vnt_create_operator_login%'") != "0") &&
            std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(waiting) << "the second session never waited on the first one's role";
     makingIt.Commit();
     meanwhile.join();
 
