@@ -131,25 +131,28 @@ void ReportIngestService::RunMainLoop() {
     links.resendQueue = &resendQueue_;
     links.sequenceUpdates = &sequenceUpdates;
     links.connected = [&readiness, &database] { readiness.Ready(database); };
+    // Called inside a catch block: the database's failure, logged and said.
+    const auto notReady = [&readiness, &database](const char* cannot) {
+        const std::string reason = DescribeCurrentException();
+        LogStream("critical") << "Unable to connect to database: " << reason;
+        readiness.NotReady(std::string(cannot) + " " + database + ": " + reason);
+    };
     while (!stopFlag_.load()) {
         try {
             RunWithCrashHandling([&links] { RunConnected(links); });
         } catch (const BadDatabaseVersion&) {
-            const std::string reason = DescribeCurrentException();
-            LogStream("critical") << "Unable to connect to database: " << reason;
-            readiness.NotReady("it cannot use " + database + ": " + reason);
+            notReady("it cannot use");
         } catch (const DatabaseNotInitialized&) {
-            const std::string reason = DescribeCurrentException();
-            LogStream("critical") << "Unable to connect to database: " << reason;
-            readiness.NotReady("it cannot use " + database + ": " + reason);
+            notReady("it cannot use");
         } catch (const DatabaseConnectionError&) {
-            const std::string reason = DescribeCurrentException();
-            LogStream("critical") << "Unable to connect to database: " << reason;
-            readiness.NotReady("it cannot log into " + database + ": " + reason);
+            notReady("it cannot log into");
         } catch (...) {
             // A stop cancels whatever the run waited for in the database.
-            LogStream(stopFlag_.load() ? "debug" : "critical")
-                << "Unexpected exception: " << DescribeCurrentException();
+            const std::string reason = DescribeCurrentException();
+            LogStream(stopFlag_.load() ? "debug" : "critical") << "Unexpected exception: " << reason;
+            // While not ready the service says why.
+            if (!stopFlag_.load() && !readiness.IsReady())
+                readiness.NotReady("its run with " + database + " failed: " + reason);
         }
         stopEvent_.WaitMilliseconds(reconnectDelay_);
     }

@@ -183,7 +183,10 @@ void SiteLoaderService::RunMainLoop() {
 
 void SiteLoaderService::WaitAfterFailedPass(const char* unusable) {
     const std::string reason = DescribeCurrentException();
-    if (unusable) readiness_.NotReady(unusable + DatabaseText() + ": " + reason);
+    if (unusable)
+        readiness_.NotReady(unusable + DatabaseText() + ": " + reason);
+    else if (!readiness_.IsReady())  // while not ready: why
+        readiness_.NotReady("its pass with " + DatabaseText() + " failed: " + reason);
     LogStream("critical") << "ERROR: " << reason;
     LogStream("critical") << "Disconnecting from database; will reconnect in 10 seconds.";
     WaitWhileRunning(reconnectWait_);
