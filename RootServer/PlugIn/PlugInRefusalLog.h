@@ -11,41 +11,31 @@
 // from any thread; one table for the process.
 
 #include <cstdint>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "Sharewell/Log/LogRateLimit.h"
+#include "Sharewell/Log/ReasonRateLimits.h"
 
 class PlugInRefusalLog {
 public:
-    static constexpr std::size_t kReasonLimit = 256;
+    static constexpr std::size_t kReasonLimit = ReasonRateLimits::kReasonLimit;
 
     static PlugInRefusalLog& Instance();
 
     // The least time between two lines of one reason (the HTTP server's
     // RefusalLogInterval); 0 logs every refusal. The reasons start afresh.
-    void SetInterval(LogRateLimit::Clock::duration interval);
+    void SetInterval(LogRateLimit::Clock::duration interval) { reasons_.SetInterval(interval); }
 
     // Whether a refusal of the reason gets its line: the number left out
     // since the reason's last line, or nothing when this one is left out too.
-    std::optional<std::uint64_t> Admit(std::string_view reason);
+    std::optional<std::uint64_t> Admit(std::string_view reason) { return reasons_.Admit(reason); }
 
 private:
     PlugInRefusalLog() = default;
 
-    std::mutex mutex_;
-    LogRateLimit::Clock::duration interval_ = LogRateLimit::kDefaultInterval;
-    std::map<std::string, std::unique_ptr<LogRateLimit>, std::less<>> reasons_;
-    std::unique_ptr<LogRateLimit> others_;  // the reasons beyond the table's room
+    ReasonRateLimits reasons_;
 };
-
-// " (<n> more refused for this reason since its last line)" for a count
-// above 0, else "": what a refusal's line adds for those left out.
-std::string RefusalsLeftOutNote(std::uint64_t leftOut);
 
 // The reason of the exception being handled: its type (call inside a catch
 // block).

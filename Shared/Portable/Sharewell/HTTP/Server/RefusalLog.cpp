@@ -13,11 +13,7 @@ std::string DottedIPv4Address(std::uint32_t address) {
     return text;
 }
 
-void RefusalLog::SetInterval(Clock::duration interval) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    interval_ = interval;
-    reasons_.clear();  // the reasons' limits start again at the new interval
-}
+void RefusalLog::SetInterval(Clock::duration interval) { reasons_.SetInterval(interval); }
 
 std::string RefusalLog::LineFor(std::string_view reason, std::uint32_t clientAddress) {
     std::string line = "HTTPServer: refused ";
@@ -28,17 +24,8 @@ std::string RefusalLog::LineFor(std::string_view reason, std::uint32_t clientAdd
 }
 
 void RefusalLog::Refused(std::string_view reason, std::uint32_t clientAddress) {
-    std::optional<std::uint64_t> leftOut;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto found = reasons_.find(reason);
-        if (found == reasons_.end())
-            found = reasons_.emplace(std::string(reason), std::make_unique<LogRateLimit>(interval_)).first;
-        leftOut = found->second->Admit();
-    }
+    const std::optional<std::uint64_t> leftOut = reasons_.Admit(reason);
     if (!leftOut) return;
-    // The status updater may write a file: not under the lock.
-    std::string line = LineFor(reason, clientAddress);
-    if (*leftOut > 0) line += " (" + std::to_string(*leftOut) + " more refused for this reason since its last line)";
-    status_.LogMessage(line);
+    // The status updater may write a file: not under the table's lock.
+    status_.LogMessage(LineFor(reason, clientAddress) + RefusalsLeftOutNote(*leftOut));
 }

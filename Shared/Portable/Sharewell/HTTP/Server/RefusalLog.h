@@ -10,13 +10,10 @@
 
 #include <chrono>
 #include <cstdint>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 
-#include "Sharewell/Log/LogRateLimit.h"
+#include "Sharewell/Log/ReasonRateLimits.h"
 
 class StatusUpdater;
 
@@ -43,9 +40,7 @@ public:
 
 private:
     StatusUpdater& status_;
-    std::mutex mutex_;
-    Clock::duration interval_ = kDefaultInterval;
-    std::map<std::string, std::unique_ptr<LogRateLimit>, std::less<>> reasons_;  // one limit per reason
+    ReasonRateLimits reasons_;
 };
 
 // The dotted form of an IPv4 address held most significant byte first.
