@@ -32,6 +32,14 @@ std::uint32_t ParseSenderAddress(std::string_view text) {
     return text.empty() ? address : 0;
 }
 
+// The attribute's text of the file at the path; "" when it has none.
+std::string ReadSenderAttribute(const char* path) {
+    std::array<char, kLongestSender> text{};
+    const ssize_t length = ::getxattr(path, kSenderAttribute, text.data(), text.size());
+    if (length <= 0) return {};
+    return std::string(text.data(), static_cast<std::size_t>(length));
+}
+
 }  // namespace
 
 std::string FormatReportSender(std::uint32_t address) {
@@ -56,16 +64,12 @@ bool ClearReportSender(const FileLocation& file) noexcept {
     }
 }
 
-std::string ReadReportSender(const FileLocation& file) {
-    std::array<char, kLongestSender> text{};
-    const ssize_t length = ::getxattr(file.GetSystemPath().c_str(), kSenderAttribute, text.data(), text.size());
-    if (length <= 0) return {};
-    return std::string(text.data(), static_cast<std::size_t>(length));
-}
+std::string ReadReportSender(const FileLocation& file) { return ReadSenderAttribute(file.GetSystemPath().c_str()); }
 
 std::uint32_t ReadReportSenderAddress(const std::string& path) noexcept {
-    std::array<char, kLongestSender> text{};
-    const ssize_t length = ::getxattr(path.c_str(), kSenderAttribute, text.data(), text.size());
-    if (length <= 0) return 0;
-    return ParseSenderAddress(std::string_view(text.data(), static_cast<std::size_t>(length)));
+    try {
+        return ParseSenderAddress(ReadSenderAttribute(path.c_str()));
+    } catch (...) {
+        return 0;  // no memory for the text: the file names no sender
+    }
 }
