@@ -101,7 +101,7 @@ std::vector<std::uint16_t> CandidatePorts() {
 void MakePortLockFolder() {
     std::error_code ignored;
     std::filesystem::create_directories(PortLockFolder(), ignored);
-    struct stat status{};
+    struct stat status {};
     if (::stat(PortLockFolder().c_str(), &status) == 0 && status.st_uid == ::geteuid())
         ::chmod(PortLockFolder().c_str(), 01777);
 }

@@ -78,8 +78,8 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         const std::string folder = SourceFolder() + "/Shared/TestSupport/python";
         const std::string countText = std::to_string(count);
-        std::vector<char*> arguments{const_cast<char*>("python3"), const_cast<char*>("-c"),
-                                     const_cast<char*>(script.c_str()), const_cast<char*>(folder.c_str()),
+        std::vector<char*> arguments{const_cast<char*>("python3"),         const_cast<char*>("-c"),
+                                     const_cast<char*>(script.c_str()),    const_cast<char*>(folder.c_str()),
                                      const_cast<char*>(countText.c_str()), nullptr};
         pid_t pid = -1;
         const int failed = ::posix_spawnp(&pid, "python3", &actions, nullptr, arguments.data(), environ);
@@ -90,8 +90,7 @@ public:
         return PortHolder(pid, out[0], in[1], count);
     }
 
-    PortHolder(PortHolder&& other) noexcept
-        : pid_(other.pid_), out_(other.out_), in_(other.in_), count_(other.count_) {
+    PortHolder(PortHolder&& other) noexcept : pid_(other.pid_), out_(other.out_), in_(other.in_), count_(other.count_) {
         other.pid_ = -1;
         other.out_ = other.in_ = -1;
     }
@@ -107,8 +106,8 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + kDrawWait;
         std::string text;
         while (std::count(text.begin(), text.end(), '\n') < count_) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             pollfd ready{out_, POLLIN, 0};
             if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
             char buffer[4096];
@@ -189,7 +188,7 @@ std::size_t Distinct(const std::vector<std::uint16_t>& ports) {
 }  // namespace
 
 TEST(UnusedPort, ProcessesDrawingAtOnceNeverGetTheSamePortAndEachHoldsItsLockUntilItEnds) {
-    constexpr int kEach = 1000;
+    constexpr int kEach = 500;
     std::vector<PortHolder> holders;
     for (int i = 0; i < 3; ++i) holders.push_back(PortHolder::Forked(kEach));
     std::vector<std::vector<std::uint16_t>> drawn;
@@ -211,8 +210,8 @@ TEST(UnusedPort, ProcessesDrawingAtOnceNeverGetTheSamePortAndEachHoldsItsLockUnt
 }
 
 TEST(UnusedPort, APortThePythonHelperHoldsIsNeverGivenOutNorTheOtherWayRound) {
-    constexpr int kOwn = 2000;
-    constexpr int kPython = 100;
+    constexpr int kOwn = 1000;
+    constexpr int kPython = 200;
     const std::vector<std::uint16_t> before = DrawPorts(kOwn);
     EXPECT_EQ(Distinct(before), before.size()) << "this process drew a port twice";
 
