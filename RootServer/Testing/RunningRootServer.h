@@ -30,7 +30,8 @@ inline void SetAgentSetting(const char* section, const char* subsection, const c
 // The program in the console, its status lines on standard error.
 class RunningRootServer {
 public:
-    RunningRootServer() : RunningRootServer(ownRoot_) {}
+    // Runs in an installation root of its own.
+    RunningRootServer() : RunningRootServer(std::make_unique<TemporaryInstallationRoot>()) {}
     // Runs in the given installation root (which the caller keeps).
     explicit RunningRootServer(const TemporaryInstallationRoot& root)
         : RunningRootServer(root, test_support::UnusedPort()) {}
@@ -89,7 +90,14 @@ public:
     }
 
 private:
-    TemporaryInstallationRoot ownRoot_;
+    // The root is made before the server starts in it, then kept with it.
+    explicit RunningRootServer(std::unique_ptr<TemporaryInstallationRoot> own)
+        : RunningRootServer(*own, test_support::UnusedPort()) {
+        ownRoot_ = std::move(own);
+    }
+
+    // Destroyed last, after the program has ended.
+    std::unique_ptr<TemporaryInstallationRoot> ownRoot_;
     const TemporaryInstallationRoot& root_;
     std::uint32_t port_;
     std::unique_ptr<service_test::ChildProcess> child_;

@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <random>
 #include <stdexcept>
 
 namespace test_support {
@@ -181,54 +179,6 @@ std::string RequestHead(const std::string& request) { return request.substr(0, r
 std::string RequestBody(const std::string& request) {
     const std::size_t end = request.find(kHeadEnd);
     return end == std::string::npos ? std::string() : request.substr(end + 4);
-}
-
-namespace {
-
-// Binds a loopback TCP socket to the port (0: the kernel's choice) and
-// gives the port it got, or 0 when the port is taken.
-std::uint16_t ProbeBind(std::uint16_t port) {
-    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (probe < 0) return 0;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    socklen_t length = sizeof address;
-    std::uint16_t bound = 0;
-    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        bound = ntohs(address.sin_port);
-    }
-    ::close(probe);
-    return bound;
-}
-
-// The lowest port the kernel hands out on its own.
-int EphemeralPortsStart() {
-    std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
-    int low = 0;
-    return range >> low ? low : 0;
-}
-
-}  // namespace
-
-std::uint16_t UnusedPort() {
-    // A port from the kernel's own range can be handed to another process's
-    // outgoing connection or port-0 bind between this probe and the caller's
-    // bind (a server started in a child process then fails to start). Ports
-    // are drawn at random below that range instead, so that suites running
-    // side by side rarely draw the same one.
-    constexpr int kFirst = 10000;
-    const int end = EphemeralPortsStart();
-    if (end > kFirst + 1000) {
-        thread_local std::mt19937 draw(std::random_device{}());
-        std::uniform_int_distribution<int> ports(kFirst, end - 1);
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            if (const std::uint16_t port = ProbeBind(static_cast<std::uint16_t>(ports(draw)))) return port;
-        }
-    }
-    return ProbeBind(0);
 }
 
 }  // namespace test_support

@@ -17,6 +17,9 @@
 #include <thread>
 #include <vector>
 
+// UnusedPort, which the tests of HTTP clients take from here.
+#include "Sharewell/TestSupport/UnusedPort.h"
+
 namespace test_support {
 
 struct ScriptedReply {
@@ -88,9 +91,5 @@ private:
 // A request's head without the empty line that ends it, and its body.
 std::string RequestHead(const std::string& request);
 std::string RequestBody(const std::string& request);
-
-// A loopback port on which nothing listens (bound, then closed), drawn
-// outside the range the kernel gives to outgoing connections.
-std::uint16_t UnusedPort();
 
 }  // namespace test_support

@@ -8,7 +8,8 @@ where the kernel hands out none. Suites running side by side must not draw
 the same one either: each port given out is held, for the life of the test
 process, by a lock on a file of its own in a folder every test process
 shares (the lock goes with the process, however it ends), and a port whose
-lock another process holds is passed over."""
+lock another process holds is passed over. The C++ tests' UnusedPort
+(Shared/Portable/Sharewell/TestSupport/UnusedPort.h) takes the same locks."""
 
 import fcntl
 import os
