@@ -5,10 +5,14 @@ root holding only the package's default settings (default-settings.reg, as
 ports another program's connections hold as their own ends. Every service
 that cannot start ends with a status other than 0 and says why, in words
 naming what is missing, on standard error and in its own log; the
-web-reports server prints no set-up code. The programs are the build's own."""
+web-reports server prints no set-up code, and its debug log, which the
+package's defaults leave off, is not written until the web-reports README's
+line turns it on (and no more once its other line turns it off). The
+programs are the build's own."""
 
 import argparse
 import os
+import shlex
 import shutil
 import socket
 import subprocess
@@ -31,6 +35,16 @@ SOURCE = None
 
 def program(path):
     return os.path.join(BUILD, path)
+
+
+def debug_log_switches():
+    """The arguments of vntreg in the web-reports README's two lines that turn
+    the server's debug log on and off ("The debug log")."""
+    with open(os.path.join(SOURCE, "WebReports", "README.md"), encoding="utf-8") as readme:
+        section = readme.read().split("\n## The debug log\n", 1)[1].split("\n## ", 1)[0]
+    lines = [shlex.split(line.strip())[1:] for line in section.splitlines() if line.startswith("    vntreg ")]
+    assert len(lines) == 2 and lines[0][-1] == "1" and lines[1][-1] == "0", lines
+    return lines
 
 
 class HeldPorts:
@@ -102,6 +116,19 @@ class ServiceStartTest(unittest.TestCase):
                            r"The web-reports server cannot start: its settings are missing: "
                            r"HKLM\SOFTWARE\Vantrel\Veroridira Dezovu\AggregateIngest (the reporting database")
         self.assertNotIn("set-up code", run.stdout + self.log("VNTWebReportsServer.log"))
+        debug_log = os.path.join(self.root, "var", "log", "WebReportsDebug.log")
+        self.assertFalse(os.path.exists(debug_log), self.log("WebReportsDebug.log")[:500])
+        # The web-reports README's lines that turn it on and off again.
+        on, off = debug_log_switches()
+        self.reg(*on)
+        self.refused("WebReports/Server/VNTWebReportsServer", "VNTWebReportsServer.log",
+                     r"The web-reports server cannot start: its settings are missing")
+        self.assertIn("The web-reports server cannot start: its settings are missing", self.log("WebReportsDebug.log"))
+        self.reg(*off)
+        size = os.path.getsize(debug_log)
+        self.refused("WebReports/Server/VNTWebReportsServer", "VNTWebReportsServer.log",
+                     r"The web-reports server cannot start: its settings are missing")
+        self.assertEqual(os.path.getsize(debug_log), size)
 
     def test_servers_whose_port_is_held_say_so(self):
         ports = {"VNTRelay": unused_port(), "GatherService": unused_port(), "WebReports": unused_port()}

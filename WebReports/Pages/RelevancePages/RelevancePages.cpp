@@ -87,6 +87,9 @@ void ServeEvaluateRelevanceXML(PageContext& context) {
 }
 
 void ServeEvaluateRelevanceSOAP(PageContext& context) {
+    // The login's cookies: a client that keeps them is known by them at its
+    // next logins (Web/Login/KnownLoginPlaces.h).
+    context.writer.WriteResponseHead(context.cookies, "text/xml");
     if (context.user.IsReadOnly()) {
         WriteSOAPFaultDocument(
             context.writer, "env:Client",

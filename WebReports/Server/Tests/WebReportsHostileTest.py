@@ -24,6 +24,11 @@ reporting database (no browser needed):
   half second, keeps the name in its backoff: the user logs in from home,
   from the own browser at new addresses and by SOAP from home, before and
   after a restart of the server (the places are kept in its database);
+- a guesser at the user's own address (an office's shared address, the
+  local end of a tunnel), one guess after the other, gets no more checks
+  there than a guesser at an address never seen, bursts included, while the
+  user's SOAP client (python3-zeep, which keeps the login's cookies) and
+  browser at that address log in every time;
 - 16 SOAP clients of one address with the right password, at a cold record
   of verified logins on a server whose connections are open (after a
   start, as at the record's end), are never refused;
@@ -224,6 +229,78 @@ class Guesser:
     def stop(self):
         self.stop_event.set()
         self.thread.join(timeout=180)
+
+
+class AddressGuesser:
+    """Wrong passwords for one name from one address, one after the other,
+    as fast as they are answered, until stopped; the guesses checked (found
+    wrong) and the time from the first to the last answer."""
+
+    def __init__(self, port, name, source):
+        self.checked = 0
+        self.refused = 0
+        self.stop_event = threading.Event()
+
+        def guess():
+            number = 0
+            while not self.stop_event.is_set():
+                status, _, page = post_form(port, {"Username": name, "Password": "guess-%d" % number}, source=source)
+                number += 1
+                if checked(page):
+                    self.checked += 1
+                elif status == 429:
+                    self.refused += 1
+
+        self.began = time.monotonic()
+        self.thread = threading.Thread(target=guess)
+        self.thread.start()
+
+    def stop(self):
+        self.stop_event.set()
+        self.thread.join(timeout=180)
+        self.seconds = time.monotonic() - self.began
+
+
+def checks_bound(seconds, free=5):
+    """The most checks a place gets in that time: its free failures, then one
+    at 1, 3, 7, 15 ... s after the last of them."""
+    return free + int(math.log2(seconds + 1)) + 1
+
+
+def soap_client(url, source):
+    """A SOAP client's service made from the server's WSDL (python3-zeep),
+    sending from the address, keeping the cookies answers give it as its
+    session does; None without python3-zeep."""
+    try:
+        import requests.adapters
+        import zeep
+        import zeep.transports
+    except ImportError:
+        return None
+
+    class FromAddress(requests.adapters.HTTPAdapter):
+        def init_poolmanager(self, *arguments, **keywords):
+            keywords["source_address"] = (source, 0)
+            super().init_poolmanager(*arguments, **keywords)
+
+    transport = zeep.transports.Transport()
+    transport.session.mount("http://", FromAddress())
+    client = zeep.Client(url + "webreports?wsdl", transport=transport)
+    # The WSDL of a server on a port the system chose names none.
+    return client.create_service(next(iter(client.wsdl.bindings)), url + "webreports")
+
+
+def zeep_answer(client, name):
+    """The client's GetRelevanceResult of the suite's expression: "right", else
+    the status of a refusal (or the fault's text)."""
+    import zeep.exceptions
+    try:
+        answers = client.GetRelevanceResult(relevanceExpr=SOAP_EXPRESSION, username=name, password=PASSWORD)
+        return "right" if answers == ["2", "4", "6", "8"] else repr(answers)
+    except zeep.exceptions.TransportError as error:
+        return error.status_code
+    except zeep.exceptions.Fault as fault:
+        return fault.message
 
 
 class WebReportsHostileTest(unittest.TestCase):
@@ -441,9 +518,12 @@ class WebReportsHostileTest(unittest.TestCase):
                      process=self.deployment.process)
             for attempt in range(4):
                 known.append(login_outcome(*post_form(self.port, login_fields("roamer", PASSWORD), source=home)[:2]))
-                known.append(login_outcome(*post_form(self.port, login_fields("roamer", PASSWORD),
-                                                      source="127.0.11.%d" % (attempt + 3),
-                                                      cookie="VNTReportsLoginBrowser=" + browser)[:2]))
+                status, headers, _ = post_form(self.port, login_fields("roamer", PASSWORD),
+                                               source="127.0.11.%d" % (attempt + 3),
+                                               cookie="VNTReportsLoginBrowser=" + browser)
+                known.append(login_outcome(status, headers))
+                # The browser takes the new cookie of each login.
+                browser = browser_cookie(headers) or browser
             # Users at places they never used: 13 addresses, 4 tries each,
             # and one address trying 24 times.
             for number in range(13):
@@ -501,10 +581,13 @@ class WebReportsHostileTest(unittest.TestCase):
                                                                                           attempt + 1))[:2]))
                     tries["home"].append(login_outcome(*post_form(self.port, login_fields("chief", PASSWORD),
                                                                   source=home)[:2]))
-                    tries["browser at a new address"].append(login_outcome(*post_form(
+                    status, headers, _ = post_form(
                         self.port, login_fields("chief", PASSWORD), source="127.0.9.%d" % (16 * round_number +
                                                                                           attempt + 1),
-                        cookie="VNTReportsLoginBrowser=" + browser)[:2]))
+                        cookie="VNTReportsLoginBrowser=" + browser)
+                    tries["browser at a new address"].append(login_outcome(status, headers))
+                    # The browser takes the new cookie of each login.
+                    browser = browser_cookie(headers) or browser
                     tries["SOAP from home"].append(soap_answer(self.port, "chief", PASSWORD, home))
             finally:
                 guesser.stop()
@@ -518,6 +601,65 @@ class WebReportsHostileTest(unittest.TestCase):
             self.assertEqual(tries["home"], ["in"] * 8)
             self.assertEqual(tries["browser at a new address"], ["in"] * 8)
             self.assertEqual(tries["SOAP from home"], ["right"] * 8)
+        self.assertTrue(self.deployment.alive())
+
+    def test_a_guesser_at_the_users_own_address_gets_no_more_and_keeps_no_client_out(self):
+        self.ensure_administrator()
+        for name in ("sharer", "stranger", "newcomer"):
+            self.add_user(name)
+        home = "127.0.15.1"
+        soap = soap_client(self.deployment.url, home)
+        if soap is None:
+            self.skipTest("python3-zeep is not installed")
+        # The user's browser and SOAP client at home, before the guesser.
+        status, headers, _ = post_form(self.port, login_fields("sharer", PASSWORD), source=home)
+        browser = browser_cookie(headers)
+        self.assertIsNotNone(browser)
+        self.assertEqual([zeep_answer(soap, "sharer") for _ in range(3)], ["right"] * 3)
+        # One guesser at the user's home and one, as long, at an address
+        # never seen (for another name); the user's clients at home meanwhile.
+        at_home = AddressGuesser(self.port, "sharer", home)
+        elsewhere = AddressGuesser(self.port, "stranger", "127.0.15.2")
+        tries = {"SOAP": [], "browser": [], "form without a cookie": []}
+        try:
+            wait_for(lambda: at_home.refused and elsewhere.refused, "both guessers' backoff",
+                     process=self.deployment.process)
+            deadline = time.monotonic() + 8
+            while time.monotonic() < deadline:
+                tries["SOAP"].append(zeep_answer(soap, "sharer"))
+                status, headers, _ = post_form(self.port, login_fields("sharer", PASSWORD), source=home,
+                                               cookie="VNTReportsLoginBrowser=" + browser)
+                tries["browser"].append(login_outcome(status, headers))
+                # A browser takes the new cookie of each login.
+                browser = browser_cookie(headers) or browser
+                tries["form without a cookie"].append(login_outcome(*post_form(
+                    self.port, login_fields("sharer", PASSWORD), source=home)[:2]))
+        finally:
+            at_home.stop()
+            elsewhere.stop()
+        # Bursts of wrong passwords at once, from another address of the
+        # user's and from one never seen.
+        self.assertTrue(logged_in(post_form(self.port, login_fields("sharer", PASSWORD), source="127.0.15.3")[1]))
+        bursts = {}
+        for label, source, name in (("the user's", "127.0.15.3", "sharer"), ("a new", "127.0.15.4", "newcomer")):
+            answers = run_together([lambda number=number, source=source, name=name: post_form(
+                self.port, {"Username": name, "Password": "burst-%d" % number}, source=source)
+                for number in range(64)])
+            bursts[label] = sum(1 for _, _, page in answers if checked(page))
+        print("a guesser at the user's home for %.1f s: %d checked (%d answered 429); at an address never seen: "
+              "%d checked (%d answered 429); the right password meanwhile at home %s; 64 wrong passwords at once "
+              "checked: %s" % (
+                  at_home.seconds, at_home.checked, at_home.refused, elsewhere.checked, elsewhere.refused,
+                  "; ".join("by %s: %s" % (client, ", ".join("%s %d" % (outcome, outcomes.count(outcome))
+                                                             for outcome in sorted(set(outcomes), key=str)))
+                            for client, outcomes in tries.items()),
+                  ", ".join("%d at %s address" % (count, label) for label, count in bursts.items())),
+              file=sys.stderr)
+        self.assertEqual(tries["SOAP"], ["right"] * len(tries["SOAP"]))
+        self.assertEqual(tries["browser"], ["in"] * len(tries["browser"]))
+        self.assertLessEqual(at_home.checked, checks_bound(at_home.seconds))
+        self.assertLessEqual(elsewhere.checked, checks_bound(elsewhere.seconds))
+        self.assertLessEqual(max(bursts.values()), 5)
         self.assertTrue(self.deployment.alive())
 
     def test_soap_clients_of_one_address_are_not_refused_while_the_record_is_cold(self):

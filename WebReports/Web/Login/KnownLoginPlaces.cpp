@@ -30,10 +30,15 @@ LoginPlaceOfName FindLoginPlaceOfName(WebReportsODBCDatabase& database, std::str
     return standing;
 }
 
-void RecordLoginPlaceOfName(WebReportsODBCDatabase& database, std::string_view name, std::uint32_t address,
-                            std::string_view browserToken, std::int64_t now) {
-    std::vector<LoginPlace> places{{kAddressPlace, AddressPlaceText(address), now}};
-    const std::string browser = LoginBrowserDigest(browserToken);
-    if (!browser.empty()) places.push_back({kBrowserPlace, browser, now});
-    database.RecordLoginPlaces(name, places, now, now - kLoginPlaceSeconds, kLoginPlacesOfEachKind);
+void RecordLoginPlaceOfName(WebReportsODBCDatabase& database, std::string_view name, const LoginPlacesToRecord& places,
+                            std::int64_t now) {
+    std::vector<LoginPlace> recorded;
+    if (places.addressChecked) recorded.push_back({kAddressPlace, AddressPlaceText(places.address), now});
+    const std::string browser = LoginBrowserDigest(places.newToken);
+    if (!browser.empty()) recorded.push_back({kBrowserPlace, browser, now});
+    std::vector<LoginPlaceMove> moves;
+    const std::string earlier = LoginBrowserDigest(places.earlierToken);
+    if (!browser.empty() && !earlier.empty() && earlier != browser) moves.push_back({kBrowserPlace, earlier, browser});
+    if (recorded.empty()) return;
+    database.RecordLoginPlaces(name, recorded, now, now - kLoginPlaceSeconds, kLoginPlacesOfEachKind, moves);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Where each user logged in from before, so that a guesser of the user's
 // password cannot keep the user out from there (LoginAttemptLimits.h): the
-// client addresses and the browsers (by the digest of their login cookie,
-// LoginBrowserTokens.h) of the user's successful logins, kept in the
+// client addresses and the browsers and SOAP clients (by the digest of their
+// login cookie, LoginBrowserTokens.h) of the user's successful logins, kept in the
 // reporting database (LOGIN_PLACES), where the server keeps its users: they
 // survive restarts, and servers on one database share them. A place is
 // known for 30 days after its last login; a user keeps the latest 16
@@ -28,9 +28,17 @@ struct LoginPlaceOfName {
 
 LoginPlaceOfName FindLoginPlaceOfName(WebReportsODBCDatabase& database, std::string_view name, std::uint32_t address,
                                       std::string_view browserToken, std::int64_t now);
-// A check found the name's password at the address and, when given, the
-// browser whose token the answer gives it: both are known from now on, as
-// the latest places of their kind. (A SOAP client's requests that match its
-// recent check write nothing: that check wrote its address.)
-void RecordLoginPlaceOfName(WebReportsODBCDatabase& database, std::string_view name, std::uint32_t address,
-                            std::string_view browserToken, std::int64_t now);
+// A login of the name: the address (when the login checked the password
+// there) and, when given, the client whose new token the answer gives it
+// are known for the name from now on, as the latest places of their kind;
+// the places of the token the client sent (for any name) are the new
+// token's. (A SOAP client's requests that match its recent check write
+// nothing: that check wrote its places.)
+struct LoginPlacesToRecord {
+    std::uint32_t address = 0;
+    bool addressChecked = false;
+    std::string newToken;
+    std::string earlierToken;
+};
+void RecordLoginPlaceOfName(WebReportsODBCDatabase& database, std::string_view name, const LoginPlacesToRecord& places,
+                            std::int64_t now);

@@ -25,8 +25,7 @@ void InitializeSodiumForBrowsers() {
 
 }  // namespace
 
-std::string MakeLoginBrowserToken(std::string_view earlierToken) {
-    if (IsLoginBrowserToken(earlierToken)) return std::string(earlierToken);
+std::string NewLoginBrowserToken() {
     InitializeSodiumForBrowsers();
     unsigned char drawn[kTokenBytes];
     randombytes_buf(drawn, sizeof drawn);

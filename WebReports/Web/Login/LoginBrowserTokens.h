@@ -1,11 +1,14 @@
 #pragma once
-// The cookie by which a browser that logged in as a user is known at the
-// user's later logins, from whatever address (KnownLoginPlaces.h): 256
-// random bits in hexadecimal, drawn at the browser's first login and kept at
-// its later ones (of any name). The reporting database keeps only a digest
-// of it with each name the browser logged in as, so that a reader of the
-// database learns no cookie, and a cookie no login gave out names no
-// browser: there is nothing to forge and no key to keep.
+// The cookie by which a client that logged in as a user (a browser, a SOAP
+// client that keeps cookies) is known at the user's later logins, from
+// whatever address (KnownLoginPlaces.h): 256 random bits in hexadecimal,
+// drawn anew at each of the browser's logins (KnownLoginPlaces.h moves the
+// places of the one it sent to the new one), so that a cookie planted in a
+// browser before its user logs in never becomes that user's. The reporting
+// database keeps only a digest of it with each name the client logged in
+// as, so that a reader of the database learns no cookie, and a cookie no
+// login gave out names no client: there is nothing to forge and no key to
+// keep.
 
 #include <cstdint>
 #include <string>
@@ -14,9 +17,8 @@
 inline constexpr const char* kLoginBrowserCookie = "VNTReportsLoginBrowser";
 inline constexpr std::int32_t kLoginBrowserSeconds = 30 * 86400;
 
-// The browser's token after a login: the one it sent when that has the form
-// of one, else a new one.
-std::string MakeLoginBrowserToken(std::string_view earlierToken);
+// A new token.
+std::string NewLoginBrowserToken();
 // The digest the reporting database keeps of a token (hexadecimal); "" for
 // a text that does not have the form of one.
 std::string LoginBrowserDigest(std::string_view token);

@@ -206,6 +206,46 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The request carries the login cookies of a valid session of the name: the
+// client keeps the cookies a login gives it (its session is its own).
+bool CarriesSessionOf(const CookieJar& cookies, WebReportsODBCDatabase& database, const std::string& name) {
+    const std::string cookieName = cookies.GetCookie(kLoginUserCookie).GetValue();
+    const std::string token = cookies.GetCookie(kLoginSessionCookie).GetValue();
+    return !token.empty() && LoginNameKey(cookieName) == LoginNameKey(name) &&
+           database.IsSessionValid(cookieName, token);
+}
+
+// A check of the password within the attempt limits: admitted (reserved in
+// the place's counts), run in a slot of the pool, and its outcome settled
+// there, before any request that shares it learns it. Nothing when the
+// limits did not admit it.
+std::optional<StoredPasswordMatch> CheckWithinLimits(const LoginAttemptLimits::Place& place,
+                                                     const std::optional<StoredPassword>& stored,
+                                                     const std::string& name, const std::string& password) {
+    using Clock = LoginAttemptLimits::Clock;
+    LoginAttemptLimits& limits = LoginAttemptLimits::Instance();
+    const LoginAttemptLimits::Admission admission = limits.Admit(place, name, Clock::now());
+    if (!admission.admitted) return std::nullopt;
+    StoredPasswordMatch match = StoredPasswordMatch::None;
+    try {
+        match = PasswordCheckPool::Instance().Run(ClaimantOf(place, admission),
+                                                  [&] { return CheckPasswordOf(stored, name, password); });
+    } catch (...) {
+        // No slot (or no check at all): nothing was learnt, nothing counts.
+        limits.RecordBusy(place, name, admission);
+        throw;
+    }
+    if (match == StoredPasswordMatch::None)
+        limits.RecordFailure(place, name, admission, Clock::now());
+    else
+        limits.RecordSuccess(place, name, admission);
+    return match;
+}
+
+}  // namespace
+
 LoginResult LoginUser(URLParameters& parameters, CookieJar& cookies, WebReportsDataContext& context,
                       WebReportsUser& user, const std::string& name, const std::string& password,
                       std::uint32_t clientAddress) {
@@ -216,16 +256,26 @@ LoginResult LoginUser(URLParameters& parameters, CookieJar& cookies, WebReportsD
     LoginAttemptLimits& limits = LoginAttemptLimits::Instance();
     WebReportsODBCDatabase& database = context.GetReportingDatabase();
     // A SOAP client sends its credentials with every request: it pays for
-    // the hash once per period and goes on in the login the check made. Its
-    // place is its address: browser cookies are for browsers' form logins.
+    // the hash once per period and goes on in the login the check made. A
+    // client that keeps the cookie a login gave it (a browser, a SOAP
+    // client) is a place of its own; any other is at its address, with
+    // whoever shares it.
     const bool soap = parameters.HasParameter("soapExpr");
-    const std::string browserToken = soap ? std::string() : cookies.GetCookie(kLoginBrowserCookie).GetValue();
+    const std::string browserToken = cookies.GetCookie(kLoginBrowserCookie).GetValue();
     const LoginPlaceOfName standing =
         FindLoginPlaceOfName(database, name, clientAddress, browserToken, CurrentTimeInSeconds());
-    const LoginAttemptLimits::Place place{clientAddress, standing.browserKnown ? standing.browser : std::string(),
-                                          standing.addressKnown || standing.browserKnown};
-    const LoginAttemptLimits::Admission admission = limits.Admit(place, name, Clock::now());
-    if (!admission.admitted) return LoginResult::Throttled;
+    // A client without a known cookie that sends back the session of a login
+    // of the name is that login's place until it has one.
+    const bool keepsSession = !standing.browserKnown && CarriesSessionOf(cookies, database, name);
+    const std::string client = standing.browserKnown ? standing.browser
+                               : keepsSession
+                                   ? "session " + LoginBrowserDigest(cookies.GetCookie(kLoginSessionCookie).GetValue())
+                                   : std::string();
+    const LoginAttemptLimits::Place place{clientAddress, client,
+                                          standing.addressKnown || standing.browserKnown || keepsSession};
+    // In a backoff nothing of the password is looked at, a recent check of
+    // it neither.
+    if (!limits.MayAttempt(place, name, Clock::now())) return LoginResult::Throttled;
     PurgeExpiredSessions(context);
     const std::optional<StoredPassword> stored = database.GetStoredPassword(name);
     VerifiedLogins& verified = VerifiedLogins::Instance();
@@ -238,20 +288,19 @@ LoginResult LoginUser(URLParameters& parameters, CookieJar& cookies, WebReportsD
     if (!recent || recent->renew) {
         // Requests with the same credentials at once share one check.
         try {
-            const PasswordCheckFlights::Outcome outcome = PasswordCheckFlights::Instance().Run(
-                name, stored ? stored->hash : std::string(), password,
-                admission.standing == LoginAttemptLimits::Standing::KnownPlace, [&] {
-                    return PasswordCheckPool::Instance().Run(ClaimantOf(place, admission),
-                                                             [&] { return CheckPasswordOf(stored, name, password); });
-                });
-            match = outcome.match;
-            checked = true;
-            checkedHere = outcome.checkedHere;
-        } catch (const PasswordChecksBusy&) {
-            if (!recent) {
-                limits.RecordBusy(name, admission);
-                return LoginResult::Busy;
+            const PasswordCheckFlights::Outcome outcome =
+                PasswordCheckFlights::Instance().Run(name, stored ? stored->hash : std::string(), password, place.known,
+                                                     [&] { return CheckWithinLimits(place, stored, name, password); });
+            if (outcome.admitted) {
+                match = outcome.match;
+                checked = true;
+                checkedHere = outcome.checkedHere;
+            } else if (!recent) {
+                return LoginResult::Throttled;
             }
+            // A renewal not admitted: the entry still holds.
+        } catch (const PasswordChecksBusy&) {
+            if (!recent) return LoginResult::Busy;
             // The entry still holds; a later request renews it.
         }
     }
@@ -263,16 +312,22 @@ LoginResult LoginUser(URLParameters& parameters, CookieJar& cookies, WebReportsD
         LogDebugLine("Password of " + name + " matched a recent check of the same password; no hash was computed.");
     if (match == StoredPasswordMatch::None) {
         if (recent) verified.Forget(name);
-        if (checkedHere)
-            limits.RecordFailure(place, name, admission, Clock::now());
-        else
-            limits.RecordSharedFailure(place, name, admission, Clock::now());
+        if (!checkedHere) limits.RecordSharedFailure(place, name, Clock::now());
         return LoginResult::Refused;
     }
-    limits.RecordSuccess(place, name, admission);
-    // The address, and the browser, are known for the name at its next logins.
-    const std::string newBrowserToken = soap ? std::string() : MakeLoginBrowserToken(browserToken);
-    if (checked) RecordLoginPlaceOfName(database, name, clientAddress, newBrowserToken, CurrentTimeInSeconds());
+    if (!checkedHere) limits.RecordUncheckedSuccess(place, name);
+    // The address, and the client, are known for the name at its next
+    // logins. A browser gets a new cookie at each login; a SOAP client keeps
+    // the one it has while it is known for the name, and gets one once it
+    // shows that it keeps cookies (it sends back the session's).
+    std::string newBrowserToken;
+    if (!soap || keepsSession) newBrowserToken = NewLoginBrowserToken();
+    const std::string keptBrowserToken = soap && standing.browserKnown ? browserToken : std::string();
+    if (checked || !newBrowserToken.empty())
+        RecordLoginPlaceOfName(
+            database, name,
+            {clientAddress, checked, newBrowserToken.empty() ? keptBrowserToken : newBrowserToken, browserToken},
+            CurrentTimeInSeconds());
 
     user.SetName(name);
     std::string token;
@@ -288,8 +343,11 @@ LoginResult LoginUser(URLParameters& parameters, CookieJar& cookies, WebReportsD
     context.SetUser(name, token);
     cookies.AddCookie(Cookie(kLoginUserCookie, name));
     cookies.AddCookie(Cookie(kLoginSessionCookie, token));
-    if (!soap) {
-        Cookie browser(kLoginBrowserCookie, newBrowserToken);
+    // The client's cookie, a new one or (at a SOAP client's check) the one it
+    // has, for another 30 days.
+    const std::string& givenBrowserToken = newBrowserToken.empty() && checked ? keptBrowserToken : newBrowserToken;
+    if (!givenBrowserToken.empty()) {
+        Cookie browser(kLoginBrowserCookie, givenBrowserToken);
         browser.SetMaxAge(kLoginBrowserSeconds);
         cookies.AddCookie(browser);
     }

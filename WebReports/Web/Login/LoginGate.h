@@ -61,16 +61,17 @@ enum class LoginResult {
 // Checks the name and password, in a slot of the password-check pool (one
 // check for requests with the same credentials at once) and within the
 // attempt limits of the address, the place and the name
-// (LoginAttemptLimits.h; the place is the browser when the reporting
-// database knows its cookie kLoginBrowserCookie for the name, else the
-// address, known when the name logged in from it: KnownLoginPlaces.h); a
-// name that does not exist is checked against a hash of the same cost, so
-// that the time of an answer does not tell whether a name exists. On success
-// records the place, creates a session (a SOAP login that matches a recent
-// check goes on in its session), sets both login cookies, the browser's
-// cookie (form logins), and the user's name and session key, removes
-// "Username" and "Password" from the parameters, and replaces an outdated
-// stored hash.
+// (LoginAttemptLimits.h; the place is the client when the reporting
+// database knows its cookie kLoginBrowserCookie for the name, or when it
+// sends back the session of a login of the name, else the address, known
+// when the name logged in from it: KnownLoginPlaces.h); a name that does not
+// exist is checked against a hash of the same cost, so that the time of an
+// answer does not tell whether a name exists. On success records the place,
+// creates a session (a SOAP login that matches a recent check goes on in its
+// session), sets both login cookies, the client's cookie (a new one at every
+// form login; a SOAP client's once it sent back its session, then again at
+// its checks), and the user's name and session key, removes "Username" and
+// "Password" from the parameters, and replaces an outdated stored hash.
 LoginResult LoginUser(URLParameters& parameters, CookieJar& cookies, WebReportsDataContext& context,
                       WebReportsUser& user, const std::string& name, const std::string& password,
                       std::uint32_t clientAddress);

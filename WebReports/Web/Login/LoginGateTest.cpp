@@ -24,6 +24,7 @@
 #include "WebReports/Web/Login/LoginBrowserTokens.h"
 #include "WebReports/Web/Login/LoginPages.h"
 #include "WebReports/Web/Login/PasswordCheckPool.h"
+#include "WebReports/Web/Login/VerifiedLogins.h"
 #include "Windows/Registry/RegistryKey.h"
 #include "Windows/Registry/RegistryValues.h"
 
@@ -265,20 +266,35 @@ TEST_F(LoginGateTest, PlacesOfLoginsAreKeptInTheDatabase) {
     }
     EXPECT_TRUE(Gate("Username=eli&Password=secret-8", "", user, true, home));
     EXPECT_TRUE(Gate("Username=eli&Password=secret-8", cookie + browser, user, true, 0x0a000301u));
-    EXPECT_EQ(ResponseCookie(kLoginBrowserCookie), browser) << "the browser keeps its cookie";
-    // Home, the new address of the browser, the browser and the new one of
-    // the login from home without a cookie.
-    EXPECT_EQ(fixture_.QueryText("select count(*) from LOGIN_PLACES where Username = 'eli'"), "4");
+    // A new cookie at each login; the browser's places are the new one's.
+    const std::string renewed = ResponseCookie(kLoginBrowserCookie);
+    EXPECT_NE(renewed, browser);
+    EXPECT_FALSE(Gate("Username=eli&Password=secret-8", cookie + browser, user, true, 0x0a000302u))
+        << "the old cookie names no browser";
+    EXPECT_TRUE(Gate("Username=eli&Password=secret-8", cookie + renewed, user, true, 0x0a000302u));
+    const std::string latest = ResponseCookie(kLoginBrowserCookie);
+    // A cookie planted in a browser before its user logs in (one of the
+    // planter's own logins) never becomes the user's: the login gives a new
+    // one, and the planted one names no browser of the user's.
+    ASSERT_TRUE(Gate("Username=fay&Password=secret-9", cookie + browserOfFay, user, true, 0x0a000102u));
+    const std::string planted = ResponseCookie(kLoginBrowserCookie);
+    EXPECT_TRUE(Gate("Username=eli&Password=secret-8", cookie + planted, user, true, home));
+    EXPECT_NE(ResponseCookie(kLoginBrowserCookie), planted);
+    EXPECT_FALSE(Gate("Username=eli&Password=secret-8", cookie + planted, user, true, 0x0a000303u));
+    // Home, the two new addresses of the browser, the browser, the one of
+    // the login from home without a cookie and the one given for the
+    // planted cookie.
+    EXPECT_EQ(fixture_.QueryText("select count(*) from LOGIN_PLACES where Username = 'eli'"), "6");
 
     const std::int64_t now = CurrentTimeInSeconds();
-    const LoginPlaceOfName known = FindLoginPlaceOfName(database_, "ELI", home, browser, now);
+    const LoginPlaceOfName known = FindLoginPlaceOfName(database_, "ELI", home, latest, now);
     EXPECT_TRUE(known.addressKnown && known.browserKnown);
-    const LoginPlaceOfName ofFay = FindLoginPlaceOfName(database_, "fay", home, browser, now);
+    const LoginPlaceOfName ofFay = FindLoginPlaceOfName(database_, "fay", home, latest, now);
     EXPECT_FALSE(ofFay.addressKnown || ofFay.browserKnown);
-    EXPECT_FALSE(FindLoginPlaceOfName(database_, "eli", home, browser, now + 31 * 86400).addressKnown)
+    EXPECT_FALSE(FindLoginPlaceOfName(database_, "eli", home, latest, now + 31 * 86400).addressKnown)
         << "forgotten 30 days after the last login";
     fixture_.Execute("delete from LOGIN_PLACES where Username = 'eli'");
-    EXPECT_FALSE(FindLoginPlaceOfName(database_, "eli", home, browser, now).addressKnown);
+    EXPECT_FALSE(FindLoginPlaceOfName(database_, "eli", home, latest, now).addressKnown);
 }
 
 // Credentials that a SOAP client sends again with every request are checked
@@ -339,6 +355,69 @@ TEST_F(LoginGateTest, RepeatedCredentialsAreCheckedOnceUntilThePasswordChanges) 
     fixture_.Execute("delete from USERS where Username = 'dee'");
     EXPECT_FALSE(Gate(soap + "secret-7", "", user));
     EXPECT_NE(client_.Output().find("Login failed."), std::string::npos);
+}
+
+// A guesser at the user's own address: he gets the free failures of an
+// address never seen and then waits its backoff, whatever the user's logins
+// beside him. A SOAP client that sends back the login's cookies is given a
+// cookie of its own and is known by it from then on (also once its record
+// of verified credentials is gone), and by its session until then; so is a
+// browser. What carries nothing but the name and the password from that
+// address is the guesser's equal.
+TEST_F(LoginGateTest, AGuesserAtTheUsersAddressKeepsNoClientOutThatKeepsItsCookie) {
+    ASSERT_TRUE(CreateWebReportsUser(context_, "gil", "secret-10", false));
+    ASSERT_TRUE(CreateWebReportsUser(context_, "hal", "secret-11", false));
+    const std::uint32_t home = 0x0a000401u;
+    const std::string soap = "soapExpr=1&Username=gil&Password=secret-10";
+    WebReportsUser user;
+    ASSERT_TRUE(Gate("Username=gil&Password=secret-10", "", user, true, home));
+    std::string browser = std::string(kLoginBrowserCookie) + "=" + ResponseCookie(kLoginBrowserCookie);
+    ASSERT_TRUE(Gate(soap, "", user, true, home));
+    EXPECT_EQ(ResponseCookie(kLoginBrowserCookie), "") << "no cookie before the client shows it keeps them";
+    const std::string session =
+        std::string(kLoginUserCookie) + "=gil; " + kLoginSessionCookie + "=" + ResponseCookie(kLoginSessionCookie);
+    ASSERT_TRUE(Gate(soap, session, user, true, home));
+    const std::string client = std::string(kLoginBrowserCookie) + "=" + ResponseCookie(kLoginBrowserCookie);
+    ASSERT_EQ(client.size(), std::string(kLoginBrowserCookie).size() + 65);
+    ASSERT_TRUE(Gate(soap, session + "; " + client, user, true, home));
+    EXPECT_EQ(ResponseCookie(kLoginBrowserCookie), "") << "kept while known; nothing written";
+
+    // Wrong passwords at the user's home and at an address never seen,
+    // until each is refused unchecked: as many checks at either.
+    const auto checksUntilRefused = [&](const std::string& name, std::uint32_t address) {
+        int checks = 0;
+        for (int guess = 0; guess < 20; ++guess) {
+            EXPECT_FALSE(
+                Gate("Username=" + name + "&Password=guess-" + std::to_string(guess), "", user, true, address));
+            if (client_.Output().find("Invalid username or password.") == std::string::npos) break;
+            ++checks;
+        }
+        return checks;
+    };
+    EXPECT_EQ(checksUntilRefused("gil", home), 5);
+    EXPECT_EQ(checksUntilRefused("hal", 0x0a000402u), 5);
+    // The user's clients that keep their cookie log in; the guesser still
+    // waits his backoff.
+    VerifiedLogins::Instance().Forget("gil");
+    // A client that has only the session of its first login yet is that
+    // session's place.
+    EXPECT_TRUE(Gate(soap, session, user, true, home));
+    EXPECT_EQ(ResponseCookie(kLoginBrowserCookie).size(), 64u);
+    for (int request = 0; request < 3; ++request) {
+        EXPECT_TRUE(Gate(soap, session + "; " + client, user, true, home)) << request;
+        EXPECT_TRUE(Gate("Username=gil&Password=secret-10", browser, user, true, home)) << request;
+        browser.replace(browser.find('=') + 1, std::string::npos, ResponseCookie(kLoginBrowserCookie));
+    }
+    // (Once his backoff has passed, one more guess is checked, then the next
+    // backoff, as anywhere.)
+    Gate("Username=gil&Password=guess-x", "", user, true, home);
+    EXPECT_FALSE(Gate("Username=gil&Password=guess-y", "", user, true, home));
+    EXPECT_EQ(client_.Output().rfind("HTTP/1.0 429 Too Many Requests\r\n", 0), 0u);
+    // Without a cookie, the right password from there waits with him.
+    EXPECT_FALSE(Gate("Username=gil&Password=secret-10", "", user, true, home));
+    EXPECT_EQ(client_.Output().rfind("HTTP/1.0 429 Too Many Requests\r\n", 0), 0u);
+    EXPECT_FALSE(Gate(soap, "", user, true, home));
+    EXPECT_NE(client_.Output().find("Too many failed logins."), std::string::npos);
 }
 
 // The first administrator needs a posted form with its token (and the

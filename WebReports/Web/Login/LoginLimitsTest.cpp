@@ -68,18 +68,30 @@ TEST(LoginAttemptLimitsTest, BackoffDoublesUpToItsLongestAndEndsWithASuccessOrTi
     EXPECT_TRUE(Attempt(limits, At(1), "Ann", start));
     EXPECT_TRUE(Attempt(limits, At(1), "ann", start));
     EXPECT_FALSE(limits.Admit(At(1), "ANN", start + 999ms).admitted);
-    EXPECT_TRUE(limits.Admit(At(1), "bob", start).admitted);  // another name
+    EXPECT_TRUE(limits.MayAttempt(At(1), "bob", start));  // another name
     Clock::time_point last = start + 1s;
     for (const auto backoff : {2s, 4s, 8s, 8s}) {
         EXPECT_TRUE(Attempt(limits, At(1), "ann", last));
         EXPECT_FALSE(limits.Admit(At(1), "ann", last + backoff - 1ms).admitted);
         last += backoff;
     }
+    // A right password from the address clears nothing there (whoever
+    // shares the address failed there): the next wrong one is let through
+    // and waits the longest backoff.
     EXPECT_TRUE(Attempt(limits, At(1), "ann", last, Password::Right));
     EXPECT_TRUE(Attempt(limits, At(1), "ann", last));
-    EXPECT_TRUE(Attempt(limits, At(1), "ann", last));
-    EXPECT_FALSE(limits.Admit(At(1), "ann", last + 1ms).admitted);
-    EXPECT_TRUE(limits.Admit(At(1), "ann", last + 60s).admitted);  // forgotten
+    EXPECT_FALSE(limits.Admit(At(1), "ann", last + 7999ms).admitted);
+    // Forgotten a while after the last failure: the free failures again.
+    EXPECT_TRUE(Attempt(limits, At(1), "ann", last + 60s));
+    EXPECT_TRUE(Attempt(limits, At(1), "ann", last + 60s));
+    EXPECT_FALSE(limits.Admit(At(1), "ann", last + 60s).admitted);
+    // A browser's own failures are its own: its right password clears them.
+    EXPECT_TRUE(Attempt(limits, Browser(1, "b"), "ann", start));
+    EXPECT_TRUE(Attempt(limits, Browser(1, "b"), "ann", start));
+    EXPECT_FALSE(limits.Admit(Browser(1, "b"), "ann", start + 999ms).admitted);
+    EXPECT_TRUE(Attempt(limits, Browser(1, "b"), "ann", start + 1s, Password::Right));
+    EXPECT_TRUE(Attempt(limits, Browser(1, "b"), "ann", start + 1s));
+    EXPECT_TRUE(Attempt(limits, Browser(1, "b"), "ann", start + 1s));
 }
 
 // Wrong passwords from addresses that change with every try: the name's
@@ -115,19 +127,21 @@ TEST(LoginAttemptLimitsTest, PlacesThatLoggedInBeforeAreNotHeldBackByOthers) {
     roomy.keysOfEachKind = 1000;
     LoginAttemptLimits limits(roomy);
     const Clock::time_point start = Clock::now();
-    EXPECT_EQ(limits.Admit(Home(7), "ann", start).standing, Standing::KnownPlace);
+    const auto first = limits.Admit(Home(7), "ann", start);
+    EXPECT_EQ(first.standing, Standing::KnownPlace);
+    limits.RecordBusy(Home(7), "ann", first);
     Clock::time_point now = start;
     for (std::uint32_t address = 100; address < 200; ++address, now += 1s) Attempt(limits, At(address), "ann", now);
     EXPECT_FALSE(limits.Admit(At(300), "ann", now).admitted) << "the name is in its backoff";
     // A typo at home, then the right password: checked, though a guesser
     // keeps the name's backoff going.
     EXPECT_TRUE(Attempt(limits, Home(7), "ann", now));
-    Attempt(limits, At(301), "ann", now + 59s);
-    EXPECT_TRUE(Attempt(limits, Home(7), "ann", now + 60s, Password::Right));
-    // Its own failures wait their own backoff.
-    EXPECT_TRUE(Attempt(limits, Home(7), "ann", now + 61s));
-    EXPECT_TRUE(Attempt(limits, Home(7), "ann", now + 61s));
-    EXPECT_FALSE(limits.Admit(Home(7), "ann", now + 61s).admitted);
+    Attempt(limits, At(301), "ann", now + 1s);
+    EXPECT_TRUE(Attempt(limits, Home(7), "ann", now + 2s, Password::Right));
+    // The address's failures wait their own backoff (the typo is still
+    // one of them: whoever shares the address may have made it).
+    EXPECT_TRUE(Attempt(limits, Home(7), "ann", now + 3s));
+    EXPECT_FALSE(limits.Admit(Home(7), "ann", now + 3s).admitted);
     // A browser that logged in as the user, from a new address; an address
     // failing for many names does not hold it back.
     for (int other = 0; other < 5; ++other) Attempt(limits, At(400), "x" + std::to_string(other), now);
@@ -152,20 +166,88 @@ TEST(LoginAttemptLimitsTest, SuccessesRefusalsOfThePoolAndSharedChecksGiveTheNam
         const auto admission = limits.Admit(At(50), "bob", start);
         ASSERT_TRUE(admission.admitted) << busy;
         EXPECT_EQ(admission.standing, Standing::AddressWithoutFailures) << busy;
-        limits.RecordBusy("bob", admission);
+        limits.RecordBusy(At(50), "bob", admission);
     }
     EXPECT_TRUE(limits.Admit(At(50), "carl", start).admitted) << "the address's refusals count no failure";
     // Wrong passwords answered by another request's check: failures of the
     // place, no checks of the name's.
     for (int shared = 0; shared < 2; ++shared) {
-        const auto admission = limits.Admit(At(60 + shared), "dan", start);
-        ASSERT_TRUE(admission.admitted);
-        limits.RecordSharedFailure(At(60 + shared), "dan", admission, start);
+        ASSERT_TRUE(limits.MayAttempt(At(60 + shared), "dan", start));
+        limits.RecordSharedFailure(At(60 + shared), "dan", start);
     }
     EXPECT_EQ(limits.Admit(At(60), "eve", start).standing, Standing::FailingAddress) << "the place failed";
     for (std::uint32_t address = 70; address < 73; ++address)
         EXPECT_TRUE(Attempt(limits, At(address), "dan", start)) << "the name's three checks are all there";
     EXPECT_FALSE(limits.Admit(At(80), "dan", start).admitted);
+}
+
+// Checks at once are reserved before they run, at a known place as at any
+// other: no more pass together than the free failures, and past them one
+// at a time once the backoff ends; a known place ranks first for one of
+// them at a time. A check the pool had no slot for is given back without
+// starting the backoff again, of the place as of the name.
+TEST(LoginAttemptLimitsTest, ChecksAtOnceAreReservedBeforeTheyRun) {
+    LoginAttemptLimits limits(SmallLimits());
+    const Clock::time_point start = Clock::now();
+    for (const Place& place : {Home(7), At(8), Browser(9, "b")}) {
+        std::vector<LoginAttemptLimits::Admission> admitted;
+        for (int request = 0; request < 10; ++request) {
+            const auto admission = limits.Admit(place, "ann" + std::to_string(place.address), start);
+            if (admission.admitted) admitted.push_back(admission);
+        }
+        ASSERT_EQ(admitted.size(), 2u) << place.address;
+        EXPECT_EQ(admitted[0].standing == Standing::KnownPlace, place.known) << place.address;
+        EXPECT_NE(admitted[1].standing, Standing::KnownPlace) << place.address;
+        for (const auto& admission : admitted)
+            limits.RecordFailure(place, "ann" + std::to_string(place.address), admission, start);
+    }
+    // Past the backoff, one at a time.
+    const Clock::time_point later = start + 1s;
+    const auto one = limits.Admit(Home(7), "ann7", later);
+    ASSERT_TRUE(one.admitted);
+    EXPECT_FALSE(limits.Admit(Home(7), "ann7", later).admitted);
+    EXPECT_FALSE(limits.MayAttempt(Home(7), "ann7", later)) << "nothing of the password is looked at";
+    // No slot: given back, and the backoff has not started again.
+    limits.RecordBusy(Home(7), "ann7", one);
+    EXPECT_TRUE(limits.MayAttempt(Home(7), "ann7", later + 1ms));
+    // The name's checks from unknown places likewise.
+    LoginAttemptLimits::Limits roomy = SmallLimits();
+    roomy.keysOfEachKind = 1000;
+    LoginAttemptLimits names(roomy);
+    for (std::uint32_t address = 100; address < 103; ++address) Attempt(names, At(address), "bob", start);
+    EXPECT_FALSE(names.Admit(At(200), "bob", start + 999ms).admitted) << "the name's backoff";
+    const auto busy = names.Admit(At(201), "bob", start + 1s);
+    ASSERT_TRUE(busy.admitted);
+    names.RecordBusy(At(201), "bob", busy);
+    EXPECT_TRUE(names.Admit(At(202), "bob", start + 1s + 1ms).admitted) << "the name's backoff did not start again";
+}
+
+// A guesser at the user's own address (an office's shared address, the
+// local address of a tunnel) gets there what he gets at an address never
+// seen: the user's logins beside him clear nothing, and whatever client of
+// the user's is known by its cookie is not held back by him.
+TEST(LoginAttemptLimitsTest, AGuesserAtTheUsersAddressGetsWhatHeGetsElsewhere) {
+    LoginAttemptLimits::Limits roomy = SmallLimits();
+    roomy.keysOfEachKind = 1000;
+    roomy.freeChecksPerName = 1000;  // the place's own counts compared
+    LoginAttemptLimits limits(roomy);
+    const Clock::time_point start = Clock::now();
+    std::map<std::string, int> checks;
+    int userIn = 0;
+    int userTries = 0;
+    // Every 100 ms for 30 s a guess, at the user's home and at an address
+    // never seen, while the user's browser at home logs in every second.
+    for (Clock::time_point now = start; now < start + 30s; now += 100ms) {
+        checks["home"] += Attempt(limits, Home(7), "ann", now);
+        checks["elsewhere"] += Attempt(limits, At(8), "bob", now);
+        if ((now - start) % 1s == 0ms) {
+            ++userTries;
+            userIn += Attempt(limits, Browser(7, "own"), "ann", now, Password::Right);
+        }
+    }
+    EXPECT_EQ(checks["home"], checks["elsewhere"]);
+    EXPECT_EQ(checks["home"], 2 + 5) << "two free, then at 1, 3, 7, 15 and 23 s";
+    EXPECT_EQ(userIn, userTries);
 }
 
 TEST(LoginAttemptLimitsTest, AnAddressTryingManyNamesIsThrottledAndKeysAreBounded) {
@@ -207,13 +289,12 @@ TEST(LoginAttemptLimitsTest, APasswordTypedIntoAPageIsLimitedByName) {
     EXPECT_TRUE(limits.MayAttemptName("ann", start + 1ms));
 }
 
-// A browser's token is random and kept at later logins; only its digest
-// is stored, and a text of another form has none.
-TEST(LoginBrowserTokensTest, ATokenIsKeptAndOnlyItsDigestStored) {
-    const std::string token = MakeLoginBrowserToken("");
+// A browser's token is random and drawn anew at each login; only its
+// digest is stored, and a text of another form has none.
+TEST(LoginBrowserTokensTest, ATokenIsNewAtEachLoginAndOnlyItsDigestStored) {
+    const std::string token = NewLoginBrowserToken();
     ASSERT_EQ(token.size(), 64u);
-    EXPECT_EQ(MakeLoginBrowserToken(token), token) << "the same browser";
-    EXPECT_NE(MakeLoginBrowserToken(""), token) << "a new browser";
+    EXPECT_NE(NewLoginBrowserToken(), token);
     const std::string digest = LoginBrowserDigest(token);
     EXPECT_EQ(digest.size(), 64u);
     EXPECT_EQ(digest.find(token.substr(0, 16)), std::string::npos);
@@ -221,10 +302,8 @@ TEST(LoginBrowserTokensTest, ATokenIsKeptAndOnlyItsDigestStored) {
     other[40] = other[40] == '0' ? '1' : '0';
     EXPECT_NE(LoginBrowserDigest(other), digest);
     for (const std::string& text :
-         {std::string(), token.substr(0, 63), token.substr(0, 63) + "g", token + "0", std::string(64, 'A')}) {
+         {std::string(), token.substr(0, 63), token.substr(0, 63) + "g", token + "0", std::string(64, 'A')})
         EXPECT_EQ(LoginBrowserDigest(text), "") << text;
-        EXPECT_NE(MakeLoginBrowserToken(text), text) << text;
-    }
 }
 
 // Waits (bounded) until the condition holds.

@@ -22,8 +22,7 @@ PasswordCheckFlights& PasswordCheckFlights::Instance() {
 }
 
 PasswordCheckFlights::Outcome PasswordCheckFlights::Run(std::string_view name, std::string_view storedHash,
-                                                        std::string_view password, bool firstRank,
-                                                        const std::function<StoredPasswordMatch()>& check) {
+                                                        std::string_view password, bool firstRank, const Check& check) {
     const LoginCredentialDigests::Digest key = digests_.Of(name, storedHash, password);
     std::shared_ptr<Flight> flight;
     {
@@ -39,32 +38,36 @@ PasswordCheckFlights::Outcome PasswordCheckFlights::Run(std::string_view name, s
             ++sharing_;
             landed_.wait(lock, [&] { return under->landed; });
             --sharing_;
-            if (!under->failure) return Outcome{under->match, false};
-            // A first-rank request asks the pool itself (or shares the next
+            if (!under->failure && under->admitted) return Outcome{true, under->match, false};
+            // A check another request's limits refused is asked again; a
+            // first-rank request asks the pool itself (or shares the next
             // check) rather than take the refusal of another's rank.
-            if (!firstRank || !IsPasswordPoolRefusal(under->failure)) std::rethrow_exception(under->failure);
+            if (under->failure && (!firstRank || !IsPasswordPoolRefusal(under->failure)))
+                std::rethrow_exception(under->failure);
         }
     }
     // Lands the flight however the check ends, so that no one waits for ever.
-    const auto land = [&](StoredPasswordMatch match, std::exception_ptr failure) {
+    const auto land = [&](std::optional<StoredPasswordMatch> match, std::exception_ptr failure) {
         {
             std::lock_guard lock(mutex_);
-            flight->match = match;
+            flight->admitted = match.has_value();
+            flight->match = match.value_or(StoredPasswordMatch::None);
             flight->failure = std::move(failure);
             flight->landed = true;
             flights_.erase(key);
         }
         landed_.notify_all();
     };
-    StoredPasswordMatch match = StoredPasswordMatch::None;
+    std::optional<StoredPasswordMatch> match;
     try {
         match = check();
     } catch (...) {
-        land(match, std::current_exception());
+        land(StoredPasswordMatch::None, std::current_exception());
         throw;
     }
     land(match, nullptr);
-    return Outcome{match, true};
+    if (!match) return Outcome{false, StoredPasswordMatch::None, false};
+    return Outcome{true, *match, true};
 }
 
 std::size_t PasswordCheckFlights::GetFlights() {

@@ -9,6 +9,12 @@
 // hash and the password (LoginCredentialDigests.h), so a request with
 // another password never shares a check. A flight ends with its check: the
 // next request checks afresh.
+//
+// A flight's check is admitted by the attempt limits of the request that
+// starts it (LoginAttemptLimits.h); the requests that share it add no check
+// and need no admission of their own: they learn what the check learnt. A
+// flight whose check was not admitted is no answer to the others: each asks
+// again, as the start of a flight of its own.
 
 #include <condition_variable>
 #include <exception>
@@ -16,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
 #include "WebReports/Data/PasswordHashes/PasswordHashes.h"
@@ -24,9 +31,12 @@
 class PasswordCheckFlights {
 public:
     struct Outcome {
+        bool admitted = true;  // false: this request's own check was not admitted, nothing was checked
         StoredPasswordMatch match = StoredPasswordMatch::None;
         bool checkedHere = false;  // this request ran the check (else it shared another's)
     };
+    // A check: its match, or nothing when the limits did not admit it.
+    using Check = std::function<std::optional<StoredPasswordMatch>()>;
 
     // The server's flights.
     static PasswordCheckFlights& Instance();
@@ -36,7 +46,7 @@ public:
     // request (PasswordCheckPool.h) that shares a check the pool refused
     // asks the pool itself rather than take the refusal of another's rank.
     Outcome Run(std::string_view name, std::string_view storedHash, std::string_view password, bool firstRank,
-                const std::function<StoredPasswordMatch()>& check);
+                const Check& check);
     // The checks under way, and the requests waiting for another's.
     std::size_t GetFlights();
     std::size_t GetSharing();
@@ -44,6 +54,7 @@ public:
 private:
     struct Flight {
         bool landed = false;
+        bool admitted = false;
         StoredPasswordMatch match = StoredPasswordMatch::None;
         std::exception_ptr failure;
     };

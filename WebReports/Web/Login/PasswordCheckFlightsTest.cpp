@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,7 +35,7 @@ bool WaitForFlights(Condition condition) {
 class SameCredentials {
 public:
     SameCredentials(PasswordCheckFlights& flights, int requests, const std::string& password, bool firstRank,
-                    std::function<StoredPasswordMatch()> outcome)
+                    std::function<std::optional<StoredPasswordMatch>()> outcome)
         : outcomes_(static_cast<std::size_t>(requests)) {
         for (int i = 0; i < requests; ++i) {
             threads_.emplace_back([&, i, password, firstRank, outcome] {
@@ -44,8 +45,10 @@ public:
                         while (!release) std::this_thread::sleep_for(1ms);
                         return outcome();
                     });
-                    outcomes_[static_cast<std::size_t>(i)] = result.checkedHere ? "checked" : "shared";
-                    if (result.match != StoredPasswordMatch::Current)
+                    outcomes_[static_cast<std::size_t>(i)] = !result.admitted     ? "not admitted"
+                                                             : result.checkedHere ? "checked"
+                                                                                  : "shared";
+                    if (result.admitted && result.match != StoredPasswordMatch::Current)
                         outcomes_[static_cast<std::size_t>(i)] += " wrong";
                 } catch (const PasswordChecksBusy&) {
                     outcomes_[static_cast<std::size_t>(i)] = "busy";
@@ -113,6 +116,26 @@ TEST(PasswordCheckFlightsTest, ARefusalOrAFailureIsSharedButNotARefusalToTheFirs
     std::sort(outcomes.begin(), outcomes.end());
     EXPECT_EQ(outcomes, (std::vector<std::string>{"busy", "checked"})) << "the other asked the pool again";
     EXPECT_EQ(first.checks.load(), 2);
+}
+
+// A check that the limits of the request that started it did not admit is
+// no answer to the others: each asks again, as the start of a flight of its
+// own.
+TEST(PasswordCheckFlightsTest, AFlightNotAdmittedIsAskedAgainByTheOthers) {
+    PasswordCheckFlights flights;
+    std::atomic<int> calls{0};
+    SameCredentials requests(flights, 3, "secret-1", false, [&]() -> std::optional<StoredPasswordMatch> {
+        if (++calls == 1) return std::nullopt;
+        return StoredPasswordMatch::Current;
+    });
+    ASSERT_TRUE(WaitForFlights([&] { return flights.GetSharing() == 2; }));
+    const std::vector<std::string> outcomes = requests.Finish();
+    EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), "not admitted"), 1);
+    EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), "not admitted") +
+                  std::count(outcomes.begin(), outcomes.end(), "checked") +
+                  std::count(outcomes.begin(), outcomes.end(), "shared"),
+              3);
+    EXPECT_GE(std::count(outcomes.begin(), outcomes.end(), "checked"), 1);
 }
 
 }  // namespace

@@ -35,9 +35,17 @@ std::vector<LoginPlace> WebReportsODBCDatabase::FindLoginPlaces(std::string_view
 }
 
 void WebReportsODBCDatabase::RecordLoginPlaces(std::string_view name, const std::vector<LoginPlace>& places,
-                                               std::int64_t now, std::int64_t since, std::size_t keptOfEachKind) {
+                                               std::int64_t now, std::int64_t since, std::size_t keptOfEachKind,
+                                               const std::vector<LoginPlaceMove>& moves) {
     std::lock_guard lease(connections_);
     ODBCTransaction transaction(GetHandle());
+    for (const LoginPlaceMove& move : moves) {
+        ReportingStatement moved(*this, "update LOGIN_PLACES set Place = ? where Kind = ? and Place = ?");
+        moved.parameters.Text(move.to);
+        moved.parameters.Text(move.kind);
+        moved.parameters.Text(move.from);
+        moved.Execute();
+    }
     for (const LoginPlace& place : places) {
         // Two servers may record the same place at once: the later login stays.
         ReportingStatement s(*this,

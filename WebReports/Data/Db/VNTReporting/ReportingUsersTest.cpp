@@ -75,6 +75,26 @@ TEST_F(ReportingUsersTest, PlacesOfLoginsAreBoundedAndGoWithTheirUser) {
     EXPECT_EQ(fixture_.QueryText("select Username from LOGIN_PLACES"), "bob");
 }
 
+// A browser given a new cookie at a login: every user's places of the old
+// one move to the new one with their last logins, in the login's
+// transaction.
+TEST_F(ReportingUsersTest, ABrowsersPlacesMoveToItsNewCookie) {
+    const LoginPlace old{"browser", std::string(64, 'a'), 0};
+    const LoginPlace other{"browser", std::string(64, 'b'), 0};
+    const LoginPlace renewed{"browser", std::string(64, 'c'), 0};
+    database_.RecordLoginPlaces("bob", {old, other}, 1000, 0, 16);
+    database_.RecordLoginPlaces("ann", {renewed}, 2000, 0, 16, {{"browser", old.place, renewed.place}});
+    const auto places = [&](const std::string& name) {
+        std::vector<std::string> found;
+        for (const LoginPlace& place : database_.FindLoginPlaces(name, {old, other, renewed}, 0))
+            found.push_back(place.place.substr(0, 1) + " " + std::to_string(place.lastLogin));
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    EXPECT_EQ(places("bob"), (std::vector<std::string>{"b 1000", "c 1000"}));
+    EXPECT_EQ(places("ann"), (std::vector<std::string>{"c 2000"}));
+}
+
 TEST_F(ReportingUsersTest, NamesKeepTheirCodePageCharacters) {
     const std::string name = "Ren\xe9";  // Windows-1252
     ASSERT_TRUE(database_.AddUser(name, "h", false));

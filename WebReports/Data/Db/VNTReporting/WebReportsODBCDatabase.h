@@ -65,6 +65,14 @@ struct LoginPlace {
     std::string place;
     std::int64_t lastLogin = 0;
 };
+// A place of a kind that changed its text (a browser given a new cookie):
+// what every user logged in from as `from` they log in from as `to`, a text
+// that no user has (the digest of a new random cookie).
+struct LoginPlaceMove {
+    std::string kind;
+    std::string from;
+    std::string to;
+};
 
 struct WebReportsEmailAddress {
     std::string address;
@@ -132,11 +140,13 @@ public:
     // after `since`, with their last logins.
     std::vector<LoginPlace> FindLoginPlaces(std::string_view name, const std::vector<LoginPlace>& places,
                                             std::int64_t since);
-    // A login of the name from the places at `now`; then the name keeps its
-    // latest `keptOfEachKind` places of each kind whose last login is at or
-    // after `since`. One transaction.
+    // A login of the name from the places at `now`, after the moves (of
+    // every user's places); then the name keeps its latest `keptOfEachKind`
+    // places of each kind whose last login is at or after `since`. One
+    // transaction.
     void RecordLoginPlaces(std::string_view name, const std::vector<LoginPlace>& places, std::int64_t now,
-                           std::int64_t since, std::size_t keptOfEachKind);
+                           std::int64_t since, std::size_t keptOfEachKind,
+                           const std::vector<LoginPlaceMove>& moves = {});
 
     // ---- Saved-report codes (magic logins) ----
     // Replaces the parameters by the stored ones when the code is known and
