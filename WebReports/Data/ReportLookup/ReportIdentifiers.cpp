@@ -76,3 +76,7 @@ bool FindWebReport(WebReportsDataContext& dataContext, const WebReportID& id, We
     report = std::move(*stored);
     return true;
 }
+
+bool IsReportOpenToUser(const WebReport& report, const WebReportsUser& user) {
+    return IsSessionReport(report.id) || user.IsAdmin() || IsStoredReportOpenTo(report, user);
+}

@@ -51,3 +51,9 @@ inline bool IsSessionReport(const WebReportID& id) { return id.Site.has_value() 
 // True and the report when the session's store or the reporting database
 // holds it (the record unchanged otherwise).
 bool FindWebReport(WebReportsDataContext& dataContext, const WebReportID& id, WebReport& report);
+
+// A saved report the user may see: a site's report, a public report, or an
+// own private one (any for an administrator). The one rule of every way to
+// a report: its page, a copy, its description, a scheduled activity's form,
+// run and name.
+bool IsReportOpenToUser(const WebReport& report, const WebReportsUser& user);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -20,6 +21,7 @@
 #include "WebReports/Data/Users/WebReportsUser.h"
 #include "WebReports/Pages/ActivityPages/ActivityEmailSeams.h"
 #include "WebReports/Pages/ActivityPages/ArchivePages.h"
+#include "WebReports/Pages/ActivityRuns/ActivityReports.h"
 #include "WebReports/Web/Html/HTMLWriter.h"
 #include "WebReports/Web/ReportFiles/ReportFileRoutines.h"
 
@@ -360,6 +362,14 @@ bool SaveActivityFromForm(WebReportsDataContext& context, const WebReportsUser& 
     }
     error = CheckActivityFormFields(store, number, fields);
     if (!error.empty()) return false;
+    // The report as the report page would open it for the user, whose
+    // activity this becomes: a number typed or posted is no way around it.
+    std::optional<ActivityReport> report;
+    if (fields.type == "Stored Report" &&
+        FindActivityReport(context, user, fields.typeParameters, report) != ActivityReportAccess::kOpen) {
+        error = LocalizeTextWithArgument("Could not find the report identified by: {id}", fields.typeParameters);
+        return false;
+    }
 
     std::int32_t typeNumber = -1;
     const char* const names[] = {"Action", "Stored Report", "Alert", "Overview"};

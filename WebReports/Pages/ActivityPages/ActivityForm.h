@@ -27,7 +27,9 @@ std::string CheckActivityMailHeaders(const std::string& sender, const std::strin
 // Reads, checks and stores the create (number -1) or single-edit form; every
 // field it reads is taken out of the parameters. False with the message when
 // a check failed (nothing is stored); true otherwise. Editing another user's
-// activity is refused to anyone but an administrator.
+// activity is refused to anyone but an administrator; a stored report that
+// is not open to the user (the rule of the report page) is refused with the
+// report page's own sentence ("Could not find the report identified by:").
 bool SaveActivityFromForm(WebReportsDataContext& context, const WebReportsUser& user, URLParameters& parameters,
                           std::int32_t number, std::string& error);
 

@@ -20,6 +20,8 @@
 #include "WebReports/Data/Context/WebReportsDataContext.h"
 #include "WebReports/Data/Db/VNTReporting/ReportingDatabaseTestSupport.h"
 #include "WebReports/Data/Db/VNTReporting/ScheduledActivityStore.h"
+#include "WebReports/Data/Db/VNTReporting/StoredReportStore.h"
+#include "WebReports/Data/SavedReports/WebReport.h"
 #include "WebReports/Data/ScheduledActivities/WebReportsArchiveFileLocation.h"
 #include "WebReports/Data/Users/WebReportsUser.h"
 #include "WebReports/PDFMaker/PDFMakerTokens.h"
@@ -614,4 +616,96 @@ TEST_F(ActivityPagesTest, TheEditorShowsTheFormAndSavesWithTheToken) {
     LogIn("bob", false);
     EXPECT_TRUE(Contains(Page("page=EditScheduledActivity&ActivityID=" + std::to_string(number) + "-"),
                          "You may change only your own scheduled activities."));
+}
+
+// A stored report's activity takes, names and shows only a report open to
+// its user, by the rule of the report page: another user's private template
+// and custom reports are not offered, refused however their identifier is
+// typed, named by their number only, and an archive of one made private is
+// shown to nobody but administrators.
+TEST_F(ActivityPagesTest, AnActivityTakesAndShowsOnlyReportsOpenToItsUser) {
+    const WebReportsUser bob = WebReportsUser::ForName("bob");
+    const auto store = [&](const std::string& name, std::int32_t type, bool isPublic) {
+        WebReport report;
+        report.name = name;
+        report.type = type;
+        report.isPublic = isPublic;
+        if (type == WebReport::kTemplate)
+            report.urlParameters = "FilterName=Bob%27s%20filter&ReportType=sc&page=CreateNewReport2";
+        else
+            report.data = "<p>bob's secret custom</p>";
+        database_.GetStoredReportStore().AddReport(report, bob, context_);
+        return std::to_string(StoredReportNumber(report.id));
+    };
+    const std::string privateTemplate = store("Bob private template", WebReport::kTemplate, false);
+    const std::string privateCustom = store("Bob private custom", WebReport::kCustom, false);
+    const std::string shared = store("Bob shared report", WebReport::kTemplate, true);
+
+    // The form offers the shared report and none of the private ones.
+    std::string page = Page("page=CreateScheduledActivity");
+    EXPECT_TRUE(Contains(page, "Bob shared report (bob)")) << page;
+    EXPECT_FALSE(Contains(page, "Bob private"));
+    EXPECT_FALSE(Contains(page, "new Array( '" + privateTemplate + "'"));
+    EXPECT_FALSE(Contains(page, "new Array( '" + privateCustom + "'"));
+
+    // Typed, in any form the identifier takes, a private one is refused.
+    const std::string form =
+        "page=CreateScheduledActivity&Submitted=1&ScheduleStartMon=1&ScheduleStartDay=11&ScheduleStartYear=2008"
+        "&ScheduleStartHour=9&ScheduleStartMin=5&runEvery=Once&ScheduleType=Stored+Report&ArchiveFormat=HTML"
+        "&ScheduleArchive=1&ArchiveFolder=Typed&ScheduleParam=";
+    for (const std::string& typed : {privateTemplate, privateCustom, "%2F" + privateTemplate,
+                                     std::string("bob%2FBob%20private%20template%2F0"), std::string("99")}) {
+        page = Page(form + typed, Sent::WithToken);
+        EXPECT_TRUE(Contains(page, "Could not find the report identified by: ")) << typed << page;
+        // (A name typed comes back as typed.)
+        if (typed.find("Bob") == std::string::npos) {
+            EXPECT_FALSE(Contains(page, "Bob private")) << typed;
+        }
+    }
+    EXPECT_TRUE(Store().EnumerateActivities("ann", true).empty());
+    EXPECT_TRUE(Contains(Page(form + shared, Sent::WithToken), "Location: /webreports?page=ScheduledActivity"));
+    ASSERT_EQ(Store().EnumerateActivities("ann", true).size(), 1u);
+    const std::int32_t own = Store().EnumerateActivities("ann", true).front().GetID();
+    // Nor does an edit of her activity turn it to one.
+    page = Page(form + privateCustom + "&ActivityID=" + std::to_string(own), Sent::WithToken);
+    EXPECT_TRUE(Contains(page, "Could not find the report identified by: " + privateCustom));
+    EXPECT_EQ(Store().GetActivity(own).GetTypeParameters(), shared);
+
+    // Activities that name them anyway (made before this check): the list,
+    // the single page and its link name them by number only.
+    const auto stored = [&](const std::string& identifier, const std::string& folder) {
+        ScheduledActivity activity("ann", ScheduledActivity::kStoredReport, identifier, kNow + 60, 0, false);
+        activity.SetArchiveOutput(true);
+        activity.SetArchiveFolder(folder);
+        Store().AddActivity(activity);
+        return activity.GetID();
+    };
+    const std::int32_t onTemplate = stored(privateTemplate, "OnTemplate");
+    const std::int32_t onCustom = stored(privateCustom, "OnCustom");
+    page = Page("page=ScheduledActivity");
+    EXPECT_TRUE(Contains(page, "Unknown Report " + privateTemplate)) << page;
+    EXPECT_TRUE(Contains(page, "Unknown Report " + privateCustom));
+    EXPECT_TRUE(Contains(page, "Bob shared report (bob)"));
+    EXPECT_FALSE(Contains(page, "Bob private"));
+    for (const std::int32_t number : {onTemplate, onCustom}) {
+        page = Page("page=SingleScheduledActivity&ScheduledID=" + std::to_string(number));
+        EXPECT_FALSE(Contains(page, "Bob private")) << page;
+        EXPECT_FALSE(Contains(page, "Bob%27s%20filter")) << "the stored query stays the owner's";
+        EXPECT_TRUE(Contains(page, "?ReportID=" + Store().GetActivity(number).GetTypeParameters() + "&page=Report\""))
+            << page;
+    }
+    // Her run of one (archived before) is hers no longer.
+    MakeRun("OnTemplate", "1200000000", "archive.html", "<h1>Bob private template</h1>");
+    page = Page("page=ArchiveFile&ArchiveSubDir=OnTemplate%5C1200000000&ArchiveFile=archive.html");
+    EXPECT_TRUE(Contains(page, "You are not authorized to view this report.")) << page;
+    EXPECT_FALSE(Contains(page, "Bob private"));
+
+    // The owner and an administrator see them as ever.
+    LogIn("root", true);
+    page = Page("page=ScheduledActivity");
+    EXPECT_TRUE(Contains(page, "Bob private template (bob)")) << page;
+    EXPECT_TRUE(Contains(Page("page=ArchiveFile&ArchiveSubDir=OnTemplate%5C1200000000&ArchiveFile=archive.html"),
+                         "Bob private template"));
+    LogIn("bob", false);
+    EXPECT_TRUE(Contains(Page("page=CreateScheduledActivity"), "Bob private template (private)"));
 }

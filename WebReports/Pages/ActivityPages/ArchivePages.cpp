@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <optional>
+
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Files/DirectoryOperations.h"
 #include "Sharewell/Files/FileErrors.h"
@@ -22,6 +24,7 @@
 #include "WebReports/PDFMaker/PDFMakerTokens.h"
 #include "WebReports/Pages/ActivityPages/ActivityDescription.h"
 #include "WebReports/Pages/ActivityRuns/ActivityNames.h"
+#include "WebReports/Pages/ActivityRuns/ActivityReports.h"
 #include "WebReports/Web/FormTokens/FormTokens.h"
 #include "WebReports/Web/Frame/ErrorPages.h"
 #include "WebReports/Web/Frame/PageFrame.h"
@@ -257,10 +260,30 @@ bool IsOwnArchiveFolder(WebReportsDataContext& context, const WebReportsUser& us
     return own;
 }
 
+// Whether an activity that archives into the run's folder runs a stored
+// report that is not (or no longer) open to the user: its runs hold that
+// report's name and output, which the user may no longer see. A report that
+// is gone leaves the runs as they are.
+bool ArchivesReportNotOpenTo(WebReportsDataContext& context, const WebReportsUser& user,
+                             const FileLocation& runFolder) {
+    const FileLocation parent = runFolder.GetDirectory();
+    for (const ScheduledActivity& activity :
+         context.GetReportingDatabase().GetScheduledActivityStore().EnumerateActivities(user.GetName(), true)) {
+        if (!activity.HasArchiveOutput() || !(activity.GetArchiveFolderLocation() == parent) ||
+            activity.GetType() != ScheduledActivity::kStoredReport)
+            continue;
+        std::optional<ActivityReport> found;
+        if (FindActivityReport(context, user, activity.GetTypeParameters(), found) == ActivityReportAccess::kNotOpen)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool MayViewArchiveFolder(WebReportsDataContext& context, const WebReportsUser& user, const FileLocation& runFolder) {
-    return user.IsAdmin() || IsOwnArchiveFolder(context, user, runFolder);
+    return user.IsAdmin() ||
+           (IsOwnArchiveFolder(context, user, runFolder) && !ArchivesReportNotOpenTo(context, user, runFolder));
 }
 
 void SingleScheduledActivityPage(PageContext& page) {

@@ -28,7 +28,8 @@ void ExistingArchiveFoldersPage(PageContext& page);
 // its last write; FileItemError when nothing is there.
 Instant GetFileCreationTime(const FileLocation& location);
 // An administrator may see every archive; any other user the run folders of
-// the activities the user created that archive.
+// the activities the user created that archive, but not those of an
+// activity whose stored report is not (or no longer) open to the user.
 bool MayViewArchiveFolder(WebReportsDataContext& context, const WebReportsUser& user, const FileLocation& runFolder);
 
 // The PDF maker's request: served (as for an administrator) only with the

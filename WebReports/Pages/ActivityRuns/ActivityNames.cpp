@@ -1,5 +1,7 @@
 #include "WebReports/Pages/ActivityRuns/ActivityNames.h"
 
+#include <optional>
+
 #include "Database/Objects/WebReportRecord.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Format/LocalizedTexts.h"
@@ -7,6 +9,7 @@
 #include "WebReports/Data/Context/WebReportsDataContext.h"
 #include "WebReports/Data/ReportLookup/ReportIdentifiers.h"
 #include "WebReports/Data/ScheduledActivities/ScheduledActivity.h"
+#include "WebReports/Pages/ActivityRuns/ActivityReports.h"
 
 namespace {
 
@@ -27,19 +30,20 @@ std::string ActionName(WebReportsDataContext& context, const ScheduledActivity& 
 }
 
 std::string ReportName(WebReportsDataContext& context, const WebReportsUser& user, const ScheduledActivity& activity) {
+    std::optional<ActivityReport> found;
+    const ActivityReportAccess access = FindActivityReport(context, user, activity.GetTypeParameters(), found);
+    if (access == ActivityReportAccess::kOpen)
+        return found->report.name + " (" +
+               (found->id.Site ? context.GetSiteDisplayName(*found->id.Site) : found->report.username) + ")";
+    // A report the user may not open is named as one that is gone: by the
+    // identifier's number, which the user typed.
     WebReportID id;
     try {
         id = ResolveReportIdentifier(context, user, activity.GetTypeParameters());
-    } catch (const NoSuchReportID&) {
-        return LocalizeText("Unknown Report");
     } catch (const DebuggableException&) {
-        // A number part that is no number, or a site no session holds: the
-        // identifier names nothing.
+        // A name or site that names nothing, or a number part that is no number.
         return LocalizeText("Unknown Report");
     }
-    WebReport report;
-    if (FindWebReport(context, id, report))
-        return report.name + " (" + (id.Site ? context.GetSiteDisplayName(*id.Site) : report.username) + ")";
     std::string text = LocalizeTextWithNumber("Unknown Report {id}", id.ObjectID);
     if (id.Site) text += " (" + context.GetSiteDisplayName(*id.Site) + ")";
     return text;

@@ -9,8 +9,9 @@ class WebReportsDataContext;
 class WebReportsUser;
 
 // Action: "<number> - <action name> (<issuer>)", else "Unknown Action";
-// Stored Report: "<report name> (<site display name or creator>)", else
-// "Unknown Report <number>" (with " (<site>)" for a site's report) or
+// Stored Report: "<report name> (<site display name or creator>)" for a
+// report open to the user, else "Unknown Report <number>" (with " (<site>)"
+// for a site's report), also for a report the user may not open, or
 // "Unknown Report" when the identifier names nothing; Alert "Alert <id>";
 // Overview "Overview <id>"; "" for any other type. Translated.
 std::string GetActivityName(WebReportsDataContext& context, const WebReportsUser& user,

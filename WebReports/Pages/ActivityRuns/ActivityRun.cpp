@@ -1,6 +1,7 @@
 #include "WebReports/Pages/ActivityRuns/ActivityRun.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "Database/Objects/WebReportRecord.h"
 #include "Sharewell/Files/FileOperations.h"
@@ -23,6 +24,7 @@
 #include "WebReports/Pages/ActivityRuns/ActivityMail.h"
 #include "WebReports/Pages/ActivityRuns/ActivityOutputs.h"
 #include "WebReports/Pages/ActivityRuns/ActivityPlaceholders.h"
+#include "WebReports/Pages/ActivityRuns/ActivityReports.h"
 #include "WebReports/Web/Frame/PageFrame.h"
 #include "WebReports/Web/Html/JavaScriptIncludeList.h"
 #include "WebReports/Web/Html/TextUtilities.h"
@@ -60,13 +62,16 @@ std::string QualifyFilterNameForOwner(const std::string& owner, const std::strin
 }
 
 // The base address of a saved report's page (its own files are found below
-// it); "" for other types and for identifiers that name nothing.
+// it); "" for other types and for identifiers that name no report the user
+// may open.
 std::string ReportBaseAddress(WebReportsDataContext& context, const WebReportsUser& user,
                               const ScheduledActivity& activity) {
     if (activity.GetType() != ScheduledActivity::kStoredReport) return std::string();
+    std::optional<ActivityReport> found;
+    if (FindActivityReport(context, user, activity.GetTypeParameters(), found) != ActivityReportAccess::kOpen)
+        return std::string();
     try {
-        return context.GetWebReportURL(ResolveReportIdentifier(context, user, activity.GetTypeParameters()),
-                                       std::string());
+        return context.GetWebReportURL(found->id, std::string());
     } catch (...) {
         return std::string();
     }
@@ -89,9 +94,16 @@ void SetActivityReportParameters(WebReportsDataContext& context, const WebReport
             parameters.AddValue("ActionID", activity.GetTypeParameters());
             break;
         case ScheduledActivity::kStoredReport: {
-            const WebReportID id = ResolveReportIdentifier(context, user, activity.GetTypeParameters());
-            WebReport report;
-            if (!FindWebReport(context, id, report)) break;
+            std::optional<ActivityReport> found;
+            // A report the user may not open (or none) is the saved-report
+            // page of its identifier, which says it finds none.
+            if (FindActivityReport(context, user, activity.GetTypeParameters(), found) != ActivityReportAccess::kOpen) {
+                parameters.AddValue("page", "Report");
+                parameters.AddValue("ReportID", activity.GetTypeParameters());
+                break;
+            }
+            const WebReportID& id = found->id;
+            const WebReport& report = found->report;
             // A site's report that breaks the rule of template reports runs
             // as the page that opens it, which shows the reason.
             if (IsSessionReport(id) && report.type == WebReport::kTemplate &&
@@ -239,6 +251,11 @@ void RenderActivityOutputs(const ScheduledActivity& activity, WebReportsDataCont
 void RunScheduledActivity(WebReportsDataContext& context, const WebReportsUser& user,
                           const ScheduledActivity& activity) {
     if (activity.IsExpired() || activity.IsDisabled() || CurrentTimeInSeconds() < activity.GetStartTime()) return;
+    // Every output (the last-run file, the archive, its PDF, the mail, the
+    // program) comes after this check: a report the user may not open, or
+    // no longer may, is not rendered at all.
+    const std::string refusal = ActivityReportRefusal(context, user, activity);
+    if (!refusal.empty()) throw ActivityReportNotOpen(refusal);
     URLParameters parameters;
     SetActivityReportParameters(context, user, activity, parameters);
     bool sizeLimitReached = false;

@@ -16,13 +16,16 @@ class WebReportsHTML;
 class WebReportsUser;
 
 // The whole run; nothing for an expired or disabled activity, or one whose
-// start lies ahead. Failures (files, the page, the outputs) leave it; the
-// report cut at the size limit is no failure.
+// start lies ahead; ActivityReportNotOpen, before anything is rendered, for
+// a stored report that is not open to the user (ActivityReports.h).
+// Failures (files, the page, the outputs) leave it; the report cut at the
+// size limit is no failure.
 void RunScheduledActivity(WebReportsDataContext& context, const WebReportsUser& user,
                           const ScheduledActivity& activity);
 
-// The parameters of the page that shows the activity's report. NoSuchReportID
-// for a saved-report identifier of the site or name form that names nothing.
+// The parameters of the page that shows the activity's report; for a stored
+// report the user may not open, or one that is gone, the saved-report page
+// of its identifier ("page=Report"), which finds none.
 void SetActivityReportParameters(WebReportsDataContext& context, const WebReportsUser& user,
                                  const ScheduledActivity& activity, URLParameters& parameters);
 

@@ -729,3 +729,80 @@ TEST_F(ActivityRunsTest, RunFoldersOfOneSecondNeverCollide) {
     EXPECT_EQ(Runs("Shared"), (std::vector<std::int64_t>{1, 1}));
     EXPECT_TRUE(global_.HasNoErrors());
 }
+
+// A stored report's activity runs only while its report is open to its
+// creator, by the rule of the report page: another user's private template
+// or custom report, one made private after a run, and one that is gone are
+// not rendered at all; the run keeps the reason, archives, mails and runs
+// nothing, and runs again once the report is open again.
+TEST_F(ActivityRunsTest, AStoredReportNotOpenToTheCreatorRunsNothing) {
+    database_.AddUser("bob", "no login", false);
+    const std::unique_ptr<WebReportsDataContext> context = global_.CreateDataContext(database_);
+    StoredReportStore& reports = database_.GetStoredReportStore();
+    const auto store = [&](std::int32_t type, bool isPublic) {
+        WebReport report;
+        report.name = "Bob report " + std::to_string(type) + (isPublic ? " shared" : " private");
+        report.type = type;
+        report.isPublic = isPublic;
+        if (type == WebReport::kTemplate)
+            report.urlParameters = "FilterName=Bob%20filter&page=Main";
+        else
+            report.data = "<p>Custom body</p>";
+        reports.AddReport(report, WebReportsUser::ForName("bob"), *context);
+        return report;
+    };
+    const auto activityOf = [&](const WebReport& report, const std::string& folder) {
+        ScheduledActivity activity("ann", ScheduledActivity::kStoredReport,
+                                   std::to_string(StoredReportNumber(report.id)), kStart, 0, false);
+        activity.SetScheduleInterval(3600);
+        activity.SetArchiveOutput(true);
+        activity.SetArchiveFolder(folder);
+        activity.SetFormat("HTML");
+        activity.SetEmailAddress("ann@example.com");
+        activity.SetEmailOptions(1);
+        return Add(activity);
+    };
+    const std::int32_t privateTemplate = activityOf(store(WebReport::kTemplate, false), "PrivateTemplate");
+    const std::int32_t privateCustom = activityOf(store(WebReport::kCustom, false), "PrivateCustom");
+    WebReport shared = store(WebReport::kTemplate, true);
+    const std::int32_t onShared = activityOf(shared, "Shared");
+    ScheduledActivity gone("ann", ScheduledActivity::kStoredReport, "99", kStart, 0, false);
+    gone.SetArchiveOutput(true);
+    gone.SetArchiveFolder("Gone");
+    const std::int32_t onGone = Add(gone);
+
+    const auto failure = [&](std::int32_t number) {
+        return Database().GetScheduledActivityStore().GetActivity(number).GetOption("LastRunFailure");
+    };
+    CycleAt(kStart + 1);
+    EXPECT_TRUE(Runs("PrivateTemplate").empty());
+    EXPECT_TRUE(Runs("PrivateCustom").empty());
+    EXPECT_TRUE(Runs("Gone").empty());
+    EXPECT_EQ(Runs("Shared"), (std::vector<std::int64_t>{1}));
+    EXPECT_NE(ArchivedFile("Shared", "archive.html").find("host-3"), std::string::npos);
+    ASSERT_EQ(mails_.size(), 1u);  // the shared report's only
+    EXPECT_NE(mails_[0].body.find("host-3"), std::string::npos);
+    for (const std::int32_t number : {privateTemplate, privateCustom, onGone}) {
+        EXPECT_NE(failure(number).find("is not open to ann"), std::string::npos) << failure(number);
+        EXPECT_EQ(failure(number).find("Bob report"), std::string::npos) << "the report is not named";
+        EXPECT_FALSE(std::filesystem::exists(GetLastRunFileLocation(number).GetSystemPath())) << number;
+    }
+    EXPECT_EQ(failure(onShared), "");
+    EXPECT_TRUE(global_.HasNoErrors());
+
+    // Its owner makes the shared report private: its next run is refused.
+    shared.isPublic = false;
+    reports.UpdateReport(shared, WebReportsUser::ForName("bob"));
+    mails_.clear();
+    CycleAt(kStart + 3601);
+    EXPECT_EQ(Runs("Shared"), (std::vector<std::int64_t>{1}));
+    EXPECT_TRUE(mails_.empty());
+    EXPECT_NE(failure(onShared).find("is not open to ann"), std::string::npos) << failure(onShared);
+    EXPECT_FALSE(Database().GetScheduledActivityStore().GetActivity(onShared).IsDisabled());
+    // Shared again, it runs again and the reason goes.
+    shared.isPublic = true;
+    reports.UpdateReport(shared, WebReportsUser::ForName("bob"));
+    CycleAt(kStart + 7201);
+    EXPECT_EQ(Runs("Shared"), (std::vector<std::int64_t>{1, 7201}));
+    EXPECT_EQ(failure(onShared), "");
+}

@@ -12,6 +12,7 @@
 #include "WebReports/Data/Db/VNTReporting/WebReportsODBCDatabase.h"
 #include "WebReports/Data/Sessions/SessionGlobalState.h"
 #include "WebReports/Data/Users/WebReportsUser.h"
+#include "WebReports/Pages/ActivityRuns/ActivityReports.h"
 #include "WebReports/Pages/ActivityRuns/ActivityRun.h"
 #include "WebReports/Web/Frame/ErrorPages.h"
 #include "WebReports/Web/Inspection/SessionEvaluation.h"
@@ -105,6 +106,11 @@ void RunDueScheduledActivities(WebReportsGlobalState& globalState, WebReportsODB
             if (!activity.GetOption(kLastRunFailure).empty()) NoteActivityOutcome(store, number, std::string());
         } catch (const NoSuchScheduledActivity&) {
             LogDebugLine("No such scheduled activity " + std::to_string(number));
+        } catch (const ActivityReportNotOpen& refusal) {
+            // Kept as said: the activity runs again once its report is open
+            // to its creator.
+            LogDebugLine("Scheduled activity " + std::to_string(number) + " did not run: " + refusal.GetMessage());
+            NoteActivityOutcome(store, number, refusal.GetMessage());
         } catch (...) {
             if (serverStopping.load()) {
                 NoteRunCutByStop(store, number, usedAttempt);

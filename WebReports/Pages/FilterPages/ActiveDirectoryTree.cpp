@@ -1,9 +1,11 @@
 #include "WebReports/Pages/FilterPages/ActiveDirectoryTreeInternal.h"
 
-#include <cctype>
+#include <algorithm>
+#include <functional>
 
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Format/LocalizedTexts.h"
+#include "WebReports/Base/ReportProgress/ColumnSorting.h"
 #include "WebReports/Data/Context/WebReportsDataContext.h"
 #include "WebReports/Data/StoreWalks/RetrievedPropertySelector.h"
 #include "WebReports/Data/StoreWalks/StoreCursors.h"
@@ -30,27 +32,77 @@ std::vector<std::size_t> SplitDistinguishedName(std::string_view name) {
     return positions;
 }
 
-std::shared_ptr<WebReportsActiveDirectoryTree> WebReportsActiveDirectoryTree::GetOrAddChild(
-    const std::string& component, const std::string& path) {
-    auto [entry, inserted] = children_.try_emplace(component);
-    if (inserted) entry->second = std::make_shared<WebReportsActiveDirectoryTree>(path);
-    return entry->second;
+std::size_t WebReportsActiveDirectoryTree::ChildKeyHash::operator()(const ChildKey& key) const {
+    return std::hash<std::string>()(key.component) ^ (std::hash<std::size_t>()(key.parent) * 0x9E3779B97F4A7C15ULL);
 }
 
-void WebReportsActiveDirectoryTree::AddDistinguishedName(const std::string& name) {
+WebReportsActiveDirectoryTree::WebReportsActiveDirectoryTree() : containers_(1) {}
+
+bool WebReportsActiveDirectoryTree::AddDistinguishedName(std::string_view name) {
     const std::vector<std::size_t> positions = SplitDistinguishedName(name);
     const std::size_t n = positions.size();
-    if (n < 3) return;
-    WebReportsActiveDirectoryTree* node = this;
-    // Component i counted from the last: from positions[n-2-i] to positions[n-1-i].
+    if (n < 3) return true;
+    std::size_t node = kRoot;
+    // Component i counted from the last: from positions[n-2-i] to
+    // positions[n-1-i]; the first component (the computer's own) is none.
     for (std::size_t i = 0; i + 3 <= n; ++i) {
+        if (i == kDeepestContainerLevel) {
+            ++cutNames_;
+            return false;
+        }
         const std::size_t startPosition = positions[n - 2 - i];
         const std::size_t start = startPosition == 0 ? 0 : startPosition + 1;
         const std::size_t end = positions[n - 1 - i];
-        const std::string component = name.substr(start, end - start);
-        const std::string path = name.substr(start);
-        node = node->GetOrAddChild(component, path).get();
+        ChildKey key{node, std::string(name.substr(start, end - start))};
+        const auto [entry, added] = children_.try_emplace(key, containers_.size());
+        if (added) {
+            Container container;
+            container.component = std::move(key.component);
+            // What a first-level container's path holds after its component.
+            if (i == 0) container.tail = std::string(name.substr(end));
+            container.parent = node;
+            container.level = i + 1;
+            containers_[node].children.push_back(containers_.size());
+            containers_.push_back(std::move(container));
+        }
+        node = entry->second;
     }
+    return true;
+}
+
+void WebReportsActiveDirectoryTree::SortChildren() {
+    for (Container& container : containers_)
+        std::stable_sort(container.children.begin(), container.children.end(), [this](std::size_t a, std::size_t b) {
+            return CompareSortValues(containers_[a].component, containers_[b].component) < 0;
+        });
+}
+
+std::string WebReportsActiveDirectoryTree::PathOf(std::size_t number) const {
+    std::string path;
+    for (std::size_t node = number; node != kRoot; node = containers_.at(node).parent) {
+        const Container& container = containers_.at(node);
+        if (!path.empty()) path += ',';
+        path += container.component;
+        path += container.tail;
+    }
+    return path;
+}
+
+std::optional<std::size_t> WebReportsActiveDirectoryTree::Find(std::string_view path) const {
+    const std::vector<std::size_t> positions = SplitDistinguishedName(path);
+    const std::size_t n = positions.size();
+    std::size_t node = kRoot;
+    // Every component is a container's, from the last one.
+    for (std::size_t i = 0; i + 2 <= n; ++i) {
+        const std::size_t startPosition = positions[n - 2 - i];
+        const std::size_t start = startPosition == 0 ? 0 : startPosition + 1;
+        const std::size_t end = positions[n - 1 - i];
+        const auto found = children_.find(ChildKey{node, std::string(path.substr(start, end - start))});
+        if (found == children_.end()) return std::nullopt;
+        node = found->second;
+    }
+    if (node == kRoot || PathOf(node) != path) return std::nullopt;
+    return node;
 }
 
 void BuildActiveDirectoryTree(WebReportsDataContext& context, WebReportsActiveDirectoryTree& root) {
@@ -61,36 +113,42 @@ void BuildActiveDirectoryTree(WebReportsDataContext& context, WebReportsActiveDi
         if (!value || value->IsFailure() || value->GetValueCount() == 0) continue;
         root.AddDistinguishedName(value->GetValue(0));
     }
+    root.SortChildren();
 }
 
 namespace {
 
-std::string Quoted(std::string_view path) { return "'" + HTMLWriter::EscapeScriptString(path) + "'"; }
+std::string Quoted(std::string_view text) { return "'" + HTMLWriter::EscapeScriptString(text) + "'"; }
 
-void WriteChildNodes(const WebReportsActiveDirectoryTree& node, const std::string& parentPath, std::string& script) {
-    if (!node.GetName().empty()) {
-        script += "childNodes[" + Quoted(node.GetName()) + "] = new Array( " + Quoted(parentPath);
-        for (const auto& [component, child] : node.GetChildren()) script += ", " + Quoted(child->GetName());
-        script += " );\n";
-    }
-    for (const auto& [component, child] : node.GetChildren()) WriteChildNodes(*child, node.GetName(), script);
-}
-
-std::string LowerText(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
+// A container's select, its division and its picture are named by its
+// number alone.
+std::string SelectID(std::size_t number) { return "ad" + std::to_string(number); }
 
 }  // namespace
 
 std::string ADChangeParentsScript() {
-    return "function ADSelectChanged( selectObject )\n{\n"
+    return "function ADPath( id )\n{\n"
+           "  var parts = [];\n"
+           "  for ( ; id; id = childNodes[id][0] ) parts.push( adComponents[id] );\n"
+           "  return parts.join( ',' );\n}\n"
+           "function ADNameSelect( selectObject )\n{\n"
            "  var valueType = selectObject.value.charAt(0);\n"
+           "  if ( valueType == '0' ) { selectObject.name = ''; return; }\n"
+           "  var path = ADPath( selectObject.id );\n"
+           "  for ( var i = 0; i < selectObject.options.length; i++ )\n"
+           "    selectObject.options[i].value = selectObject.options[i].value.charAt(0) + path;\n"
+           "  selectObject.value = valueType + path;\n"
+           "  selectObject.name = 'ADOption';\n}\n"
+           "function ADSelectChanged( selectObject )\n{\n"
+           "  var valueType = selectObject.value.charAt(0);\n"
+           "  ADNameSelect( selectObject );\n"
            "  ADChangeParents( selectObject, valueType );\n"
            "  ADChangeChildren( selectObject, valueType );\n}\n"
            "function ADSetNone( selectObject, valueType )\n{\n"
-           "  if ( selectObject && valueType != '0' && selectObject.value.charAt(0) != valueType )\n"
-           "    selectObject.value = '0' + selectObject.value.substring(1);\n}\n"
+           "  if ( selectObject && valueType != '0' && selectObject.value.charAt(0) != valueType ) {\n"
+           "    selectObject.value = '0' + selectObject.value.substring(1);\n"
+           "    selectObject.name = '';\n"
+           "  }\n}\n"
            "function ADChangeParents( selectObject, valueType )\n{\n"
            "  var entry = childNodes[selectObject.id];\n"
            "  while ( entry && entry[0] != '' ) {\n"
@@ -100,63 +158,109 @@ std::string ADChangeParentsScript() {
            "    entry = childNodes[parent.id];\n"
            "  }\n}\n"
            "function ADChangeChildren( selectObject, valueType )\n{\n"
-           "  var entry = childNodes[selectObject.id];\n"
-           "  if ( !entry ) return;\n"
-           "  for ( var i = 1; i < entry.length; i++ ) {\n"
-           "    var child = document.getElementById( entry[i] );\n"
-           "    if ( !child ) continue;\n"
-           "    ADSetNone( child, valueType );\n"
-           "    ADChangeChildren( child, valueType );\n"
+           "  var pending = [ selectObject.id ];\n"
+           "  while ( pending.length ) {\n"
+           "    var entry = childNodes[pending.pop()];\n"
+           "    if ( !entry ) continue;\n"
+           "    for ( var i = 1; i < entry.length; i++ ) {\n"
+           "      ADSetNone( document.getElementById( entry[i] ), valueType );\n"
+           "      pending.push( entry[i] );\n"
+           "    }\n"
            "  }\n}\n";
 }
 
-std::string MakeActiveDirectoryScript(const WebReportsActiveDirectoryTree& root) {
-    std::string script = "var childNodes = new Array();\n";
-    WriteChildNodes(root, std::string(), script);
+std::string MakeActiveDirectoryScript(const WebReportsActiveDirectoryTree& tree) {
+    std::string script = "var childNodes = new Array();\nvar adComponents = new Array();\n";
+    for (std::size_t number = 1; number < tree.Size(); ++number) {
+        const WebReportsActiveDirectoryTree::Container& container = tree.At(number);
+        const std::string id = Quoted(SelectID(number));
+        script += "childNodes[" + id + "] = new Array( " +
+                  (container.parent == WebReportsActiveDirectoryTree::kRoot ? std::string("''")
+                                                                            : Quoted(SelectID(container.parent)));
+        for (const std::size_t child : container.children) script += ", " + Quoted(SelectID(child));
+        script += " );\nadComponents[" + id + "] = " + Quoted(container.component + container.tail) + ";\n";
+    }
     return script + ADChangeParentsScript();
 }
 
-void PrintActiveDirectoryLevel(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, const WebReportsUser& user,
-                               const WebReportsActiveDirectoryTree& node, const Html& indentation,
-                               const ADSelections& selections, std::set<std::string>& usedIdentifiers) {
-    for (const auto& [component, child] : node.GetChildren()) {
-        const std::string& path = child->GetName();
-        const auto chosen = selections.find(path);
-        const int type = chosen == selections.end() ? 0 : chosen->second;
-        bool open = false;
-        for (const auto& [other, otherType] : selections)
-            if (other != path && other.find(path) != std::string::npos) open = true;
-        writer.WriteText(indentation);
-        const Html label =
-            writer.Escaped(component.size() > 3 ? component.substr(3) : std::string()) + Html::Literal("&nbsp;&nbsp;");
-        std::string section = LowerText(path) + "div";
-        if (usedIdentifiers.count(section) != 0) {
-            for (int suffix = 0;; ++suffix) {
-                const std::string candidate = section + std::to_string(suffix);
-                if (usedIdentifiers.count(candidate) == 0) {
-                    section = candidate;
-                    break;
-                }
-            }
-        }
-        usedIdentifiers.insert(section);
-        HtmlAttributes attributes;
-        if (child->GetChildren().empty())
-            writer.WriteText(label);
-        else
-            WriteToggleHeader(writer, scripts, user, label, section, section + "img", open, attributes);
-        writer.StartSelect("ADOption", 1, false, path, "ADSelectChanged( this );", "");
-        writer.WriteOption(LocalizeText("None"), "0" + path, type == 0);
-        writer.WriteOption(LocalizeText("Include"), "1" + path, type == 1);
-        writer.WriteOption(LocalizeText("Exclude"), "2" + path, type == 2);
-        writer.EndSelect();
-        writer.WriteLineBreak();
-        if (!child->GetChildren().empty()) {
-            writer.StartDiv(attributes);
-            PrintActiveDirectoryLevel(writer, scripts, user, *child,
-                                      indentation + Html::Literal("&nbsp;&nbsp;&nbsp;&nbsp;"), selections,
-                                      usedIdentifiers);
-            writer.EndDiv();
-        }
+namespace {
+
+// The chosen containers and the ones above them (open), found by their
+// paths in time of the paths' lengths.
+struct TreeChoices {
+    std::unordered_map<std::size_t, std::pair<int, const std::string*>> chosen;  // type, path
+    std::vector<bool> open;
+};
+
+TreeChoices FindChoices(const WebReportsActiveDirectoryTree& tree, const ADSelections& selections) {
+    TreeChoices choices;
+    choices.open.assign(tree.Size(), false);
+    for (const auto& [path, type] : selections) {
+        const std::optional<std::size_t> found = tree.Find(path);
+        if (!found) continue;
+        choices.chosen[*found] = {type, &path};
+        for (std::size_t node = tree.At(*found).parent;
+             node != WebReportsActiveDirectoryTree::kRoot && !choices.open[node]; node = tree.At(node).parent)
+            choices.open[node] = true;
     }
+    return choices;
+}
+
+// One container's line: its indentation, label and select; the attributes
+// of its children's division, when it has children.
+HtmlAttributes WriteContainerLine(WebReportsHTML& writer, const JavaScriptIncludeList& scripts,
+                                  const WebReportsUser& user, const WebReportsActiveDirectoryTree& tree,
+                                  std::size_t number, const TreeChoices& choices) {
+    const WebReportsActiveDirectoryTree::Container& container = tree.At(number);
+    // As wide as 6 spaces and 4 more a level, written once: a tab at the
+    // line's start, as wide as that many spaces.
+    writer.WriteText(Html::Literal("<span style=\"white-space: pre; tab-size: ") +
+                     Html::Number(static_cast<long long>(2 + 4 * container.level)) + Html::Literal("\">\t</span>"));
+    const Html label = writer.Escaped(container.component.size() > 3 ? container.component.substr(3) : std::string()) +
+                       Html::Literal("&nbsp;&nbsp;");
+    const std::string id = SelectID(number);
+    HtmlAttributes attributes;
+    if (container.children.empty())
+        writer.WriteText(label);
+    else
+        WriteToggleHeader(writer, scripts, user, label, id + "div", id + "divimg", choices.open[number], attributes);
+    const auto chosen = choices.chosen.find(number);
+    const int type = chosen == choices.chosen.end() ? 0 : chosen->second.first;
+    // A chosen select posts its choice with the path; the others post nothing.
+    const std::string path = chosen == choices.chosen.end() ? std::string() : *chosen->second.second;
+    writer.StartSelect(chosen == choices.chosen.end() ? "" : "ADOption", 1, false, id, "ADSelectChanged( this );", "");
+    writer.WriteOption(LocalizeText("None"), "0" + path, type == 0);
+    writer.WriteOption(LocalizeText("Include"), "1" + path, type == 1);
+    writer.WriteOption(LocalizeText("Exclude"), "2" + path, type == 2);
+    writer.EndSelect();
+    writer.WriteLineBreak();
+    return attributes;
+}
+
+}  // namespace
+
+void WriteActiveDirectoryTree(WebReportsHTML& writer, const JavaScriptIncludeList& scripts, const WebReportsUser& user,
+                              const WebReportsActiveDirectoryTree& tree, const ADSelections& selections) {
+    const TreeChoices choices = FindChoices(tree, selections);
+    // The walk's own stack: each container on it with its next child.
+    std::vector<std::pair<std::size_t, std::size_t>> stack{{WebReportsActiveDirectoryTree::kRoot, 0}};
+    while (!stack.empty()) {
+        auto& [number, next] = stack.back();
+        const std::vector<std::size_t>& children = tree.At(number).children;
+        if (next == children.size()) {
+            if (number != WebReportsActiveDirectoryTree::kRoot) writer.EndDiv();
+            stack.pop_back();
+            continue;
+        }
+        const std::size_t child = children[next++];
+        const HtmlAttributes attributes = WriteContainerLine(writer, scripts, user, tree, child, choices);
+        if (tree.At(child).children.empty()) continue;
+        writer.StartDiv(attributes);
+        stack.emplace_back(child, 0);
+    }
+    if (tree.GetCutNames() != 0)
+        writer.WriteEscapedTextLine(LocalizeTextWithTwoArguments(
+            "{count} Active Directory paths are deeper than {levels} containers: the tree shows each of them down to "
+            "its container at that level.",
+            std::to_string(tree.GetCutNames()), std::to_string(WebReportsActiveDirectoryTree::kDeepestContainerLevel)));
 }

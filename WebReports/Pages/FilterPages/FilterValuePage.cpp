@@ -86,7 +86,7 @@ public:
     bool noValues = false;
     bool plus = true;
     bool minus = true;
-    WebReportsActiveDirectoryTree tree{""};
+    WebReportsActiveDirectoryTree tree;
     std::map<std::string, int> adSelections;
 
     void Controls(const std::string& filterClass, const std::string& property);
@@ -284,15 +284,13 @@ void FilterValueBody::ComputerGroups() {
 
 void FilterValueBody::ActiveDirectory() {
     removal.Remove("ADOption");
-    if (tree.GetChildren().empty()) {
+    if (tree.IsEmpty()) {
         noValues = true;
         return;
     }
     Cell();
     writer_.WriteLineBreak();
-    std::set<std::string> used;
-    PrintActiveDirectoryLevel(writer_, scripts_, user_, tree, Html::Literal("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"),
-                              adSelections, used);
+    WriteActiveDirectoryTree(writer_, scripts_, user_, tree, adSelections);
     writer_.WriteLineBreak();
     writer_.EndCell();
 }

@@ -166,7 +166,3 @@ void TakeHTMLAuthor(WebReport& report, const std::optional<std::string>& previou
 bool MayModifyWebReport(const WebReportsUser& user, const WebReport& report) {
     return user.IsAdmin() || SameUserName(report.username, user.GetName());
 }
-
-bool IsReportOpenToUser(const WebReport& report, const WebReportsUser& user) {
-    return IsSessionReport(report.id) || user.IsAdmin() || IsStoredReportOpenTo(report, user);
-}

@@ -53,9 +53,6 @@ void TakeHTMLAuthor(WebReport& report, const std::optional<std::string>& previou
 
 // The creator (ASCII case ignored) or an administrator.
 bool MayModifyWebReport(const WebReportsUser& user, const WebReport& report);
-// A saved report the user may see: a site's report, a public report, or an
-// own private one (any for an administrator).
-bool IsReportOpenToUser(const WebReport& report, const WebReportsUser& user);
 
 void SavedReportListPage(PageContext& page);
 void StoredReportDescriptionPage(PageContext& page);

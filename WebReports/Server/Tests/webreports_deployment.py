@@ -54,17 +54,19 @@ class Deployment:
         return result.stdout.strip()
 
     # ---- an enterprise database ----
-    def add_enterprise_database(self, name="Main", computers=25, patchels=None):
+    def add_enterprise_database(self, name="Main", computers=25, patchels=None, edit_reports=None):
         """Creates a server database of its own (schema, the seed rows the
         filling service needs), runs the generated reports of that many
         computers (IDs from 1000) through the filling service's passes, and
         lists the database in the server's remote-database list. With
         patchels, the generated site has that many Patchels, defined in the
-        database, and every report carries a result of each. Call before
-        start()."""
+        database, and every report carries a result of each. edit_reports,
+        when given, is called with the generated reports' texts (a list, in
+        computer order) and may change them before they are filled. Call
+        before start()."""
         database = "wr_ent_" + secrets.token_hex(6)
         self.enterprise_databases.append(database)
-        self.fill_enterprise_database(database, computers, patchels)
+        self.fill_enterprise_database(database, computers, patchels, edit_reports=edit_reports)
         self.list_enterprise_database(name, database)
         return database
 
@@ -84,14 +86,17 @@ class Deployment:
                   "--database", database, "--user", self.environment["VNT_DB_USER"],
                   "--password-file", password_file, "--create-database", "--quiet"])
 
-    def fill_enterprise_database(self, database, computers, patchels=None, folder=None, after_create=None):
+    def fill_enterprise_database(self, database, computers, patchels=None, folder=None, after_create=None,
+                                 edit_reports=None):
         """Creates the database and fills it: the seed rows and the action
         site's masthead signed under a root of this installation, then the
         generated reports of the computers through the filling service's
         passes (vntstorefill), their files made in the folder (a new one
         under the installation root when not given) and removed after.
         after_create, when given, is called with the database's name once the
-        schema is made, before any row is written. Gives the seconds of the
+        schema is made, before any row is written; edit_reports, when given,
+        with the generated reports' texts, which it may change before they
+        are filled. Gives the seconds of the
         three steps (create and seed, generate, fill)."""
         began = time.monotonic()
         samples = self.tool("ReportIngest", "Testing", "vntsamplereports")
@@ -113,6 +118,15 @@ class Deployment:
         # The first computer ID before the Patchel count is the generator's own default.
         written = self.run([samples, "reports", os.path.join(folder, "generated"), str(computers)] +
                            (["1000"] + patchel_arguments if patchels else [])).stdout.split()
+        if edit_reports:
+            texts = []
+            for path in written:
+                with open(path, encoding="latin-1", newline="") as report:
+                    texts.append(report.read())
+            edit_reports(texts)
+            for path, text in zip(written, texts):
+                with open(path, "w", encoding="latin-1", newline="") as report:
+                    report.write(text)
         # The filling service takes buffer files named by a 16-digit
         # hexadecimal number, written under "_" + name first.
         for number, path in enumerate(written, 1):
