@@ -41,7 +41,8 @@ void CheckOperatorKeyFolder(const FileLocation& folder, const std::string& optio
     if (present.size() > 1) files += " and " + present[1];
     throw OperatorKeyKept("The folder " + folder.GetSystemPath() + " holds an operator's key already (" + files +
                           "): it is kept, and nothing was changed. It may be the only copy of a key an operator "
-                          "signs with: give " + option +
+                          "signs with: give " +
+                          option +
                           " a folder that holds no key (a new one) for the new operator's key and certificate, or "
                           "move those files elsewhere first.");
 }
@@ -49,8 +50,8 @@ void CheckOperatorKeyFolder(const FileLocation& folder, const std::string& optio
 void PlaceOperatorKeyFiles(const FileLocation& key, const FileLocation& certificate, const FileLocation& folder) {
     std::vector<std::string> kept;
     std::vector<std::string> beside;
-    for (const auto& [from, name, secret] : {std::tuple{key, kOperatorKeyFileName, true},
-                                             std::tuple{certificate, kOperatorCertificateFileName, false}}) {
+    for (const auto& [from, name, secret] :
+         {std::tuple{key, kOperatorKeyFileName, true}, std::tuple{certificate, kOperatorCertificateFileName, false}}) {
         const FileLocation to = In(folder, name);
         if (!Exists(to)) {
             WriteNew(from, to, secret);

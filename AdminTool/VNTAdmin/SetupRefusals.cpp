@@ -21,13 +21,14 @@ void RefuseAnotherDatabase(const SetupValues& setup, const std::string& password
                        " (the setting Database\\Database names it; the root server, the filling service and the "
                        "site loader use it), and a server serves one deployment's action site. Setup wrote nothing. ";
     if (HoldsDeployment(SetupConnectionSettings(setup, password, "postgres"), set)) {
-        text += set + " holds this server's deployment: leave out --database (or give " + set +
-                "). To set up " + setup.database +
+        text += set + " holds this server's deployment: leave out --database (or give " + set + "). To set up " +
+                setup.database +
                 ", run setup on a server of its own, where it makes its own certificates, masthead and action site.";
     } else {
         const std::string reg = InstallationProgramPath("vntreg", "Tools/SettingsTool/vntreg");
-        text += set + " holds no deployment yet (an earlier run stopped before the installation): leave out "
-                      "--database to go on with " +
+        text += set +
+                " holds no deployment yet (an earlier run stopped before the installation): leave out "
+                "--database to go on with " +
                 set + ", or set this server up for " + setup.database + " instead: " + reg + " set " +
                 Quoted(kProductKey + "\\Database") + " Database REG_SZ " + setup.database + "; " + reg + " set " +
                 Quoted(kProductKey + "\\AggregateIngest") + " LocalDBDatabase REG_SZ " + setup.reportingDatabase +

@@ -22,7 +22,7 @@ std::int32_t ReportedDatabaseTest::Run() {
 }
 
 std::string ReportedDatabaseTest::ResultText(std::int32_t code) const {
-    if (code == SwitchedOff) return notice_.empty() ? "The web-reports server has switched the server database off"
-                                                    : notice_;
+    if (code == SwitchedOff)
+        return notice_.empty() ? "The web-reports server has switched the server database off" : notice_;
     return DiagnosticTest::ResultText(code);
 }
