@@ -9,6 +9,7 @@
 #include "Database/Interface/DatabaseConnection.h"
 #include "Database/Interface/ODBCErrors.h"
 #include "Diagnostics/Checks/ServiceState.h"
+#include "Diagnostics/Checks/ServiceStateInternal.h"
 #include "Diagnostics/Checks/SystemTests.h"
 #include "Diagnostics/Checks/TestGroups.h"
 #include "Windows/Registry/RegistryValues.h"

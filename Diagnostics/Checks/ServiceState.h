@@ -20,7 +20,6 @@
 // VNTGather for "GatherService", the service's name for the others), it runs
 // without a unit; otherwise it is not installed.
 
-#include <optional>
 #include <string>
 
 #include "Sharewell/Base/Exceptions.h"
@@ -46,10 +45,3 @@ bool IsServicePresent(const std::string& serviceName);
 // is compared with the process's executable, a bare name with the
 // executable's file name.
 bool IsProgramRunningInInstallation(const std::string& program, const std::string& installationRoot);
-
-// The PostgreSQL password file the running program of this installation's
-// service reads (a service started in the console, as scripts/run starts
-// them): its PGPASSFILE, else ~/.pgpass of the account it runs as. Nothing
-// when no process of the installation runs it, or its environment cannot be
-// read.
-std::optional<std::string> ServiceProcessPasswordFile(const std::string& serviceName);
