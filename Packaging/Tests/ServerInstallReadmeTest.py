@@ -188,7 +188,8 @@ class ServerInstallReadmeTest(unittest.TestCase):
                      for name in (database, database + "reports")]
             for statement in ["drop database if exists %s with (force)" % name for name in
                               [installation.database, installation.database + "reports"] + extra] + [
-                                  "drop role if exists %s" % installation.db_user]:
+                                  "drop role if exists %s" % role for role in (
+                                      getattr(installation, "operator", None), installation.db_user) if role]:
                 installation.run([installation.program("vntdb"), "--database",
                                   installation.environment["VNT_DB_NAME"], statement], check=False)
 
@@ -254,6 +255,8 @@ class ServerInstallReadmeTest(unittest.TestCase):
             ("52380", str(ports["reports"])),
         ]
         installation.ports["udp"] = package.unused_port()
+        # A second operator's name: its login is a role of the whole server.
+        installation.operator = "vntreadmeop" + secrets.token_hex(4)
         cls.home = home
         cls.shell = shell = Shell(environment, home)
         cls.outputs = {}
@@ -540,9 +543,9 @@ class ServerInstallReadmeTest(unittest.TestCase):
         keys = self.key_files()
         with open(os.open(os.path.join(self.home, "operator-password"), os.O_WRONLY | os.O_CREAT, 0o600), "w") as out:
             out.write("operator secret\n")
-        create = ("VNTAdmin create-user jo %s --database %s --email jo@example.org --user-password-file "
+        create = ("VNTAdmin create-user %s %s --database %s --email jo@example.org --user-password-file "
                   "~/operator-password --site-key ~/vantrel-pki/site.key --key-password-file ~/vantrel-pki/site-password "
-                  "--keys-output " % (self.login(), installation.database))
+                  "--keys-output " % (installation.operator, self.login(), installation.database))
         out, status = self.guide_shell(create + "~/vantrel-admin-keys")
         self.assertEqual(status, 2, out)
         self.assertIn("The folder %s/vantrel-admin-keys holds an operator's key already" % self.home, out)
