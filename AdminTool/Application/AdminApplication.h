@@ -38,7 +38,7 @@ inline constexpr int kAdminRunFailed = 1;
 inline constexpr int kAdminRunCancelled = 3;
 // The installer's status when the administrator's login is left without a password.
 inline constexpr int kAdminRunRefusedAdministratorPassword = 1;
-// The run refused what it was asked to do before it changed anything.
+// The run refused what it was asked to do (RunRefused).
 inline constexpr int kAdminRunRefused = 2;
 
 // A silent run could not go on (no connection, a version it does not
@@ -49,8 +49,9 @@ class SilentRunFailure : public UserCancelled {};
 // the process with this status before any change of the run.
 class AdministratorPasswordRefused : public UserCancelled {};
 
-// The run refuses what it was asked to do, and has changed nothing: its
-// text says why and how to go on. The run ends with kAdminRunRefused.
+// The run refuses what it was asked to do: its text says why, what it left
+// as it was (nothing changed, when it refuses before it writes) and how to go
+// on. The run ends with kAdminRunRefused.
 class RunRefused : public ExceptionPL {
 public:
     using ExceptionPL::ExceptionPL;

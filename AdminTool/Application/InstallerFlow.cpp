@@ -168,10 +168,10 @@ std::string CurrentDatabaseName(DatabaseConnection& connection) {
 // RunRefused when another database holds the deployment whose action site
 // the masthead names: this root server serves that one.
 void RefuseSecondDeploymentOfServedSite(const DatabaseConnectionSettings& login, const std::string& database,
-                                        const std::string& mastheadText) {
+                                        const std::string& mastheadText, bool nothingWritten) {
     const std::string gatherURL = MastheadGatherURL(mastheadText);
     if (const std::optional<std::string> served = FindOtherDeploymentOfActionSite(login, database, gatherURL))
-        throw RunRefused(DescribeServedActionSiteRefusal(database, *served, gatherURL));
+        throw RunRefused(DescribeServedActionSiteRefusal(database, *served, gatherURL, nothingWritten));
 }
 
 }  // namespace
@@ -194,7 +194,7 @@ void CVNEAdminApp::RefuseSecondDeployment() {
         }
         if (!holdsActionSite) {
             RefuseSecondDeploymentOfServedSite(MakeConnectionSettings(false), database,
-                                               ReadFileToString(settings_.mastheadLocation));
+                                               ReadFileToString(settings_.mastheadLocation), true);
         }
     }
     if (const std::optional<FileLocation> keys = interaction_.FirstAdministratorKeysFolder()) {
@@ -367,7 +367,7 @@ void CVNEAdminApp::InitializeActionSite(DatabaseConnection& connection, const Fi
     if (ActionSiteExists(connection)) return;
     CheckMasterDatabase(connection);
     RefuseSecondDeploymentOfServedSite(MakeConnectionSettings(false), CurrentDatabaseName(connection),
-                                       GetAdminField(connection, "Masthead"));
+                                       GetAdminField(connection, "Masthead"), false);
     const TemporaryFile certificate;
     SaveAdminFieldToFile(connection, "SiteCertificate", certificate.GetLocation());
     const SimpleCredentialSet credentials(siteKeyLocation, certificate.GetLocation(), certificate.GetLocation());

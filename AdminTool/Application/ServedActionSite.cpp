@@ -111,13 +111,15 @@ std::optional<std::string> FindOtherDeploymentOfActionSite(const DatabaseConnect
 }
 
 std::string DescribeServedActionSiteRefusal(const std::string& database, const std::string& served,
-                                            const std::string& gatherURL) {
+                                            const std::string& gatherURL, bool nothingWritten) {
     return "The root server of this installation serves the action site " + gatherURL +
            " of the deployment in the database " + served +
            " already, and a root server serves one deployment's action site: a deployment in " + database +
-           " with that masthead would publish its own action site over it, and the agents would gather that one. "
-           "Nothing was written. To set up " +
-           database + ", run the install guide's setup on a server of its own (there VNTAdmin setup --database " +
-           database + " makes its own certificates, masthead and action site; Packaging/INSTALL.md); to have the " +
+           " with that masthead would publish its own action site over it, and the agents would gather that one. " +
+           (nothingWritten ? std::string("Nothing was written.")
+                           : "Its action site was not published, and no administrator was made.") +
+           " To set up " + database +
+           ", run the install guide's setup on a server of its own (there VNTAdmin setup --database " + database +
+           " makes its own certificates, masthead and action site; Packaging/INSTALL.md); to have the " +
            "web-reports server list " + database + " no longer, remove it on its Database Settings page.";
 }

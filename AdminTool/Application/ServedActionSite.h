@@ -27,6 +27,7 @@ std::optional<std::string> FindOtherDeploymentOfActionSite(const DatabaseConnect
 
 // The installer's refusal: the database `served` holds the deployment whose
 // action site (`gatherURL`) this root server serves, so `database` is not
-// set up with it; the ways to go on, with nothing written.
+// set up with it; what was left as it was (nothing at all before the run
+// wrote anything, else the action site not published) and the ways on.
 std::string DescribeServedActionSiteRefusal(const std::string& database, const std::string& served,
-                                            const std::string& gatherURL);
+                                            const std::string& gatherURL, bool nothingWritten);
