@@ -122,6 +122,9 @@ int CVNEAdminApp::InitInstance() {
         return kAdminRunSucceeded;
     } catch (const SilentRunFailure&) {
         return kAdminRunFailed;
+    } catch (const RunRefused& refusal) {
+        interaction_.ShowMessage(PlainError(refusal.GetMessage(), "Refused"));
+        return kAdminRunRefused;
     } catch (const AdministratorPasswordRefused&) {
         return kAdminRunRefusedAdministratorPassword;
     } catch (const UserCancelled&) {

@@ -38,6 +38,8 @@ inline constexpr int kAdminRunFailed = 1;
 inline constexpr int kAdminRunCancelled = 3;
 // The installer's status when the administrator's login is left without a password.
 inline constexpr int kAdminRunRefusedAdministratorPassword = 1;
+// The run refused what it was asked to do (RunRefused).
+inline constexpr int kAdminRunRefused = 2;
 
 // A silent run could not go on (no connection, a version it does not
 // upgrade): logged to "critical", nothing shown; the run ends as a failure.
@@ -46,6 +48,14 @@ class SilentRunFailure : public UserCancelled {};
 // The administrator's login was left without a password: the installer ends
 // the process with this status before any change of the run.
 class AdministratorPasswordRefused : public UserCancelled {};
+
+// The run refuses what it was asked to do: its text says why, what it left
+// as it was (nothing changed, when it refuses before it writes) and how to go
+// on. The run ends with kAdminRunRefused.
+class RunRefused : public ExceptionPL {
+public:
+    using ExceptionPL::ExceptionPL;
+};
 
 // The fixed entry that names the master action site in propagations.
 const MastheadOperator& MasterActionSiteOperator();
@@ -155,6 +165,10 @@ private:
     DatabaseConnectionSettings MakeConnectionSettings(bool useDatabaseName) const;
     std::unique_ptr<DatabaseConnection> ConnectWithRetries(bool useDatabaseName, bool probeDatabase);
     void ProbeDatabase(DatabaseConnection& connection, const std::string& databaseName);
+    // Refuses (RunRefused), before the installer writes anything, a first
+    // administrator's key folder that holds a key and a masthead whose action
+    // site this root server serves for another database.
+    void RefuseSecondDeployment();
     // Asks before an upgrade run creates the database or changes its schema
     // (AdminRunSettings::confirmUpgrade); UserCancelled when not confirmed.
     // Nothing is asked of a database at the current version, nor of one of

@@ -133,6 +133,10 @@ public:
     // administrator exists (and the propagation offer was answered).
     virtual bool ManageInstallationUsers(CVNEAdminApp& application, DatabaseConnection& connection,
                                          const SiteKeyChoice& siteKey) = 0;
+    // Where the first administrator's key and certificate will go, when it
+    // is known before the run starts (the command line names it): the
+    // installer refuses a folder that holds a key before it writes anything.
+    virtual std::optional<FileLocation> FirstAdministratorKeysFolder() const { return std::nullopt; }
 
     // A status window for long work.
     virtual std::unique_ptr<AdminStatusWindow> OpenStatusWindow(AdminStatusKind kind) = 0;

@@ -14,6 +14,7 @@
 #include "AdminTool/Application/MastheadParameterCheck.h"
 #include "AdminTool/Propagation/PropagationDriver.h"
 #include "AdminTool/UserManagement/CompoundPropagationTask.h"
+#include "AdminTool/UserManagement/OperatorKeyFiles.h"
 #include "AdminTool/UserManagement/VNTUserManager.h"
 #include "Database/Queries/Replication/ReplicationTopology.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
@@ -252,18 +253,15 @@ bool ConsoleInteraction::ManageInstallationUsers(CVNEAdminApp&, DatabaseConnecti
             "(--first-administrator-password-file FILE).");
     }
     const std::string password = RequireSecret(answers_.administratorPassword, "administrator's password");
+    // Before the operator is made: its key must not end where another is.
+    CheckOperatorKeyFolder(answers_.administratorKeysFolder, "--first-administrator-keys");
     EnsureDirectoryExists(answers_.administratorKeysFolder);
     VNTUserManager manager(connection, siteKey.keyLocation);
     const TemporaryFile key;
     const TemporaryFile certificate;
     manager.CreateUser(answers_.administratorName, answers_.administratorEmail, password, 2048, key.GetLocation(),
                        certificate.GetLocation(), true, true, kUnmanagedAssetsAll, siteKey.password);
-    for (const auto& [from, name] :
-         {std::pair{key.GetLocation(), "publisher.pvk"}, std::pair{certificate.GetLocation(), "publisher.crt"}}) {
-        const FileLocation to = FileLocation::FileLocationJoin(answers_.administratorKeysFolder, name);
-        std::filesystem::copy_file(from.GetSystemPath(), to.GetSystemPath(),
-                                   std::filesystem::copy_options::overwrite_existing);
-    }
+    PlaceOperatorKeyFiles(key.GetLocation(), certificate.GetLocation(), answers_.administratorKeysFolder);
     // The new operator list reaches the agents with the action site.
     CompoundPropagationTask nothing;
     RunPropagationTask(connection, siteKey.keyLocation, ConstData(siteKey.password), nothing,
@@ -271,6 +269,11 @@ bool ConsoleInteraction::ManageInstallationUsers(CVNEAdminApp&, DatabaseConnecti
     out_ << "Administrator " << answers_.administratorName << " created; the key and certificate are in "
          << answers_.administratorKeysFolder.str() << ".\n";
     return true;
+}
+
+std::optional<FileLocation> ConsoleInteraction::FirstAdministratorKeysFolder() const {
+    if (answers_.administratorKeysFolder.IsEmpty()) return std::nullopt;
+    return answers_.administratorKeysFolder;
 }
 
 std::unique_ptr<AdminStatusWindow> ConsoleInteraction::OpenStatusWindow(AdminStatusKind) {

@@ -76,6 +76,7 @@ public:
     void EditReplicationTopology(DatabaseConnection& master) override;
     bool ManageInstallationUsers(CVNEAdminApp& application, DatabaseConnection& connection,
                                  const SiteKeyChoice& siteKey) override;
+    std::optional<FileLocation> FirstAdministratorKeysFolder() const override;
     std::unique_ptr<AdminStatusWindow> OpenStatusWindow(AdminStatusKind kind) override;
     void RunMainDialog(CVNEAdminApp& application, DatabaseConnection& connection,
                        const SiteKeyChoice& siteKey) override;

@@ -8,6 +8,8 @@
 #include "AdminTool/ActionCreators/ActionSiteSetup.h"
 #include "AdminTool/Application/AdminApplication.h"
 #include "AdminTool/Application/DatabaseArchive.h"
+#include "AdminTool/Application/ServedActionSite.h"
+#include "AdminTool/UserManagement/OperatorKeyFiles.h"
 #include "AdminTool/Utilities/CancelOnlyStatusUpdater.h"
 #include "Database/Interface/DatabaseQueryErrors.h"
 #include "Database/Interface/DatabaseVersion.h"
@@ -18,11 +20,13 @@
 #include "Database/Queries/Operators/Operators.h"
 #include "Database/Queries/Sites/AdminFields.h"
 #include "Database/Queries/Sites/SiteReads.h"
+#include "Database/Schema/DatabaseIdentity.h"
 #include "Database/Schema/DatabaseMaintenance.h"
 #include "Database/Schema/DatabaseUpgrade.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Files/TemporaryFiles.h"
+#include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/Log/LogStream.h"
 #include "WebReports/Base/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Data/RemoteDatabases/RemoteDatabases.h"
@@ -154,7 +158,53 @@ std::string RegisterWithWebReports(const DatabaseConnectionSettings& settings, b
     }
 }
 
+std::string CurrentDatabaseName(DatabaseConnection& connection) {
+    ODBCStatement statement(connection.GetODBCHandle());
+    statement.ExecuteDirect("select current_database()");
+    ODBCColumnReader columns(statement);
+    return columns.Fetch() ? columns.Text() : std::string();
+}
+
+// RunRefused when another database holds the deployment whose action site
+// the masthead names: this root server serves that one.
+void RefuseSecondDeploymentOfServedSite(const DatabaseConnectionSettings& login, const std::string& database,
+                                        const std::string& mastheadText, bool nothingWritten) {
+    const std::string gatherURL = MastheadGatherURL(mastheadText);
+    if (const std::optional<std::string> served = FindOtherDeploymentOfActionSite(login, database, gatherURL))
+        throw RunRefused(DescribeServedActionSiteRefusal(database, *served, gatherURL, nothingWritten));
+}
+
 }  // namespace
+
+void CVNEAdminApp::RefuseSecondDeployment() {
+    // The masthead is known here when the command line names it; the windows
+    // choose it later, and InitializeActionSite asks again with it.
+    std::error_code error;
+    if (!settings_.mastheadLocation.IsEmpty() &&
+        std::filesystem::is_regular_file(settings_.mastheadLocation.GetSystemPath(), error)) {
+        std::string database = settings_.databaseName;
+        bool holdsActionSite = false;
+        try {
+            DatabaseConnection existing(MakeConnectionSettings(true));
+            database = CurrentDatabaseName(existing);
+            // A database that holds its action site gets no new deployment.
+            holdsActionSite = ActionSiteExists(existing);
+        } catch (const ODBCException&) {
+            // Not there yet, or no schema yet: the installation makes them.
+        }
+        if (!holdsActionSite) {
+            RefuseSecondDeploymentOfServedSite(MakeConnectionSettings(false), database,
+                                               ReadFileToString(settings_.mastheadLocation), true);
+        }
+    }
+    if (const std::optional<FileLocation> keys = interaction_.FirstAdministratorKeysFolder()) {
+        try {
+            CheckOperatorKeyFolder(*keys, "--first-administrator-keys");
+        } catch (const OperatorKeyKept& kept) {
+            throw RunRefused(kept.GetMessage());
+        }
+    }
+}
 
 void CVNEAdminApp::DoInstallerUI() {
     profile_.WriteInt("LastRunInfo", "Success", 0);
@@ -167,6 +217,8 @@ void CVNEAdminApp::DoInstallerUI() {
     }
 
     std::unique_ptr<DatabaseConnection> connection = ConnectToDatabase(false, false);
+    // Before anything is written: a run that would make a deployment.
+    if (!settings_.upgradeOnly && !settings_.silent && !settings_.replicated) RefuseSecondDeployment();
     if (!settings_.silent && AdministratorLoginHasNoPassword(*connection)) {
         const std::optional<std::string> password = interaction_.ChooseNewAdministratorPassword();
         if (!password) throw AdministratorPasswordRefused();
@@ -314,6 +366,8 @@ void CVNEAdminApp::InitializeActionSite(DatabaseConnection& connection, const Fi
                                         const std::string& siteKeyPassword) {
     if (ActionSiteExists(connection)) return;
     CheckMasterDatabase(connection);
+    RefuseSecondDeploymentOfServedSite(MakeConnectionSettings(false), CurrentDatabaseName(connection),
+                                       GetAdminField(connection, "Masthead"), false);
     const TemporaryFile certificate;
     SaveAdminFieldToFile(connection, "SiteCertificate", certificate.GetLocation());
     const SimpleCredentialSet credentials(siteKeyLocation, certificate.GetLocation(), certificate.GetLocation());

@@ -1,11 +1,10 @@
 // The operator run modes createUser, deleteUser and editUser, and the main
 // dialog's start.
 
-#include <filesystem>
-
 #include "AdminTool/Application/AdminApplication.h"
 #include "AdminTool/Propagation/PropagationDriver.h"
 #include "AdminTool/UserManagement/CompoundPropagationTask.h"
+#include "AdminTool/UserManagement/OperatorKeyFiles.h"
 #include "AdminTool/UserManagement/VNTUserManager.h"
 #include "Database/Queries/Objects/ObjectVersions.h"
 #include "Database/Queries/Sites/Certificates.h"
@@ -14,20 +13,20 @@
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/OpenSSL/CRLStore.h"
 
-namespace {
-
-void CopyReplacing(const FileLocation& from, const FileLocation& to) {
-    std::filesystem::copy_file(from.GetSystemPath(), to.GetSystemPath(),
-                               std::filesystem::copy_options::overwrite_existing);
-}
-
-}  // namespace
-
 void CVNEAdminApp::DoCreateUser() { RunUserCommand(); }
 void CVNEAdminApp::DoDeleteUser() { RunUserCommand(); }
 void CVNEAdminApp::DoEditUser() { RunUserCommand(); }
 
 void CVNEAdminApp::RunUserCommand() {
+    // A new operator's key never goes where another one is: refused before
+    // the operator is made.
+    if (ChooseAdminRunMode(settings_) == AdminRunMode::CreateUser && !settings_.operatorKeysOutputFolder.IsEmpty()) {
+        try {
+            CheckOperatorKeyFolder(settings_.operatorKeysOutputFolder, "--keys-output");
+        } catch (const OperatorKeyKept& kept) {
+            throw RunRefused(kept.GetMessage());
+        }
+    }
     std::unique_ptr<DatabaseConnection> connection = ConnectToDatabase(true, true);
     connection->SetConnectionTimeout(TimeInterval());
     CheckDatabaseVersion(*connection);
@@ -68,8 +67,7 @@ void CVNEAdminApp::RunUserCommand() {
         manager.CreateUser(name, settings_.operatorEmail, settings_.operatorPassword, settings_.keyLength,
                            key.GetLocation(), certificate.GetLocation(), settings_.masterOperator,
                            settings_.customContent, settings_.unmanagedAssetPrivilege, settings_.siteKeyPassword);
-        CopyReplacing(key.GetLocation(), FileLocation::FileLocationJoin(folder, "publisher.pvk"));
-        CopyReplacing(certificate.GetLocation(), FileLocation::FileLocationJoin(folder, "publisher.crt"));
+        PlaceOperatorKeyFiles(key.GetLocation(), certificate.GetLocation(), folder);
     } else if (mode == AdminRunMode::DeleteUser) {
         if (!exists) throw ExceptionPL("Unable to delete user because no user with the specified username exists.");
         // A copy: the manager reloads its records.

@@ -12,11 +12,11 @@
 
 #include "AdminTool/Application/AdminProfile.h"
 #include "AdminTool/Dialogs/CPublisherCredentialFolderDialog.h"
+#include "AdminTool/UserManagement/OperatorKeyFiles.h"
 #include "AdminTool/UserManagement/VNTUserManager.h"
 #include "Database/Schema/DatabaseIdentity.h"
 #include "Sharewell/Files/DirectoryOperations.h"
 #include "Sharewell/Files/FileItem.h"
-#include "Sharewell/Files/FileOperations.h"
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Windows/Controls/ControlTexts.h"
 #include "Windows/Controls/DialogButtons.h"
@@ -230,8 +230,13 @@ void CAddUserDialog::CreateOperator() {
                                 certificate.GetLocation(), isMaster, customContent, privilege, sitePassword);
         },
         false);
-    CopyFileReplacing(key.GetLocation(), FileLocation::FileLocationJoin(folder, "publisher.pvk"));
-    CopyFileReplacing(certificate.GetLocation(), FileLocation::FileLocationJoin(folder, "publisher.crt"));
+    // The folder is a new one of the folder dialog's; a key that turned up
+    // there meanwhile is kept, and the new one goes beside it.
+    try {
+        PlaceOperatorKeyFiles(key.GetLocation(), certificate.GetLocation(), folder);
+    } catch (const OperatorKeyKept& kept) {
+        Say(this, kept.GetMessage());
+    }
     QDialog::accept();
 }
 

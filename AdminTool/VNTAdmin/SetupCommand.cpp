@@ -1,5 +1,8 @@
 #include "AdminTool/VNTAdmin/SetupCommand.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <fstream>
 #include <regex>
 
@@ -8,6 +11,7 @@
 #include "AdminTool/VNTAdmin/SetupLogin.h"
 #include "AdminTool/VNTAdmin/SetupPorts.h"
 #include "AdminTool/VNTAdmin/SetupPrograms.h"
+#include "AdminTool/VNTAdmin/SetupRefusals.h"
 #include "AdminTool/VNTAdmin/SetupSettings.h"
 #include "AdminTool/VNTAdmin/SetupValues.h"
 #include "Sharewell/Base/Exceptions.h"
@@ -35,8 +39,31 @@ std::string LatestSetupCode() {
     return latest;
 }
 
-void StartRootServer() {
-    StartUnits({kRootServerUnit});
+bool Changed(const std::vector<PortChange>& changes, const std::string& unit) {
+    return std::any_of(changes.begin(), changes.end(), [&](const PortChange& change) { return change.unit == unit; });
+}
+
+// Starts the units; one whose port this run changed is restarted, so that
+// it listens on the new port (a start leaves a unit that runs as it is).
+void StartOrRestart(const std::vector<std::string>& units, const std::vector<PortChange>& changes, std::ostream& out) {
+    std::vector<std::string> started, restarted;
+    for (const std::string& unit : units) (Changed(changes, unit) ? restarted : started).push_back(unit);
+    StartUnits(started);
+    RestartUnits(restarted);
+    if (!started.empty()) {
+        out << "Started";
+        for (const std::string& unit : started) out << ' ' << unit;
+        out << ".\n";
+    }
+    for (const PortChange& change : changes) {
+        if (std::find(restarted.begin(), restarted.end(), change.unit) != restarted.end())
+            out << "Restarted " << change.unit << " for its new port " << change.after << " (it was " << change.before
+                << ").\n";
+    }
+}
+
+void StartRootServer(const std::vector<PortChange>& changes, std::ostream& out) {
+    StartOrRestart({kRootServerUnit}, changes, out);
     const unsigned port = RootServerPort();
     if (!WaitUntilListening(port, kStartSeconds)) {
         throw ExceptionPL(std::string(kRootServerUnit) + " does not answer on port " + std::to_string(port) +
@@ -44,14 +71,13 @@ void StartRootServer() {
     }
 }
 
-// The root server first (a unit that runs already stays as it is), then the
-// installation unless the database holds a deployment; with --no-start the
-// installation waits while no root server answers.
-bool InstallOrWait(const SetupValues& setup, std::ostream& out, std::ostream& err) {
-    if (setup.startUnits) {
-        StartRootServer();
-        out << "Started " << kRootServerUnit << ".\n";
-    }
+// The root server first (a unit that runs already stays as it is, unless
+// its port changed), then the installation unless the database holds a
+// deployment; with --no-start the installation waits while no root server
+// answers.
+bool InstallOrWait(const SetupValues& setup, const std::vector<PortChange>& changes, std::ostream& out,
+                   std::ostream& err) {
+    if (setup.startUnits) StartRootServer(changes, out);
     if (IsDeploymentInstalled(setup)) {
         out << "Server database " << setup.database << ": a deployment is installed already, kept.\n";
         return true;
@@ -66,11 +92,19 @@ bool InstallOrWait(const SetupValues& setup, std::ostream& out, std::ostream& er
     return true;
 }
 
-void StartTheOthers(std::ostream& out) {
-    StartUnits(kOtherUnits);
-    out << "Started";
-    for (const std::string& unit : kOtherUnits) out << ' ' << unit;
-    out << ".\n";
+// With --no-start nothing is restarted: a unit that runs while this run
+// changed its port listens on the old one, and the run says which to
+// restart (and ends with status 1). Whether any does.
+bool SayWhichToRestart(const std::vector<PortChange>& changes, std::ostream& err) {
+    bool any = false;
+    for (const PortChange& change : changes) {
+        if (!IsUnitActive(change.unit)) continue;
+        err << "VNTAdmin: " << change.unit << " runs, and listens on its old port " << change.before
+            << " until it starts again: restart it for the new port " << change.after << " (systemctl restart "
+            << change.unit << ").\n";
+        any = true;
+    }
+    return any;
 }
 
 void SayWhatIsNext(const SetupValues& setup, bool installed, std::ostream& out) {
@@ -85,7 +119,14 @@ void SayWhatIsNext(const SetupValues& setup, bool installed, std::ostream& out) 
         out << "The web-reports server does not answer on port " << reports
             << " yet (journalctl -u VNTWebReportsServer says why).\n";
     }
-    out << "Web reports: http://" << setup.host << ":" << reports << "/ (the first visit from this machine, "
+    out << "Web reports: http://" << setup.host << ":" << reports << "/";
+    // Once the first administrator is made, the set-up code is of no use.
+    if (installed && ReportingDatabaseHasUsers(setup)) {
+        out << " (its administrators log in there; from elsewhere: ssh -L " << reports << ":127.0.0.1:" << reports
+            << " root@" << setup.host << ")\n";
+        return;
+    }
+    out << " (the first visit from this machine, "
         << "http://127.0.0.1:" << reports << "/, creates the first administrator with the latest set-up code; "
         << "from elsewhere: ssh -L " << reports << ":127.0.0.1:" << reports << " root@" << setup.host << ")\n";
     const std::string code = LatestSetupCode();
@@ -97,23 +138,35 @@ void SayWhatIsNext(const SetupValues& setup, bool installed, std::ostream& out) 
 }  // namespace
 
 int RunSetupCommand(const CommandLine& line, std::ostream& out, std::ostream& err) {
+    // The settings an earlier run wrote are the defaults of this one: an
+    // account that may not read them would take none and report false ones.
+    CheckSettingsAccess();
     SetupValues setup = ReadSetupValues(line);
+    for (const std::string& warning : setup.warnings) err << "VNTAdmin: warning: " << warning << ".\n";
     // Nothing is written before the options and the login are checked: a
     // run that stops here leaves no file or setting for the next run to keep.
     CheckPortOptions(setup);
-    ResolveDataSource(setup, out);
+    ResolveDataSource(setup, out, err);
     const CheckedPassword password = TakeCheckedPassword(setup, err);
     out << "Database login " << setup.databaseUser << ": logs in.\n";
+    try {
+        RefuseAnotherDatabase(setup, password.text);
+        RefuseAdministratorKeysInTheWay(setup, password.text);
+    } catch (const SetupRefused& refusal) {
+        err << "VNTAdmin: " << refusal.what() << "\n";
+        return kUsageExitStatus;
+    }
     SetUpDataSource(setup, out);
     SetUpToolsPassword(setup, password, out);
     SetUpServicePassword(setup, password.text, out);
-    SetUpSettings(setup, out, err);
+    const std::vector<PortChange> changes = SetUpSettings(setup, out, err);
     SetUpReportingDatabase(setup, out, err);
     SetUpCertificates(setup, out);
     SetUpMasthead(setup, out, err);
     SetUpSiteConfiguration(setup, out, err);
-    const bool installed = InstallOrWait(setup, out, err);
-    if (setup.startUnits && installed) StartTheOthers(out);
+    const bool installed = InstallOrWait(setup, changes, out, err);
+    if (setup.startUnits && installed) StartOrRestart(kOtherUnits, changes, out);
+    const bool restartsLeft = !setup.startUnits && SayWhichToRestart(changes, err);
     SayWhatIsNext(setup, installed, out);
-    return 0;
+    return restartsLeft ? 1 : 0;
 }

@@ -128,18 +128,38 @@ void SetUpReportingDatabase(const SetupValues& setup, std::ostream& out, std::os
                Joined(SetupLogin(setup), {"--database", setup.reportingDatabase, "--create-database"}));
 }
 
+bool HoldsDeployment(const DatabaseConnectionSettings& login, const std::string& database) {
+    {
+        DatabaseConnectionSettings server = login;
+        server.Database = "postgres";
+        DatabaseConnection connection(server);
+        if (!CountsOne(connection, "select count(*) from pg_catalog.pg_database where datname = ?", database))
+            return false;
+    }
+    DatabaseConnectionSettings settings = login;
+    settings.Database = database;
+    DatabaseConnection connection(settings);
+    if (!CountsOne(connection, "select count(*) from pg_catalog.pg_tables where lower(tablename) = 'adminfields'", ""))
+        return false;
+    return CountsOne(connection, "select count(*) from ADMINFIELDS where FieldName = ?", "Masthead");
+}
+
 bool IsDeploymentInstalled(const SetupValues& setup) {
     const CommandLine line(SetupLogin(setup), {.values = DatabaseOptions::kValueOptions});
     const DatabaseOptions options(line);
-    {
-        DatabaseConnection server(options.Settings("postgres", "VNTAdmin"));
-        if (!CountsOne(server, "select count(*) from pg_catalog.pg_database where datname = ?", setup.database))
-            return false;
-    }
-    DatabaseConnection database(options.Settings(setup.database, "VNTAdmin"));
-    if (!CountsOne(database, "select count(*) from pg_catalog.pg_tables where lower(tablename) = 'adminfields'", ""))
+    return HoldsDeployment(options.Settings("postgres", "VNTAdmin"), setup.database);
+}
+
+bool ReportingDatabaseHasUsers(const SetupValues& setup) {
+    const CommandLine line(SetupLogin(setup), {.values = DatabaseOptions::kValueOptions});
+    const DatabaseOptions options(line);
+    try {
+        DatabaseConnection connection(options.Settings(setup.reportingDatabase, "VNTAdmin"));
+        return CountsOne(connection, "select count(*) from USERS", "");
+    } catch (const ODBCException&) {
+        // No reporting database or no users' table yet: no user either.
         return false;
-    return CountsOne(database, "select count(*) from ADMINFIELDS where FieldName = ?", "Masthead");
+    }
 }
 
 void InstallDeployment(const SetupValues& setup, std::ostream& out, std::ostream& err) {

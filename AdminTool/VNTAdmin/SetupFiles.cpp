@@ -25,15 +25,15 @@ std::string PasswordFileField(const std::string& text) {
     return field;
 }
 
+}  // namespace
+
 // The system data sources, which the services read whatever account they
 // run as (a user's own odbc.ini, ODBCINI, is that user's alone): the
 // driver manager's folder (ODBCSYSINI, else /etc).
-std::string SystemOdbcIniPath() {
+std::string SystemDataSourcesFile() {
     const char* folder = std::getenv("ODBCSYSINI");
     return std::string(folder && *folder ? folder : "/etc") + "/odbc.ini";
 }
-
-}  // namespace
 
 bool PathExists(const FileLocation& location) {
     struct stat status {};
@@ -48,7 +48,7 @@ bool WriteSecretFileOnce(const FileLocation& location, const std::string& conten
 
 void SetUpDataSource(const SetupValues& setup, std::ostream& out) {
     if (setup.dataSourceDefined) return;
-    const FileLocation file(SystemOdbcIniPath());
+    const FileLocation file(SystemDataSourcesFile());
     std::string text;
     mode_t mode = 0644;
     struct stat status {};

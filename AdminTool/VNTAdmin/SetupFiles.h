@@ -27,6 +27,10 @@ void SetUpToolsPassword(const SetupValues& setup, const CheckedPassword& passwor
 // wrong password an earlier run or a hand left there never stays.
 void SetUpServicePassword(const SetupValues& setup, const std::string& password, std::ostream& out);
 
+// The system data sources' file setup writes the data source into (odbc.ini
+// of ODBCSYSINI, else /etc/odbc.ini).
+std::string SystemDataSourcesFile();
+
 // A new file with the content, mode 0600; false (nothing written) when a
 // file or link of that name exists.
 bool WriteSecretFileOnce(const FileLocation& location, const std::string& content);

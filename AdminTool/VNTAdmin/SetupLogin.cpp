@@ -86,7 +86,7 @@ std::string ReadSetupPasswordFile(const FileLocation& file) {
 
 }  // namespace
 
-void ResolveDataSource(SetupValues& setup, std::ostream& out) {
+void ResolveDataSource(SetupValues& setup, std::ostream& out, std::ostream& err) {
     if (setup.dataSourceGiven) {
         if (!IsDataSourceDefined(setup.dataSource)) {
             throw ExceptionPL("The ODBC data source " + setup.dataSource +
@@ -100,11 +100,31 @@ void ResolveDataSource(SetupValues& setup, std::ostream& out) {
         return;
     }
     if (!IsDataSourceDefined(setup.dataSource)) return;
+    const std::string askedHost = setup.databaseHost;
+    const std::string askedPort = setup.databasePort;
     setup.dataSourceDefined = true;
     setup.databaseHost = GetDSNServer(setup.dataSource);
     setup.databasePort = GetDSNProfileString(setup.dataSource, "Port", setup.databasePort);
     out << "ODBC data source " << setup.dataSource << ": already defined, kept (its server is " << setup.databaseHost
         << ").\n";
+    // The data source is kept whole: its server and port are those of every
+    // program, the login's check and the services' password file alike.
+    if ((setup.databaseHostGiven && askedHost != setup.databaseHost) ||
+        (setup.databasePortGiven && askedPort != setup.databasePort)) {
+        err << "VNTAdmin: warning: the ODBC data source " << setup.dataSource << " names the database server "
+            << setup.databaseHost << " port " << setup.databasePort << " already, not "
+            << (setup.databaseHostGiven ? askedHost : setup.databaseHost) << " port "
+            << (setup.databasePortGiven ? askedPort : setup.databasePort)
+            << "; kept, and this run uses it (its section [" << setup.dataSource << "] in " << SystemDataSourcesFile()
+            << " changes it).\n";
+    }
+}
+
+DatabaseConnectionSettings SetupConnectionSettings(const SetupValues& setup, const std::string& password,
+                                                   const std::string& database) {
+    DatabaseConnectionSettings settings = LoginSettings(setup, password);
+    settings.Database = database;
+    return settings;
 }
 
 CheckedPassword TakeCheckedPassword(const SetupValues& setup, std::ostream& err) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "AdminTool/VNTAdmin/SetupValues.h"
+#include "Database/Interface/ConnectionString.h"
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Files/FileLocation.h"
 
@@ -21,7 +22,10 @@ inline constexpr const char kSetupDriver[] = "PostgreSQL Unicode";
 // The data source every program connects through, before anything is
 // written: one --dsn names must be defined (ExceptionPL otherwise); one that
 // is defined already gives its server and port. Writes nothing.
-void ResolveDataSource(SetupValues& setup, std::ostream& out);
+// A --db-host or --db-port that a defined data source does not name is
+// not applied (the run uses the data source's server throughout), with a
+// warning on `err`.
+void ResolveDataSource(SetupValues& setup, std::ostream& out, std::ostream& err);
 
 // The database password, checked against the server:
 // - --db-password-file: the file's; refused, the run stops naming the file;
@@ -38,6 +42,11 @@ struct CheckedPassword {
     bool replaceFile = false;  // asked again: the tools' file held another
 };
 CheckedPassword TakeCheckedPassword(const SetupValues& setup, std::ostream& err);
+
+// The setup's login in the database, with the checked password, as the
+// login's check connects (through the data source when it is defined).
+DatabaseConnectionSettings SetupConnectionSettings(const SetupValues& setup, const std::string& password,
+                                                   const std::string& database);
 
 // Whether the PostgreSQL password file gives the setup's login a session
 // (the driver reads it as it does for the services), with no password of its

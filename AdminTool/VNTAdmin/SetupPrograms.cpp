@@ -27,6 +27,16 @@ std::string Joined(const std::vector<std::string>& words) {
     return text;
 }
 
+void ControlUnits(const char* verb, const std::vector<std::string>& units) {
+    if (units.empty()) return;
+    std::vector<std::string> arguments = {verb};
+    arguments.insert(arguments.end(), units.begin(), units.end());
+    const int status = RunSystemctl(arguments);
+    if (status != 0) {
+        throw ExceptionPL("systemctl " + Joined(arguments) + " failed (exit status " + std::to_string(status) + ").");
+    }
+}
+
 }  // namespace
 
 void RunProgram(const std::string& name, const std::vector<std::string>& arguments) {
@@ -55,12 +65,15 @@ void RunProgram(const std::string& name, const std::vector<std::string>& argumen
     }
 }
 
-void StartUnits(const std::vector<std::string>& units) {
-    std::vector<std::string> arguments = {"start"};
-    arguments.insert(arguments.end(), units.begin(), units.end());
-    const int status = RunSystemctl(arguments);
-    if (status != 0) {
-        throw ExceptionPL("systemctl " + Joined(arguments) + " failed (exit status " + std::to_string(status) + ").");
+void StartUnits(const std::vector<std::string>& units) { ControlUnits("start", units); }
+
+void RestartUnits(const std::vector<std::string>& units) { ControlUnits("restart", units); }
+
+bool IsUnitActive(const std::string& unit) {
+    try {
+        return RunSystemctl({"is-active", "--quiet", unit}) == 0;
+    } catch (const std::exception&) {
+        return false;
     }
 }
 

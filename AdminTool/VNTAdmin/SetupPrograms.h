@@ -14,6 +14,12 @@ void RunProgram(const std::string& name, const std::vector<std::string>& argumen
 // systemctl start UNIT... (RunSystemctl: VNT_SYSTEMCTL names another control
 // program); ExceptionPL with its exit status when it fails.
 void StartUnits(const std::vector<std::string>& units);
+// systemctl restart UNIT...: a unit that runs stops and starts again (with
+// the settings written since), one that does not starts.
+void RestartUnits(const std::vector<std::string>& units);
+// Whether the unit runs (systemctl is-active); false when that cannot be
+// told (no control program, no daemon manager).
+bool IsUnitActive(const std::string& unit);
 
 // Whether something accepts connections on 127.0.0.1 at the port.
 bool IsListening(unsigned port);

@@ -1,10 +1,14 @@
 #include "AdminTool/VNTAdmin/SetupSettings.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/SettingsStore/SettingsHiveFile.h"
 #include "Sharewell/SettingsStore/SettingsStore.h"
 
 namespace {
@@ -19,6 +23,8 @@ struct Setting {
     // An option the administrator gave: it applies over a value set
     // already (the package's default or an earlier run's).
     const char* givenBy = nullptr;
+    // The unit whose port this is (empty for other settings).
+    std::string unit = {};
 };
 
 std::optional<std::string> ReadText(const std::string& path, const std::string& name) {
@@ -33,18 +39,19 @@ std::optional<std::string> ReadText(const std::string& path, const std::string& 
 }
 
 // Writes the value unless one is set (or, for a value an option gave,
-// unless it is set to that value); what happened, as a line.
-void WriteOnce(const Setting& setting, std::ostream& out, std::ostream& err) {
+// unless it is set to that value); what happened, as a line. The value it
+// replaced, if any.
+std::optional<std::string> WriteOnce(const Setting& setting, std::ostream& out, std::ostream& err) {
     const std::string shown = setting.key.substr(setting.key.rfind('\\') + 1) + "\\" + setting.name;
     const std::optional<std::string> present = ReadText(setting.key, setting.name);
     if (present && *present == setting.value) {
         out << "Setting " << shown << ": already set.\n";
-        return;
+        return std::nullopt;
     }
     if (present && !setting.givenBy) {
         err << "VNTAdmin: warning: the setting " << shown << " is \"" << *present << "\" already, not \""
             << setting.value << "\"; kept (vntreg set changes it).\n";
-        return;
+        return std::nullopt;
     }
     std::unique_ptr<SettingsKey> key;
     std::uint32_t result = SettingsKey::Root(SettingsHive::LocalMachine).Create(setting.key, SettingsAccess::All, key);
@@ -57,17 +64,33 @@ void WriteOnce(const Setting& setting, std::ostream& out, std::ostream& err) {
     out << "Setting " << shown << ": " << (setting.value.empty() ? "(empty)" : setting.value);
     if (present) out << " (" << setting.givenBy << "; it was " << *present << ")";
     out << ".\n";
+    return present;
+}
+
+// The port a setting's text names; 0 for none.
+unsigned PortNumber(const std::string& text) {
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
+    const unsigned port = static_cast<unsigned>(std::stoul(text));
+    return port <= 65535 ? port : 0;
 }
 
 unsigned PortSetting(const std::string& key, const std::string& name, unsigned fallback) {
     const std::optional<std::string> text = ReadText(key, name);
-    if (!text || text->empty() || text->size() > 5 || text->find_first_not_of("0123456789") != std::string::npos)
-        return fallback;
-    const unsigned port = static_cast<unsigned>(std::stoul(*text));
-    return port > 0 && port <= 65535 ? port : fallback;
+    const unsigned port = text ? PortNumber(*text) : 0;
+    return port != 0 ? port : fallback;
 }
 
 }  // namespace
+
+void CheckSettingsAccess() {
+    if (SettingsHiveFile::MayAccess(SettingsHive::LocalMachine, true)) return;
+    const passwd* account = ::getpwuid(::geteuid());
+    const std::string who = account && account->pw_name ? account->pw_name : "uid " + std::to_string(::geteuid());
+    throw ExceptionPL("Setup reads and writes this installation's settings in " +
+                      SettingsHiveFile::PathOf(SettingsHive::LocalMachine) + ", which this account (" + who +
+                      ") may not read and write: run it as root (sudo VNTAdmin setup ...), as the install guide "
+                      "does.");
+}
 
 std::string ProductSetting(const std::string& subkey, const std::string& name) {
     return ReadText(subkey.empty() ? kProduct : kProduct + "\\" + subkey, name).value_or("");
@@ -77,27 +100,34 @@ unsigned RootServerPort() { return PortSetting(kClient + "\\_VNTRelay_HTTPServer
 
 unsigned WebReportsPort() { return PortSetting(kClient + "\\_WebReports_HTTPServer_PortNumber", "value", 52380); }
 
-void SetUpSettings(const SetupValues& setup, std::ostream& out, std::ostream& err) {
+std::vector<PortChange> SetUpSettings(const SetupValues& setup, std::ostream& out, std::ostream& err) {
     std::vector<Setting> settings;
     // The ports first: the addresses below name the root server's.
     // A port option applies over the package's defaults: the agents' UDP
     // port and the diagnostics tool's follow the root server's.
     if (setup.rootPort) {
         const std::string port = std::to_string(*setup.rootPort);
-        settings.push_back({kClient + "\\_VNTRelay_HTTPServer_PortNumber", "value", port, "--root-port"});
+        settings.push_back(
+            {kClient + "\\_VNTRelay_HTTPServer_PortNumber", "value", port, "--root-port", "VNTRootServer"});
         settings.push_back(
             {kClient + "\\_Veroridira Dezovu_ClientRegister_UDPMessagePort", "value", port, "--root-port"});
         settings.push_back({kProduct, "Port", port, "--root-port"});
     }
     if (setup.reportsPort) {
         settings.push_back({kClient + "\\_WebReports_HTTPServer_PortNumber", "value",
-                            std::to_string(*setup.reportsPort), "--reports-port"});
+                            std::to_string(*setup.reportsPort), "--reports-port", "VNTWebReportsServer"});
     }
     if (setup.gatherPort) {
         settings.push_back({kClient + "\\_GatherService_HTTPServer_PortNumber", "value",
-                            std::to_string(*setup.gatherPort), "--gather-port"});
+                            std::to_string(*setup.gatherPort), "--gather-port", "GatherService"});
     }
-    for (const Setting& setting : settings) WriteOnce(setting, out, err);
+    std::vector<PortChange> changes;
+    for (const Setting& setting : settings) {
+        const std::optional<std::string> replaced = WriteOnce(setting, out, err);
+        if (!replaced || setting.unit.empty()) continue;
+        const unsigned before = PortNumber(*replaced);
+        if (before != 0) changes.push_back({setting.unit, before, static_cast<unsigned>(std::stoul(setting.value))});
+    }
     settings.clear();
 
     const std::string database = kProduct + "\\Database";
@@ -121,4 +151,5 @@ void SetUpSettings(const SetupValues& setup, std::ostream& out, std::ostream& er
          setup.rootPort ? "--root-port" : nullptr},
     };
     for (const Setting& setting : settings) WriteOnce(setting, out, err);
+    return changes;
 }

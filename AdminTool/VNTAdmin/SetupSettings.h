@@ -7,10 +7,26 @@
 // never written over: setup says it is kept (and warns when it differs).
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "AdminTool/VNTAdmin/SetupValues.h"
 
-void SetUpSettings(const SetupValues& setup, std::ostream& out, std::ostream& err);
+// A port option that applied over another port set before: the service
+// listening there takes the new one only when it starts again.
+struct PortChange {
+    std::string unit;  // the service's unit
+    unsigned before = 0;
+    unsigned after = 0;
+};
+
+// The settings; the port options that changed a port set before.
+std::vector<PortChange> SetUpSettings(const SetupValues& setup, std::ostream& out, std::ostream& err);
+
+// ExceptionPL naming the settings store's file of the machine's settings and
+// saying to run setup as root, when this account may not read and write it
+// (or, while there is none, create it).
+void CheckSettingsAccess();
 
 // A text value of the product's settings below its key (the empty subkey:
 // the key itself); empty when it is not set.

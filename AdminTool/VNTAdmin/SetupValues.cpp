@@ -98,6 +98,8 @@ SetupValues ReadSetupValues(const CommandLine& line) {
         RequirePlain("--dsn", setup.dataSource, "_.- ", "a data source name");
     } else {
         setup.dataSource = "vantrel";
+        setup.databaseHostGiven = line.Has("--db-host");
+        setup.databasePortGiven = line.Has("--db-port");
         setup.databaseHost = values.Take("--db-host", "The database server's host name or address", "127.0.0.1");
         RequirePlain("--db-host", setup.databaseHost, ".-_:", "a host name or address");
         const std::optional<unsigned> port = values.Port("--db-port");
@@ -121,6 +123,18 @@ SetupValues ReadSetupValues(const CommandLine& line) {
         (void)ServerDeploymentNames(setup.host, setup.organization, setup.email);
     } catch (const InvalidServerHostName& invalid) {
         throw UsageError("--host: " + std::string(invalid.GetMessage()));
+    }
+    // The host an earlier run set up stays the whole run's: its certificates,
+    // masthead, action site configuration and the gather mirror's address name
+    // it, and a run that took the new name for some of them would leave the
+    // deployment naming two.
+    if (const std::string set = ProductSetting("Installer", "Hostname"); !set.empty() && set != setup.host) {
+        setup.warnings.push_back("--host " + setup.host + ": this server is set up as " + set +
+                                 " (the setting Installer\\Hostname; its site certificate, masthead, action site "
+                                 "configuration and the gather mirror's address name it); kept, and this run uses " +
+                                 set + " throughout");
+        if (!line.Has("--email") && setup.email == "admin@" + setup.host) setup.email = "admin@" + set;
+        setup.host = set;
     }
     setup.firstAdministrator = values.Take("--first-administrator", "The console's first administrator's name");
     RequirePlain("--first-administrator", setup.firstAdministrator, "_", "an operator name (letters, digits, _)");

@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "Sharewell/CommandLine/CommandLine.h"
 #include "Sharewell/Files/FileLocation.h"
@@ -18,6 +19,8 @@ struct SetupValues {
     bool dataSourceDefined = false;  // given or defined already: its server and port are taken from it
     std::string databaseHost;        // the database server (written into the data source)
     std::string databasePort;
+    bool databaseHostGiven = false;  // --db-host, --db-port named them
+    bool databasePortGiven = false;
     std::string databaseUser;
     std::string database;
     std::string reportingDatabase;
@@ -35,6 +38,9 @@ struct SetupValues {
     std::optional<unsigned> gatherPort;
     unsigned refreshSeconds = 60;  // how often the web-reports server reads the databases again
     bool startUnits = true;
+    // What the run says before it starts: a value given that an earlier run
+    // set otherwise and this run keeps (the host name).
+    std::vector<std::string> warnings;
 };
 
 SetupValues ReadSetupValues(const CommandLine& line);

@@ -1,6 +1,6 @@
 #pragma once
 // The diagnostics tool without a window, for a first look over ssh and for
-// monitoring: every check in order (the twelve of the server, the seven of
+// monitoring: every check in order (the twelve of the server, the eight of
 // the services, the web-reports check when web reports are installed), one line
 // per check with its result sentence, or the same as one JSON document.
 

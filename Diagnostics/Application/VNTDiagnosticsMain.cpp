@@ -1,6 +1,9 @@
 // VNTDiagnostics: checks this server installation, in a window or, with
 // --text or --json, on the console.
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <QApplication>
 
 #include <iostream>
@@ -10,6 +13,7 @@
 #include "Diagnostics/Application/CommandLineFace.h"
 #include "Diagnostics/Interface/DiagnosticsApplication.h"
 #include "Sharewell/CommandLine/ToolRun.h"
+#include "Sharewell/SettingsStore/SettingsHiveFile.h"
 #include "Windows/Controls/DisplayAvailability.h"
 
 namespace {
@@ -52,6 +56,20 @@ int main(int argc, char** argv) {
             }
         }
         if (text && json) throw UsageError("--text and --json cannot be given together");
+        // Every check reads the installation's settings: an account that may
+        // not would find none and report failures that are not there.
+        if (!SettingsHiveFile::MayAccess(SettingsHive::LocalMachine, false)) {
+            const passwd* account = ::getpwuid(::geteuid());
+            std::cerr << "VNTDiagnostics: this installation's settings are in "
+                      << SettingsHiveFile::PathOf(SettingsHive::LocalMachine) << ", which this account ("
+                      << (account && account->pw_name ? account->pw_name : "uid " + std::to_string(::geteuid()))
+                      << ") may not read, so no check could tell: run it as root (sudo VNTDiagnostics"
+                      << (json   ? " --json"
+                          : text ? " --text"
+                                 : "")
+                      << ").\n";
+            return kChecksFailed;
+        }
         if (text || json) {
             const CheckRun run = RunAllChecks();
             if (json)

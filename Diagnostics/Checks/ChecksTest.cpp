@@ -20,6 +20,7 @@
 #include "Database/Interface/DatabaseTestSupport.h"
 #include "Diagnostics/Checks/DatabaseLoginTest.h"
 #include "Diagnostics/Checks/InstallationSettings.h"
+#include "Diagnostics/Checks/ReportedDatabaseTest.h"
 #include "Diagnostics/Checks/ServiceState.h"
 #include "Diagnostics/Checks/TestGroups.h"
 #include "Platform/ServiceControl/UnitFile.h"
@@ -28,7 +29,10 @@
 #include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
+#include "WebReports/Base/Configuration/ConfigurationTestSupport.h"
+#include "WebReports/Data/RemoteDatabases/RemoteDatabases.h"
 #include "Windows/Registry/Registry.h"
+#include "Windows/Registry/RegistryKey.h"
 #include "Windows/Registry/RegistryKeyInternal.h"
 #include "Windows/Service/ServiceTestSupport.h"
 
@@ -80,10 +84,12 @@ protected:
     }
     // A program of the given installation that waits until the test ends it;
     // it says when it runs as itself.
-    std::unique_ptr<service_test::ChildProcess> Sleeper(const std::string& installationRoot) {
+    std::unique_ptr<service_test::ChildProcess> Sleeper(const std::string& installationRoot,
+                                                        std::map<std::string, std::string> environment = {}) {
+        environment["VNT_INSTALL_ROOT"] = installationRoot;
         auto child = std::make_unique<service_test::ChildProcess>(
             kSleeper, std::vector<std::string>{"-c", "print('ready', flush=True); import time; time.sleep(300)"},
-            std::map<std::string, std::string>{{"VNT_INSTALL_ROOT", installationRoot}});
+            environment);
         EXPECT_TRUE(child->WaitForLineContaining("ready")) << child->Output();
         return child;
     }
@@ -607,6 +613,60 @@ TEST_F(DiagnosticChecks, TheServicesDatabaseLogins) {
                 << text;
         }
     }
+
+    // A filling service started in the console (as scripts/run starts it)
+    // reads the password file its PGPASSFILE names, which this process's own
+    // environment may not: the check reads that one.
+    writePasswordFile("not-" + instance.password);
+    PutText(kDatabaseSettingsKeyPath, "Password", "");
+    DeleteRegistryValue(HKEY_LOCAL_MACHINE, kReportingDatabaseSettingsKeyPath, "LocalDBDSN");
+    const std::string servicesFile = root_.Path() + "/services-pgpass";
+    std::ofstream(servicesFile) << instance.host << ":" << instance.port << ":*:" << instance.superuser << ":"
+                                << instance.password << "\n";
+    std::filesystem::permissions(servicesFile,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    PutText(kDiagnosticsProcessesKeyPath, kReportIngestServiceChecked, std::filesystem::canonical(kSleeper).string());
+    {
+        std::unique_ptr<service_test::ChildProcess, Ended> service(
+            Sleeper(root_.Path(), {{"PGPASSFILE", servicesFile}}).release());
+        EXPECT_EQ(test.Run(), DatabaseLoginTest::Passed) << test.ResultText(test.Run());
+        std::ofstream(servicesFile) << instance.host << ":" << instance.port << ":*:" << instance.superuser << ":not-"
+                                    << instance.password << "\n";
+        EXPECT_EQ(test.Run(), DatabaseLoginTest::ServerDatabaseRefused);
+        EXPECT_EQ(test.ResultText(DatabaseLoginTest::ServerDatabaseRefused)
+                      .rfind(refusedServer + "the password in " + servicesFile + "): ", 0),
+                  0u)
+            << test.ResultText(DatabaseLoginTest::ServerDatabaseRefused);
+    }
+    DeleteRegistryValue(HKEY_LOCAL_MACHINE, kDiagnosticsProcessesKeyPath, kReportIngestServiceChecked);
+}
+
+// The web-reports server's entry of the server database: switched off (by
+// the server itself after failed connections, or on the settings page), the
+// check fails with who, why and the way back; on, absent or without a
+// server database, it passes.
+TEST_F(DiagnosticChecks, TheWebReportsServerReportsOverTheServerDatabase) {
+    CreateWebReportsSettingsKeys("reports.example");
+    ReportedDatabaseTest test("title", "webreports_database_disabled", true);
+    EXPECT_EQ(test.Run(), ReportedDatabaseTest::Passed);
+    PutText(kDatabaseSettingsKeyPath, "Database", "vantrel");
+    EXPECT_EQ(test.Run(), ReportedDatabaseTest::Passed) << "not listed";
+    ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, RemoteDatabasesKeyPath()));
+    RemoteDatabaseEntry entry = MakeRemoteDatabaseEntry("vantrel");
+    entry.dsnName = "vantrel";
+    entry.database = "vantrel";
+    ASSERT_TRUE(WriteRemoteDatabase(entry, false));
+    EXPECT_EQ(test.Run(), ReportedDatabaseTest::Passed) << "on";
+    entry.disabled = true;
+    entry.disabledReason = "on 2026-01-02 03:04:05 after 5 failed connections in a row; the last one: refused";
+    ASSERT_TRUE(WriteRemoteDatabase(entry, true));
+    ASSERT_EQ(test.Run(), ReportedDatabaseTest::SwitchedOff);
+    RemoteDatabaseEntry read("vantrel");
+    ReadRemoteDatabase(read);
+    EXPECT_EQ(test.ResultText(ReportedDatabaseTest::SwitchedOff), DescribeDisabledDatabase(read));
+    EXPECT_EQ(test.ResultText(ReportedDatabaseTest::SwitchedOff)
+                  .rfind("The database 'vantrel' was switched off by the web-reports server: on 2026-01-02", 0),
+              0u);
 }
 
 TEST_F(DiagnosticChecks, GroupsInTheirOrder) {
@@ -651,10 +711,11 @@ TEST_F(DiagnosticChecks, GroupsInTheirOrder) {
     services.Configure();
     Recorder serviceRecorder;
     services.AttachAll(serviceRecorder);
-    const std::vector<std::string> titles = {"ReportIngest Service Installed",   "ReportIngest Service Running",
-                                             "SiteLoader Service Installed",     "SiteLoader Service Running",
-                                             "Mirror Gather Service Installed",  "Mirror Gather Service Running",
-                                             "Services Log Into Their Databases"};
+    const std::vector<std::string> titles = {
+        "ReportIngest Service Installed",    "ReportIngest Service Running",
+        "SiteLoader Service Installed",      "SiteLoader Service Running",
+        "Mirror Gather Service Installed",   "Mirror Gather Service Running",
+        "Services Log Into Their Databases", "Web Reports Report Over The Server Database"};
     ASSERT_EQ(serviceRecorder.tests.size(), titles.size());
     for (std::size_t i = 0; i < titles.size(); ++i) EXPECT_EQ(serviceRecorder.tests[i]->Title(), titles[i]);
     EXPECT_EQ(services.gatherServiceRunning.ServiceName(), "GatherService");

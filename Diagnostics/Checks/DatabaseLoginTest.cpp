@@ -9,6 +9,7 @@
 #include "Database/Interface/DatabaseConnection.h"
 #include "Database/Interface/ODBCErrors.h"
 #include "Diagnostics/Checks/ServiceState.h"
+#include "Diagnostics/Checks/ServiceStateInternal.h"
 #include "Diagnostics/Checks/SystemTests.h"
 #include "Diagnostics/Checks/TestGroups.h"
 #include "Windows/Registry/RegistryValues.h"
@@ -53,13 +54,16 @@ std::optional<std::string> RefusedLogin(const ServiceLogin& login, const std::st
     }
 }
 
-// The PostgreSQL password file of the services' account (~/.pgpass of the
-// filling service unit's User=); empty when the unit names no account of
-// this machine.
+// The PostgreSQL password file of the services: ~/.pgpass of the filling
+// service unit's User=; without a unit account, the file the running
+// filling service of this installation reads (services started in the
+// console are given theirs by PGPASSFILE, as scripts/run does); empty when
+// neither is known.
 std::string ServicesPasswordFile() {
     const std::string account = GetServiceAccountName(kReportIngestServiceChecked);
     const passwd* entry = account == "SYSTEM" ? nullptr : ::getpwnam(account.c_str());
-    return entry && entry->pw_dir ? std::string(entry->pw_dir) + "/.pgpass" : std::string();
+    if (entry && entry->pw_dir) return std::string(entry->pw_dir) + "/.pgpass";
+    return ServiceProcessPasswordFile(kReportIngestServiceChecked).value_or("");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "Diagnostics/Checks/ServiceState.h"
 
 #include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -110,7 +112,11 @@ std::string ServiceProgram(const std::string& serviceName, const std::optional<S
 
 }  // namespace
 
-bool IsProgramRunningInInstallation(const std::string& program, const std::string& installationRoot) {
+namespace {
+
+// The /proc folder of a process of the installation that runs the program;
+// nothing when none does.
+std::optional<std::string> FindProgramProcess(const std::string& program, const std::string& installationRoot) {
     const bool byPath = program.find('/') != std::string::npos;
     const std::string wanted = byPath ? Resolved(program) : program;
     DIR* folder = ::opendir("/proc");
@@ -126,9 +132,49 @@ bool IsProgramRunningInInstallation(const std::string& program, const std::strin
         if (!executable) continue;
         const bool matches = byPath ? (*executable == program || Resolved(*executable) == wanted)
                                     : std::filesystem::path(*executable).filename() == program;
-        if (matches && BelongsToInstallation(process, installationRoot)) return true;
+        if (matches && BelongsToInstallation(process, installationRoot)) return process;
     }
-    return false;
+    return std::nullopt;
+}
+
+// The value of a variable in an environment block (NUL-separated);
+// nothing when it is not set.
+std::optional<std::string> Variable(const std::string& environment, const std::string& name) {
+    const std::string prefix = name + "=";
+    for (std::size_t start = 0; start < environment.size();) {
+        std::size_t end = environment.find('\0', start);
+        if (end == std::string::npos) end = environment.size();
+        const std::string_view entry(environment.data() + start, end - start);
+        if (entry.starts_with(prefix)) return std::string(entry.substr(prefix.size()));
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool IsProgramRunningInInstallation(const std::string& program, const std::string& installationRoot) {
+    return FindProgramProcess(program, installationRoot).has_value();
+}
+
+std::optional<std::string> ServiceProcessPasswordFile(const std::string& serviceName) {
+    try {
+        const std::optional<std::string> process =
+            FindProgramProcess(ServiceProgram(serviceName, ReadServiceUnit(serviceName)), InstallationRoot());
+        if (!process) return std::nullopt;
+        bool denied = false;
+        const std::optional<std::string> environment = ReadProcFile(*process + "/environ", denied);
+        if (!environment) return std::nullopt;
+        if (const std::optional<std::string> named = Variable(*environment, "PGPASSFILE"); named && !named->empty())
+            return named;
+        struct stat status {};
+        if (::stat(process->c_str(), &status) != 0) return std::nullopt;
+        const passwd* account = ::getpwuid(status.st_uid);
+        if (!account || !account->pw_dir) return std::nullopt;
+        return std::string(account->pw_dir) + "/.pgpass";
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 ServiceState QueryServiceState(const std::string& serviceName) {

@@ -73,11 +73,13 @@ void ServicesTestGroup::Configure() {
     gatherServiceRunning = ServiceExistenceTest("Mirror Gather Service Running", kGatherServiceChecked, Mode::MustRun,
                                                 "mirrorservice_no_run", kFailure);
     databaseLogin = DatabaseLoginTest("Services Log Into Their Databases", "services_database_login", kFailure);
+    reportedDatabase =
+        ReportedDatabaseTest("Web Reports Report Over The Server Database", "webreports_database_disabled", kFailure);
 }
 
 std::vector<DiagnosticTest*> ServicesTestGroup::Tests() {
     return {&reportIngestInstalled,  &reportIngestRunning,  &siteLoaderInstalled, &siteLoaderRunning,
-            &gatherServiceInstalled, &gatherServiceRunning, &databaseLogin};
+            &gatherServiceInstalled, &gatherServiceRunning, &databaseLogin,       &reportedDatabase};
 }
 
 void ServicesTestGroup::AttachAll(TestReporter& reporter) {

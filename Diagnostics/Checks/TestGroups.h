@@ -9,6 +9,7 @@
 #include "Diagnostics/Checks/ConnectivityTests.h"
 #include "Diagnostics/Checks/DatabaseLoginTest.h"
 #include "Diagnostics/Checks/DiagnosticTest.h"
+#include "Diagnostics/Checks/ReportedDatabaseTest.h"
 #include "Diagnostics/Checks/ServiceExistenceTest.h"
 #include "Diagnostics/Checks/SystemTests.h"
 
@@ -50,6 +51,7 @@ struct ServicesTestGroup {
     ServiceExistenceTest gatherServiceInstalled;
     ServiceExistenceTest gatherServiceRunning;
     DatabaseLoginTest databaseLogin;
+    ReportedDatabaseTest reportedDatabase;
 
     // Reads nothing.
     void Configure();

@@ -364,7 +364,7 @@ TEST_F(DiagnosticWindows, FullInterfaceRunsTheChosenTab) {
     EXPECT_EQ(dialog.Tabs()->tabText(0).toStdString(), "Server");
     EXPECT_EQ(dialog.Tabs()->tabText(3).toStdString(), "About");
     EXPECT_EQ(dialog.ServerPage()->Rows().size(), 12u);
-    EXPECT_EQ(dialog.ServicesPage()->Rows().size(), 7u);
+    EXPECT_EQ(dialog.ServicesPage()->Rows().size(), 8u);
     EXPECT_EQ(dialog.WebReportsPage()->Rows().size(), 1u);
     EXPECT_EQ(dialog.ServerPage()->Rows()[0].titleBox->toPlainText().toStdString(), "VNT Root Server Running");
     EXPECT_EQ(dialog.ServerPage()->AccountLine()->toPlainText().toStdString(), "") << "nothing runs before showing";
@@ -398,7 +398,7 @@ TEST_F(DiagnosticWindows, FullInterfaceRunsTheChosenTab) {
               "Test Failed: Mirror Gather Service Running\nReason: The service does not exist\n\n"
               "Test Failed: Services Log Into Their Databases\nReason: The services' database is not set up: DSN of "
               "HKLM\\Software\\Vantrel\\Veroridira Dezovu\\Database is not set\n\n"
-              "Result\n----------\n0 out of 7 tests passed");
+              "Result\n----------\n1 out of 8 tests passed");
     SaveWindowGrab(dialog, "diagnostics-full-services");
     dialog.Tabs()->SelectPage(2);
     EXPECT_EQ(dialog.WebReportsPage()->StatusLine()->text().toStdString(),

@@ -34,7 +34,7 @@ ALL_CHECKS = [
     "hostname_not_localhost", "is_domain_controller", "not_running_win2kserver", "no_client",
     "sql_tcpip_not_enabled", "reportingest_no_install", "reportingest_no_run", "siteloader_no_install",
     "siteloader_no_run", "mirrorservice_no_install", "mirrorservice_no_run", "services_database_login",
-    "vntreports_execute_web"]
+    "webreports_database_disabled", "vntreports_execute_web"]
 PLUG_IN_CHECKS = ["client_register_failed", "postresults_failed", "vntgathermirror_failed",
                   "vntgathermirrornew_failed", "vntmirrorrequest_failed"]
 SERVER_KEY = "HKLM\\Software\\Vantrel\\Veroridira Dezovu"
@@ -236,14 +236,14 @@ class InstallationDiagnosticsTest(unittest.TestCase):
     def test_a_healthy_installation_passes_every_check(self):
         document = self.assertOnlyTheseFail({})
         self.assertTrue(document["webReportsInstalled"])
-        self.assertEqual((document["total"], document["passed"], document["status"]), (20, 20, "passed"))
+        self.assertEqual((document["total"], document["passed"], document["status"]), (21, 21, "passed"))
         text = self.installation.diagnostics("--text")
         self.assertEqual(text.returncode, 0, text.stdout + text.stderr)
         lines = text.stdout.splitlines()
-        self.assertEqual(len(lines), 21)
-        self.assertTrue(all(line.startswith("PASSED  ") for line in lines[:20]), text.stdout)
+        self.assertEqual(len(lines), 22)
+        self.assertTrue(all(line.startswith("PASSED  ") for line in lines[:21]), text.stdout)
         self.assertIn("PASSED  Client Register Plugin: Test succeeded", lines)
-        self.assertEqual(lines[-1], "20 out of 20 tests passed")
+        self.assertEqual(lines[-1], "21 out of 21 tests passed")
 
     def test_a_stopped_service_fails_its_running_checks(self):
         plug_ins = {check: "The GetHttp call failed with error err_SOCKET_CONNECT" for check in PLUG_IN_CHECKS}
@@ -294,7 +294,7 @@ class InstallationDiagnosticsTest(unittest.TestCase):
             text = installation.diagnostics("--text")
             self.assertEqual(text.returncode, 0, text.stdout + text.stderr)
             self.assertNotIn("skipping", text.stdout)
-            self.assertEqual(text.stdout.splitlines()[-1], "20 out of 20 tests passed")
+            self.assertEqual(text.stdout.splitlines()[-1], "21 out of 21 tests passed")
             # A stopped one is not there at all, and without the setting
             # the web-reports check goes with its server.
             cases = [
@@ -334,17 +334,6 @@ class InstallationDiagnosticsTest(unittest.TestCase):
         with open(odbc, "w") as data_sources:
             data_sources.write("[vntdb_closed]\nServername = 127.0.0.1\nPort = %d\n" % closed)
         closed_environment = dict(installation.environment, ODBCINI=odbc)
-        # The services' password file with another password than the login's.
-        wrong_passwords = os.path.join(installation.root, "wrong-pgpass")
-        with open(installation.environment["PGPASSFILE"]) as right, \
-                open(os.open(wrong_passwords, os.O_WRONLY | os.O_CREAT, 0o600), "w") as wrong:
-            wrong.write(re.sub(r":([^:\n]*)$", r":not-\1", right.read(), flags=re.M))
-        wrong_environment = dict(installation.environment, PGPASSFILE=wrong_passwords)
-        refused = re.compile(r"^The services cannot log into the server database %s as %s \(data source %s, the "
-                             r"password in %s\): .*password authentication failed" % (
-                                 re.escape(installation.server_database),
-                                 re.escape(installation.environment["VNT_DB_USER"]),
-                                 re.escape(installation.environment["VNT_DB_DSN"]), re.escape(wrong_passwords)))
         cases = [
             ("the root server's port", SERVER_KEY, "Port", str(closed), "REG_SZ", None,
              {check: "The GetHttp call failed with error err_SOCKET_CONNECT" for check in PLUG_IN_CHECKS}),
@@ -361,8 +350,6 @@ class InstallationDiagnosticsTest(unittest.TestCase):
                                                     r"source vntdb_closed, ")}),
             ("the program of a service", SERVER_KEY + "\\Diagnostics\\Processes", "ReportIngest", "NoSuchProgram",
              "REG_SZ", None, {"reportingest_no_run": NOT_RUNNING}),
-            ("the services' password", SERVER_KEY + "\\Database", "DSN", installation.environment["VNT_DB_DSN"],
-             "REG_SZ", wrong_environment, {"services_database_login": refused}),
         ]
         for what, key, name, value, kind, environment, expected in cases:
             with self.subTest(setting=what):
@@ -375,6 +362,42 @@ class InstallationDiagnosticsTest(unittest.TestCase):
                         installation.delete_setting(key, name)
                     else:
                         installation.setting(key, name, before, kind)
+
+        # The password file the running services read (PGPASSFILE of the
+        # filling service, started in the console), with another password than
+        # the login's: the check reads that file whatever this process's own
+        # environment names.
+        services_file = installation.environment["PGPASSFILE"]
+        with open(services_file) as file:
+            right = file.read()
+        refused = re.compile(r"^The services cannot log into the server database %s as %s \(data source %s, the "
+                             r"password in %s\): .*password authentication failed" % (
+                                 re.escape(installation.server_database),
+                                 re.escape(installation.environment["VNT_DB_USER"]),
+                                 re.escape(installation.environment["VNT_DB_DSN"]), re.escape(services_file)))
+        with open(services_file, "w") as file:
+            file.write(re.sub(r":([^:\n]*)$", r":not-\1", right, flags=re.M))
+        try:
+            self.assertOnlyTheseFail({"services_database_login": refused},
+                                     dict(installation.environment, PGPASSFILE=os.devnull))
+        finally:
+            with open(services_file, "w") as file:
+                file.write(right)
+
+        # The web-reports server's entry of the server database, switched
+        # off as the server switches a database off after failed connections:
+        # every service runs and logs in, and only the check that says so fails.
+        entry = SERVER_KEY + "\\AggregateIngest\\RemoteDatabases\\" + installation.server_database
+        for name, value in (("DSNName", installation.environment["VNT_DB_DSN"]),
+                            ("Database", installation.server_database), ("Disable", "1"),
+                            ("DisabledReason", "on 2026-01-02 03:04:05 after 5 failed connections in a row")):
+            installation.setting(entry, name, value)
+        try:
+            self.assertOnlyTheseFail({"webreports_database_disabled": re.compile(
+                r"^The database '%s' was switched off by the web-reports server: on 2026-01-02 03:04:05 after 5 failed "
+                r"connections in a row\.  .*Disable REG_SZ 0" % re.escape(installation.server_database))})
+        finally:
+            installation.web.run([installation.web.tool("Tools", "SettingsTool", "vntreg"), "delete", entry])
 
         # Without web reports (the setting says none, and their server is
         # neither installed nor running) their check is not run at all.

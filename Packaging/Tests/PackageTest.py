@@ -159,6 +159,9 @@ class UnitRun:
         self.environment = environment
         # Type=notify: the service tells its state through this socket.
         self.socket_path = os.path.join(work, self.name + ".notify")
+        # The socket of an earlier run of the unit (a restart) goes first.
+        if os.path.exists(self.socket_path):
+            os.unlink(self.socket_path)
         self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
         self.socket.bind(self.socket_path)
         os.chmod(self.socket_path, 0o666)
@@ -587,12 +590,12 @@ class PackageTest(unittest.TestCase):
     def test_f_the_diagnostics_pass_every_check_true_here(self):
         result = self.installation.diagnostics()
         lines = result.stdout.splitlines()
-        self.assertRegex(lines[-1], r"^\d+ out of 20 tests passed$", result.stdout + result.stderr)
+        self.assertRegex(lines[-1], r"^\d+ out of 21 tests passed$", result.stdout + result.stderr)
         outcomes = {}
         for line in lines[:-1]:
             tag, text = line[:8].strip(), line[8:]
             outcomes[text.split(":")[0]] = (tag, text)
-        self.assertEqual(len(outcomes), 20, result.stdout)
+        self.assertEqual(len(outcomes), 21, result.stdout)
         # The one warning that is true of a server: no agent runs on it. Gather
         # connectivity is true only where the internet is reached.
         allowed = {"WARNING": ["The service does not exist"],

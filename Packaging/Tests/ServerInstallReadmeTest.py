@@ -30,6 +30,7 @@ What the test machine does not allow is changed, and only that:
 Usage: ServerInstallReadmeTest.py --release-build DIR --source DIR [--keep]"""
 
 import argparse
+import html
 import os
 import pwd
 import re
@@ -44,7 +45,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import PackageTest as package  # noqa: E402
-from vnttest.waiting import wait_for_log  # noqa: E402
+from vnttest.waiting import wait_for, wait_for_log  # noqa: E402
 
 TIME_LIMIT = package.TIME_LIMIT
 MARK = "__vnt_readme_step__"
@@ -136,11 +137,19 @@ class UnitStarter(socketserver.ThreadingMixIn, socketserver.UnixStreamServer):
         class Handler(socketserver.StreamRequestHandler):
             def handle(handler):
                 words = handler.rfile.readline().decode().split()
-                if not words or words[0] != "start":
-                    handler.wfile.write(b"1\nonly start is stood in for\n")
+                if not words or words[0] not in ("start", "restart"):
+                    handler.wfile.write(b"1\nonly start and restart are stood in for\n")
                     return
                 try:
                     for name in words[1:]:
+                        run = installation.runs.get(name)
+                        running = run is not None and run.process.poll() is None
+                        # As systemd: a start leaves a unit that runs as it
+                        # is, a restart stops it and starts it again.
+                        if running and words[0] == "start":
+                            continue
+                        if running:
+                            installation.runs.pop(name).stop()
                         installation.start(name)
                     handler.wfile.write(b"0\n")
                 except Exception as failure:  # the run fails, with the reason
@@ -174,9 +183,13 @@ class ServerInstallReadmeTest(unittest.TestCase):
         """The login the walk made, once the databases it owns are gone."""
         if getattr(installation, "db_user", None) and os.path.exists(installation.program("vntdb")):
             installation.stop_all()
-            for statement in ("drop database if exists %s with (force)" % installation.database,
-                              "drop database if exists %sreports with (force)" % installation.database,
-                              "drop role if exists %s" % installation.db_user):
+            extra = [name for database in (installation.database + "x", installation.database + "c",
+                                           installation.database + "y")
+                     for name in (database, database + "reports")]
+            for statement in ["drop database if exists %s with (force)" % name for name in
+                              [installation.database, installation.database + "reports"] + extra] + [
+                                  "drop role if exists %s" % role for role in (
+                                      getattr(installation, "operator", None), installation.db_user) if role]:
                 installation.run([installation.program("vntdb"), "--database",
                                   installation.environment["VNT_DB_NAME"], statement], check=False)
 
@@ -241,6 +254,10 @@ class ServerInstallReadmeTest(unittest.TestCase):
             ("52311", str(ports["root"])),
             ("52380", str(ports["reports"])),
         ]
+        installation.ports["udp"] = package.unused_port()
+        # A second operator's name: its login is a role of the whole server.
+        installation.operator = "vntreadmeop" + secrets.token_hex(4)
+        cls.home = home
         cls.shell = shell = Shell(environment, home)
         cls.outputs = {}
         for step, block in install_blocks(os.path.join(ARGUMENTS.source, "Packaging", "INSTALL.md")):
@@ -258,6 +275,9 @@ class ServerInstallReadmeTest(unittest.TestCase):
                     out.write(password + "\n")
                 # The ports of the test, which the package's settings name otherwise.
                 settings = [(package.CLIENT + "\\_VNTRelay_HTTPServer_PortNumber", "value", ports["root"]),
+                            # The port agents hear the root server's notifications on.
+                            (package.CLIENT + "\\_Veroridira Dezovu_ClientRegister_UDPMessagePort", "value",
+                             ports["udp"]),
                             (package.PRODUCT, "Port", ports["root"]),
                             (package.CLIENT + "\\_WebReports_HTTPServer_PortNumber", "value", ports["reports"]),
                             (package.CLIENT + "\\_GatherService_HTTPServer_PortNumber", "value", ports["gather"]),
@@ -318,7 +338,7 @@ class ServerInstallReadmeTest(unittest.TestCase):
 
     def test_the_diagnostics_pass_as_the_guide_says(self):
         lines = [line for line in self.outputs[5].splitlines() if not line.startswith("diagnostics: status")]
-        self.assertRegex(lines[-1], r"^\d+ out of 20 tests passed$", self.outputs[5])
+        self.assertRegex(lines[-1], r"^\d+ out of 21 tests passed$", self.outputs[5])
         allowed = {"WARNING": ["The service does not exist"],
                    "FAILED": ["VNTGather reports it is not connected to the internet"]}
         for line in lines[:-1]:
@@ -348,6 +368,271 @@ class ServerInstallReadmeTest(unittest.TestCase):
         self.assertIn("VNTAdmin setup", guide_step(guide, "Install on a server", int(named.group(1))))
         self.assertRegex(guide_step(guide, "What setup does, by hand", int(named.group(2))),
                          r'vntreg set "\$product\\\\Database" DSN ')
+
+    # ---- the administrator's road after the installation, agents listening ----
+    def guide_shell(self, text):
+        """Runs the lines in the guide's shell; their output and the last
+        one's exit status."""
+        output = self.shell.run("set +e\n" + text + "\necho \"status $?\"")
+        lines = output.rstrip("\n").splitlines()
+        return "\n".join(lines[:-1]), int(lines[-1].split()[1])
+
+    def login(self):
+        return "--dsn vantrel --user %s --password-file ~/vantrel-db-password" % self.installation.db_user
+
+    def agents(self, *arguments, **options):
+        installation = self.installation
+        return [os.path.join(ARGUMENTS.release_build, "ReportIngest", "Testing", "vntagents"), "--server",
+                "http://127.0.0.1:%d" % installation.ports["root"], "--udp-port",
+                str(installation.ports["udp"])] + list(arguments)
+
+    def gathered(self):
+        """What an agent gathers of the action site: its version and how
+        many actions it holds."""
+        folder = tempfile.mkdtemp(prefix="agent-", dir=self.installation.work)
+        run = self.installation.run(self.agents("--first-address", "127.1.83.1", "--masthead",
+                                                os.path.join(self.home, "vantrel-pki", "ActionSite.apxm"),
+                                                "--gather-folder", folder))
+        found = re.search(r"gathered version (\d+) of \S+: (\d+) actions", run.stdout)
+        self.assertTrue(found, run.stdout)
+        return int(found.group(1)), int(found.group(2))
+
+    def listening(self, seconds):
+        """Two agents that register, then hear the root server's
+        notifications for the seconds given."""
+        listeners = subprocess.Popen(self.agents("--first-address", "127.1.83.10", "--count", "2", "--listen",
+                                                 str(seconds)), env=self.installation.environment,
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        def end():
+            if listeners.poll() is None:
+                listeners.kill()
+                listeners.wait()
+            listeners.stdout.close()
+        self.addCleanup(end)
+        heard = []
+        for line in listeners.stdout:
+            heard.append(line)
+            if line.startswith("listening for notifications"):
+                return listeners, heard
+        raise AssertionError("the listening agents ended: " + "".join(heard))
+
+    def heard(self, listeners, heard):
+        heard.extend(listeners.stdout)
+        listeners.wait(TIME_LIMIT)
+        return "".join(heard)
+
+    def web_text(self, page):
+        installation = self.installation
+        if not getattr(installation, "web", None):
+            installation.create_first_web_administrator()
+        text = installation.web.open(installation.web_url + "?page=" + page, timeout=TIME_LIMIT).read().decode(
+            errors="replace")
+        return html.unescape(re.sub(r"<[^>]+>", " ", text))
+
+    def key_files(self):
+        folder = os.path.join(self.home, "vantrel-admin-keys")
+        files = {}
+        for name in sorted(os.listdir(folder)):
+            with open(os.path.join(folder, name), "rb") as file:
+                files[name] = file.read()
+        return files
+
+    def published(self):
+        return sorted(os.listdir(os.path.join(self.installation.root, "SiteArchive", "actionsite", "archiveDir")))
+
+    def settings(self):
+        """The settings, but what the running services write of their own
+        accord (the gather service's state, the times of cache writes)."""
+        text = self.installation.run([self.installation.program("vntreg"), "export", "HKLM\\Software", "-"]).stdout
+        kept, section = [], ""
+        for line in text.splitlines():
+            if line.startswith("["):
+                section = line
+            if "GatherService]" in section or line.startswith('"LastTimeCacheWritten"'):
+                continue
+            kept.append(line)
+        return "\n".join(kept)
+
+    def mastheads_of(self, database):
+        out, status = self.guide_shell("vntdb %s --database %s --no-header \"select count(*) from ADMINFIELDS where "
+                                       "FieldName = 'Masthead'\"" % (self.login(), database))
+        return out.strip() if status == 0 else "no schema"
+
+    def test_w_a_database_without_a_deployment_is_shown_a_way_out_that_leaves_the_deployment_whole(self):
+        """An action on the installed deployment; a database listed among
+        the web-reports server's databases without a deployment: its line
+        names no install on this server but its removal from the list or its
+        setup on a server of its own, with the installation's vntreg. The
+        install command the pages used to print, run as printed, is refused
+        naming the served database with nothing written, and the removal,
+        run as printed, takes it off the list; the agents gather the same
+        version with its action, and the listening ones hear nothing."""
+        installation = self.installation
+        out, status = self.guide_shell("printf 'echo hello\\n' >~/hello.sh\nVNTAdmin action %s --database %s "
+                                       "--operator %s --key ~/vantrel-admin-keys/publisher.pvk --certificate "
+                                       "~/vantrel-admin-keys/publisher.crt --key-password-file "
+                                       "~/vantrel-pki/admin-password --name 'Say hello' --script ~/hello.sh "
+                                       "--relevance true" % (self.login(), installation.database,
+                                                             installation.administrator))
+        self.assertEqual(status, 0, out)
+        before = self.gathered()
+        self.assertEqual(before[1], 1, before)
+        extra = installation.database + "x"
+        out, status = self.guide_shell("VNTAdmin upgrade %s --database %s --yes --list-in-web-reports" %
+                                       (self.login(), extra))
+        self.assertEqual(status, 0, out)
+        line = wait_for(lambda: next((l for l in self.web_text("ViewErrors").splitlines()
+                                      if "'%s' has not been initialized" % extra in l), None),
+                        "the line of %s on View Errors" % extra, TIME_LIMIT)
+        self.assertIn("the root server of this installation serves the action site of the database '%s'" %
+                      installation.database, line)
+        self.assertNotIn("VNTAdmin install", line)
+        removal = re.search(r"or (\S+ delete '[^']+')\)", line)
+        self.assertTrue(removal, line)
+        self.assertEqual(removal.group(1).split()[0], installation.program("vntreg"))
+        self.assertIn("VNTAdmin setup --database %s" % extra, line)
+
+        listeners, heard = self.listening(15)
+        keys, published, settings = self.key_files(), self.published(), self.settings()
+        out, status = self.guide_shell(
+            "%s install %s --database %s --masthead ~/vantrel-pki/ActionSite.apxm --site-certificate "
+            "~/vantrel-pki/site-chain.pem --site-key ~/vantrel-pki/site.key --key-password-file "
+            "~/vantrel-pki/site-password --first-administrator admin --first-administrator-email "
+            "\"admin@$(hostname --fqdn)\" --first-administrator-password-file ~/vantrel-pki/admin-password "
+            "--first-administrator-keys ~/vantrel-admin-keys" % (installation.program("VNTAdmin"), self.login(),
+                                                                 extra))
+        self.assertEqual(status, 2, out)
+        self.assertIn("of the deployment in the database %s already" % installation.database, out)
+        self.assertIn("Nothing was written.", out)
+        self.assertEqual(self.mastheads_of(extra), "0")
+        self.assertEqual((self.key_files(), self.published(), self.settings()), (keys, published, settings))
+
+        out, status = self.guide_shell(removal.group(1))
+        self.assertEqual(status, 0, out)
+        wait_for(lambda: extra not in self.web_text("ViewErrors"), "%s gone from View Errors" % extra, TIME_LIMIT)
+        self.assertEqual(self.gathered(), before)
+        self.assertIn("0 notifications reached 0 agents", self.heard(listeners, heard))
+
+    def test_x_setup_again_with_another_database_is_refused_with_nothing_written(self):
+        """The guide's setup run again with a --database one letter longer:
+        refused with status 2 and the way on named, nothing written, the
+        agents gathering the same action site."""
+        installation = self.installation
+        before, keys, published, settings = self.gathered(), self.key_files(), self.published(), self.settings()
+        typo = installation.database + "c"
+        out, status = self.guide_shell(
+            "VNTAdmin setup --host 127.0.0.1 --db-host 127.0.0.1 --db-port %s --db-user %s --database %s "
+            "--first-administrator %s --service-account %s" % (
+                installation.environment["VNT_DB_PORT"], installation.db_user, typo, installation.administrator,
+                installation.account))
+        self.assertEqual(status, 2, out)
+        self.assertIn("--database %s: this server is set up for the server database %s" % (typo, installation.database),
+                      out)
+        self.assertIn("%s holds this server's deployment: leave out --database" % installation.database, out)
+        self.assertEqual(self.mastheads_of(typo), "no schema")
+        self.assertEqual(self.mastheads_of(typo + "reports"), "no schema")
+        self.assertEqual((self.key_files(), self.published(), self.settings()), (keys, published, settings))
+        self.assertEqual(self.gathered(), before)
+
+    def test_y_an_administrators_key_is_never_replaced(self):
+        """A new operator, and a deployment for another server's action
+        site, each told to put its key where the first administrator's is:
+        refused with status 2, the key kept and where it is said; into a
+        folder of their own they are made."""
+        installation = self.installation
+        keys = self.key_files()
+        with open(os.open(os.path.join(self.home, "operator-password"), os.O_WRONLY | os.O_CREAT, 0o600), "w") as out:
+            out.write("operator secret\n")
+        create = ("VNTAdmin create-user %s %s --database %s --email jo@example.org --user-password-file "
+                  "~/operator-password --site-key ~/vantrel-pki/site.key --key-password-file ~/vantrel-pki/site-password "
+                  "--keys-output " % (installation.operator, self.login(), installation.database))
+        out, status = self.guide_shell(create + "~/vantrel-admin-keys")
+        self.assertEqual(status, 2, out)
+        self.assertIn("The folder %s/vantrel-admin-keys holds an operator's key already" % self.home, out)
+        self.assertIn("it is kept, and nothing was changed", out)
+        self.assertEqual(self.key_files(), keys)
+        out, status = self.guide_shell(create + "~/jo-keys")
+        self.assertEqual(status, 0, out)
+        self.assertEqual(sorted(os.listdir(os.path.join(self.home, "jo-keys"))), ["publisher.crt", "publisher.pvk"])
+
+        other = installation.database + "y"
+        out, status = self.guide_shell(
+            "VNTAdmin masthead --site-certificate ~/vantrel-pki/site-chain.pem --site-key ~/vantrel-pki/site.key "
+            "--key-password-file ~/vantrel-pki/site-password --port %d --output ~/other.apxm --quiet\n"
+            "VNTAdmin install %s --database %s --masthead ~/other.apxm --site-certificate ~/vantrel-pki/site-chain.pem "
+            "--site-key ~/vantrel-pki/site.key --key-password-file ~/vantrel-pki/site-password --first-administrator "
+            "admin --first-administrator-email admin@example.org --first-administrator-password-file "
+            "~/vantrel-pki/admin-password --first-administrator-keys ~/vantrel-admin-keys" % (
+                package.unused_port(), self.login(), other))
+        self.assertEqual(status, 2, out)
+        self.assertIn("holds an operator's key already", out)
+        self.assertEqual(self.mastheads_of(other), "no schema")
+        self.assertEqual(self.key_files(), keys)
+
+    def test_z1_a_setup_again_with_another_reports_port_restarts_the_web_reports_server(self):
+        """The guide's setup run again with another --reports-port restarts
+        the web-reports server, which then answers on the new port, and
+        the run names no set-up code once the first administrator exists;
+        run again with the port before, it moves back."""
+        installation = self.installation
+        self.web_text("ViewErrors")  # the first administrator is made
+        setup = ("VNTAdmin setup --host 127.0.0.1 --db-host 127.0.0.1 --db-port %s --db-user %s --database %s "
+                 "--first-administrator %s --service-account %s --reports-port " % (
+                     installation.environment["VNT_DB_PORT"], installation.db_user, installation.database,
+                     installation.administrator, installation.account))
+        first, moved = installation.ports["reports"], package.unused_port()
+        for old, new in ((first, moved), (moved, first)):
+            with self.subTest(port=new):
+                installation.ports["reports"] = new  # where the stand-in's start waits for it
+                out, status = self.guide_shell(setup + str(new))
+                self.assertEqual(status, 0, out)
+                self.assertIn("Restarted VNTWebReportsServer for its new port %d (it was %d)." % (new, old), out)
+                self.assertIn("Web reports: http://127.0.0.1:%d/ (its administrators log in there" % new, out)
+                self.assertNotIn("set-up code", out)
+                installation.web_url = "http://127.0.0.1:%d/webreports" % new
+                self.assertIn("View Errors", self.web_text("ViewErrors"))
+
+    def test_z2_the_diagnostics_fail_while_the_web_reports_server_has_switched_the_server_database_off(self):
+        """The web-reports server's entry of the server database switched
+        off, as it switches off a database after failed connections: the
+        diagnostics fail the check that says so, who and why and the way
+        back, which run as printed passes it again."""
+        installation = self.installation
+        entry = package.PRODUCT + "\\AggregateIngest\\RemoteDatabases\\" + installation.database
+        out, status = self.guide_shell("vntreg set '%s' DisabledReason REG_SZ 'on 2026-01-02 after 5 failed "
+                                       "connections in a row'\nvntreg set '%s' Disable REG_SZ 1" % (entry, entry))
+        self.assertEqual(status, 0, out)
+        diagnostics = "VNT_SYSTEMD_UNIT_DIR=%s VNTDiagnostics --text" % installation.unit_dir
+        out, status = self.guide_shell(diagnostics)
+        self.assertEqual(status, 1, out)
+        failed = re.search(r"^FAILED  Web Reports Report Over The Server Database: The database '%s' was switched "
+                           r"off by the web-reports server: on 2026-01-02 after 5 failed connections in a row\..*or run "
+                           r"(vntreg set .* Disable REG_SZ 0)" % installation.database, out, re.M)
+        self.assertTrue(failed, out)
+        out, status = self.guide_shell(failed.group(1))
+        self.assertEqual(status, 0, out)
+        out, _ = self.guide_shell(diagnostics)
+        self.assertIn("PASSED  Web Reports Report Over The Server Database: Test succeeded", out)
+
+    def test_z3_setup_and_the_diagnostics_run_by_another_user_say_to_run_them_as_root(self):
+        """Another user than root runs the guide's commands: each names the
+        settings' file it may not read and says to run it as root, and
+        reports no failure that is not there."""
+        installation = self.installation
+        hive = os.path.join(installation.root, "var", "registry", "machine.db")
+        for command, said in (
+                (["VNTDiagnostics", "--text"], "VNTDiagnostics: this installation's settings are in %s, which this "
+                 "account (nobody) may not read, so no check could tell: run it as root" % hive),
+                (["VNTAdmin", "setup", "--first-administrator", "admin", "--db-user", installation.db_user],
+                 "Setup reads and writes this installation's settings in %s, which this account (nobody) may not "
+                 "read and write: run it as root" % hive)):
+            with self.subTest(command=command[0]):
+                run = installation.run(["runuser", "-u", "nobody", "--", "env", "HOME=/tmp", "VNT_INSTALL_ROOT=" +
+                                        installation.root, installation.program(command[0])] + command[1:],
+                                       check=False, stdin=subprocess.DEVNULL)
+                self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+                self.assertIn(said, run.stderr)
+                self.assertNotIn("PASSED", run.stdout)
 
 
 def main():

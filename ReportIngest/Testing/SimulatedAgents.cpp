@@ -295,7 +295,19 @@ std::size_t SimulatedAgents::PostReports() {
             ExchangeFromAddress(agent.address, options_.serverHost, options_.serverPort,
                                 "POST " + std::string(kPostResultsPath) + " HTTP/1.0\r\nHost: " + options_.serverHost +
                                     "\r\nContent-Length: " + std::to_string(report.size()) + "\r\n\r\n" + report);
-        if (StatusOf(reply) != 200) return;
+        const std::size_t bodyStart = reply.find("\r\n\r\n");
+        const std::string body = bodyStart == std::string::npos ? std::string() : reply.substr(bodyStart + 4);
+        const std::size_t text = body.find_first_not_of(" \t\r\n");
+        if (StatusOf(reply) != 200 || (text != std::string::npos && body.compare(text, 6, "Error:") == 0)) {
+            agent.lastPostReply = reply.empty()  ? std::string("no answer")
+                                  : body.empty() ? reply.substr(0, reply.find("\r\n"))
+                                                 : body;
+            while (!agent.lastPostReply.empty() &&
+                   (agent.lastPostReply.back() == '\n' || agent.lastPostReply.back() == '\r'))
+                agent.lastPostReply.pop_back();
+            return;
+        }
+        agent.lastPostReply.clear();
         agent.reportNumber = generator.LastReportNumber(0);
         ++taken;
     });

@@ -77,6 +77,7 @@ struct SimulatedAgent {
     std::uint32_t registrationSequence = 0;
     std::uint32_t reportNumber = 0;  // the last report number posted
     std::string lastReply;           // the body of the last registration reply
+    std::string lastPostReply;       // the body of the last report post's reply when it was refused
 };
 
 class SimulatedAgents {
@@ -91,7 +92,10 @@ public:
     // failed exchange leaves that agent unregistered.
     std::size_t RegisterAll();
     // Posts one report of every registered agent (a full refresh the first
-    // time); returns how many the server took (status 200).
+    // time); returns how many the server took: status 200 and no refusal in
+    // the body (the root server answers a post it could not keep, "Error:
+    // Unable to write to file." say, with status 200 and that text, which the
+    // agent's lastPostReply then holds).
     std::size_t PostReports();
     // From now on the reports are about this action site: its URL and
     // version, each of its actions fixed, and its reserved properties

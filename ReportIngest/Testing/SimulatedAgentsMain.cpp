@@ -143,7 +143,16 @@ int Run(const std::vector<std::string>& arguments) {
         agents.AddContentSite(site);
     }
 
-    if (line.Has("--reports")) std::cout << agents.PostReports() << " reports taken\n";
+    std::size_t taken = 0;
+    if (line.Has("--reports")) {
+        taken = agents.PostReports();
+        for (const SimulatedAgent& agent : agents.Agents()) {
+            if (!verbose || agent.computerID == 0 || agent.lastPostReply.empty()) continue;
+            std::cout << SimulatedAgents::FormatAddress(agent.address)
+                      << "'s report was not taken: " << agent.lastPostReply << "\n";
+        }
+        std::cout << taken << " reports taken\n";
+    }
 
     if (listenSeconds != 0) {
         std::cout << "listening for notifications on UDP port " << options.notificationPort << " for " << listenSeconds
@@ -158,7 +167,8 @@ int Run(const std::vector<std::string>& arguments) {
         }
         std::cout << agents.ReceivedCount() << " notifications reached " << agents.AgentsNotified() << " agents\n";
     }
-    return registered == options.count ? 0 : 1;
+    // A report the server did not take fails the run as a registration does.
+    return registered == options.count && (!line.Has("--reports") || taken == registered) ? 0 : 1;
 }
 
 }  // namespace

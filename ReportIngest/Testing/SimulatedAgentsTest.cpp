@@ -11,6 +11,8 @@
 #include "RootServer/Testing/RunningRootServer.h"
 #include "Sharewell/Files/FileLocation.h"
 #include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
+#include "Windows/Registry/RegistryKey.h"
+#include "Windows/Registry/RegistryValues.h"
 
 namespace {
 
@@ -38,6 +40,15 @@ TEST(SimulatedAgents, RegisterPostReportsAndHearTheirNotifications) {
     ASSERT_EQ(agents.RegisterAll(), 20u);
     EXPECT_EQ(agents.PostReports(), 20u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(buffer), std::filesystem::directory_iterator()), 20);
+
+    // A post the server answers with a refusal (status 200 and "Error: ..."
+    // in the body) is not taken: here the buffer directory is full.
+    const char* postResults = "Software\\Vantrel\\Veroridira Dezovu\\PostResults";
+    ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, postResults));
+    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, postResults, "BufferDirectoryMaxCount", 5));
+    EXPECT_EQ(agents.PostReports(), 0u);
+    EXPECT_EQ(agents.Agents().at(0).lastPostReply, "Error: Overloaded buffer directory. Try again later.");
+    ASSERT_TRUE(DeleteRegistryValue(HKEY_LOCAL_MACHINE, postResults, "BufferDirectoryMaxCount"));
 
     // Registering again keeps every id.
     std::vector<std::uint64_t> ids;

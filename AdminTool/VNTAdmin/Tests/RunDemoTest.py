@@ -25,6 +25,7 @@ removed whatever happens."""
 
 import argparse
 import fcntl
+import html
 import http.cookiejar
 import os
 import re
@@ -153,6 +154,45 @@ def check_locked_buffer(source, environment):
     print("\n".join(lines))
 
 
+def check_diagnostics_and_a_second_database(build, environment, login, database, reports):
+    """On the running demo, as its reader would from another shell: the
+    diagnostics' login check reads the password file the services read
+    (not this shell's own); and a second database listed among the
+    web-reports server's databases without a deployment is named with its
+    way out, with the build's own vntreg, which run as printed removes it."""
+    # The private PostgreSQL's data source, as scripts/run gives its
+    # services, and no password file of this shell's own.
+    shell = {name: value for name, value in login.items() if name != "PGPASSFILE"}
+    shell["VNT_INSTALL_ROOT"] = environment["VNT_RUN_ROOT"]
+    diagnostics = subprocess.run([os.path.join(build, "Diagnostics", "Application", "VNTDiagnostics"), "--text"],
+                                 env=shell, capture_output=True, text=True, timeout=WAIT_SECONDS)
+    if "PASSED  Services Log Into Their Databases: Test succeeded" not in diagnostics.stdout:
+        sys.exit("the diagnostics' login check failed on the running demo:\n%s%s" % (diagnostics.stdout,
+                                                                                     diagnostics.stderr))
+    second = database + "_second"
+    listed = subprocess.run([os.path.join(build, "AdminTool", "VNTAdmin", "VNTAdmin"), "upgrade", "--dsn",
+                             login["VNT_DB_DSN"], "--database", second, "--user", login["VNT_DB_USER"],
+                             "--password-file", os.path.join(login["VNT_DB_DIR"], "superuser-password"), "--yes",
+                             "--list-in-web-reports"], env=shell,
+                            capture_output=True, text=True, timeout=WAIT_SECONDS)
+    if listed.returncode != 0:
+        sys.exit("the second database could not be listed:\n%s%s" % (listed.stdout, listed.stderr))
+
+    def line():
+        page = html.unescape(re.sub(r"<[^>]+>", " ", reports.get("page=ViewErrors")))
+        return next((text for text in page.splitlines() if "'%s' has not been initialized" % second in text), None)
+    said = wait_for(line, "the line of the second database on View Errors")
+    vntreg = os.path.join(os.path.abspath(build), "Tools", "SettingsTool", "vntreg")
+    removal = re.search(r"or (%s delete '[^']+')\)" % re.escape(vntreg), said)
+    if "serves the action site of the database '%s'" % database not in said or not removal:
+        sys.exit("the line of a database without a deployment names no way out with the build's programs:\n" + said)
+    removed = subprocess.run(["bash", "-c", removal.group(1)], env=shell, capture_output=True, text=True,
+                             timeout=WAIT_SECONDS)
+    if removed.returncode != 0:
+        sys.exit("the removal printed for the second database failed:\n%s%s" % (removed.stdout, removed.stderr))
+    wait_for(lambda: second not in reports.get("page=ViewErrors"), "the second database gone from View Errors")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
@@ -249,6 +289,8 @@ def main():
         wait_for(lambda: "Demo Status Wizard / DemoStatus" in reports.get(wizards),
                  "the relevance page to name the content site's wizard")
 
+        check_diagnostics_and_a_second_database(arguments.build, environment, database_environment, database, reports)
+
         os.killpg(run.pid, signal.SIGINT)
         run.wait(timeout=120)
         if "The services stopped." not in printed():
@@ -264,7 +306,7 @@ def main():
                 os.killpg(run.pid, signal.SIGKILL)
                 run.wait()
         output.close()
-        for name in (database, database + "_reports"):
+        for name in (database, database + "_reports", database + "_second"):
             subprocess.run([query, "--database", "postgres", "drop database if exists %s with (force)" % name],
                            env=database_environment, capture_output=True, check=False)
         shutil.rmtree(work, ignore_errors=True)

@@ -203,6 +203,14 @@ class Deployment:
     def start_root_server(self):
         """The build's root server on the test's port, with the folders of
         the installation root."""
+        self.set_root_server_folders()
+        environment = dict(self.environment, PGPASSFILE=os.path.join(self.root, "var", "lib", "pgpass"))
+        self.root_server, _ = start_service([program("RootServer", "Service", "VNTRootServer"), "-d"], environment,
+                                            log=os.path.join(self.root, "var", "log", "VNTRootServer.log"),
+                                            port=self.root_port)
+
+    def set_root_server_folders(self):
+        """The root server's address and folders below the installation root."""
         for key, name, value in (
                 (CLIENT + "\\_VNTRelay_HTTPServer_HostName", "value", "127.0.0.1"),
                 (CLIENT + "\\_VNTRelay_HTTPServer_ServerRootPath", "value", os.path.join(self.root, "wwwrootvnt")),
@@ -211,10 +219,21 @@ class Deployment:
                 (PRODUCT + "\\PropServer", "ConfigDirectoryPath", os.path.join(self.root, "PropServer")),
                 (PRODUCT + "\\PropServer", "BaseSiteArchivePath", os.path.join(self.root, "SiteArchive"))):
             self.reg("set", key, name, "REG_SZ", value)
-        environment = dict(self.environment, PGPASSFILE=os.path.join(self.root, "var", "lib", "pgpass"))
-        self.root_server, _ = start_service([program("RootServer", "Service", "VNTRootServer"), "-d"], environment,
-                                            log=os.path.join(self.root, "var", "log", "VNTRootServer.log"),
-                                            port=self.root_port)
+
+    def systemctl(self, script):
+        """A systemctl of the test's, first on PATH: the shell script's body
+        runs with the arguments; every call is noted in `calls`. The
+        environment of a setup run that uses it."""
+        stand_in = tempfile.mkdtemp(prefix="systemd-", dir=self.work)
+        self.calls = os.path.join(stand_in, "calls")
+        with open(os.path.join(stand_in, "systemctl"), "w") as file:
+            file.write("#!/bin/sh\necho \"$*\" >>%s\n%s\n" % (self.calls, script))
+        os.chmod(os.path.join(stand_in, "systemctl"), 0o755)
+        return dict(self.environment, PATH=stand_in + os.pathsep + self.environment["PATH"])
+
+    def systemctl_calls(self):
+        with open(self.calls) as file:
+            return file.read().splitlines()
 
     def wait_for_the_last_commit(self):
         """Waits until the root server's propagation server has finished
@@ -627,51 +646,168 @@ class SetupCommandTest(unittest.TestCase):
             self.assertEqual(process.wait(timeout=TIME_LIMIT), 0, name)
 
     def test_f_without_no_start_the_root_server_unit_starts_first(self):
-        """A new database on the same installation, with systemctl standing
-        in for systemd: the root server unit starts before the installation,
-        and a unit that fails to start stops the run with its name."""
-        deployment = self.deployment
-        stand_in = os.path.join(deployment.work, "systemd")
-        os.makedirs(stand_in)
-        calls = os.path.join(deployment.work, "systemctl.calls")
-        with open(os.path.join(stand_in, "systemctl"), "w") as script:
-            script.write("#!/bin/sh\necho \"$*\" >>%s\n[ \"$*\" = \"start VNTRootServer\" ] && exit 0\nexit 5\n"
-                         % calls)
-        os.chmod(os.path.join(stand_in, "systemctl"), 0o755)
-        second = Deployment.__new__(Deployment)
-        second.__dict__.update(deployment.__dict__)
-        second.database = deployment.database + "b"
-        second.administrator = deployment.administrator + "b"
-        second.root_server = None
-        self.addCleanup(lambda: [subprocess.run(
-            [program("Tools", "DatabaseQuery", "vntdb"), "--database", deployment.private["VNT_DB_NAME"], statement],
-            env=deployment.private, capture_output=True, timeout=TIME_LIMIT) for statement in (
-                "drop database if exists %s with (force)" % second.database,
-                "drop database if exists %sreports with (force)" % second.database,
-                "drop role if exists %s" % second.administrator)])
-        options = second.options() + ["--reporting-database", second.database + "reports"]
-        run = second.setup(options=options, environment=dict(deployment.environment,
-                                                              PATH=stand_in + os.pathsep +
-                                                              deployment.environment["PATH"]))
+        """A new installation with systemctl standing in for systemd: the
+        root server's unit starts (the stand-in starts the build's root
+        server) before the installation, and a unit that fails to start
+        stops the run with its name. Run again on the installed deployment,
+        the root server's unit is still started first (after a reboot
+        nothing else would start it)."""
+        fresh = Deployment()
+        self.addCleanup(fresh.remove)
+        first = fresh.setup(["--no-start"])
+        self.assertEqual(first.returncode, 0, first.stdout + first.stderr)
+        fresh.set_root_server_folders()
+        pid_file = os.path.join(fresh.work, "root-server.pid")
+        environment = fresh.systemctl(
+            'if [ "$*" = "start VNTRootServer" ]; then\n'
+            '  [ -f %s ] && kill -0 "$(cat %s)" 2>/dev/null && exit 0\n'
+            '  PGPASSFILE=%s setsid %s -d >>%s 2>&1 </dev/null &\n'
+            '  echo $! >%s\n  exit 0\nfi\nexit 5' % (
+                pid_file, pid_file, os.path.join(fresh.root, "var", "lib", "pgpass"),
+                program("RootServer", "Service", "VNTRootServer"), os.path.join(fresh.work, "root-server.out"),
+                pid_file))
+
+        def stop_root_server():
+            if os.path.exists(pid_file):
+                with open(pid_file) as file:
+                    pid = int(file.read())
+                os.kill(pid, signal.SIGTERM)
+                wait_for(lambda: not os.path.exists("/proc/%d" % pid) or open("/proc/%d/stat" % pid).read().split()[2]
+                         == "Z", "the root server's end", retry_on=(FileNotFoundError,))
+        self.addCleanup(stop_root_server)
+        run = fresh.setup(environment=environment)
         self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
-        with open(calls) as file:
-            self.assertEqual(file.read().splitlines(),
-                             ["start VNTRootServer", "start GatherService ReportIngest SiteLoader VNTWebReportsServer"])
-        self.assertIn("Administrator %s created" % second.administrator, run.stdout)
+        self.assertEqual(fresh.systemctl_calls(),
+                         ["start VNTRootServer", "start GatherService ReportIngest SiteLoader VNTWebReportsServer"])
+        self.assertLess(run.stdout.index("Started VNTRootServer."),
+                        run.stdout.index("Administrator %s created" % fresh.administrator))
         self.assertIn("systemctl start GatherService ReportIngest SiteLoader VNTWebReportsServer failed (exit status 5)",
                       run.stderr)
-        # Run again on the installed deployment, the root server's unit is
-        # still started first (after a reboot nothing else would start it).
-        os.remove(calls)
-        again = second.setup(options=options, environment=dict(deployment.environment,
-                                                                PATH=stand_in + os.pathsep +
-                                                                deployment.environment["PATH"]))
+        os.remove(fresh.calls)
+        again = fresh.setup(environment=environment)
         self.assertEqual(again.returncode, 1, again.stdout + again.stderr)
         self.assertIn("a deployment is installed already, kept", again.stdout)
-        with open(calls) as file:
-            self.assertEqual(file.read().splitlines(),
-                             ["start VNTRootServer", "start GatherService ReportIngest SiteLoader VNTWebReportsServer"])
+        self.assertEqual(fresh.systemctl_calls(),
+                         ["start VNTRootServer", "start GatherService ReportIngest SiteLoader VNTWebReportsServer"])
 
+    def test_j_another_database_is_refused_with_nothing_written(self):
+        """A run again with another --database (one letter more) on the
+        installed deployment: refused with status 2 before anything is
+        written, naming the database the server serves. Where that database
+        holds no deployment yet (the first run waited for a root server),
+        the refusal names the commands that set the server up for the other
+        one, which run as printed let the next run go on with it."""
+        deployment = self.deployment
+        before = deployment.state()
+        options = deployment.options()
+        index = options.index("--database")
+        typo = options[:index + 1] + [deployment.database + "c"] + options[index + 2:]
+        refused = deployment.setup(["--no-start"], options=typo)
+        self.assertEqual(refused.returncode, 2, refused.stdout + refused.stderr)
+        self.assertIn("--database %sc: this server is set up for the server database %s (the setting "
+                      "Database\\Database names it" % (deployment.database, deployment.database), refused.stderr)
+        self.assertIn("%s holds this server's deployment: leave out --database (or give %s). To set up %sc, run "
+                      "setup on a server of its own" % ((deployment.database,) * 3), refused.stderr)
+        self.assertNotIn("usage:", refused.stderr)
+        self.assertEqual(deployment.state(), before)
+        databases = subprocess.run([program("Tools", "DatabaseQuery", "vntdb"), "--database",
+                                    deployment.private["VNT_DB_NAME"], "--no-header",
+                                    "select count(*) from pg_database where datname like '%sc%%'" % deployment.database],
+                                   env=deployment.private, capture_output=True, text=True, timeout=TIME_LIMIT)
+        self.assertEqual(databases.stdout.strip(), "0", databases.stdout + databases.stderr)
+
+        fresh = Deployment()
+        self.addCleanup(fresh.remove)
+        first = fresh.setup(["--no-start"])
+        self.assertEqual(first.returncode, 0, first.stdout + first.stderr)
+        other = fresh.database + "b"
+        self.addCleanup(lambda: [subprocess.run(
+            [program("Tools", "DatabaseQuery", "vntdb"), "--database", fresh.private["VNT_DB_NAME"], statement],
+            env=fresh.private, capture_output=True, timeout=TIME_LIMIT) for statement in (
+                "drop database if exists %s with (force)" % other,
+                "drop database if exists %sreports with (force)" % other)])
+        options = fresh.options()
+        index = options.index("--database")
+        moved = options[:index + 1] + [other] + options[index + 2:]
+        before = fresh.state()
+        refused = fresh.setup(["--no-start"], options=moved)
+        self.assertEqual(refused.returncode, 2, refused.stdout + refused.stderr)
+        self.assertEqual(fresh.state(), before)
+        said = re.search(r"instead: (.*); then run setup again\.", refused.stderr)
+        self.assertTrue(said, refused.stderr)
+        changed = subprocess.run(["bash", "-c", said.group(1)], env=fresh.environment, capture_output=True, text=True,
+                                 timeout=TIME_LIMIT)
+        self.assertEqual(changed.returncode, 0, changed.stdout + changed.stderr)
+        again = fresh.setup(["--no-start"], options=moved)
+        self.assertEqual(again.returncode, 0, again.stdout + again.stderr)
+        self.assertEqual(fresh.reg("get", PRODUCT + "\\Database", "Database").stdout.strip(), other)
+        self.assertIn("Reporting database %sreports: Reporting database created." % other, again.stdout)
+
+    def test_k_a_key_in_the_first_administrators_folder_is_kept(self):
+        """The first administrator's key folder holds a key already: the
+        run is refused with status 2 before anything is written, naming the
+        file; with a folder of its own it goes on."""
+        fresh = Deployment()
+        self.addCleanup(fresh.remove)
+        keys = os.path.join(fresh.home, "vantrel-admin-keys")
+        os.makedirs(keys)
+        with open(os.path.join(keys, "publisher.pvk"), "w") as file:
+            file.write("an operator's only key\n")
+        before = fresh.state()
+        options = fresh.options()
+        refused = fresh.setup(["--no-start", "--first-administrator-keys", keys])
+        self.assertEqual(refused.returncode, 2, refused.stdout + refused.stderr)
+        self.assertIn("The folder %s holds an operator's key already (%s/publisher.pvk): it is kept, and nothing was "
+                      "changed." % (keys, keys), refused.stderr)
+        self.assertEqual(fresh.state(), before)
+        went_on = fresh.setup(["--no-start", "--first-administrator-keys", os.path.join(fresh.home, "new-keys")],
+                              options=options)
+        self.assertEqual(went_on.returncode, 0, went_on.stdout + went_on.stderr)
+
+    def test_l_a_changed_port_restarts_its_service_or_the_run_says_to(self):
+        """On the installed deployment, another --reports-port: without
+        --no-start the web-reports server's unit is restarted, not started
+        (a start leaves a unit that runs as it is); with --no-start, while its
+        unit runs, the run names it to restart and ends with status 1."""
+        deployment = self.deployment
+        first, second = unused_port(), unused_port()
+        applied = deployment.setup(["--no-start", "--reports-port", str(first)])
+        self.assertEqual(applied.returncode, 0, applied.stdout + applied.stderr)
+        environment = deployment.systemctl('[ "$1" = restart ] && exit 5\nexit 0')
+        moved = deployment.setup(["--reports-port", str(second)], environment=environment)
+        self.assertEqual(moved.returncode, 1, moved.stdout + moved.stderr)
+        self.assertEqual(deployment.systemctl_calls(), ["start VNTRootServer", "start GatherService ReportIngest SiteLoader",
+                                                        "restart VNTWebReportsServer"])
+        self.assertIn("systemctl restart VNTWebReportsServer failed (exit status 5)", moved.stderr)
+        back = deployment.setup(["--no-start", "--reports-port", str(first)], environment=environment)
+        self.assertEqual(back.returncode, 1, back.stdout + back.stderr)
+        self.assertIn("VNTAdmin: VNTWebReportsServer runs, and listens on its old port %d until it starts again: "
+                      "restart it for the new port %d (systemctl restart VNTWebReportsServer)." % (second, first),
+                      back.stderr)
+        self.assertIn("is-active --quiet VNTWebReportsServer", deployment.systemctl_calls())
+
+    def test_m_another_host_or_database_server_is_kept_whole_with_a_warning(self):
+        """A run again with another --db-port or --host keeps the data source
+        and the host name set before, whole, says so, and writes nothing."""
+        deployment = self.deployment
+        options = deployment.options()
+        before = deployment.state()
+        for option, value, warning in (
+                ("--db-port", "1", "VNTAdmin: warning: the ODBC data source vantrel names the database server %s port "
+                 "%s already, not %s port 1; kept, and this run uses it" % (
+                     deployment.private["VNT_DB_HOST"], deployment.private["VNT_DB_PORT"],
+                     deployment.private["VNT_DB_HOST"])),
+                ("--host", "elsewhere.example", "VNTAdmin: warning: --host elsewhere.example: this server is set up "
+                 "as 127.0.0.1 (the setting Installer\\Hostname; its site certificate, masthead, action site "
+                 "configuration and the gather mirror's address name it); kept, and this run uses 127.0.0.1 "
+                 "throughout.")):
+            with self.subTest(option=option):
+                index = options.index(option)
+                run = deployment.setup(["--no-start"], options=options[:index + 1] + [value] + options[index + 2:])
+                self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+                self.assertIn(warning, run.stderr)
+                self.assertIn("Web reports: http://127.0.0.1:", run.stdout)
+                self.assertEqual(deployment.state(), before)
 
 if __name__ == "__main__":
     ARGUMENTS, rest = suite_arguments()

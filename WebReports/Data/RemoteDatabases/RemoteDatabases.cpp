@@ -18,6 +18,9 @@
 
 namespace {
 
+// The installation's server database: the one its root server serves.
+constexpr const char* kServerDatabaseKeyPath = "Software\\Vantrel\\Veroridira Dezovu\\Database";
+
 bool NonZeroDecimal(const std::string& text) { return std::atoi(text.c_str()) != 0; }
 
 // The text after key up to the next ";" (or the end); fallback when the key
@@ -239,19 +242,29 @@ std::string EnableDatabaseCommand(const std::string& databaseName) {
     return "vntreg set \"HKLM\\" + RemoteDatabaseKeyPath(databaseName) + "\" Disable REG_SZ 0";
 }
 
-std::string InstallDatabaseCommand(const RemoteDatabaseEntry& entry) {
-    const std::string login = entry.isDSN
-                                  ? "--dsn " + ShellWord(entry.dsnName)
-                                  : "--driver " + ShellWord(entry.driver) + " --server " + ShellWord(entry.server);
-    // Without a database of its own the entry reaches the data source's.
-    const std::string database = entry.database.empty() ? "" : " --database " + ShellWord(entry.database);
-    return ShellWord(ProgramDirectory() + "/VNTAdmin") + " install " + login + database + " --user " +
-           ShellWord(entry.userName) +
-           " --password-file ~/vantrel-db-password --masthead ~/vantrel-pki/ActionSite.apxm --site-certificate "
-           "~/vantrel-pki/site-chain.pem --site-key ~/vantrel-pki/site.key --key-password-file "
-           "~/vantrel-pki/site-password --first-administrator admin --first-administrator-email "
-           "\"admin@$(hostname --fqdn)\" --first-administrator-password-file ~/vantrel-pki/admin-password "
-           "--first-administrator-keys ~/vantrel-admin-keys";
+std::string DescribeDatabaseWithoutDeployment(const RemoteDatabaseEntry& entry) {
+    const std::string database = entry.database.empty() ? entry.name : entry.database;
+    const std::string served = ReadRegistryTextOr(HKEY_LOCAL_MACHINE, kServerDatabaseKeyPath, "Database", "");
+    if (!served.empty() && served == database) {
+        return "it is this installation's server database, whose installation has not completed: run this "
+               "installation's setup again (" +
+               ShellWord(InstallationProgramPath("VNTAdmin", "AdminTool/VNTAdmin/VNTAdmin")) +
+               " setup with the options of its first run; Packaging/INSTALL.md, \"Install on a server\", step 3), "
+               "which installs the deployment and keeps everything that is set";
+    }
+    const std::string remove = "remove it from the list (Remove on the Database Settings page, or " +
+                               ShellWord(InstallationProgramPath("vntreg", "Tools/SettingsTool/vntreg")) + " delete " +
+                               ShellWord("HKLM\\" + RemoteDatabaseKeyPath(entry.name)) + ")";
+    const std::string ownServer =
+        "set it up on a server of its own (there the install guide's VNTAdmin setup "
+        "--database " +
+        ShellWord(database) + " makes its own certificates, masthead and action site; Packaging/INSTALL.md)";
+    if (served.empty()) {
+        return "no server database is set up on this installation, so " + remove + ", or " + ownServer;
+    }
+    return "the root server of this installation serves the action site of the database '" + served +
+           "', and a root server serves one deployment's action site, so it is not set up on this server: " + remove +
+           ", or " + ownServer;
 }
 
 std::string DescribeDisabledDatabase(const RemoteDatabaseEntry& entry) {

@@ -68,13 +68,17 @@ void DeleteRemoteDatabaseValue(const std::string& valueName, const std::string& 
 // page, or the vntreg command that does it from a shell). "" for a
 // database that is on.
 std::string DescribeDisabledDatabase(const RemoteDatabaseEntry& entry);
-// The shell command that sets up a listed database that holds no
-// deployment yet, on this server: the installation's VNTAdmin install with
-// the entry's data source (or driver and server), database and login, and
-// the files VNTAdmin setup made (the certificates and masthead in
-// ~/vantrel-pki, the tools' password file ~/vantrel-db-password), as step 5
-// of Packaging/INSTALL.md's "What setup does, by hand" runs it.
-std::string InstallDatabaseCommand(const RemoteDatabaseEntry& entry);
+// What to do with a listed database that holds no deployment yet, as the
+// pages say it. A root server serves one deployment's action site, so only
+// this installation's own server database (the "Database" value of
+// ...\Veroridira Dezovu\Database, which its root server, filling service
+// and site loader use) is set up on this server: by this installation's
+// setup, run again. Any other is removed from the list (the Database
+// Settings page, or the installation's vntreg delete command) or set up on
+// a server of its own (the install guide's VNTAdmin setup there), which
+// leaves the deployment this root server serves as it is. The programs named
+// are this installation's (InstallationProgramPath).
+std::string DescribeDatabaseWithoutDeployment(const RemoteDatabaseEntry& entry);
 
 // What the settings pages save: the entry's password (not trusted, not
 // empty) into its password file, or the file removed for a trusted entry,

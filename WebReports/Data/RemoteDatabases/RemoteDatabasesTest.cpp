@@ -143,27 +143,40 @@ TEST_F(RemoteDatabasesTest, TheReasonOfASwitchedOffDatabaseLastsWhileItIsOff) {
     EXPECT_EQ(DescribeDisabledDatabase(Read("Main")).find("The database 'Main' is switched off in its settings."), 0U);
 }
 
-// The command that sets up a listed database names its login as the entry
-// has it, each value one word of the shell.
-TEST_F(RemoteDatabasesTest, TheInstallCommandNamesTheEntrysLogin) {
+// What the pages say of a listed database without a deployment: this
+// installation's own server database is set up here by its setup run again;
+// any other is removed from the list or set up on a server of its own, since
+// the root server serves the action site of the first. Each command is one
+// the shell takes as printed, with the installation's own programs.
+TEST_F(RemoteDatabasesTest, ADatabaseWithoutADeploymentIsSetUpWhereNoOtherIsServed) {
+    const std::string product = "Software\\Vantrel\\Veroridira Dezovu\\Database";
     RemoteDatabaseEntry entry("Main");
     entry.dsnName = "vantrel";
     entry.database = "sales";
     entry.userName = "o'brien";
-    const std::string command = InstallDatabaseCommand(entry);
-    EXPECT_EQ(command.find(ProgramDirectory() + "/VNTAdmin install --dsn vantrel --database sales --user "
-                                                "'o'\\''brien' --password-file ~/vantrel-db-password --masthead "
-                                                "~/vantrel-pki/ActionSite.apxm "),
-              0U)
-        << command;
-    entry.isDSN = false;
-    entry.driver = "PostgreSQL Unicode";
-    entry.server = "db.example,5433";
-    entry.database.clear();
-    EXPECT_NE(InstallDatabaseCommand(entry).find(" install --driver 'PostgreSQL Unicode' --server db.example,5433 "
-                                                 "--user "),
-              std::string::npos)
-        << InstallDatabaseCommand(entry);
+    const std::string vntreg = InstallationProgramPath("vntreg", "Tools/SettingsTool/vntreg");
+    const std::string removal = "remove it from the list (Remove on the Database Settings page, or " + vntreg +
+                                " delete 'HKLM\\" + RemoteDatabaseKeyPath("Main") + "')";
+    const std::string ownServer =
+        "set it up on a server of its own (there the install guide's VNTAdmin setup --database sales makes its own "
+        "certificates, masthead and action site; Packaging/INSTALL.md)";
+    EXPECT_EQ(DescribeDatabaseWithoutDeployment(entry),
+              "no server database is set up on this installation, so " + removal + ", or " + ownServer);
+
+    ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, product));
+    ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, StringPL(product), "Database", "vantrel"));
+    EXPECT_EQ(DescribeDatabaseWithoutDeployment(entry),
+              "the root server of this installation serves the action site of the database 'vantrel', and a root "
+              "server serves one deployment's action site, so it is not set up on this server: " +
+                  removal + ", or " + ownServer);
+
+    ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, StringPL(product), "Database", "sales"));
+    EXPECT_EQ(DescribeDatabaseWithoutDeployment(entry),
+              "it is this installation's server database, whose installation has not completed: run this "
+              "installation's setup again (" +
+                  InstallationProgramPath("VNTAdmin", "AdminTool/VNTAdmin/VNTAdmin") +
+                  " setup with the options of its first run; Packaging/INSTALL.md, \"Install on a server\", step 3), "
+                  "which installs the deployment and keeps everything that is set");
 }
 
 // A driver and server entry's stored connection text names the database the

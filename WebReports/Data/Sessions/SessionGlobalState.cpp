@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "Database/Interface/DatabaseQueryErrors.h"
 #include "Database/Interface/DatabaseVersion.h"
 #include "Database/Interface/ODBCBinding.h"
 #include "Database/Interface/ODBCErrors.h"
@@ -182,6 +183,14 @@ bool SessionGlobalState::ConnectDatabase(const RemoteDatabaseEntry& settings, bo
     } catch (const BadDatabaseVersion&) {
         const std::string error =
             "Viravoziri database '" + name + "' is not compatible with this version of Web Reports.";
+        return RefuseConnection(name, error, error);
+    } catch (const DatabaseNotInitialized&) {
+        // It connects, so its failures are not counted toward switching it
+        // off: no attempt would give it a schema.
+        const std::string error = "Viravoziri database '" + name +
+                                  "' holds no schema: no server database was installed in it, and a schema comes "
+                                  "with a deployment's installation; " +
+                                  DescribeDatabaseWithoutDeployment(settings) + ".";
         return RefuseConnection(name, error, error);
     } catch (const BadConnectionPointer&) {
         const std::string error =
@@ -671,10 +680,10 @@ RemoteDatabaseEntry ListedEntryNamed(const std::string& name) {
     return RemoteDatabaseEntry(name);
 }
 
+// What to do with it, as the pages say it: a way that leaves the deployment
+// this installation's root server serves as it is.
 std::string SetUpCommandSentence(const std::string& name) {
-    return "set it up on this server with " + InstallDatabaseCommand(ListedEntryNamed(name)) +
-           " (Packaging/INSTALL.md, \"What setup does, by hand\", step 5), or remove it on the Database Settings "
-           "page";
+    return DescribeDatabaseWithoutDeployment(ListedEntryNamed(name));
 }
 
 }  // namespace

@@ -452,6 +452,35 @@ TEST_F(SessionGlobalStateTest, RefusesAnotherVersionWithoutCountingIt) {
     EXPECT_TRUE(state.ConnectDatabase(Good(), false)) << "tried again after the delay";
 }
 
+// A listed database that holds no schema connects, so no attempt is
+// counted toward switching it off; the error list and the settings pages'
+// test say that it holds none and the way on.
+TEST_F(SessionGlobalStateTest, SaysADatabaseHoldsNoSchemaAndNeverSwitchesItOff) {
+    using namespace std::chrono_literals;
+    Execute("alter table DBINFO rename to DBINFO_ELSEWHERE");
+    const RemoteDatabaseEntry empty = Good();
+    Register(empty);
+    SessionGlobalState state(configuration_, RetryDelays{10ms, 10ms});
+    for (int attempt = 0; attempt < 7; ++attempt) {
+        EXPECT_FALSE(state.ConnectDatabase(empty, false));
+        std::this_thread::sleep_for(20ms);
+    }
+    RemoteDatabaseEntry reread("Main");
+    ReadRemoteDatabase(reread);
+    EXPECT_FALSE(reread.disabled) << reread.disabledReason;
+    const std::vector<std::string> errors = state.GetDatabaseErrors();
+    ASSERT_EQ(errors.size(), 1U);
+    const std::string said =
+        "Viravoziri database 'Main' holds no schema: no server database was installed in it, "
+        "and a schema comes with a deployment's installation; " +
+        DescribeDatabaseWithoutDeployment(reread) + ".";
+    EXPECT_NE(errors[0].find(said), std::string::npos) << errors[0];
+    std::string why;
+    EXPECT_FALSE(state.TestAndConnectDatabase(empty, why));
+    EXPECT_EQ(why, said);
+    Execute("alter table DBINFO_ELSEWHERE rename to DBINFO");
+}
+
 TEST_F(SessionGlobalStateTest, DisablesAnUnreachableDatabaseOnItsFifthFailureInARow) {
     const RemoteDatabaseEntry wrong = Entry("Lost", "wrong password");
     Register(wrong);
@@ -536,17 +565,21 @@ TEST_F(SessionGlobalStateTest, WaitsForTheActionSiteAndReconnectsALostConnection
                   "database to complete initialization."),
               std::string::npos)
         << state.GetDatabaseErrors()[0];
-    // The line and the activity pages say what it holds back and the
-    // command that sets it up on this server.
-    EXPECT_NE(state.GetDatabaseErrors()[0].find("every scheduled activity is held until it is loaded: set it up on "
-                                                "this server with "),
+    // The line and the activity pages say what it holds back and the way
+    // out that leaves a deployment this root server serves as it is: no
+    // install command on this server, but its removal from the list or its
+    // setup on a server of its own.
+    RemoteDatabaseEntry listed("Main");
+    for (const RemoteDatabaseEntry& entry : ReadRemoteDatabaseList(nullptr))
+        if (entry.name == "Main") listed = entry;
+    const std::string wayOut = DescribeDatabaseWithoutDeployment(listed);
+    EXPECT_NE(state.GetDatabaseErrors()[0].find("every scheduled activity is held until it is loaded: " + wayOut + "."),
               std::string::npos)
         << state.GetDatabaseErrors()[0];
-    EXPECT_NE(state.GetDatabaseErrors()[0].find("/VNTAdmin install "), std::string::npos);
+    EXPECT_NE(wayOut.find(" delete 'HKLM\\" + RemoteDatabasesKeyPath() + "\\Main')"), std::string::npos) << wayOut;
+    EXPECT_EQ(state.GetDatabaseErrors()[0].find("VNTAdmin install"), std::string::npos) << state.GetDatabaseErrors()[0];
     const std::string held = state.DescribeActivityHold();
-    EXPECT_EQ(held.find("Scheduled activities are held: the database 'Main' holds no deployment yet; set it up on "
-                        "this server with "),
-              0U)
+    EXPECT_EQ(held.find("Scheduled activities are held: the database 'Main' holds no deployment yet; " + wayOut), 0U)
         << held;
     EXPECT_NE(held.find("; errors are listed on the View Errors page"), std::string::npos) << held;
     state.RefreshSessions(false);

@@ -1,19 +1,22 @@
 #!/usr/bin/env python3
 """A listed database that is not set up yet holds every scheduled activity
-(the rule is kept), and the pages say so, why, and the command that sets it
-up on this server; against VNTWebReportsServer over real sockets, the
-private PostgreSQL and the server's settings store (no browser needed):
+(the rule is kept), and the pages say so, why, and the way out that leaves
+a deployment this root server serves as it is (the database's removal from
+the list, or its setup on a server of its own); against
+VNTWebReportsServer over real sockets, the private PostgreSQL and the
+server's settings store (no browser needed):
 
 - "Main" (generated computers) and "NotSetUp" (a schema and a signed
   masthead, no deployment: listed before it was set up) are listed;
 - the administrator creates an activity that archives the Overview as CSV;
 - View Errors keeps the line "... has not been initialized.  Connect a VNT
-  Console ..." and adds that every activity is held and the VNTAdmin
-  install command with the database's data source, database and login; the
-  activity list and the activity's own page say that activities are held,
-  why and the same command;
-- "NotSetUp" taken out of the list (vntreg delete): the activity runs, its
-  archive is written, and the pages no longer say it is held.
+  Console ..." and adds that every activity is held and the way out, with
+  the build's vntreg and no install command on this server; the activity
+  list and the activity's own page say that activities are held, why and
+  the same way out;
+- "NotSetUp" taken out of the list by the removal the pages print, run as
+  printed: the activity runs, its archive is written, and the pages no
+  longer say it is held.
 
 Usage: WebReportsHeldActivitiesTest.py --build BUILD_DIR --source SOURCE_DIR"""
 
@@ -33,8 +36,7 @@ from WebReportsServerTest import PASSWORD, Client  # noqa: E402
 
 ARGUMENTS = None
 REPORTS = "HKLM\\SOFTWARE\\Vantrel\\Veroridira Dezovu\\VNTReports"
-HELD = "Scheduled activities are held: the database 'NotSetUp' holds no deployment yet; set it up on this server " \
-       "with "
+HELD = "Scheduled activities are held: the database 'NotSetUp' holds no deployment yet; "
 
 
 def boxes(page, kind):
@@ -75,10 +77,9 @@ class HeldActivitiesTest(unittest.TestCase):
         return os.path.isdir(folder) and any(os.path.exists(os.path.join(folder, run, "archive.csv"))
                                              for run in os.listdir(folder))
 
-    def test_held_activities_say_why_and_the_command_that_sets_the_database_up(self):
-        environment = self.deployment.environment
-        command = "/VNTAdmin install --dsn %s --database %s --user %s --password-file ~/vantrel-db-password " % (
-            environment["VNT_DB_DSN"], self.not_set_up, environment["VNT_DB_USER"])
+    def test_held_activities_say_why_and_the_way_out_that_ends_the_hold(self):
+        vntreg = self.deployment.tool("Tools", "SettingsTool", "vntreg")
+        command = "%s delete '%sNotSetUp'" % (vntreg, REMOTE_DATABASES)
         _, _, page = self.admin.post_change(activity_form("Held", ArchiveFormat="CSV"))
         number = self.deployment.sql("select ScheduledID from SCHEDULED_ACTIVITY_OPTIONS where OptionName = "
                                      "'ArchiveFolder' and OptionValue = 'Held'")
@@ -92,9 +93,11 @@ class HeldActivitiesTest(unittest.TestCase):
         self.assertTrue(lines, "no line of the database not set up")
         self.assertIn("NotSetUp - Viravoziri database 'NotSetUp' has not been initialized.  Connect a VNT Console "
                       "to the database to complete initialization.  It holds no deployment yet, and every "
-                      "scheduled activity is held until it is loaded: set it up on this server with ", lines[0])
-        self.assertIn(command, lines[0])
-        self.assertIn("(Packaging/INSTALL.md, \"What setup does, by hand\", step 5)", lines[0])
+                      "scheduled activity is held until it is loaded: ", lines[0])
+        self.assertIn("remove it from the list (Remove on the Database Settings page, or %s), or set it up on a "
+                      "server of its own (there the install guide's VNTAdmin setup --database %s" % (
+                          command, self.not_set_up), lines[0])
+        self.assertNotIn("VNTAdmin install", lines[0])
 
         # The activity pages say it too.
         for query in ("page=ScheduledActivity", "page=SingleScheduledActivity&ScheduledID=" + number,
@@ -105,9 +108,9 @@ class HeldActivitiesTest(unittest.TestCase):
             self.assertIn(command, held[0])
         self.assertFalse(self.archived(), "an activity ran while a database was not set up")
 
-        # Out of the list, the hold ends: the activity runs.
-        self.deployment.run([self.deployment.tool("Tools", "SettingsTool", "vntreg"), "delete",
-                             REMOTE_DATABASES + "NotSetUp"])
+        # Out of the list by the removal as printed, the hold ends: the
+        # activity runs.
+        self.deployment.run(["bash", "-c", command])
         self.assertTrue(wait_until(self.archived, 120), "the activity never ran")
         for query in ("page=ScheduledActivity", "page=SingleScheduledActivity&ScheduledID=" + number):
             _, _, page = self.admin.get(query)

@@ -1,5 +1,7 @@
 #include "Sharewell/Paths/InstallationRoot.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -32,4 +34,18 @@ std::string ResolveLogFilePath(const std::string& path) {
     std::error_code ignored;
     std::filesystem::create_directories(full.parent_path(), ignored);
     return full.string();
+}
+
+std::string InstallationProgramPath(const std::string& name, std::string_view buildPath) {
+    const std::string installed = ProgramDirectory() + "/" + name;
+    if (::access(installed.c_str(), X_OK) == 0) return installed;
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    for (; !error && !folder.empty() && folder != folder.root_path(); folder = folder.parent_path()) {
+        if (!std::filesystem::exists(folder / "CMakeCache.txt", error)) continue;
+        const std::filesystem::path built = folder / buildPath;
+        if (::access(built.c_str(), X_OK) == 0) return built.string();
+        break;
+    }
+    return name;
 }

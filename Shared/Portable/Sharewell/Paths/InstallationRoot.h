@@ -35,3 +35,12 @@ std::string ConfigurationDirectory();  // etc
 // kept.
 std::string ResolveLogFilePath(const std::string& path);
 std::string ProgramDirectory();  // bin
+
+// Where one of this installation's programs is, for a command a person is
+// told to run: <root>/bin/<name> when it is there (an installation); else,
+// when the running program lies in a build folder (the demo of scripts/run
+// runs the build's programs where they were built), the program at
+// `buildPath` below that folder (the nearest folder above the running
+// program that holds CMakeCache.txt), when it is there; else the bare name,
+// for PATH to find.
+std::string InstallationProgramPath(const std::string& name, std::string_view buildPath);

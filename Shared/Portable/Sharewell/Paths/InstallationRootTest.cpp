@@ -64,4 +64,22 @@ TEST_F(PlatformPathsTest, LogFilesOfServicesLieInTheLogFolder) {
     EXPECT_EQ(ResolveLogFilePath(""), "");
 }
 
+// The program a printed command names: the installation's own, else the
+// build's (this test runs in the build folder, as the demo's programs do),
+// else the bare name.
+TEST_F(PlatformPathsTest, ProgramsOfCommandsAreTheInstallationsOrTheBuilds) {
+    const test_support::TemporaryFolder folder("vnt-paths");
+    const std::string& root = folder.Path();
+    setenv(kInstallationRootVariable, root.c_str(), 1);
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::filesystem::path build = std::filesystem::path(self).parent_path();
+    while (!std::filesystem::exists(build / "CMakeCache.txt")) build = build.parent_path();
+    const std::string relative = std::filesystem::relative(self, build).string();
+    EXPECT_EQ(InstallationProgramPath("sharewell_paths_test", relative), self);
+    EXPECT_EQ(InstallationProgramPath("nothere", "Nowhere/nothere"), "nothere");
+    std::filesystem::create_directories(root + "/bin");
+    std::filesystem::copy_file("/bin/true", root + "/bin/sharewell_paths_test");
+    EXPECT_EQ(InstallationProgramPath("sharewell_paths_test", relative), root + "/bin/sharewell_paths_test");
+}
+
 }  // namespace

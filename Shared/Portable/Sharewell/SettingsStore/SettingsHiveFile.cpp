@@ -128,6 +128,16 @@ std::string SettingsHiveFile::PathOf(SettingsHive hive) {
     return RegistryDirectory() + "/user-" + std::to_string(user) + ".db";
 }
 
+bool SettingsHiveFile::MayAccess(SettingsHive hive, bool write) {
+    const std::string file = PathOf(hive);
+    const std::string folder = file.substr(0, file.rfind('/'));
+    struct stat status {};
+    if (::stat(file.c_str(), &status) == 0) return ::access(file.c_str(), write ? R_OK | W_OK : R_OK) == 0;
+    if (errno == EACCES) return false;
+    if (::stat(folder.c_str(), &status) == 0) return ::access(folder.c_str(), write ? W_OK | X_OK : X_OK) == 0;
+    return errno != EACCES;
+}
+
 std::uint32_t SettingsHiveFile::MakeFolderFor(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos || slash == 0) return SettingsResult::Success;

@@ -43,6 +43,11 @@ public:
     // but root can have written it). A hive file that is a link is never
     // followed.
     static std::string PathOf(SettingsHive hive);
+    // Whether this process may read (and, with `write`, write) a hive's
+    // file, or, while there is none, make it in its folder; false only when
+    // access is denied (a folder the store would make is fine), as for a
+    // user other than root and the service account, who finds no settings.
+    static bool MayAccess(SettingsHive hive, bool write);
     // Makes the folder of a hive's file (or of its lock) and the folders
     // above it; root's own folder is made 0700. A SettingsResult code.
     static std::uint32_t MakeFolderFor(const std::string& path);
