@@ -641,12 +641,13 @@ TEST_F(PagePiecesTest, ASandboxedFrameHoldsItsDocumentAndPolicy) {
                                  "\">\n<meta http-equiv=\"x-dns-prefetch-control\" content=\"off\">\n"
                                  "<base href=\"http://h/R&quot;eport/\">\n"
                                  "<link rel=\"stylesheet\" href=\"/c&quot;.css\" type=\"text/css\">\n</head><body>\n" +
-                                 SanitizeForeignHtml(content, origins) +
+                                 SanitizeForeignHtml(content, {origins, "http://h/R\"eport/", {}}).markup +
                                  "\n<script>(function(){function tell(){parent.postMessage(",
                              0),
               0u)
         << document;
-    EXPECT_EQ(SanitizeForeignHtml(content, origins), "<p title=\"a &quot;b&quot;\">x</p>\"&gt;<b>out</b>");
+    EXPECT_EQ(SanitizeForeignHtml(content, {origins, "http://h/R\"eport/", {}}).markup,
+              "<p title=\"a &quot;b&quot;\">x</p>\"&gt;<b>out</b>");
     // Loads from this server and data: only, no connections, no forms, the
     // base address only here, and one script: the height reporter, by its
     // hash (sha256 of its text, in base64).

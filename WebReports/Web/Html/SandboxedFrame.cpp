@@ -67,7 +67,7 @@ std::string MakeSandboxedDocument(const WebReportsHTML& writer, std::string_view
     if (!stylesheetURL.empty())
         document += "<link rel=\"stylesheet\" href=" + QuotedAttribute(writer, stylesheetURL) + " type=\"text/css\">\n";
     document += "</head><body>\n";
-    document += SanitizeForeignHtml(content, ownOrigins);
+    document += SanitizeForeignHtml(content, {ownOrigins, std::string(baseAddress), {}}).markup;
     document += DocumentEnd();
     return document;
 }
