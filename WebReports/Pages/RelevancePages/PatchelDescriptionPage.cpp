@@ -119,8 +119,12 @@ void ServePatchelDescription(PageContext& context) {
     }
     // The site's content with the viewer's relevance answers, sanitized, in
     // its frame with the site's style sheet.
-    const std::string document = MakeSandboxedDocument(writer, base, configuration.GetStylesURL() + "patchel.css",
-                                                       ExpandRelevanceInstructions(context.dataContext, description),
-                                                       ServerOrigins(context.parameters.GetHost()));
-    WriteSandboxedFramePage(writer, name, document);
+    WriteSandboxedFramePage(writer, name,
+                            MakeSandboxedDocument(writer, ExpandRelevanceInstructions(context.dataContext, description),
+                                                  ForeignFrame{base,
+                                                               configuration.GetStylesURL() + "patchel.css",
+                                                               ServerOrigins(context.parameters.GetHost()),
+                                                               context.user.GetName(),
+                                                               "",
+                                                               {}}));
 }
