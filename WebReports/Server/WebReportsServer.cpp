@@ -4,17 +4,21 @@
 #include <memory>
 
 #include "Database/Interface/ODBCErrors.h"
+#include "Sharewell/Base/TextCompare.h"
+#include "Sharewell/Base/TextURL.h"
 #include "Sharewell/HTTP/Reply/ClientReply.h"
 #include "Sharewell/HTTP/Server/HTTPClientWriter.h"
 #include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"
 #include "Sharewell/HTTP/Server/HTTPServerConfiguration.h"
 #include "Sharewell/Log/IgnoredFailure.h"
 #include "Sharewell/Log/StatusUpdater.h"
+#include "Sharewell/Pipeline/URLCodec.h"
 #include "Sharewell/Threads/WorkerPool.h"
 #include "Sharewell/URL/URLInfo.h"
 #include "WebReports/Data/Context/WebReportsGlobalState.h"
 #include "WebReports/Data/Db/VNTReporting/WebReportsODBCDatabase.h"
 #include "WebReports/PDFMaker/PDFConversion.h"
+#include "WebReports/Web/Html/ForeignHtml.h"
 #include "WebReports/Web/Router/Dispatch.h"
 
 // ---- WebReportsConnection ----
@@ -25,8 +29,37 @@ WebReportsConnection::WebReportsConnection(const HTTPConnectionSettings& setting
     AddAlias("/", "cgi-bin/vntreports/VNTReports.exe");
 }
 
+namespace {
+
+// Whether the (decoded) path lies in the folder of a site's files.
+bool IsPatchelFilesPath(std::string_view path) {
+    const std::string_view prefix = kPatchelFilesSegment;
+    if (path.size() < prefix.size() + 2 || path[0] != '/' || path[prefix.size() + 1] != '/') return false;
+    return EqualsIgnoringCase(ConstData(path.substr(1, prefix.size())), ConstData(prefix));
+}
+
+// The page of a site's file: the address's path after its first segment,
+// as the address carries it (each segment still escaped), in one
+// parameter; the address's own query is no file's.
+std::string PatchelFilePageURL(std::string_view url) {
+    std::string_view path = url.substr(0, url.find_first_of("?#"));
+    if (const std::size_t scheme = path.find("://"); scheme != std::string_view::npos)
+        path = path.substr(std::min(path.size(), path.find('/', scheme + 3)));
+    const std::size_t rest = path.find('/', 1);
+    return "/cgi-bin/vntreports/VNTReports.exe?page=PatchelFile&PatchelFilePath=" +
+           URLEncodeToString(ConstData(rest == std::string_view::npos ? std::string_view() : path.substr(rest + 1)),
+                             GetURLUnreservedCharacters());
+}
+
+}  // namespace
+
 void WebReportsConnection::Dispatch(const StringPL& path, const StringPL& url, bool firstDispatch) {
     if (firstDispatch && path.str() == "/" && DispatchAlias(path, url)) return;
+    if (firstDispatch && IsPatchelFilesPath(path.view())) {
+        HTTPConnection::Dispatch(StringPL("/cgi-bin/vntreports/VNTReports.exe"),
+                                 StringPL(PatchelFilePageURL(url.view())), false);
+        return;
+    }
     HTTPConnection::Dispatch(path, url, firstDispatch);
 }
 

@@ -2,7 +2,9 @@
 // The web-reports server's HTTP server: the shared server stack with a
 // connection class that sends the root path and the first path segment
 // "WebReports" (any case) to the one plug-in, "cgi-bin\vntreports\VNTReports.exe",
-// and the plug-in, which serves each request on a kept thread of its own.
+// and a path under "PatchelFiles" (any case: a site's files, as Patchels'
+// descriptions name them) to its page "PatchelFile"; and the plug-in,
+// which serves each request on a kept thread of its own.
 
 #include <cstdint>
 
@@ -18,8 +20,10 @@ inline constexpr std::uint32_t kWebReportsConnectionLimit = 1023;
 class WebReportsConnection : public HTTPConnection {
 public:
     WebReportsConnection(const HTTPConnectionSettings& settings, StatusUpdater& status, void* context);
-    // "/" goes to the plug-in through its alias; every other path as the stack
-    // dispatches it (the "WebReports" segment is an alias too).
+    // "/" goes to the plug-in through its alias, a path under "PatchelFiles"
+    // to its page of a site's file (the rest of the path, still escaped, in
+    // "PatchelFilePath"); every other path as the stack dispatches it (the
+    // "WebReports" segment is an alias too).
     void Dispatch(const StringPL& path, const StringPL& url, bool firstDispatch) override;
 };
 

@@ -459,8 +459,9 @@ TEST_F(ActivityPagesTest, ArchivedReportsAreServedToWhoMayViewThem) {
     EXPECT_FALSE(Contains(page, "<p>See http://127.0.0.1:80/webreports")) << "no markup of the page";
     EXPECT_TRUE(Contains(SandboxedFrameTag(page), std::string("sandbox=\"") + kOwnPageFrameSandbox + "\""));
     const std::string document = SandboxedFrameDocument(page);
+    // Its links take the whole window, whose pages no frame may hold.
     EXPECT_TRUE(Contains(document, std::string("content=\"") + kOwnPageDocumentPolicy +
-                                       "\">\n</head><body>\n"
+                                       "\">\n<base target=\"_top\">\n</head><body>\n"
                                        "<p>See http://127.0.0.1:80/webreports?page=Main</p>\n"))
         << document;
     EXPECT_TRUE(Contains(page, "<title>Archived Report - Web Reports</title>")) << page;

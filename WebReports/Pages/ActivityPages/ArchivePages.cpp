@@ -426,7 +426,10 @@ void ServeArchiveFile(PageContext& page, ArchiveAnswer answer) {
         WriteSandboxedFramePage(writer, title, MakeOwnPageDocument(writer, content), kOwnPageFrameSandbox);
         return;
     }
-    WriteSandboxedFramePage(writer, title, MakeSandboxedDocument(writer, "", "", content, ServerOrigins(host)));
+    WriteSandboxedFramePage(
+        writer, title,
+        MakeSandboxedDocument(writer, std::move(content),
+                              ForeignFrame{"", "", ServerOrigins(host), page.user.GetName(), "", {}}));
 }
 
 }  // namespace

@@ -125,16 +125,32 @@ void ServeCustomReport(PageContext& context) {
     // The body is the operator's HTML, shown as written to its author; only
     // its relevance instructions are replaced, by their answers for this
     // user. Anyone else gets it sanitized, without its scripts.
-    std::string body = ExpandRelevanceInstructions(context.dataContext, report.data);
+    // A body without an instruction is its own expansion: it needs neither
+    // a second copy nor a turn of the evaluators' lock.
+    std::string body = report.data.find("<?") == std::string::npos
+                           ? std::move(report.data)
+                           : ExpandRelevanceInstructions(context.dataContext, report.data);
     // A CSV export is a download of the text. A page rendered into a file (a
     // mail's body, an archived run, its PDF) follows the same rule as the page
     // for the user it is rendered for: raw only when the HTML is that user's.
     if (writer.IsCSV() || RunsAsPartOfPage(context, id, report)) {
         writer.WriteDocument(body);
     } else {
+        // The stored copy (where the body is an expansion of it) is let go
+        // of while the frame is made: a view of a large report holds it once.
+        std::string().swap(report.data);
         const std::string stylesheet = WebReportsConfiguration::Instance().GetStylesURL() + "reports.css";
-        WriteSandboxedFrame(writer, report.name,
-                            MakeSandboxedDocument(writer, base, stylesheet, body, ServerOrigins(parameters.GetHost())));
+        WriteSandboxedFrame(
+            writer, report.name,
+            MakeSandboxedDocument(
+                writer, std::move(body),
+                ForeignFrame{base,
+                             stylesheet,
+                             ServerOrigins(parameters.GetHost()),
+                             context.user.GetName(),
+                             LocalizeText("This report's scripts run only for its author: it is shown here without "
+                                          "them, and without the charts and live answers they would make."),
+                             {}}));
     }
     writer.EndReportPage();
 }

@@ -13,6 +13,7 @@
 #include "WebReports/Data/Context/WebReportsDataContext.h"
 #include "WebReports/Data/Sessions/WebReportsSession.h"
 #include "WebReports/Data/StoreWalks/StoreCursors.h"
+#include "WebReports/Pages/RelevancePages/PatchelFilesPage.h"
 #include "WebReports/Pages/RelevancePages/RelevancePages.h"
 #include "WebReports/Web/Frame/PageFrame.h"
 #include "WebReports/Web/Html/SandboxedFrame.h"
@@ -74,9 +75,10 @@ std::string StripCidLinks(const std::string& html) {
     return output;
 }
 
-std::string MakeSiteBaseAddress(const std::string& hostURL, bool actionSite, const std::string& sitesWebPath,
-                                const std::string& siteURLPath) {
-    std::string base = actionSite ? hostURL : hostURL + "/" + sitesWebPath + "/" + siteURLPath;
+std::string MakeSiteBaseAddress(const std::string& hostURL, bool actionSite, const std::string& siteDisplayName,
+                                std::uint32_t patchelNumber) {
+    if (!actionSite) return PatchelFilesAddress(hostURL, siteDisplayName, patchelNumber);
+    std::string base = hostURL;
     if (base.empty() || base.back() != '/') base += '/';
     return base;
 }
@@ -95,6 +97,7 @@ void ServePatchelDescription(PageContext& context) {
     std::string name;
     std::string base;
     std::string description;
+    ForeignFileReader pictures;
     {
         // The handle's hold keeps the record and its session valid while the
         // description is made.
@@ -108,10 +111,13 @@ void ServePatchelDescription(PageContext& context) {
         WebReportsSession& session = found.GetSession();
         const bool actionSite = context.dataContext.IsActionSiteDisplayName(found.GetDatabaseID(), siteName);
         // The site's files as the browser reached this server, so that the
-        // frame's policy (this server only) lets the description load them.
+        // frame's policy (this server only) lets the description load them:
+        // a site's own under its folder of this server's (PatchelFilesPage.h),
+        // its pictures inside the description (the frame's requests carry no
+        // login).
         const std::string hostURL = configuration.GetHostURLAsReached(context.parameters.GetHost());
-        base = MakeSiteBaseAddress(hostURL, actionSite, configuration.GetSitesWebPath(),
-                                   actionSite ? std::string() : session.GetSiteURLPath(id.Site));
+        base = MakeSiteBaseAddress(hostURL, actionSite, siteName, number);
+        if (!actionSite) pictures = SitePictureReader(session.GetSiteFolder(id.Site), std::string());
         name = patchel.GetName();
         description = MakePatchelDescriptionHTML(patchel, session.GetSiteFolder(id.Site));
         if (patchel.GetKind() == PatchelKind::Analysis) RemoveAnalysisActions(description);
@@ -119,8 +125,9 @@ void ServePatchelDescription(PageContext& context) {
     }
     // The site's content with the viewer's relevance answers, sanitized, in
     // its frame with the site's style sheet.
-    const std::string document = MakeSandboxedDocument(writer, base, configuration.GetStylesURL() + "patchel.css",
-                                                       ExpandRelevanceInstructions(context.dataContext, description),
-                                                       ServerOrigins(context.parameters.GetHost()));
-    WriteSandboxedFramePage(writer, name, document);
+    WriteSandboxedFramePage(writer, name,
+                            MakeSandboxedDocument(writer, ExpandRelevanceInstructions(context.dataContext, description),
+                                                  ForeignFrame{base, configuration.GetStylesURL() + "patchel.css",
+                                                               ServerOrigins(context.parameters.GetHost()),
+                                                               context.user.GetName(), "", std::move(pictures)}));
 }

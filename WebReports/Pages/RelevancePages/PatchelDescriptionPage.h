@@ -5,8 +5,9 @@
 // requesting user. The description is the site's content, as the site's
 // custom reports are: the page holds it in a sandboxed frame
 // (Web/Html/SandboxedFrame.h), where its scripts never run with the viewer's
-// login and its links navigate the frame. A Patchel the user may not see
-// gets only an error box.
+// login; its links to this server's pages and to the site's files open in
+// the whole window (PatchelFilesPage.h), its site's pictures come inside it.
+// A Patchel the user may not see gets only an error box.
 
 #include <string>
 

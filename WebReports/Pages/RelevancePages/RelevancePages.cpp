@@ -8,6 +8,7 @@
 #include "WebReports/Data/Users/WebReportsUser.h"
 #include "WebReports/Pages/RelevancePages/CustomReportPage.h"
 #include "WebReports/Pages/RelevancePages/PatchelDescriptionPage.h"
+#include "WebReports/Pages/RelevancePages/PatchelFilesPage.h"
 #include "WebReports/Pages/RelevancePages/SOAPInterface.h"
 #include "WebReports/Web/Frame/PageFrame.h"
 #include "WebReports/Web/Html/HTMLWriter.h"
@@ -138,6 +139,7 @@ void InstallRelevancePages() {
     table.SetPageHandler("EvaluateRelevanceOnly", ServeEvaluateRelevanceXML);
     table.SetPageHandler("EvaluateRelevanceSOAP", ServeEvaluateRelevanceSOAP);
     table.SetPageHandler("PatchelDescription", ServePatchelDescription);
+    table.SetPageHandler("PatchelFile", ServePatchelFile);
     table.SetPageHandler("CustomReport", ServeCustomReport);
     InstallSOAPInterface();
 }

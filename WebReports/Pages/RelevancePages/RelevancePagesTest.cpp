@@ -1,16 +1,20 @@
 // The SOAP envelope reader, the SOAP answers, the WSDL template, relevance
-// processing instructions in streamed HTML and the content text helpers.
+// processing instructions in streamed HTML, the content text helpers and the
+// reader of a site's pictures for its descriptions.
 // (The pages themselves run end to end in Tests/RelevanceInterfaceTest.py.)
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Sharewell/Pipeline/StringReceiver.h"
+#include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Sharewell/XML/XMLTreeParser.h"
 #include "WebReports/Pages/RelevancePages/ContentTextInternal.h"
 #include "WebReports/Pages/RelevancePages/PatchelDescriptionPageInternal.h"
+#include "WebReports/Pages/RelevancePages/PatchelFilesPage.h"
 #include "WebReports/Pages/RelevancePages/ProcessingInstructions.h"
 #include "WebReports/Pages/RelevancePages/SOAPInterfaceInternal.h"
 
@@ -232,11 +236,60 @@ TEST(DescriptionPage, AnchorsToMIMEPartsAreDropped) {
     for (const auto& [html, expected] : cases) EXPECT_EQ(StripCidLinks(html), expected) << html;
 }
 
+// The action site's descriptions name the server's own files; any other
+// site's, the folder its files are served from, the Patchel named in it.
 TEST(DescriptionPage, BaseAddressesEndInASlash) {
-    EXPECT_EQ(MakeSiteBaseAddress("http://h:80", true, "sites", "ignored"), "http://h:80/");
-    EXPECT_EQ(MakeSiteBaseAddress("http://h:80/", true, "sites", ""), "http://h:80/");
-    EXPECT_EQ(MakeSiteBaseAddress("http://h:80", false, "sites", "db/Sites/Updates"),
-              "http://h:80/sites/db/Sites/Updates/");
+    EXPECT_EQ(MakeSiteBaseAddress("http://h:80", true, "ignored", 7), "http://h:80/");
+    EXPECT_EQ(MakeSiteBaseAddress("http://h:80/", true, "", 7), "http://h:80/");
+    EXPECT_EQ(MakeSiteBaseAddress("http://h:80", false, "Updates for A/B", 12),
+              "http://h:80/PatchelFiles/Updates%20for%20A%2fB/12/");
+}
+
+// A description's relative pictures and style sheets come from its site's
+// folder as data: addresses: only pictures and style sheets, only inside
+// the folder (also through a link), each and all within their bounds.
+TEST(DescriptionPage, ReadsTheSitesPicturesInsideItsFolder) {
+    const test_support::TemporaryFolder site("vnt-site");
+    const test_support::TemporaryFolder outside("vnt-outside");
+    site.Write("pic.gif", "GIF89a");
+    site.Write("img/in sub.png", "PNG");
+    site.Write("img/style.css", "p{}");
+    site.Write("page.html", "<p>x</p>");
+    site.Write("large.gif", std::string(kLargestEmbeddedSiteFile + 1, 'x'));
+    outside.Write("secret.gif", "secret");
+    std::filesystem::create_directory_symlink(outside.Path(), site.Path("linked"));
+    const ForeignFileReader top = SitePictureReader(FileLocation(site.Path()), "");
+    const ForeignFileReader sub = SitePictureReader(FileLocation(site.Path()), "img");
+    struct Case {
+        const ForeignFileReader& reader;
+        const char* address;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {top, "pic.gif", "data:image/gif;base64,R0lGODlh"},
+        {top, "./pic.gif?v=2#x", "data:image/gif;base64,R0lGODlh"},
+        {top, "img/in%20sub.png", "data:image/png;base64,UE5H"},
+        {sub, "in%20sub.png", "data:image/png;base64,UE5H"},
+        {sub, "../pic.gif", "data:image/gif;base64,R0lGODlh"},
+        {sub, "style.css", "data:text/css;base64,cHt9"},
+        {top, "page.html", ""},
+        {top, "missing.gif", ""},
+        {top, "large.gif", ""},
+        {top, "../pic.gif", ""},
+        {sub, "../../pic.gif", ""},
+        {top, "linked/secret.gif", ""},
+        {top, "img%2F..%2Fpic.gif", ""},
+        {top, "img", ""},
+    };
+    for (const Case& entry : cases) EXPECT_EQ(entry.reader(entry.address), entry.expected) << entry.address;
+    // All of one document's files within their bound.
+    for (int i = 0; i < 8; ++i)
+        site.Write("part" + std::to_string(i) + ".gif", std::string(kLargestEmbeddedSiteFile, 'p'));
+    const ForeignFileReader budget = SitePictureReader(FileLocation(site.Path()), "");
+    int read = 0;
+    for (int i = 0; i < 8; ++i) read += budget("part" + std::to_string(i) + ".gif").empty() ? 0 : 1;
+    EXPECT_EQ(read, static_cast<int>(kLargestEmbeddedSiteFiles / kLargestEmbeddedSiteFile));
+    EXPECT_EQ(budget("pic.gif"), "") << "nothing is left of the bound";
 }
 
 }  // namespace

@@ -31,6 +31,17 @@ and, where a browser must run a page's script, headless chromium:
 - an archived report stays in a frame of the server's page: its
   "top.location" leaves the viewer where he is, and it loads nothing from
   another host;
+- a link to a page of this server, clicked in a site's Patchel description,
+  in another user's custom report and in the viewer's own archived report,
+  opens that page in the window (the frame stays whole); a description's
+  relative picture shows the site's file and its relative link opens the
+  site's page (sanitized in its frame); a link to a place of the content
+  stays in the frame; a link elsewhere shows its address and goes nowhere;
+  another user's report says that its scripts run only for its author, and
+  a picture named "documentElement" does not cut the frame short;
+- 16 and 64 views at once of the largest import the server takes, by a
+  read-only user, are all answered within the memory bound of the
+  sanitizer's cache and runs;
 - a user cannot make another user's archive folder his activity's, nor read
   its runs; a subject with a line break is refused when an activity is
   saved; one failing activity does not stop another's run; the edit-several
@@ -53,7 +64,9 @@ Figures (memory, logins answered) are printed to standard error.
 
 Usage: WebReportsCrossUserTest.py --build BUILD_DIR --source SOURCE_DIR"""
 
+import glob
 import html
+import http.client
 import http.server
 import json
 import os
@@ -234,6 +247,34 @@ PATCHEL_MESSAGE = HOSTILE_REPORT.replace('"/webreports', 'location.protocol + "/
 <a id="wrElsewhereLink" href="HOST/elsewhere">elsewhere</a>"""
 
 
+# Version 2 of the site's third Patchel: a link of each kind and a picture
+# of the site's files beside the description.
+LINKS_DESCRIPTION = """<p id="wrMarker">links</p>
+<img id="wrRelativePicture" src="pic.gif" alt="the site's picture">
+<a id="wrPageLink" href="/webreports?page=CreateNewReport">a page of this server</a>
+<a id="wrRelativeLink" href="more.html">the site's page</a>
+<a id="wrElsewhereLink" href="HOST/elsewhere">elsewhere</a>
+<a id="wrPlaceLink" href="#wrPlace">further down</a><div style="height:1500px"></div><p id="wrPlace">the place</p>"""
+
+# The site's files that it names: a picture (a GIF of one pixel) and a page
+# with a picture of its own.
+SITE_PICTURE = (b"GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
+                b"\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;")
+SITE_PAGE = b"""<p id="wrMarker">the site's own page</p><img id="wrRelativePicture" src="pic.gif">
+<script>document.getElementById("wrMarker").textContent = "scripted";</script>"""
+
+# A user's custom report with a link of each kind and a script.
+LINKS_REPORT = """<p id="wrMarker">links</p><script>document.getElementById("wrMarker").textContent = "ran";</script>
+<a id="wrPageLink" href="/webreports?page=CreateNewReport">a page of this server</a>
+<a id="wrElsewhereLink" href="http://elsewhere.example/article?id=7">the article</a>
+<a id="wrPlaceLink" href="#wrPlace">further down</a><div style="height:1500px"></div><p id="wrPlace">the place</p>"""
+
+# A tall report with a picture whose name shadows the document's root (as
+# document.documentElement reads it).
+TALL_REPORT = """<img name="documentElement" alt="named"
+src="data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAICRAEAOw=="><div style="height:900px">tall</div>"""
+
+
 def for_host(template, listener):
     """The template naming the listener's outside host."""
     address = "127.0.0.2"
@@ -241,6 +282,58 @@ def for_host(template, listener):
             .replace("UDP", str(listener.udp_ports[address])).replace("PORT", str(listener.ports[address]))
             .replace("NAMES", COMPUTER_NAMES).replace("ONE", ONE_NAME))
 
+
+
+# The largest import the server takes (kLargestReportImport).
+LARGEST_IMPORT = 4 * MIB
+# What the server may grow by while views of the largest import are made:
+# the sanitizer's kept markup and its run (about 8 MiB and 10 times the
+# content under the address sanitizer), its quarantine (16 MiB), and per
+# view its copy of the content while its page is made.
+MEMORY_BOUND_MIB = 192
+MEMORY_PER_VIEW_MIB = 2
+
+
+def largest_import(seed):
+    """An HTML report of the largest size an import may have, as a user
+    would export one: a long table of rows with links of this server and
+    elsewhere, pictures and formatting; seed makes two differ."""
+    head = "<h1>Inventory %s</h1><script>function sortTable(){}</script><table border=1>\n" % seed
+    rows = []
+    size = len(head) + len("</table>")
+    number = 0
+    while True:
+        row = ('<tr><td><a href="/webreports?page=ComputerInformation&amp;ID=%d">SIM-%d</a></td><td><b>%s</b> '
+               '<i>value %d</i></td><td><img src="/images/ok.png" alt="ok"></td><td><a href="http://elsewhere.example'
+               '/item/%d">details</a></td></tr>\n' % (number, number, seed, number * 7, number))
+        if size + len(row) > LARGEST_IMPORT:
+            break
+        rows.append(row)
+        size += len(row)
+        number += 1
+    return head + "".join(rows) + "</table>"
+
+
+def framed_view(port, target, cookie):
+    """Reads one page to its end in pieces; whether it was answered (200)
+    with the sandboxed frame and whole."""
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=300)
+    try:
+        connection.request("GET", target, headers={"Cookie": cookie})
+        response = connection.getresponse()
+        framed = False
+        tail = b""
+        while True:
+            piece = response.read(256 * 1024)
+            if not piece:
+                break
+            framed = framed or b'<iframe id="wr_customReportFrame"' in tail + piece
+            tail = (tail + piece)[-64:]
+        return response.status == 200 and framed and b"</html>" in tail
+    except (OSError, http.client.HTTPException):
+        return False
+    finally:
+        connection.close()
 
 
 class Stranger:
@@ -357,7 +450,7 @@ class CrossUserTest(BrowserTestCase):
             count = "<Fields><Name>__FieldCount</Name><Number>0</Number><Contents>%d</Contents></Fields>"
             # The second holds the report that tries every channel.
             message = "<Fields><Name>Message</Name><Number>0</Number><Contents>%s</Contents></Fields>"
-            for patchel, content in ((1, PATCHEL_MESSAGE), (2, LEAKING_REPORT)):
+            for patchel, content in ((1, PATCHEL_MESSAGE), (2, LEAKING_REPORT), (3, LINKS_DESCRIPTION)):
                 cls.deployment.enterprise_sql(
                     "update EXTERNAL_OBJECT_DEFS set Fields = convert_to(replace(convert_from(Fields, 'UTF8'), "
                     "'%s', '%s'), 'UTF8') where IsPatchel = 1 and ID = %d" %
@@ -443,7 +536,7 @@ class CrossUserTest(BrowserTestCase):
         self.assertIsNotNone(frame, page[-3000:])
         sandbox = re.search(r'sandbox="([^"]*)"', frame.group(0)).group(1)
         self.assertEqual(sandbox, "allow-scripts allow-popups allow-top-navigation-by-user-activation"
-                         if own_page else "allow-scripts")
+                         if own_page else "allow-scripts allow-top-navigation-by-user-activation")
         self.assertNotIn("<script>\n(function () {", page)
         document = html.unescape(re.search(r'srcdoc="([^"]*)"', page).group(1))
         policy = re.match(r'<!DOCTYPE html>\n<html><head>\n<meta http-equiv="Content-Security-Policy" '
@@ -780,6 +873,170 @@ class CrossUserTest(BrowserTestCase):
         self.assertEqual(heard, [])
         # The page holds the site's description only in a sandboxed frame.
         self.assert_framed(self.admin.request(address[len(self.deployment.url):])[2])
+
+    # ---- links in frames ----
+
+    def site_files_folder(self):
+        """The folder in which the server keeps the generated site's
+        verified files (its session's data folder, "Sites", the site's
+        name)."""
+        folders = [folder for folder in glob.glob(os.path.join(self.deployment.root, "data", "*", "Sites", "*"))
+                   if os.path.isdir(folder) and "__" not in os.path.basename(folder) and
+                   os.path.basename(folder) != "ActionSite"]
+        self.assertEqual(len(folders), 1, folders)
+        return folders[0]
+
+    def click_in_frame(self, link_id):
+        from selenium.webdriver.common.by import By
+        self.driver.switch_to.frame(self.element(By.ID, "wr_customReportFrame"))
+        try:
+            self.element(By.ID, link_id).click()
+        finally:
+            self.driver.switch_to.default_content()
+
+    def in_frame(self, script):
+        """The value of the script in the open page's frame."""
+        from selenium.webdriver.common.by import By
+        self.driver.switch_to.frame(self.element(By.ID, "wr_customReportFrame"))
+        try:
+            return self.driver.execute_script(script)
+        finally:
+            self.driver.switch_to.default_content()
+
+    def test_links_in_frames_open_their_pages_in_the_window(self):
+        """A link to a page of this server, clicked in each kind of frame (a
+        site's Patchel description, another user's custom report, the
+        viewer's own archived report), opens the page in the window, where
+        the pages refuse every frame; the description's relative picture is
+        the site's file and its relative link opens the site's page; a place
+        of the content stays in the frame; a link elsewhere shows its
+        address and leads nowhere. Another user's report says that its
+        scripts run only for its author, and its frame takes its height
+        though a picture's name shadows the document's root."""
+        from selenium.webdriver.common.by import By
+        self.listener.take()
+        description = "webreports?" + urllib.parse.urlencode(
+            {"page": "PatchelDescription", "PatchelID": urllib.parse.quote(self.site, safe="") + "/3"})
+        # The server loads the site's Patchels (and files) in the background.
+        self.wait_for(lambda: "wrRelativeLink" in self.admin.request(description)[2], 120,
+                      "the site's Patchel of links")
+        folder = self.site_files_folder()
+        for name, content in (("pic.gif", SITE_PICTURE), ("more.html", SITE_PAGE)):
+            with open(os.path.join(folder, name), "wb") as file:
+                file.write(content)
+        report = self.create_report(self.mallory, "Mallory's links", for_host(LINKS_REPORT, self.listener))
+        tall = self.create_report(self.mallory, "Mallory's tall report", TALL_REPORT)
+        own = self.create_report(self.admin, "Admin's own links", for_host(LINKS_REPORT, self.listener))
+        self.admin.post_change(activity_form("AdminLinks", ScheduleType="Stored Report", ScheduleParam=own))
+        self.wait_for(lambda: self.archived_runs("AdminLinks"), 120, "the archived run")
+        archive = "webreports?" + urllib.parse.urlencode(
+            {"page": "ArchiveFile", "ArchiveSubDir": "AdminLinks\\" + self.archived_runs("AdminLinks")[0],
+             "ArchiveFile": "archive.html"})
+        custom = "webreports?page=CustomReport&ReportID=" + report
+        if not browser_available():
+            self.skipTest("no headless browser to click the links")
+        driver = self.driver = make_driver()
+        try:
+            self.log_in_browser(driver, "admin")
+            for address, what in ((description, "the site's description"), (custom, "her custom report"),
+                                  (archive, "his own archived report")):
+                self.open_url(self.deployment.url + address)
+                self.wait_for(lambda: self.framed_loaded_marker(driver), 60, what)
+                self.click_in_frame("wrPageLink")
+                self.wait_for(lambda: driver.current_url == self.deployment.url + "webreports?page=CreateNewReport"
+                              and "createForm" in driver.page_source, 60, "the page of the link in " + what)
+            # The description: the site's picture, a place of it, a link
+            # elsewhere, then the site's page in the window.
+            self.open_url(self.deployment.url + description)
+            self.wait_for(lambda: self.framed_loaded_marker(driver), 60, "the description")
+            self.wait_for(lambda: self.in_frame("var p = document.getElementById('wrRelativePicture');"
+                                                "return p.complete && p.naturalWidth === 1;"), 60,
+                          "the description's picture of the site's files")
+            self.click_in_frame("wrPlaceLink")
+            self.wait_for(lambda: self.in_frame("return location.href") == "about:srcdoc#wrPlace", 60,
+                          "the place in the description")
+            elsewhere = self.in_frame("return document.getElementById('wrElsewhereLink').textContent")
+            self.assertIn("(%s/elsewhere)" % self.listener.url("127.0.0.2"), elsewhere)
+            self.click_in_frame("wrElsewhereLink")
+            self.assertEqual(driver.current_url, self.deployment.url + description)
+            self.assertEqual(self.in_frame("return location.href"), "about:srcdoc#wrPlace")
+            self.click_in_frame("wrRelativeLink")
+            self.wait_for(lambda: "/PatchelFiles/" in driver.current_url and
+                          self.framed_marker_text(driver) == "the site's own page", 60, "the site's page")
+            self.assertTrue(driver.current_url.endswith("/3/more.html"), driver.current_url)
+            self.wait_for(lambda: self.in_frame("var p = document.getElementById('wrRelativePicture');"
+                                                "return p.complete && p.naturalWidth === 1;"), 60,
+                          "the site page's picture")
+            # Her report: its scripts said to be its author's, the address
+            # of its link elsewhere.
+            self.open_url(self.deployment.url + custom)
+            self.wait_for(lambda: self.framed_loaded_marker(driver), 60, "her report")
+            shown = self.in_frame("return document.body.innerText")
+            self.assertIn("This report's scripts run only for its author", shown)
+            self.assertIn("the article (http://elsewhere.example/article?id=7)", shown)
+            self.assertEqual(self.framed_marker_text(driver), "links")
+            self.click_in_frame("wrPlaceLink")
+            self.wait_for(lambda: self.in_frame("return location.href") == "about:srcdoc#wrPlace", 60,
+                          "the place in her report")
+            self.assertEqual(driver.current_url, self.deployment.url + custom)
+            # Her tall report takes its height, whatever its picture is named.
+            self.open_url(self.deployment.url + "webreports?page=CustomReport&ReportID=" + tall)
+            self.wait_for(lambda: driver.execute_script(
+                "return document.getElementById('wr_customReportFrame').getBoundingClientRect().height") > 900, 60,
+                "the frame's height")
+        finally:
+            driver.quit()
+            self.driver = None
+        self.assertEqual(self.listener.take(), [])
+        # The site's files only for a login that sees the Patchel.
+        files = "PatchelFiles/%s/3/pic.gif" % urllib.parse.quote(self.site, safe="")
+        status, headers, body = raw_request(self.deployment.port, "GET", "/" + files,
+                                            headers={"Cookie": self.reader.cookie_header()})
+        self.assertEqual((status, headers.get("content-type"), body.encode("latin-1")), (200, "image/gif", SITE_PICTURE))
+        self.assertIn("; sandbox", headers.get("content-security-policy"))
+        status, _, body = raw_request(self.deployment.port, "GET", "/" + files)
+        self.assertNotIn("GIF89a", body)
+        # A file that is not there, a Patchel that is not, a name that
+        # would leave the site's folder (which the HTTP stack refuses
+        # already).
+        for missing, refusal in (("/PatchelFiles/%s/3/absent.gif", 404), ("/PatchelFiles/%s/99/pic.gif", 404),
+                                 ("/PatchelFiles/%s/3/%%2e%%2e/%%2e%%2e/x", 400), ("/PatchelFiles/%s/3/..%%2Fx", 400)):
+            status, _, body = raw_request(self.deployment.port, "GET", missing % urllib.parse.quote(self.site, safe=""),
+                                          headers={"Cookie": self.reader.cookie_header()})
+            self.assertEqual(status, refusal, missing)
+
+    # ---- memory ----
+
+    def test_views_at_once_of_the_largest_import_stay_within_the_memory_bound(self):
+        """16, then 64 views at once, by a read-only user, of an import of
+        the largest size the server takes (each the first views of its
+        content): every view is answered with its frame, and the server's
+        peak memory grows by less than the sanitizer's bound (its kept
+        markup and its runs at once) and the views' own copies."""
+        imports = []
+        for round_ in (16, 64):
+            content = largest_import("views of %d" % round_)
+            number, page = self.import_report(self.admin, "The largest import, %d views" % round_, content)
+            self.assertTrue(number, page[-2000:])
+            imports.append((round_, number, len(content)))
+        cookie = self.reader.cookie_header()
+        for count, number, size in imports:
+            self.deployment.reset_memory_peak()
+            before = self.deployment.memory("VmRSS")
+            began = time.monotonic()
+            answers = run_together([lambda: framed_view(self.deployment.port, "/webreports?page=CustomReport&ReportID=" +
+                                                        number, cookie) for _ in range(count)])
+            seconds = time.monotonic() - began
+            peak = self.deployment.memory("VmHWM") - before
+            after = self.deployment.memory("VmRSS")
+            print("%d views at once of a %d-byte import: %d framed, %.1f s; memory %d KiB before, peak growth %d KiB, "
+                  "%d KiB after" % (count, size, sum(answers), seconds, before, peak, after), file=sys.stderr)
+            self.assertEqual(sum(answers), count)
+            # Before, every view read the content into a tree of its own:
+            # 16 views of a 3 MB import took the server from 569 MB to
+            # 3.62 GB.
+            self.assertLess(peak, (MEMORY_BOUND_MIB + count * MEMORY_PER_VIEW_MIB) * 1024)
+        self.assertTrue(self.deployment.alive())
 
     def test_an_archived_report_stays_in_a_frame_of_the_page(self):
         self.listener.take()

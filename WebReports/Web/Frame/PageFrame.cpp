@@ -321,7 +321,7 @@ void WriteSimplePageStart(WebReportsHTML& writer, const JavaScriptIncludeList& s
 
 void WriteSimplePageEnd(WebReportsHTML& writer) { writer.EndDocument(); }
 
-void WriteSandboxedFramePage(WebReportsHTML& writer, std::string_view title, const std::string& document,
+void WriteSandboxedFramePage(WebReportsHTML& writer, std::string_view title, const SandboxedDocument& document,
                              std::string_view sandbox) {
     const JavaScriptIncludeList scripts;
     WritePageHead(writer, scripts, "", "style=\"margin:0\"", "", title, nullptr, "");

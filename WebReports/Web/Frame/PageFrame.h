@@ -106,7 +106,7 @@ void WriteSimplePageEnd(WebReportsHTML& writer);
 // else wrote (Web/Html/SandboxedFrame.h): a Patchel's description, an archived
 // report. Its head has the title and no scripts or style sheets; the frame
 // fills the body, with the sandbox of its kind.
-void WriteSandboxedFramePage(WebReportsHTML& writer, std::string_view title, const std::string& document,
+void WriteSandboxedFramePage(WebReportsHTML& writer, std::string_view title, const SandboxedDocument& document,
                              std::string_view sandbox = kSandboxedFrameSandbox);
 
 // The reduced frame of the login and first-user pages.

@@ -12,21 +12,65 @@
 // picture also as data:). No script survives, nor an event attribute, a
 // link element other than a style sheet, a frame, an object, a form, a meta
 // element, an SVG or MathML island; a link to another host keeps its text
-// and shows its address as its title, without an address to follow.
+// and shows its address after it and as its title, without an address to
+// follow. A link to a page of this server (its pages, a site's files) opens
+// in the whole window when clicked (target "_top"): those pages may not be
+// framed. Any other link of this server (a file of the server's root) opens
+// in the frame, sandboxed as the frame is; a link to a place in the content
+// itself ("#name") stays in the frame's document.
 //
-// The markup is read by libxml2's HTML parser and written again from its
-// tree by this file: whatever the parser made of broken markup, the output
-// holds only the allowed elements and attributes, every text and value
-// escaped, so the browser reads the same elements again. The bytes are read
-// as ISO-8859-1 and written back byte for byte, so any page encoding passes
-// as it came; a character that an entity named beyond that range is written
-// as a numeric reference.
+// The markup is read by libxml2's HTML parser, element by element (its SAX
+// interface, no tree: a run holds a few times the content's bytes, not the
+// tens of times a tree takes), and written again by this file: whatever the
+// parser made of broken markup, the output holds only the allowed elements
+// and attributes, every text and value escaped. Where a left-out element
+// leaves its content in a place the parser would close an element at
+// (a row inside a cell, once the element between them is gone), the output
+// closes it there too, so that the output read again gives itself: the
+// browser reads the elements the sanitizer wrote. The bytes are read as
+// ISO-8859-1 and written back byte for byte, so any page encoding passes as
+// it came; a character that an entity named beyond that range is written as
+// a numeric reference. Elements nested deeper than kDeepestForeignNesting
+// end the content there.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// The content as markup that names no other host. An address is this
-// server's when it is relative (no scheme, no host) or starts with one of
-// ownOrigins ("http://host:port", compared without case).
-std::string SanitizeForeignHtml(std::string_view html, const std::vector<std::string>& ownOrigins);
+// The first path segment of a site's files as this server serves them
+// (its pages' own rights: a Patchel's description's files).
+inline constexpr char kPatchelFilesSegment[] = "PatchelFiles";
+
+// Elements deeper than this (the document's own two included) end the
+// content: it is cut there, as libxml2's tree reader cuts it.
+inline constexpr int kDeepestForeignNesting = 256;
+
+// The files a content names by relative addresses where the frame cannot
+// fetch them with the viewer's login (its requests carry no cookies): given
+// a picture's or a style sheet's relative address as written, its bytes as
+// a data: address, or "" to leave it out.
+using ForeignFileReader = std::function<std::string(std::string_view address)>;
+
+// Where the content is shown and what it may reach.
+struct ForeignHtmlPlace {
+    // This server's origins ("http://host:port", compared without case): an
+    // address is this server's when it is relative (no scheme, no host) or
+    // starts with one of them.
+    std::vector<std::string> ownOrigins;
+    // The frame document's base address; empty: the page's (/webreports).
+    std::string baseAddress;
+    // The reader of relative pictures and style sheets; none: they stay
+    // addresses.
+    ForeignFileReader files;
+};
+
+struct SanitizedForeignHtml {
+    std::string markup;
+    // The content held scripts (script elements, event attributes, script
+    // addresses), shown here without them.
+    bool scriptsLeftOut = false;
+};
+
+// The content as markup that names no other host.
+SanitizedForeignHtml SanitizeForeignHtml(std::string_view html, const ForeignHtmlPlace& place);

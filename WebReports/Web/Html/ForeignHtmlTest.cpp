@@ -9,7 +9,7 @@ namespace {
 
 const std::vector<std::string> kOwnOrigins = {"http://reports.example:52380", "http://127.0.0.1:8080"};
 
-std::string Sanitized(const std::string& html) { return SanitizeForeignHtml(html, kOwnOrigins); }
+std::string Sanitized(const std::string& html) { return SanitizeForeignHtml(html, {kOwnOrigins, "", {}}).markup; }
 
 struct ForeignCase {
     const char* what;
@@ -34,8 +34,9 @@ const ForeignCase kForeignCases[] = {
      "<link rel=prefetch href=/x><link rel=prerender href=/y><link rel=preload href=/z>",
      ""},
     {"a style sheet that is also a hint goes", "<link rel=\"stylesheet preconnect\" href=\"/s.css\">", ""},
-    {"this server's style sheet stays", "<link rel=\"StyleSheet\" href=\"/css/r.css\" type=\"text/css\">",
-     "<link rel=\"StyleSheet\" href=\"/css/r.css\" type=\"text/css\">"},
+    {"this server's style sheet stays, its rel as it was judged",
+     "<link rel=\"StyleSheet\" href=\"/css/r.css\" type=\"text/css\"><link rel=\"stylesheet \" href=\"/a.css\">",
+     "<link rel=\"stylesheet\" href=\"/css/r.css\" type=\"text/css\"><link rel=\"stylesheet\" href=\"/a.css\">"},
     {"another host's style sheet goes", "<link rel=stylesheet href=\"http://evil.example/s.css\">", ""},
     {"frames, objects, forms and media go",
      "<iframe src=\"/f\"></iframe><object data=\"/o\">o</object><embed src=\"/e\"><form action=\"/p\">in form<input "
@@ -46,14 +47,19 @@ const ForeignCase kForeignCases[] = {
      "<meta http-equiv=refresh content=\"0;url=http://evil/\"><base href=\"http://evil/\">x", "x"},
     {"a base of this server stays", "<base href=\"http://reports.example:52380/sites/a/\">x",
      "<base href=\"http://reports.example:52380/sites/a/\">x"},
-    {"a link elsewhere keeps its text and shows its address",
-     "<a href=\"https://vendor.example/kb?d=SIM-1000\" target=_blank ping=\"http://p/\">the article</a>",
-     "<a title=\"https://vendor.example/kb?d=SIM-1000\">the article</a>"},
-    {"links within this server stay",
+    {"a link elsewhere keeps its text and shows its address, to read and copy",
+     "<a href=\"https://vendor.example/kb?d=SIM-1000\" target=_blank ping=\"http://p/\">the <b>article</b></a>"
+     "<a href=\" https://v.example/\">https://v.example/</a><a href=\"//h.example/x\"><img src=\"/i.gif\"></a>",
+     "<a title=\"https://vendor.example/kb?d=SIM-1000\">the <b>article</b> (https://vendor.example/kb?d=SIM-1000)</a>"
+     "<a title=\" https://v.example/\">https://v.example/</a>"
+     "<a title=\"//h.example/x\"><img src=\"/i.gif\"> (//h.example/x)</a>"},
+    {"links within this server stay: to its pages in the window, to a place of the content in the frame's own "
+     "document, to its files in the frame",
      "<a href=\"/webreports?page=X\">a</a><a href=\"http://127.0.0.1:8080/x\">b</a><a href=\"#s\">c</a>"
-     "<a href=\"HTTP://Reports.Example:52380\">d</a>",
-     "<a href=\"/webreports?page=X\">a</a><a href=\"http://127.0.0.1:8080/x\">b</a><a href=\"#s\">c</a>"
-     "<a href=\"HTTP://Reports.Example:52380\">d</a>"},
+     "<a href=\"HTTP://Reports.Example:52380\">d</a><a href=\"about:srcdoc#t\">e</a>",
+     "<a href=\"/webreports?page=X\" target=\"_top\">a</a><a href=\"http://127.0.0.1:8080/x\">b</a>"
+     "<a href=\"about:srcdoc#s\">c</a><a href=\"HTTP://Reports.Example:52380\" target=\"_top\">d</a>"
+     "<a href=\"about:srcdoc#t\">e</a>"},
     {"an address that only starts like this server's is another host's",
      "<img src=\"http://reports.example:52380@evil.example/i\"><img src=\"http://reports.example:523800/i\">"
      "<img src=\"//evil.example/i\"><img src=\"\\\\evil.example/i\"><img src=\" java\tscript:x\">",
@@ -82,6 +88,10 @@ const ForeignCase kForeignCases[] = {
     {"a character beyond the bytes is a numeric reference", "<p>&euro;</p>", "<p>&#8364;</p>"},
     {"what follows an element without content stays", "<embed src=\"/e\"><p>after</p>a<wbr>b<source src=/s>c",
      "<p>after</p>a<wbr>bc"},
+    {"what a left-out element held stays where the parser puts it",
+     "<table><tr><td><m><tr><td>b</td></tr></m></td></tr></table><b><m><center>c</center></m></b>",
+     "<table><tr><td></td></tr><tr><td>b</td></tr></table><b></b><center>c</center>"},
+    {"a base that names a place of the document goes", "<base href=\"about:srcdoc#x\">x", "x"},
     {"empty content is empty", "", ""},
 };
 
@@ -96,6 +106,83 @@ TEST(ForeignHtmlTest, ItsOwnOutputPassesUnchanged) {
         const std::string once = Sanitized(entry.html);
         EXPECT_EQ(Sanitized(once), once) << entry.what;
     }
+}
+
+// A link of this server opens in the whole window when it names a page
+// (which no frame may hold) or a site's files, as the server's dispatch
+// reads the address against the frame's base; it stays in the frame when it
+// names a file of the server's root.
+TEST(ForeignHtmlTest, LinksToPagesOpenInTheWindow) {
+    struct LinkCase {
+        const char* base;
+        const char* href;
+        bool window;
+    };
+    const LinkCase cases[] = {
+        {"", "/webreports?page=Main", true},
+        {"", "/WebReports?page=Main", true},
+        {"", "/", true},
+        {"", "?page=Main", true},
+        {"", "webreports?page=Main", true},
+        {"", "http://reports.example:52380/?page=Main", true},
+        {"", "http://reports.example:52380", true},
+        {"", "/%77ebreports?page=Main", true},
+        {"", "/JavaScript/ToggleDisplay.js", false},
+        {"", "/ReportFiles/7/more.html", false},
+        {"", "/webreports/more.html", false},
+        {"", "\\webreports", true},
+        {"http://reports.example:52380/ReportFiles/7/", "more.html", false},
+        {"http://reports.example:52380/ReportFiles/7/", "../../webreports?page=Main", true},
+        {"http://reports.example:52380/ReportFiles/7/", "?page=Main", false},
+        {"http://reports.example:52380/PatchelFiles/Site/3/", "more.html", true},
+        {"http://reports.example:52380/PatchelFiles/Site/3/", "img/a.gif", true},
+        {"http://reports.example:52380/PatchelFiles/Site/3/", "../../../ReportFiles/7/x.html", false},
+        {"http://reports.example:52380/PatchelFiles/Site/3/", "%2e%2e/%2e%2e/%2e%2e/ReportFiles/7/x.html", false},
+        {"http://reports.example:52380/PatchelFiles/Site/3/", "/webreports?page=Main", true},
+        {"", "/PatchelFiles/Site/3/x.html", true},
+        {"", "/ReportFiles/7/x.html%2F..%2F..%2F..%2FPatchelFiles/x", false},
+    };
+    for (const LinkCase& entry : cases) {
+        const std::string markup = "<a href=\"" + std::string(entry.href) + "\">x</a>";
+        const std::string sanitized = SanitizeForeignHtml(markup, {kOwnOrigins, entry.base, {}}).markup;
+        EXPECT_EQ(sanitized.find(" target=\"_top\"") != std::string::npos, entry.window)
+            << entry.base << " " << entry.href << ": " << sanitized;
+        EXPECT_NE(sanitized.find("href="), std::string::npos) << sanitized;
+    }
+}
+
+TEST(ForeignHtmlTest, SaysWhetherItLeftScriptsOut) {
+    const ForeignHtmlPlace place{kOwnOrigins, "", {}};
+    for (const char* scripted :
+         {"<script>x()</script>", "<p onclick=\"x()\">p</p>", "<a href=\" JavaScript:x()\">a</a>",
+          "<div onmouseover=\"x()\">b</div>", "<svg><script>x()</script></svg>"})
+        EXPECT_TRUE(SanitizeForeignHtml(scripted, place).scriptsLeftOut) << scripted;
+    for (const char* plain : {"<p>script</p>", "<a href=\"/js/x.js\">x.js</a>", "<noscript>n</noscript>"})
+        EXPECT_FALSE(SanitizeForeignHtml(plain, place).scriptsLeftOut) << plain;
+}
+
+// Relative pictures and style sheets come from the reader of the files
+// beside the content, as it gives them (a data: address, or nothing);
+// addresses of the server's root and other places stay addresses.
+TEST(ForeignHtmlTest, ReadsRelativePicturesFromTheFilesBesideIt) {
+    std::vector<std::string> asked;
+    const ForeignHtmlPlace place{kOwnOrigins, "http://reports.example:52380/PatchelFiles/S/1/",
+                                 [&asked](std::string_view address) {
+                                     asked.emplace_back(address);
+                                     return address == "missing.gif" ? std::string() : "data:image/gif;base64,R0lG";
+                                 }};
+    EXPECT_EQ(SanitizeForeignHtml("<img src=\" pic.gif\" alt=a><img src=\"missing.gif\"><img src=\"/images/x.gif\">"
+                                  "<table background=\"sub/bg.png\"><tr><td>c</td></tr></table>"
+                                  "<link rel=stylesheet href=\"site.css\"><link rel=stylesheet href=\"gone.css\">"
+                                  "<a href=\"page.html\">p</a>",
+                                  place)
+                  .markup,
+              "<img src=\"data:image/gif;base64,R0lG\" alt=\"a\"><img><img src=\"/images/x.gif\">"
+              "<table background=\"data:image/gif;base64,R0lG\"><tr><td>c</td></tr></table>"
+              "<link rel=\"stylesheet\" href=\"data:image/gif;base64,R0lG\">"
+              "<link rel=\"stylesheet\" href=\"data:image/gif;base64,R0lG\">"
+              "<a href=\"page.html\" target=\"_top\">p</a>");
+    EXPECT_EQ(asked, (std::vector<std::string>{"pic.gif", "missing.gif", "sub/bg.png", "site.css", "gone.css"}));
 }
 
 TEST(ForeignHtmlTest, DeepNestingEndsWithinItsBound) {

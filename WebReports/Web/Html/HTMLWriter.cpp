@@ -485,12 +485,20 @@ void HTMLWriter::WriteScriptInclude(std::string_view url) {
 
 std::string HTMLWriter::SecurityHeaders() const {
     const char* ancestors = framedBySameOrigin_ ? "'self'" : "'none'";
-    return std::string("X-Frame-Options: ") + (framedBySameOrigin_ ? "SAMEORIGIN" : "DENY") +
-           "\r\n"
+    const std::string framing =
+        std::string("X-Frame-Options: ") + (framedBySameOrigin_ ? "SAMEORIGIN" : "DENY") + "\r\n";
+    if (sandbox_ == DocumentSandbox::kInert)
+        return framing +
+               "Content-Security-Policy: default-src 'none'; img-src 'self' data:; style-src 'self' 'unsafe-inline' "
+               "data:; font-src 'self' data:; form-action 'none'; frame-ancestors " +
+               ancestors +
+               "; sandbox\r\n"
+               "X-Content-Type-Options: nosniff\r\n";
+    return framing +
            "Content-Security-Policy: default-src 'self'; script-src 'self' 'unsafe-inline'; "
            "style-src 'self' 'unsafe-inline'; img-src * data:; object-src 'none'; form-action 'self'; "
            "frame-ancestors " +
-           ancestors + (sandboxed_ ? "; sandbox allow-scripts allow-popups" : "") +
+           ancestors + (sandbox_ == DocumentSandbox::kScripted ? "; sandbox allow-scripts allow-popups" : "") +
            "\r\n"
            "X-Content-Type-Options: nosniff\r\n";
 }

@@ -203,7 +203,12 @@ public:
     // such content in a sandboxed frame of a page, SandboxedFrame.h): its
     // policy puts it in a sandbox of its own origin, where its scripts run but
     // reach neither the viewer's session nor forms.
-    void SandboxDocument() { sandboxed_ = true; }
+    void SandboxDocument() { sandbox_ = DocumentSandbox::kScripted; }
+    // The answer is a file someone other than the viewer wrote, given as it
+    // is (a site's picture, style sheet or download): its policy runs no
+    // script of it at all, loads nothing from another host and puts it in
+    // a sandbox of its own origin.
+    void SandboxDocumentWithoutScripts() { sandbox_ = DocumentSandbox::kInert; }
     // The security headers of every answer: no framing (but by this server
     // when allowed), scripts and styles of this server and inline ones only,
     // no plug-ins, forms posted only here, and no guessing of content types.
@@ -300,7 +305,8 @@ private:
     bool omitHTTPHead_ = false;
     std::string httpStatus_ = "200 OK";
     bool framedBySameOrigin_ = false;
-    bool sandboxed_ = false;
+    enum class DocumentSandbox { kNone, kScripted, kInert };
+    DocumentSandbox sandbox_ = DocumentSandbox::kNone;
     std::string downloadName_;
     std::string pendingHead_;  // a CSV head without its download lines, until the body
 };

@@ -204,6 +204,22 @@ TEST_F(HTMLWriterTest, HeadsCarryTheSecurityHeadersAndTheStatusSet) {
     EXPECT_EQ(Take().rfind("HTTP/1.0 503 Service Unavailable\r\nX-Frame-Options: SAMEORIGIN\r\n", 0), 0u);
 }
 
+// A document someone else wrote runs its scripts in a sandbox of its own;
+// a file of someone else's (a site's picture) runs nothing of it at all and
+// loads nothing from another host.
+TEST_F(HTMLWriterTest, SomeoneElsesAnswersAreSandboxed) {
+    writer_.SandboxDocument();
+    EXPECT_NE(writer_.SecurityHeaders().find("; sandbox allow-scripts allow-popups\r\n"), std::string::npos);
+    writer_.SandboxDocumentWithoutScripts();
+    const std::string inert = writer_.SecurityHeaders();
+    EXPECT_NE(inert.find("Content-Security-Policy: default-src 'none'; img-src 'self' data:;"), std::string::npos)
+        << inert;
+    EXPECT_NE(inert.find("frame-ancestors 'none'; sandbox\r\n"), std::string::npos) << inert;
+    EXPECT_EQ(inert.find("script-src"), std::string::npos) << inert;
+    EXPECT_EQ(inert.find("img-src *"), std::string::npos) << inert;
+    EXPECT_NE(inert.find("X-Content-Type-Options: nosniff\r\n"), std::string::npos) << inert;
+}
+
 TEST_F(HTMLWriterTest, InputsEscapeWhatTheyPutIntoAttributes) {
     writer_.WriteHiddenInput("n\"", "<script>\"");
     EXPECT_EQ(Take(), "<input type=hidden name=\"n&quot;\" value=\"&lt;script&gt;&quot;\">");

@@ -634,19 +634,25 @@ TEST_F(PagePiecesTest, ScriptList) {
 // runs no script but the frame's own, and the content comes sanitized.
 TEST_F(PagePiecesTest, ASandboxedFrameHoldsItsDocumentAndPolicy) {
     const std::string content = "<p title=\"a &quot;b&quot;\">x</p><script>top.location='/'</script>\"><b>out</b>";
-    const std::vector<std::string> origins = {"http://h"};
-    const std::string document = MakeSandboxedDocument(writer_, "http://h/R\"eport/", "/c\".css", content, origins);
+    const ForeignFrame frame{"http://h/R\"eport/", "/c\".css", {"http://h"}, "viewer", "Its scripts stay out.", {}};
+    const std::string sanitized = SanitizeForeignHtml(content, {frame.ownOrigins, frame.baseAddress, {}}).markup;
+    EXPECT_EQ(sanitized, "<p title=\"a &quot;b&quot;\">x</p>\"&gt;<b>out</b>");
+    WriteSandboxedFrame(writer_, "A \"title\"", MakeSandboxedDocument(writer_, content, frame));
+    const std::string page = Take();
+    const std::string document = SandboxedFrameDocument(page);
+    // The policy first; a notice where the content's scripts were left out.
     EXPECT_EQ(document.rfind("<!DOCTYPE html>\n<html><head>\n<meta http-equiv=\"Content-Security-Policy\" content=\"" +
                                  SandboxedDocumentPolicy() +
                                  "\">\n<meta http-equiv=\"x-dns-prefetch-control\" content=\"off\">\n"
                                  "<base href=\"http://h/R&quot;eport/\">\n"
-                                 "<link rel=\"stylesheet\" href=\"/c&quot;.css\" type=\"text/css\">\n</head><body>\n" +
-                                 SanitizeForeignHtml(content, origins) +
-                                 "\n<script>(function(){function tell(){parent.postMessage(",
+                                 "<link rel=\"stylesheet\" href=\"/c&quot;.css\" type=\"text/css\">\n</head><body>\n",
                              0),
               0u)
         << document;
-    EXPECT_EQ(SanitizeForeignHtml(content, origins), "<p title=\"a &quot;b&quot;\">x</p>\"&gt;<b>out</b>");
+    EXPECT_NE(document.find(">Its scripts stay out.</p>\n" + sanitized +
+                            "\n<script>(function(){var own=Object.getOwnPropertyDescriptor,"),
+              std::string::npos)
+        << document;
     // Loads from this server and data: only, no connections, no forms, the
     // base address only here, and one script: the height reporter, by its
     // hash (sha256 of its text, in base64).
@@ -658,29 +664,36 @@ TEST_F(PagePiecesTest, ASandboxedFrameHoldsItsDocumentAndPolicy) {
     EXPECT_EQ(SandboxedDocumentPolicy().find("unsafe-inline' data:; font"), std::string::npos);
     EXPECT_EQ(SandboxedDocumentPolicy().find("script-src 'self'"), std::string::npos);
 
-    WriteSandboxedFrame(writer_, "A \"title\"", document);
-    const std::string page = Take();
+    // Its sandbox: scripts (the reporter's) and a clicked navigation of the
+    // window (links to this server's pages), nothing else.
     const std::string tag = SandboxedFrameTag(page);
     EXPECT_EQ(tag,
-              "<iframe id=\"wr_customReportFrame\" title=\"A &quot;title&quot;\" sandbox=\"allow-scripts\" "
+              "<iframe id=\"wr_customReportFrame\" title=\"A &quot;title&quot;\" "
+              "sandbox=\"allow-scripts allow-top-navigation-by-user-activation\" "
               "style=\"width:100%;height:600px;border:0;\" ");
-    EXPECT_EQ(SandboxedFrameDocument(page), document);
     EXPECT_EQ(page.find("<script>top."), std::string::npos);
     EXPECT_NE(page.find("</iframe>\n<script>window.addEventListener('message'"), std::string::npos) << page;
+    // Content without scripts gets no notice.
+    WriteSandboxedFrame(writer_, "plain", MakeSandboxedDocument(writer_, "<p>plain</p>", frame));
+    EXPECT_EQ(SandboxedFrameDocument(Take()).find("Its scripts stay out."), std::string::npos);
 }
 
 // The viewer's own archived page keeps its scripts in a frame of its own
-// kind: the old policy, pop-ups and a clicked navigation of the window.
+// kind: the old policy, pop-ups and a clicked navigation of the window,
+// which every link of it takes.
 TEST_F(PagePiecesTest, AnOwnPageFrameKeepsItsPage) {
     const std::string own =
         "<html><head><script src=\"/JavaScript/swfobject.js\"></script></head><body>x</body></html>";
-    const std::string document = MakeOwnPageDocument(writer_, own);
+    WriteSandboxedFrame(writer_, "own", MakeOwnPageDocument(writer_, own), kOwnPageFrameSandbox);
+    const std::string page = Take();
+    const std::string document = SandboxedFrameDocument(page);
     EXPECT_EQ(document.rfind("<!DOCTYPE html>\n<html><head>\n<meta http-equiv=\"Content-Security-Policy\" content=\"" +
-                                 std::string(kOwnPageDocumentPolicy) + "\">\n</head><body>\n" + own + "\n<script>",
+                                 std::string(kOwnPageDocumentPolicy) + "\">\n<base target=\"_top\">\n</head><body>\n" +
+                                 own + "\n<script>",
                              0),
-              0u);
-    WriteSandboxedFrame(writer_, "own", document, kOwnPageFrameSandbox);
-    const std::string tag = SandboxedFrameTag(Take());
+              0u)
+        << document;
+    const std::string tag = SandboxedFrameTag(page);
     EXPECT_NE(tag.find("sandbox=\"allow-scripts allow-popups allow-top-navigation-by-user-activation\""),
               std::string::npos);
     EXPECT_EQ(tag.find("allow-same-origin"), std::string::npos);

@@ -12,11 +12,15 @@ namespace {
 constexpr char kFrameID[] = "wr_customReportFrame";
 
 // In the frame: its height to the page, at load and whenever it changes. The
-// frame's policy names this script's text by its hash.
+// frame's policy names this script's text by its hash. The document's root
+// and its height are read through the prototypes' own getters: an element
+// of the content named "documentElement" (a picture, a form) would shadow
+// the document's property.
 constexpr char kHeightReporterScript[] =
-    "(function(){function tell(){parent.postMessage({wrFrameHeight:document.documentElement.scrollHeight},"
-    "'*');}window.addEventListener('load',tell);if(window.ResizeObserver){new ResizeObserver(tell).observe("
-    "document.documentElement);}})();";
+    "(function(){var own=Object.getOwnPropertyDescriptor,root=own(Document.prototype,'documentElement').get.call("
+    "document),height=own(Element.prototype,'scrollHeight').get;function tell(){parent.postMessage({wrFrameHeight:"
+    "height.call(root)},'*');}EventTarget.prototype.addEventListener.call(window,'load',tell);if(window."
+    "ResizeObserver){new ResizeObserver(tell).observe(root);}})();";
 
 // In the page: a height from its own frame, bounded; nothing else is taken.
 constexpr char kHeightListener[] =
@@ -56,20 +60,24 @@ const std::string& SandboxedDocumentPolicy() {
     return policy;
 }
 
-std::string MakeSandboxedDocument(const WebReportsHTML& writer, std::string_view baseAddress,
-                                  std::string_view stylesheetURL, std::string_view content,
-                                  const std::vector<std::string>& ownOrigins) {
+SandboxedDocument MakeSandboxedDocument(const WebReportsHTML& writer, std::string content, const ForeignFrame& frame) {
+    std::shared_ptr<const FramedForeignHtml> sanitized = SanitizeForeignHtmlForFrame(
+        std::move(content), ForeignHtmlPlace{frame.ownOrigins, frame.baseAddress, frame.files}, frame.viewer);
     // The policy comes first, before anything of the content is read; the
     // browser prefetches no names of the content's links either.
-    std::string document = DocumentHead(writer, SandboxedDocumentPolicy()) +
-                           "<meta http-equiv=\"x-dns-prefetch-control\" content=\"off\">\n";
-    if (!baseAddress.empty()) document += "<base href=" + QuotedAttribute(writer, baseAddress) + ">\n";
-    if (!stylesheetURL.empty())
-        document += "<link rel=\"stylesheet\" href=" + QuotedAttribute(writer, stylesheetURL) + " type=\"text/css\">\n";
-    document += "</head><body>\n";
-    document += SanitizeForeignHtml(content, ownOrigins);
-    document += DocumentEnd();
-    return document;
+    std::string head = DocumentHead(writer, SandboxedDocumentPolicy()) +
+                       "<meta http-equiv=\"x-dns-prefetch-control\" content=\"off\">\n";
+    if (!frame.baseAddress.empty()) head += "<base href=" + QuotedAttribute(writer, frame.baseAddress) + ">\n";
+    if (!frame.stylesheetURL.empty())
+        head +=
+            "<link rel=\"stylesheet\" href=" + QuotedAttribute(writer, frame.stylesheetURL) + " type=\"text/css\">\n";
+    head += "</head><body>\n";
+    if (sanitized->scriptsLeftOut && !frame.scriptsNotice.empty())
+        head +=
+            "<p style=\"margin:0 0 8px 0;padding:4px 8px;border:1px solid #c9b458;background:#fff8d6;"
+            "font:12px sans-serif\">" +
+            writer.EscapeAttribute(frame.scriptsNotice) + "</p>\n";
+    return {std::move(head), std::move(sanitized), DocumentEnd()};
 }
 
 std::vector<std::string> ServerOrigins(std::string_view reachedHost) {
@@ -77,19 +85,26 @@ std::vector<std::string> ServerOrigins(std::string_view reachedHost) {
     return {configuration.GetHostURL(), configuration.GetHostURLAsReached(reachedHost)};
 }
 
-std::string MakeOwnPageDocument(const WebReportsHTML& writer, std::string_view content) {
-    std::string document = DocumentHead(writer, kOwnPageDocumentPolicy) + "</head><body>\n";
-    document += content;
-    document += DocumentEnd();
-    return document;
+SandboxedDocument MakeOwnPageDocument(const WebReportsHTML& writer, std::string_view content) {
+    // Every link takes the whole window when clicked: the pages it names
+    // may not be framed. The page's own base address (its first base
+    // element with one) stays the one its addresses resolve against.
+    std::string head = DocumentHead(writer, kOwnPageDocumentPolicy) + "<base target=\"_top\">\n</head><body>\n";
+    auto own = std::make_shared<FramedForeignHtml>();
+    own->escapedMarkup = writer.EscapeAttribute(content);
+    return {std::move(head), std::move(own), DocumentEnd()};
 }
 
-void WriteSandboxedFrame(WebReportsHTML& writer, std::string_view title, const std::string& document,
+void WriteSandboxedFrame(WebReportsHTML& writer, std::string_view title, const SandboxedDocument& document,
                          std::string_view sandbox) {
     writer.WriteText(Html::Literal("<iframe id=\"") + Html::Literal(kFrameID) + Html::Literal("\" title=\"") +
                      writer.EscapedAttribute(title) + Html::Literal("\" sandbox=\"") +
                      writer.EscapedAttribute(sandbox) +
                      Html::Literal("\" style=\"width:100%;height:600px;border:0;\" srcdoc=\"") +
-                     writer.EscapedAttribute(document) + Html::Literal("\"></iframe>\n"));
+                     writer.EscapedAttribute(document.head));
+    // The content's markup is escaped for the attribute already, and shared:
+    // it is written as it is held, without a copy.
+    if (document.content) writer.WriteDocument(document.content->escapedMarkup);
+    writer.WriteText(writer.EscapedAttribute(document.end) + Html::Literal("\"></iframe>\n"));
     writer.WriteText(Html::Literal(kHeightListener));
 }

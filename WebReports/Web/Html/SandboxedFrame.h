@@ -11,8 +11,10 @@
 // click). So the content comes without script and without what no policy
 // governs: it passes through the sanitizer (ForeignHtml.h), which keeps
 // text, tables, lists, pictures, styles and links of this server only; the
-// frame may neither open a window nor navigate the page's, and the frame's
-// document allows no script but the frame's own height reporter (by its
+// frame may open no window, and it navigates the page's window only when
+// the user clicks a link to a page of this server (which no frame may
+// hold: the sanitizer marks such links to open in the window, no script
+// can take that way); the frame's document allows no script but the frame's own height reporter (by its
 // hash), loads pictures, styles and fonts from this server and data: only,
 // connects nowhere and takes no form. The page around it (the pages' policy,
 // default-src 'self') lets the frame be navigated only to this server. The
@@ -24,50 +26,75 @@
 // is in a frame of this kind inside it): it keeps its scripts and charts in
 // a frame of the own-page kind.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "WebReports/Web/Html/ForeignHtml.h"
+#include "WebReports/Web/Html/ForeignHtmlCache.h"
+
 class WebReportsHTML;
 
 // The sandbox of a frame of someone else's content: scripts, for the frame's
-// own height reporter alone (its document's policy runs no other); never
-// same-origin, forms, pop-ups or a navigation of the window.
-inline constexpr char kSandboxedFrameSandbox[] = "allow-scripts";
+// own height reporter alone (its document's policy runs no other), and a
+// navigation of the window when the user clicks a link (the sanitizer lets
+// only links to this server's pages take it); never same-origin, forms or
+// pop-ups.
+inline constexpr char kSandboxedFrameSandbox[] = "allow-scripts allow-top-navigation-by-user-activation";
 
 // The policy of that frame's document is in SandboxedFrameInternal.h.
 
 // The sandbox and the policy of a frame that holds the viewer's own archived
 // page: its scripts run, its links may open a window or, when clicked, take
-// the whole window.
+// the whole window (every link does: the pages it names may not be framed).
 inline constexpr char kOwnPageFrameSandbox[] = "allow-scripts allow-popups allow-top-navigation-by-user-activation";
 inline constexpr char kOwnPageDocumentPolicy[] =
     "default-src 'none'; img-src 'self' data:; style-src 'self' 'unsafe-inline' data:; "
     "script-src 'self' 'unsafe-inline' data:; font-src 'self' data:; connect-src 'none'; form-action 'self'; "
     "base-uri 'self'";
 
-// The frame's own document for someone else's content: its policy, the base
-// address (the files the content links to; none for content that brings its
-// own), the style sheet the content uses, the sanitized content, and the
-// script that tells the page its height. Addresses under ownOrigins (this
-// server as configured and as the browser reached it) are this server's.
-std::string MakeSandboxedDocument(const WebReportsHTML& writer, std::string_view baseAddress,
-                                  std::string_view stylesheetURL, std::string_view content,
-                                  const std::vector<std::string>& ownOrigins);
+// A frame's own document in its three parts: what comes before the content
+// (policy, base address, style sheet, a notice), the content's markup as the
+// frame's srcdoc attribute holds it (shared with every view of the same
+// content) and the end (the height reporter).
+struct SandboxedDocument {
+    std::string head;
+    std::shared_ptr<const FramedForeignHtml> content;
+    std::string end;
+};
+
+// Where someone else's content is shown: the frame document's base address
+// (the files the content links to; none for content that brings its own),
+// the style sheet the content uses, this server's origins (as configured
+// and as the browser reached it: addresses under them are this server's),
+// the viewer (whose turn a sanitizing run waits for), what the frame says
+// above the content when its scripts were left out ("" for nothing) and the
+// reader of its relative pictures (none: they stay addresses).
+struct ForeignFrame {
+    std::string baseAddress;
+    std::string stylesheetURL;
+    std::vector<std::string> ownOrigins;
+    std::string viewer;
+    std::string scriptsNotice;
+    ForeignFileReader files;
+};
+
+// The frame's own document for someone else's content, sanitized
+// (ForeignHtmlCache.h: once per content, within the bounds of the runs).
+SandboxedDocument MakeSandboxedDocument(const WebReportsHTML& writer, std::string content, const ForeignFrame& frame);
 
 // This server's origins as addresses name it: as configured, and as the
 // browser reached it (the request's host; none given, the configured one).
 std::vector<std::string> ServerOrigins(std::string_view reachedHost);
 
 // The frame's document for the viewer's own archived page, kept as it is
-// (its own head's base address, style sheets and scripts) after the policy.
-std::string MakeOwnPageDocument(const WebReportsHTML& writer, std::string_view content);
-
-// The document is the frame's, not the page's: the page holds it escaped
-// as the frame's srcdoc attribute.
+// (its own head's base address, style sheets and scripts) after the policy;
+// its links take the whole window.
+SandboxedDocument MakeOwnPageDocument(const WebReportsHTML& writer, std::string_view content);
 
 // Writes the frame holding the document, with the sandbox of its kind, and
 // the page script that sizes the frame to its content (it takes only a
 // number, and only from that frame).
-void WriteSandboxedFrame(WebReportsHTML& writer, std::string_view title, const std::string& document,
+void WriteSandboxedFrame(WebReportsHTML& writer, std::string_view title, const SandboxedDocument& document,
                          std::string_view sandbox = kSandboxedFrameSandbox);

@@ -41,6 +41,7 @@ constexpr PageName kPages[] = {
     {"CreateNewReport2", 2},
     {"DeleteSavedReport", 2},
     {"PatchelDescription", 2},
+    {"PatchelFile", 2},
     {"", 1},
     {"Main", 1},
     {"Settings", 3},

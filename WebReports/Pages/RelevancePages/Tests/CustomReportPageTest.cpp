@@ -294,7 +294,8 @@ TEST_F(CustomReportPageTest, AnotherUsersReportRunsInASandboxedFrame) {
         EXPECT_EQ(page.find("<script>parent."), std::string::npos) << c.viewer;
         EXPECT_EQ(page.find("<p id=\"x\">"), std::string::npos) << c.viewer;
         const std::string tag = SandboxedFrameTag(page);
-        EXPECT_NE(tag.find("sandbox=\"allow-scripts\""), std::string::npos) << tag;
+        EXPECT_NE(tag.find("sandbox=\"allow-scripts allow-top-navigation-by-user-activation\""), std::string::npos)
+            << tag;
         EXPECT_EQ(tag.find("allow-same-origin"), std::string::npos);
         EXPECT_EQ(tag.find("allow-forms"), std::string::npos);
         EXPECT_EQ(tag.find("allow-popups"), std::string::npos);

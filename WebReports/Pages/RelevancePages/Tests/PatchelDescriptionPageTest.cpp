@@ -126,7 +126,8 @@ TEST_F(PatchelDescriptionPageTest, PlainDescriptionWithInstructionsAnchorsAndInc
                   "<base href=\"" +
                   configuration.GetHostURL() + "/\">\n<link rel=\"stylesheet\" href=\"" + configuration.GetStylesURL() +
                   "patchel.css\" type=\"text/css\">\n</head><body>\n"
-                  "<p>Seven times six: 42; </p>Run it<a title=\"http://example.net/\">kept</a><i>included</i>\n" +
+                  "<p>Seven times six: 42; </p>Run it<a title=\"http://example.net/\">kept (http://example.net/)</a>"
+                  "<i>included</i>\n" +
                   SandboxedFrameDocument(page).substr(SandboxedFrameDocument(page).find("<script>(function(){")))
         << "the action site's base is the host; a cid anchor loses its tag, an empty one disappears";
     EXPECT_EQ(SandboxedFrameTag(page).find("allow-same-origin"), std::string::npos);

@@ -1,7 +1,7 @@
 // Fuzz target of the sanitizer of someone else's markup: whatever the input,
 // the output holds no element or attribute that runs, loads from elsewhere
 // or hints at a host (every "<" of it starts a tag the sanitizer wrote), and
-// reads back as itself.
+// sanitized again it gives itself, byte for byte.
 
 #include <algorithm>
 #include <cstddef>
@@ -34,14 +34,15 @@ std::string LowerFuzzText(std::string_view text) {
 bool IsForbiddenAttribute(std::string_view name) {
     if (name.rfind("on", 0) == 0) return true;
     for (std::string_view forbidden :
-         {"srcset", "ping", "target", "action", "poster", "data", "http-equiv", "formaction", "content", "srcdoc"})
+         {"srcset", "ping", "action", "poster", "data", "http-equiv", "formaction", "content", "srcdoc"})
         if (name == forbidden) return true;
     return false;
 }
 
 // Each tag of the output, as the sanitizer writes them (`<name`, then
 // ` name="value"` with every quote of a value escaped, then `>`): its name
-// allowed, no event, fetch or target attribute, a link only a style sheet.
+// allowed, no event or fetch attribute, a target only "_top" on a link with
+// an address, a link element only a style sheet.
 void CheckTags(const std::string& output) {
     for (std::size_t at = output.find('<'); at != std::string::npos; at = output.find('<', at + 1)) {
         const std::size_t end = output.find('>', at);
@@ -53,6 +54,7 @@ void CheckTags(const std::string& output) {
         const std::string name = tag.substr(position, nameEnd - position);
         if (name.empty() || StartsForbiddenTag(name)) __builtin_trap();
         bool styleSheet = false;
+        bool address = false;
         for (position = nameEnd; position < tag.size();) {
             if (closing || tag[position] != ' ') __builtin_trap();
             const std::size_t equals = tag.find("=\"", position);
@@ -60,8 +62,11 @@ void CheckTags(const std::string& output) {
             const std::size_t valueEnd = tag.find('"', equals + 2);
             if (valueEnd == std::string::npos) __builtin_trap();
             const std::string attribute = tag.substr(position + 1, equals - position - 1);
+            const std::string value = tag.substr(equals + 2, valueEnd - equals - 2);
             if (IsForbiddenAttribute(attribute)) __builtin_trap();
-            if (attribute == "rel") styleSheet = tag.substr(equals + 2, valueEnd - equals - 2) == "stylesheet";
+            if (attribute == "rel") styleSheet = value == "stylesheet";
+            if (attribute == "href") address = true;
+            if (attribute == "target" && (name != "a" || value != "_top" || !address)) __builtin_trap();
             position = valueEnd + 1;
         }
         if (name == "link" && !closing && !styleSheet) __builtin_trap();
@@ -73,9 +78,9 @@ void CheckTags(const std::string& output) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view html(reinterpret_cast<const char*>(data), size);
-    const std::vector<std::string> origins = {"http://reports.example:52380"};
-    const std::string output = SanitizeForeignHtml(html, origins);
+    const ForeignHtmlPlace place{{"http://reports.example:52380"}, "", {}};
+    const std::string output = SanitizeForeignHtml(html, place).markup;
     CheckTags(output);
-    CheckTags(SanitizeForeignHtml(output, origins));
+    if (SanitizeForeignHtml(output, place).markup != output) __builtin_trap();
     return 0;
 }
