@@ -259,8 +259,11 @@ class ActivityReportRightsTest(unittest.TestCase):
                         "runs %s, %d mails" % ({folder: self.runs(folder) for folder in made},
                                                len(self.sink.messages)))
         first_runs = {folder: self.runs(folder) for folder in made}
+        # Rory's activity is switched off by its own turn of the same pass,
+        # which may come after the others' mails.
+        self.assertTrue(wait_until(lambda: self.sql("select IsDisabled from SCHEDULED_ACTIVITY where ScheduledID = " +
+                                                    rory) == "1", 60))
         self.assertEqual(self.runs("roryTemplate"), [])
-        self.assertEqual(self.sql("select IsDisabled from SCHEDULED_ACTIVITY where ScheduledID = " + rory), "1")
         for name, _ in SCHEDULERS:
             self.assert_has(self.archived(name + "Template", first_runs[name + "Template"][0]), "Olive shared template")
             self.assert_has(self.archived(name + "Custom", first_runs[name + "Custom"][0]), "OLIVE-SHARED-HTML")

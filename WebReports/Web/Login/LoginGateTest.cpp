@@ -269,7 +269,7 @@ TEST_F(LoginGateTest, PlacesOfLoginsAreKeptInTheDatabase) {
     // A new cookie at each login; the browser's places are the new one's.
     const std::string renewed = ResponseCookie(kLoginBrowserCookie);
     EXPECT_NE(renewed, browser);
-    EXPECT_FALSE(Gate("Username=eli&Password=secret-8", cookie + browser, user, true, 0x0a000302u))
+    EXPECT_FALSE(FindLoginPlaceOfName(database_, "eli", 0x0a000302u, browser, CurrentTimeInSeconds()).browserKnown)
         << "the old cookie names no browser";
     EXPECT_TRUE(Gate("Username=eli&Password=secret-8", cookie + renewed, user, true, 0x0a000302u));
     const std::string latest = ResponseCookie(kLoginBrowserCookie);
@@ -280,7 +280,7 @@ TEST_F(LoginGateTest, PlacesOfLoginsAreKeptInTheDatabase) {
     const std::string planted = ResponseCookie(kLoginBrowserCookie);
     EXPECT_TRUE(Gate("Username=eli&Password=secret-8", cookie + planted, user, true, home));
     EXPECT_NE(ResponseCookie(kLoginBrowserCookie), planted);
-    EXPECT_FALSE(Gate("Username=eli&Password=secret-8", cookie + planted, user, true, 0x0a000303u));
+    EXPECT_FALSE(FindLoginPlaceOfName(database_, "eli", 0x0a000303u, planted, CurrentTimeInSeconds()).browserKnown);
     // Home, the two new addresses of the browser, the browser, the one of
     // the login from home without a cookie and the one given for the
     // planted cookie.
