@@ -607,7 +607,7 @@ class ServerInstallReadmeTest(unittest.TestCase):
         self.assertEqual(status, 1, out)
         failed = re.search(r"^FAILED  Web Reports Report Over The Server Database: The database '%s' was switched "
                            r"off by the web-reports server: on 2026-01-02 after 5 failed connections in a row\..*or run "
-                           r"(vntreg set .* Disable REG_SZ 0)" % installation.database, out, re.M)
+                           r"(\S*vntreg set .* Disable REG_SZ 0)" % installation.database, out, re.M)
         self.assertTrue(failed, out)
         out, status = self.guide_shell(failed.group(1))
         self.assertEqual(status, 0, out)

@@ -239,7 +239,8 @@ void DeleteRemoteDatabaseValue(const std::string& valueName, const std::string& 
 }
 
 std::string EnableDatabaseCommand(const std::string& databaseName) {
-    return "vntreg set \"HKLM\\" + RemoteDatabaseKeyPath(databaseName) + "\" Disable REG_SZ 0";
+    return ShellWord(InstallationProgramPath("vntreg", "Tools/SettingsTool/vntreg")) + " set \"HKLM\\" +
+           RemoteDatabaseKeyPath(databaseName) + "\" Disable REG_SZ 0";
 }
 
 std::string DescribeDatabaseWithoutDeployment(const RemoteDatabaseEntry& entry) {

@@ -132,7 +132,8 @@ TEST_F(RemoteDatabasesTest, TheReasonOfASwitchedOffDatabaseLastsWhileItIsOff) {
               "The database 'Main' was switched off by the web-reports server: on 2026-01-02 03:04:05 after 5 failed "
               "connections in a row; the last one: refused.  It is not connected and its computers are not "
               "shown.  To switch it on again: on the Database Settings page, Edit it, clear \"Disable database\" "
-              "and save (the connection is tested first); or run vntreg set \"HKLM\\" +
+              "and save (the connection is tested first); or run " +
+                  InstallationProgramPath("vntreg", "Tools/SettingsTool/vntreg") + " set \"HKLM\\" +
                   RemoteDatabaseKeyPath("Main") + "\" Disable REG_SZ 0 (the server tries it at once).");
 
     entry.disabled = false;

@@ -309,7 +309,7 @@ TEST_F(DatabaseSettingsTest, AddingEditingAndDeletingADatabaseKeepsItsPasswordOu
         << page;
     EXPECT_TRUE(Contains(page, ", when its settings were saved, its test connection failed: ")) << page;
     EXPECT_TRUE(Contains(page, "Edit it, clear &quot;Disable database&quot; and save")) << page;
-    EXPECT_TRUE(Contains(page, "or run vntreg set &quot;HKLM\\")) << page;
+    EXPECT_TRUE(Contains(page, "vntreg set &quot;HKLM\\")) << page;
 
     // Deleted: its key, its password file and this server's rows go.
     EXPECT_TRUE(Contains(pages.Page("page=DeleteDB2&DBName=Main"), "nothing was changed"));

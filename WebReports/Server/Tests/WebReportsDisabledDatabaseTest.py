@@ -135,7 +135,7 @@ class SwitchedOffDatabaseTest(unittest.TestCase):
         self.assertRegex(notice, r"on \d{4}-\d\d-\d\d \d\d:\d\d:\d\d after 5 failed connections in a row; the last "
                                  r"one: .*password authentication failed for user \"%s\"" % setup.login)
         self.assertIn("Edit it, clear \"Disable database\" and save", notice)
-        command = re.search(r"or run (vntreg set .* Disable REG_SZ 0)", notice)
+        command = re.search(r"or run (\S*vntreg set .* Disable REG_SZ 0)", notice)
         self.assertTrue(command, notice)
 
         # The Database Settings page says the same beside the database, and
