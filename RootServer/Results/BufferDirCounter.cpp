@@ -59,6 +59,12 @@ struct BufferDirCounter::Follower {
         std::uint32_t sender = 0;
     };
     using Entries = std::unordered_map<std::string, Entry>;
+    // A writer's word for a file (see Expect).
+    struct ExpectedSize {
+        std::uint64_t size;
+        std::uint32_t event;   // IN_CLOSE_WRITE or IN_MOVED_TO
+        std::uint32_t sender;  // held as the sender's while expected
+    };
 
     Follower(BufferDirCounter& counter, const FileLocation& location, bool countSubfolderFiles)
         : owner(counter), directory(location), path(location.GetSystemPath()), deep(countSubfolderFiles) {
@@ -157,16 +163,20 @@ struct BufferDirCounter::Follower {
             const std::lock_guard<std::mutex> shares(owner.holdingsMutex_);
             TakeViewFromHoldings();
             sizes.swap(found);
-            expected.clear();  // the walk saw the files themselves
+            ForgetExpected();  // the walk saw the files themselves
             for (const auto& [name, entry] : sizes) owner.holdings_.Add(entry.sender, 1, entry.size);
         }
         handedBackNames.swap(handedBack);
         handedBackComplete = true;
         bytes = 0;
         pending = 0;
+        pendingBytes = 0;
         for (const auto& [name, entry] : sizes) {
             bytes += entry.size;
-            if (IsPending(name)) ++pending;
+            if (IsPending(name)) {
+                ++pending;
+                pendingBytes += entry.size;
+            }
         }
         ++owner.walks_;
         Publish();
@@ -195,12 +205,12 @@ struct BufferDirCounter::Follower {
                 BufferPostHold* post) {
         const std::lock_guard<std::mutex> hold(lock);
         if (topWatch < 0) return;
+        const std::lock_guard<std::mutex> shares(owner.holdingsMutex_);
         // Words whose events were lost go with the next walk; this bound
         // only keeps a lost watch from holding them without end.
         if (expected.size() >= kMaxExpected) {
-            const std::lock_guard<std::mutex> shares(owner.holdingsMutex_);
             for (const auto& [lost, told] : expected) owner.holdings_.Remove(told.sender, 1, told.size);
-            expected.clear();
+            ForgetExpected();
         }
         const ExpectedSize told{size, event, sender};
         ExpectedSize replaced{0, 0, 0};
@@ -208,16 +218,19 @@ struct BufferDirCounter::Follower {
         if (!added) {
             replaced = slot->second;
             slot->second = told;
+            CountExpected(replaced, false);
         }
-        if (sender == 0 && replaced.sender == 0 && !post) return;
-        const std::lock_guard<std::mutex> shares(owner.holdingsMutex_);
+        CountExpected(told, true);
         owner.holdings_.Remove(replaced.sender, 1, replaced.size);
         owner.holdings_.Add(sender, 1, size);
-        // The post's place goes to its file, so the post counts once.
+        // The post's place goes to its file, so the post counts once: in the
+        // admission view from here, no longer among the posts under way.
         if (post && post->IsHeld()) {
             owner.holdings_.Remove(post->GetSender(), 1, post->GetBytes());
+            owner.RemoveUnderWay(post->GetBytes());
             post->HandOver();
         }
+        PublishAdmissionView();
     }
     // The writer's word withdrawn (its rename failed); the post's place that
     // the word had taken, when given, is the post's again.
@@ -228,12 +241,15 @@ struct BufferDirCounter::Follower {
         const std::lock_guard<std::mutex> shares(owner.holdingsMutex_);
         if (found != expected.end()) {
             owner.holdings_.Remove(found->second.sender, 1, found->second.size);
+            CountExpected(found->second, false);
             expected.erase(found);
         }
         if (post && !post->IsHeld()) {
             owner.holdings_.Add(post->GetSender(), 1, post->GetBytes());
+            owner.AddUnderWay(post->GetBytes());
             post->TakeBack();
         }
+        PublishAdmissionView();
     }
     // Under the lock: the size and sender a writer told for the name and
     // this kind of event (the close of its file, or its arrival by rename),
@@ -244,6 +260,7 @@ struct BufferDirCounter::Follower {
         const auto found = expected.find(name);
         if (found == expected.end() || !(mask & found->second.event)) return std::nullopt;
         const Entry told{found->second.size, found->second.sender};
+        CountExpected(found->second, false);
         expected.erase(found);
         return told;
     }
@@ -257,6 +274,32 @@ struct BufferDirCounter::Follower {
         owner.totalBytes_ = bytes;
         owner.entryCount_ = sizes.size() + kDotEntries;
         owner.pendingCount_ = pending;
+        const std::lock_guard<std::mutex> shares(owner.holdingsMutex_);
+        PublishAdmissionView();
+    }
+    // Under the lock and the holdings' lock: what a post's check counts of
+    // the directory. The "_" entries are left out (each is a post under way,
+    // counted by its declared size instead), the files a writer is about to
+    // rename in are in.
+    void PublishAdmissionView() const {
+        owner.admissionFiles_ = sizes.size() + kDotEntries - pending + expectedRenames;
+        owner.admissionBytes_ = bytes - pendingBytes + expectedRenameBytes;
+    }
+    // Under the lock: a writer's word counted or no longer counted.
+    void CountExpected(const ExpectedSize& told, bool add) {
+        if (told.event != IN_MOVED_TO) return;
+        if (add) {
+            ++expectedRenames;
+            expectedRenameBytes += told.size;
+        } else {
+            expectedRenames -= std::min<std::uint64_t>(expectedRenames, 1);
+            expectedRenameBytes -= std::min(expectedRenameBytes, told.size);
+        }
+    }
+    void ForgetExpected() {
+        expected.clear();
+        expectedRenames = 0;
+        expectedRenameBytes = 0;
     }
 
     // Under the lock, as Erase: the entry is its sender's holding too, in
@@ -276,6 +319,7 @@ struct BufferDirCounter::Follower {
             entry->second = Entry{size, sender};
         }
         bytes += size;
+        if (IsPending(name)) pendingBytes += size - before.size;
         if (before.sender == 0 && told.sender == 0 && sender == 0) return;
         const std::lock_guard<std::mutex> shares(owner.holdingsMutex_);
         owner.holdings_.Remove(before.sender, 1, before.size);
@@ -289,7 +333,10 @@ struct BufferDirCounter::Follower {
         if (entry == sizes.end()) return {};
         const Entry gone = entry->second;
         bytes -= gone.size;
-        if (IsPending(name)) --pending;
+        if (IsPending(name)) {
+            --pending;
+            pendingBytes -= gone.size;
+        }
         if (gone.sender != 0) {
             const std::lock_guard<std::mutex> shares(owner.holdingsMutex_);
             owner.holdings_.Remove(gone.sender, 1, gone.size);
@@ -402,18 +449,16 @@ struct BufferDirCounter::Follower {
     DescriptorHandle watches;
     DescriptorHandle wake;
     int topWatch = -1;
-    std::unordered_map<int, std::string> subfolders;  // watches of followed subfolders, their names
-    Entries sizes;                                    // entry names, their sizes and senders
-    struct ExpectedSize {
-        std::uint64_t size;
-        std::uint32_t event;   // IN_CLOSE_WRITE or IN_MOVED_TO
-        std::uint32_t sender;  // held as the sender's while expected
-    };
+    std::unordered_map<int, std::string> subfolders;         // watches of followed subfolders, their names
+    Entries sizes;                                           // entry names, their sizes and senders
     std::unordered_map<std::string, ExpectedSize> expected;  // writers' words, see Expect
     std::vector<std::string> handedBackNames;                // learnt since the posts last asked, oldest first
     bool handedBackComplete = false;                         // a walk found all of them since
     std::uint64_t bytes = 0;
     std::uint64_t pending = 0;
+    std::uint64_t pendingBytes = 0;         // of the "_" entries
+    std::uint64_t expectedRenames = 0;      // writers' words for files about to be renamed in
+    std::uint64_t expectedRenameBytes = 0;  // and their sizes
     std::uint32_t movedCookie = 0;
     Entry moved;  // the entry the last move out took away
     std::thread thread;
@@ -472,16 +517,35 @@ BufferAdmission BufferDirCounter::AdmitPost(const FileLocation& directory, std::
     const std::lock_guard<std::mutex> hold(holdingsMutex_);
     const BufferSenderHoldings::Holding own = holdings_.Of(sender);
     const std::uint64_t others = holdings_.OthersContending(sender, std::chrono::steady_clock::now());
+    // The directory as its files and the posts under way make it; a file
+    // the view leaves out (a "_" file no post holds) still counts as the
+    // directory holds it.
+    const std::uint64_t files = std::max<std::uint64_t>(entryCount_, admissionFiles_ + underWayFiles_);
+    const std::uint64_t held = std::max<std::uint64_t>(totalBytes_, admissionBytes_ + underWayBytes_);
     const BufferAdmission admission =
-        DecideBufferAdmission(BufferShareCounts{maxEntries, entryCount_, own.files},
-                              BufferShareCounts{maxBytes, totalBytes_, own.bytes}, others);
-    if (admission == BufferAdmission::kTaken) holdings_.Add(sender, 1, bytes);
+        DecideBufferAdmission(BufferShareCounts{maxEntries, files, own.files, 1},
+                              BufferShareCounts{maxBytes, held, own.bytes, bytes}, others);
+    if (admission == BufferAdmission::kTaken) {
+        holdings_.Add(sender, 1, bytes);
+        AddUnderWay(bytes);
+    }
     return admission;
 }
 
 void BufferDirCounter::ReleasePost(std::uint32_t sender, std::uint64_t bytes) {
     const std::lock_guard<std::mutex> hold(holdingsMutex_);
     holdings_.Remove(sender, 1, bytes);
+    RemoveUnderWay(bytes);
+}
+
+void BufferDirCounter::AddUnderWay(std::uint64_t bytes) {
+    ++underWayFiles_;
+    underWayBytes_ += bytes;
+}
+
+void BufferDirCounter::RemoveUnderWay(std::uint64_t bytes) {
+    underWayFiles_ -= std::min<std::uint64_t>(underWayFiles_, 1);
+    underWayBytes_ -= std::min(underWayBytes_, bytes);
 }
 
 void BufferDirCounter::NoteWaitingSender(std::uint32_t sender, std::chrono::steady_clock::time_point until) {
@@ -508,6 +572,7 @@ void BufferDirCounter::DropExpectedSize(const FileLocation& directory, const std
         // with it: the post holds its place again.
         const std::lock_guard<std::mutex> shares(holdingsMutex_);
         holdings_.Add(hold->GetSender(), 1, hold->GetBytes());
+        AddUnderWay(hold->GetBytes());
         hold->TakeBack();
     }
 }

@@ -164,6 +164,17 @@ private:
     // follower adds its view of the entries and takes it back when it goes.
     mutable std::mutex holdingsMutex_;  // taken after a follower's lock, never before
     BufferSenderHoldings holdings_;
+    // Under the holdings' lock: the directory as a post's check counts it
+    // (the follower's view without the "_" entries, with the files about to
+    // be renamed in), and the posts under way by their declared sizes, every
+    // sender's and nobody's, from their checks until their files take their
+    // places.
+    std::uint64_t admissionFiles_ = 0;
+    std::uint64_t admissionBytes_ = 0;
+    std::uint64_t underWayFiles_ = 0;
+    std::uint64_t underWayBytes_ = 0;
+    void AddUnderWay(std::uint64_t bytes);
+    void RemoveUnderWay(std::uint64_t bytes);
 };
 
 // A post admitted by AdmitPost, held as its sender's until its first file
