@@ -127,11 +127,24 @@ struct BufferDirCounter::Follower {
         for (const auto& [name, told] : expected) owner.holdings_.Remove(told.sender, 1, told.size);
     }
 
-    // Takes the directory's entries afresh.
-    void Walk() {
+    // What a walk found.
+    struct Listing {
         Entries found;
-        std::vector<std::string> folders;
         std::vector<std::string> handedBack;
+    };
+
+    // Takes the directory's entries afresh: lists them (their sizes and
+    // senders read) and takes the listing as the view.
+    void Walk() { TakeListing(List()); }
+
+    // The walk's listing, outside the lock (on the follower's thread, or
+    // before it starts: the subfolders' watches are its alone), so that the
+    // posts, which take the lock, never wait for a walk's reads.
+    Listing List() {
+        Listing listing;
+        Entries& found = listing.found;
+        std::vector<std::string>& handedBack = listing.handedBack;
+        std::vector<std::string> folders;
         try {
             for (DirectoryIterator entry(directory, "*"); entry.IsValid(); entry.Next()) {
                 const std::string name = entry->GetName();
@@ -159,6 +172,15 @@ struct BufferDirCounter::Follower {
             subfolders.clear();
             for (const std::string& folder : folders) WalkSubfolder(folder, found);
         }
+        return listing;
+    }
+
+    // Under the lock: the listing becomes the view. Changes made while it
+    // was listed come with their notifications after it (the watch was in
+    // place before the listing began).
+    void TakeListing(Listing&& listing) {
+        Entries& found = listing.found;
+        std::vector<std::string>& handedBack = listing.handedBack;
         {
             const std::lock_guard<std::mutex> shares(owner.holdingsMutex_);
             TakeViewFromHoldings();
@@ -382,63 +404,75 @@ struct BufferDirCounter::Follower {
             const ssize_t count = ::read(watches.Get(), buffer, sizeof buffer);
             streaming = count > 0;
             if (count <= 0) continue;
-            const std::lock_guard<std::mutex> hold(lock);
-            bool rewalk = false;
-            for (ssize_t offset = 0; offset < count;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
-                offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-                if (event->mask & IN_Q_OVERFLOW) {
-                    rewalk = true;
-                    continue;
-                }
-                if (event->wd != topWatch) {
-                    // A followed subfolder that went is no longer watched;
-                    // its entries go with the walk its removal brings.
-                    if (event->mask & IN_IGNORED) subfolders.erase(event->wd);
-                } else if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
-                    rewalk = true;
-                    continue;
-                }
-                if (event->len == 0) continue;
-                if (deep && event->wd == topWatch && (event->mask & IN_ISDIR)) {
-                    // A subfolder came or went: its files are counted afresh.
-                    rewalk = true;
-                    continue;
-                }
-                // The filling service hands a file back by renaming it in.
-                if (event->wd == topWatch && (event->mask & IN_MOVED_TO) && IsHandedBackReportName(event->name))
-                    HandedBackArrived(event->name);
-                const std::string name = EventName(*event);
-                if (name.empty()) continue;
-                if (event->mask & IN_MOVED_FROM) {
-                    movedCookie = event->cookie;
-                    moved = Erase(name);
-                } else if (event->mask & IN_DELETE) {
-                    Erase(name);
-                } else if (event->mask & IN_CREATE && !(event->mask & IN_ISDIR)) {
-                    Set(name, 0, 0);  // new and empty: its bytes come with its close
-                } else if (const auto told = TakeExpected(name, event->mask)) {
-                    Set(name, told->size, told->sender, *told);  // the writer's word: no need to look
-                } else if (const auto size = EntrySize(path + "/" + name)) {
-                    Set(name, *size, SenderOf(name));
-                } else if (event->mask & IN_MOVED_TO && event->cookie == movedCookie && movedCookie != 0) {
-                    // Moved on again already: the size and sender it left
-                    // with. The file itself comes first, since a close read
-                    // after the file had been renamed left the old name
-                    // without its bytes.
-                    Set(name, moved.size, moved.sender);
-                }
-                if (event->mask & IN_MOVED_TO) movedCookie = 0;
-            }
-            if (rewalk) {
+            if (TakeBatch(buffer, count)) {
                 // The directory went or was replaced, or events were lost:
-                // look at it afresh (and watch whatever is there now).
-                topWatch = ::inotify_add_watch(watches.Get(), path.c_str(), kWatchedEvents);
-                Walk();
-            } else {
-                Publish();
+                // look at it afresh (and watch whatever is there now), the
+                // listing outside the lock.
+                const int watch = ::inotify_add_watch(watches.Get(), path.c_str(), kWatchedEvents);
+                {
+                    const std::lock_guard<std::mutex> hold(lock);
+                    topWatch = watch;
+                }
+                Listing listing = List();
+                const std::lock_guard<std::mutex> hold(lock);
+                TakeListing(std::move(listing));
             }
         }
+    }
+
+    // Under the lock: one batch of notifications; true when the directory
+    // is to be walked afresh instead.
+    bool TakeBatch(const char* buffer, ssize_t count) {
+        const std::lock_guard<std::mutex> hold(lock);
+        bool rewalk = false;
+        for (ssize_t offset = 0; offset < count;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+            offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW) {
+                rewalk = true;
+                continue;
+            }
+            if (event->wd != topWatch) {
+                // A followed subfolder that went is no longer watched;
+                // its entries go with the walk its removal brings.
+                if (event->mask & IN_IGNORED) subfolders.erase(event->wd);
+            } else if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
+                rewalk = true;
+                continue;
+            }
+            if (event->len == 0) continue;
+            if (deep && event->wd == topWatch && (event->mask & IN_ISDIR)) {
+                // A subfolder came or went: its files are counted afresh.
+                rewalk = true;
+                continue;
+            }
+            // The filling service hands a file back by renaming it in.
+            if (event->wd == topWatch && (event->mask & IN_MOVED_TO) && IsHandedBackReportName(event->name))
+                HandedBackArrived(event->name);
+            const std::string name = EventName(*event);
+            if (name.empty()) continue;
+            if (event->mask & IN_MOVED_FROM) {
+                movedCookie = event->cookie;
+                moved = Erase(name);
+            } else if (event->mask & IN_DELETE) {
+                Erase(name);
+            } else if (event->mask & IN_CREATE && !(event->mask & IN_ISDIR)) {
+                Set(name, 0, 0);  // new and empty: its bytes come with its close
+            } else if (const auto told = TakeExpected(name, event->mask)) {
+                Set(name, told->size, told->sender, *told);  // the writer's word: no need to look
+            } else if (const auto size = EntrySize(path + "/" + name)) {
+                Set(name, *size, SenderOf(name));
+            } else if (event->mask & IN_MOVED_TO && event->cookie == movedCookie && movedCookie != 0) {
+                // Moved on again already: the size and sender it left
+                // with. The file itself comes first, since a close read
+                // after the file had been renamed left the old name
+                // without its bytes.
+                Set(name, moved.size, moved.sender);
+            }
+            if (event->mask & IN_MOVED_TO) movedCookie = 0;
+        }
+        if (!rewalk) Publish();
+        return rewalk;
     }
 
     BufferDirCounter& owner;
