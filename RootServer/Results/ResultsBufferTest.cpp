@@ -651,7 +651,8 @@ TEST_F(RootServerResultsBufferTest, OverloadAnswerFollowsTheDirectoryAtOnce) {
     // Counted with its own file: the third does not go in.
     const auto refused = [this] { return Post("more").headers.at("x-vantrel-zazadivi-status") == "0"; };
     EXPECT_TRUE(Eventually(refused));
-    EXPECT_EQ(counter->GetEntryCount(), Files().size() + 2);
+    EXPECT_TRUE(Eventually([this] { return counter->GetEntryCount() == Files().size() + 2; }));
+    EXPECT_EQ(Files().size(), 2u);
     // The filling service takes two files away.
     for (const auto& [name, content] : Files()) {
         std::filesystem::remove(bufferDirectory + "/" + name);
