@@ -170,9 +170,9 @@ TEST_P(BufferBytesRoadTest, TheFolderStaysWithinItsLimitAndTheAgentIsNeverRefuse
     ASSERT_TRUE(server.IsRunning()) << server.Child().Output();
     std::unique_ptr<service_test::ChildProcess> service;
     if (c.fillingServiceRuns)
-        service = std::make_unique<service_test::ChildProcess>(
-            kBytesRoadFillingService, std::vector<std::string>{"-d"},
-            std::map<std::string, std::string>{{"NOTIFY_SOCKET", ""}});
+        service =
+            std::make_unique<service_test::ChildProcess>(kBytesRoadFillingService, std::vector<std::string>{"-d"},
+                                                         std::map<std::string, std::string>{{"NOTIFY_SOCKET", ""}});
 
     std::vector<std::string> flooders;
     for (int address = 0; address < c.addresses; ++address)
@@ -207,11 +207,10 @@ TEST_P(BufferBytesRoadTest, TheFolderStaysWithinItsLimitAndTheAgentIsNeverRefuse
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, BufferBytesRoadTest,
-    ::testing::Values(BytesRoadCase{"ThirteenAddressesServiceStopped", 13, 2, 93000, false, 8},
-                      BytesRoadCase{"ThirteenAddressesServiceRunning", 13, 2, 93000, true, 8},
-                      BytesRoadCase{"TwoAddressesAtOnce", 2, 32, 82000, false, 1}),
-    [](const ::testing::TestParamInfo<BytesRoadCase>& bytesCase) { return bytesCase.param.name; });
+INSTANTIATE_TEST_SUITE_P(Shapes, BufferBytesRoadTest,
+                         ::testing::Values(BytesRoadCase{"ThirteenAddressesServiceStopped", 13, 2, 93000, false, 8},
+                                           BytesRoadCase{"ThirteenAddressesServiceRunning", 13, 2, 93000, true, 8},
+                                           BytesRoadCase{"TwoAddressesAtOnce", 2, 32, 82000, false, 1}),
+                         [](const ::testing::TestParamInfo<BytesRoadCase>& bytesCase) { return bytesCase.param.name; });
 
 }  // namespace
