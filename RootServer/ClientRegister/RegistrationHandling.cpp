@@ -46,7 +46,9 @@ void HandleRegistration(ClientWriter& writer, const ClientRegisterConfiguration&
     if (id > kLargestRegisteredComputerID) throw RegisteredIDBeyondDatabase(id);
     if (invalidate) {
         const std::uint32_t previous = list.Invalidate(id);
-        if (previous != 0 && previous != address) log.Log(RecordRegistrationTakeover(id, true, previous, address));
+        if (previous != 0 && previous != address) {
+            if (const auto line = RecordRegistrationTakeover(id, true, previous, address)) log.Log(*line);
+        }
     }
 
     if (!local) {
@@ -79,7 +81,9 @@ void HandleRegistration(ClientWriter& writer, const ClientRegisterConfiguration&
                        StatusAndVersion("Invalid Sequence Number") + MakeServerHeader(list, configuration) + "\r\n");
         return;
     }
-    if (outcome.tookOver) log.Log(RecordRegistrationTakeover(id, false, outcome.previousAddress, address));
+    if (outcome.tookOver) {
+        if (const auto line = RecordRegistrationTakeover(id, false, outcome.previousAddress, address)) log.Log(*line);
+    }
 
     const std::string fields = DecimalText(id) + "," + DecimalText(configuration.UDPMessagePort) + "," +
                                (outcome.resendPending ? "1" : "0") + "," + DecimalText(outcome.reportSequence) + "," +

@@ -59,6 +59,12 @@ struct BufferDirCounter::Follower {
         std::uint32_t sender = 0;
     };
     using Entries = std::unordered_map<std::string, Entry>;
+    // A writer's word for a file (see Expect).
+    struct ExpectedSize {
+        std::uint64_t size;
+        std::uint32_t event;   // IN_CLOSE_WRITE or IN_MOVED_TO
+        std::uint32_t sender;  // held as the sender's while expected
+    };
 
     Follower(BufferDirCounter& counter, const FileLocation& location, bool countSubfolderFiles)
         : owner(counter), directory(location), path(location.GetSystemPath()), deep(countSubfolderFiles) {
@@ -121,11 +127,24 @@ struct BufferDirCounter::Follower {
         for (const auto& [name, told] : expected) owner.holdings_.Remove(told.sender, 1, told.size);
     }
 
-    // Takes the directory's entries afresh.
-    void Walk() {
+    // What a walk found.
+    struct Listing {
         Entries found;
-        std::vector<std::string> folders;
         std::vector<std::string> handedBack;
+    };
+
+    // Takes the directory's entries afresh: lists them (their sizes and
+    // senders read) and takes the listing as the view.
+    void Walk() { TakeListing(List()); }
+
+    // The walk's listing, outside the lock (on the follower's thread, or
+    // before it starts: the subfolders' watches are its alone), so that the
+    // posts, which take the lock, never wait for a walk's reads.
+    Listing List() {
+        Listing listing;
+        Entries& found = listing.found;
+        std::vector<std::string>& handedBack = listing.handedBack;
+        std::vector<std::string> folders;
         try {
             for (DirectoryIterator entry(directory, "*"); entry.IsValid(); entry.Next()) {
                 const std::string name = entry->GetName();
@@ -153,20 +172,33 @@ struct BufferDirCounter::Follower {
             subfolders.clear();
             for (const std::string& folder : folders) WalkSubfolder(folder, found);
         }
+        return listing;
+    }
+
+    // Under the lock: the listing becomes the view. Changes made while it
+    // was listed come with their notifications after it (the watch was in
+    // place before the listing began).
+    void TakeListing(Listing&& listing) {
+        Entries& found = listing.found;
+        std::vector<std::string>& handedBack = listing.handedBack;
         {
             const std::lock_guard<std::mutex> shares(owner.holdingsMutex_);
             TakeViewFromHoldings();
             sizes.swap(found);
-            expected.clear();  // the walk saw the files themselves
+            ForgetExpected();  // the walk saw the files themselves
             for (const auto& [name, entry] : sizes) owner.holdings_.Add(entry.sender, 1, entry.size);
         }
         handedBackNames.swap(handedBack);
         handedBackComplete = true;
         bytes = 0;
         pending = 0;
+        pendingBytes = 0;
         for (const auto& [name, entry] : sizes) {
             bytes += entry.size;
-            if (IsPending(name)) ++pending;
+            if (IsPending(name)) {
+                ++pending;
+                pendingBytes += entry.size;
+            }
         }
         ++owner.walks_;
         Publish();
@@ -195,12 +227,12 @@ struct BufferDirCounter::Follower {
                 BufferPostHold* post) {
         const std::lock_guard<std::mutex> hold(lock);
         if (topWatch < 0) return;
+        const std::lock_guard<std::mutex> shares(owner.holdingsMutex_);
         // Words whose events were lost go with the next walk; this bound
         // only keeps a lost watch from holding them without end.
         if (expected.size() >= kMaxExpected) {
-            const std::lock_guard<std::mutex> shares(owner.holdingsMutex_);
             for (const auto& [lost, told] : expected) owner.holdings_.Remove(told.sender, 1, told.size);
-            expected.clear();
+            ForgetExpected();
         }
         const ExpectedSize told{size, event, sender};
         ExpectedSize replaced{0, 0, 0};
@@ -208,16 +240,19 @@ struct BufferDirCounter::Follower {
         if (!added) {
             replaced = slot->second;
             slot->second = told;
+            CountExpected(replaced, false);
         }
-        if (sender == 0 && replaced.sender == 0 && !post) return;
-        const std::lock_guard<std::mutex> shares(owner.holdingsMutex_);
+        CountExpected(told, true);
         owner.holdings_.Remove(replaced.sender, 1, replaced.size);
         owner.holdings_.Add(sender, 1, size);
-        // The post's place goes to its file, so the post counts once.
+        // The post's place goes to its file, so the post counts once: in the
+        // admission view from here, no longer among the posts under way.
         if (post && post->IsHeld()) {
             owner.holdings_.Remove(post->GetSender(), 1, post->GetBytes());
+            owner.RemoveUnderWay(post->GetBytes());
             post->HandOver();
         }
+        PublishAdmissionView();
     }
     // The writer's word withdrawn (its rename failed); the post's place that
     // the word had taken, when given, is the post's again.
@@ -228,12 +263,15 @@ struct BufferDirCounter::Follower {
         const std::lock_guard<std::mutex> shares(owner.holdingsMutex_);
         if (found != expected.end()) {
             owner.holdings_.Remove(found->second.sender, 1, found->second.size);
+            CountExpected(found->second, false);
             expected.erase(found);
         }
         if (post && !post->IsHeld()) {
             owner.holdings_.Add(post->GetSender(), 1, post->GetBytes());
+            owner.AddUnderWay(post->GetBytes());
             post->TakeBack();
         }
+        PublishAdmissionView();
     }
     // Under the lock: the size and sender a writer told for the name and
     // this kind of event (the close of its file, or its arrival by rename),
@@ -244,6 +282,7 @@ struct BufferDirCounter::Follower {
         const auto found = expected.find(name);
         if (found == expected.end() || !(mask & found->second.event)) return std::nullopt;
         const Entry told{found->second.size, found->second.sender};
+        CountExpected(found->second, false);
         expected.erase(found);
         return told;
     }
@@ -257,6 +296,32 @@ struct BufferDirCounter::Follower {
         owner.totalBytes_ = bytes;
         owner.entryCount_ = sizes.size() + kDotEntries;
         owner.pendingCount_ = pending;
+        const std::lock_guard<std::mutex> shares(owner.holdingsMutex_);
+        PublishAdmissionView();
+    }
+    // Under the lock and the holdings' lock: what a post's check counts of
+    // the directory. The "_" entries are left out (each is a post under way,
+    // counted by its declared size instead), the files a writer is about to
+    // rename in are in.
+    void PublishAdmissionView() const {
+        owner.admissionFiles_ = sizes.size() + kDotEntries - pending + expectedRenames;
+        owner.admissionBytes_ = bytes - pendingBytes + expectedRenameBytes;
+    }
+    // Under the lock: a writer's word counted or no longer counted.
+    void CountExpected(const ExpectedSize& told, bool add) {
+        if (told.event != IN_MOVED_TO) return;
+        if (add) {
+            ++expectedRenames;
+            expectedRenameBytes += told.size;
+        } else {
+            expectedRenames -= std::min<std::uint64_t>(expectedRenames, 1);
+            expectedRenameBytes -= std::min(expectedRenameBytes, told.size);
+        }
+    }
+    void ForgetExpected() {
+        expected.clear();
+        expectedRenames = 0;
+        expectedRenameBytes = 0;
     }
 
     // Under the lock, as Erase: the entry is its sender's holding too, in
@@ -276,6 +341,7 @@ struct BufferDirCounter::Follower {
             entry->second = Entry{size, sender};
         }
         bytes += size;
+        if (IsPending(name)) pendingBytes += size - before.size;
         if (before.sender == 0 && told.sender == 0 && sender == 0) return;
         const std::lock_guard<std::mutex> shares(owner.holdingsMutex_);
         owner.holdings_.Remove(before.sender, 1, before.size);
@@ -289,7 +355,10 @@ struct BufferDirCounter::Follower {
         if (entry == sizes.end()) return {};
         const Entry gone = entry->second;
         bytes -= gone.size;
-        if (IsPending(name)) --pending;
+        if (IsPending(name)) {
+            --pending;
+            pendingBytes -= gone.size;
+        }
         if (gone.sender != 0) {
             const std::lock_guard<std::mutex> shares(owner.holdingsMutex_);
             owner.holdings_.Remove(gone.sender, 1, gone.size);
@@ -335,63 +404,75 @@ struct BufferDirCounter::Follower {
             const ssize_t count = ::read(watches.Get(), buffer, sizeof buffer);
             streaming = count > 0;
             if (count <= 0) continue;
-            const std::lock_guard<std::mutex> hold(lock);
-            bool rewalk = false;
-            for (ssize_t offset = 0; offset < count;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
-                offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-                if (event->mask & IN_Q_OVERFLOW) {
-                    rewalk = true;
-                    continue;
-                }
-                if (event->wd != topWatch) {
-                    // A followed subfolder that went is no longer watched;
-                    // its entries go with the walk its removal brings.
-                    if (event->mask & IN_IGNORED) subfolders.erase(event->wd);
-                } else if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
-                    rewalk = true;
-                    continue;
-                }
-                if (event->len == 0) continue;
-                if (deep && event->wd == topWatch && (event->mask & IN_ISDIR)) {
-                    // A subfolder came or went: its files are counted afresh.
-                    rewalk = true;
-                    continue;
-                }
-                // The filling service hands a file back by renaming it in.
-                if (event->wd == topWatch && (event->mask & IN_MOVED_TO) && IsHandedBackReportName(event->name))
-                    HandedBackArrived(event->name);
-                const std::string name = EventName(*event);
-                if (name.empty()) continue;
-                if (event->mask & IN_MOVED_FROM) {
-                    movedCookie = event->cookie;
-                    moved = Erase(name);
-                } else if (event->mask & IN_DELETE) {
-                    Erase(name);
-                } else if (event->mask & IN_CREATE && !(event->mask & IN_ISDIR)) {
-                    Set(name, 0, 0);  // new and empty: its bytes come with its close
-                } else if (const auto told = TakeExpected(name, event->mask)) {
-                    Set(name, told->size, told->sender, *told);  // the writer's word: no need to look
-                } else if (const auto size = EntrySize(path + "/" + name)) {
-                    Set(name, *size, SenderOf(name));
-                } else if (event->mask & IN_MOVED_TO && event->cookie == movedCookie && movedCookie != 0) {
-                    // Moved on again already: the size and sender it left
-                    // with. The file itself comes first, since a close read
-                    // after the file had been renamed left the old name
-                    // without its bytes.
-                    Set(name, moved.size, moved.sender);
-                }
-                if (event->mask & IN_MOVED_TO) movedCookie = 0;
-            }
-            if (rewalk) {
+            if (TakeBatch(buffer, count)) {
                 // The directory went or was replaced, or events were lost:
-                // look at it afresh (and watch whatever is there now).
-                topWatch = ::inotify_add_watch(watches.Get(), path.c_str(), kWatchedEvents);
-                Walk();
-            } else {
-                Publish();
+                // look at it afresh (and watch whatever is there now), the
+                // listing outside the lock.
+                const int watch = ::inotify_add_watch(watches.Get(), path.c_str(), kWatchedEvents);
+                {
+                    const std::lock_guard<std::mutex> hold(lock);
+                    topWatch = watch;
+                }
+                Listing listing = List();
+                const std::lock_guard<std::mutex> hold(lock);
+                TakeListing(std::move(listing));
             }
         }
+    }
+
+    // Under the lock: one batch of notifications; true when the directory
+    // is to be walked afresh instead.
+    bool TakeBatch(const char* buffer, ssize_t count) {
+        const std::lock_guard<std::mutex> hold(lock);
+        bool rewalk = false;
+        for (ssize_t offset = 0; offset < count;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+            offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW) {
+                rewalk = true;
+                continue;
+            }
+            if (event->wd != topWatch) {
+                // A followed subfolder that went is no longer watched;
+                // its entries go with the walk its removal brings.
+                if (event->mask & IN_IGNORED) subfolders.erase(event->wd);
+            } else if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
+                rewalk = true;
+                continue;
+            }
+            if (event->len == 0) continue;
+            if (deep && event->wd == topWatch && (event->mask & IN_ISDIR)) {
+                // A subfolder came or went: its files are counted afresh.
+                rewalk = true;
+                continue;
+            }
+            // The filling service hands a file back by renaming it in.
+            if (event->wd == topWatch && (event->mask & IN_MOVED_TO) && IsHandedBackReportName(event->name))
+                HandedBackArrived(event->name);
+            const std::string name = EventName(*event);
+            if (name.empty()) continue;
+            if (event->mask & IN_MOVED_FROM) {
+                movedCookie = event->cookie;
+                moved = Erase(name);
+            } else if (event->mask & IN_DELETE) {
+                Erase(name);
+            } else if (event->mask & IN_CREATE && !(event->mask & IN_ISDIR)) {
+                Set(name, 0, 0);  // new and empty: its bytes come with its close
+            } else if (const auto told = TakeExpected(name, event->mask)) {
+                Set(name, told->size, told->sender, *told);  // the writer's word: no need to look
+            } else if (const auto size = EntrySize(path + "/" + name)) {
+                Set(name, *size, SenderOf(name));
+            } else if (event->mask & IN_MOVED_TO && event->cookie == movedCookie && movedCookie != 0) {
+                // Moved on again already: the size and sender it left
+                // with. The file itself comes first, since a close read
+                // after the file had been renamed left the old name
+                // without its bytes.
+                Set(name, moved.size, moved.sender);
+            }
+            if (event->mask & IN_MOVED_TO) movedCookie = 0;
+        }
+        if (!rewalk) Publish();
+        return rewalk;
     }
 
     BufferDirCounter& owner;
@@ -402,18 +483,16 @@ struct BufferDirCounter::Follower {
     DescriptorHandle watches;
     DescriptorHandle wake;
     int topWatch = -1;
-    std::unordered_map<int, std::string> subfolders;  // watches of followed subfolders, their names
-    Entries sizes;                                    // entry names, their sizes and senders
-    struct ExpectedSize {
-        std::uint64_t size;
-        std::uint32_t event;   // IN_CLOSE_WRITE or IN_MOVED_TO
-        std::uint32_t sender;  // held as the sender's while expected
-    };
+    std::unordered_map<int, std::string> subfolders;         // watches of followed subfolders, their names
+    Entries sizes;                                           // entry names, their sizes and senders
     std::unordered_map<std::string, ExpectedSize> expected;  // writers' words, see Expect
     std::vector<std::string> handedBackNames;                // learnt since the posts last asked, oldest first
     bool handedBackComplete = false;                         // a walk found all of them since
     std::uint64_t bytes = 0;
     std::uint64_t pending = 0;
+    std::uint64_t pendingBytes = 0;         // of the "_" entries
+    std::uint64_t expectedRenames = 0;      // writers' words for files about to be renamed in
+    std::uint64_t expectedRenameBytes = 0;  // and their sizes
     std::uint32_t movedCookie = 0;
     Entry moved;  // the entry the last move out took away
     std::thread thread;
@@ -472,16 +551,35 @@ BufferAdmission BufferDirCounter::AdmitPost(const FileLocation& directory, std::
     const std::lock_guard<std::mutex> hold(holdingsMutex_);
     const BufferSenderHoldings::Holding own = holdings_.Of(sender);
     const std::uint64_t others = holdings_.OthersContending(sender, std::chrono::steady_clock::now());
+    // The directory as its files and the posts under way make it; a file
+    // the view leaves out (a "_" file no post holds) still counts as the
+    // directory holds it.
+    const std::uint64_t files = std::max<std::uint64_t>(entryCount_, admissionFiles_ + underWayFiles_);
+    const std::uint64_t held = std::max<std::uint64_t>(totalBytes_, admissionBytes_ + underWayBytes_);
     const BufferAdmission admission =
-        DecideBufferAdmission(BufferShareCounts{maxEntries, entryCount_, own.files},
-                              BufferShareCounts{maxBytes, totalBytes_, own.bytes}, others);
-    if (admission == BufferAdmission::kTaken) holdings_.Add(sender, 1, bytes);
+        DecideBufferAdmission(BufferShareCounts{maxEntries, files, own.files, 1},
+                              BufferShareCounts{maxBytes, held, own.bytes, bytes}, others);
+    if (admission == BufferAdmission::kTaken) {
+        holdings_.Add(sender, 1, bytes);
+        AddUnderWay(bytes);
+    }
     return admission;
 }
 
 void BufferDirCounter::ReleasePost(std::uint32_t sender, std::uint64_t bytes) {
     const std::lock_guard<std::mutex> hold(holdingsMutex_);
     holdings_.Remove(sender, 1, bytes);
+    RemoveUnderWay(bytes);
+}
+
+void BufferDirCounter::AddUnderWay(std::uint64_t bytes) {
+    ++underWayFiles_;
+    underWayBytes_ += bytes;
+}
+
+void BufferDirCounter::RemoveUnderWay(std::uint64_t bytes) {
+    underWayFiles_ -= std::min<std::uint64_t>(underWayFiles_, 1);
+    underWayBytes_ -= std::min(underWayBytes_, bytes);
 }
 
 void BufferDirCounter::NoteWaitingSender(std::uint32_t sender, std::chrono::steady_clock::time_point until) {
@@ -508,6 +606,7 @@ void BufferDirCounter::DropExpectedSize(const FileLocation& directory, const std
         // with it: the post holds its place again.
         const std::lock_guard<std::mutex> shares(holdingsMutex_);
         holdings_.Add(hold->GetSender(), 1, hold->GetBytes());
+        AddUnderWay(hold->GetBytes());
         hold->TakeBack();
     }
 }

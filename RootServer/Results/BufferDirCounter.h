@@ -13,9 +13,9 @@
 // files closed after writing), whoever makes the change, the filling service
 // that deletes the files included. A check only reads the numbers, so no post
 // ever waits for a walk; should the notifications overflow, the thread walks
-// the directory again. The thread takes the notifications in batches of a
-// couple of milliseconds, so the numbers lag the directory by about that
-// much, and a writer that tells the size of a file it closes or renames in
+// the directory again, listing it outside the lock the writers take. The
+// thread takes the notifications in batches of a couple of milliseconds, so
+// the numbers lag the directory by about that much, and a writer that tells the size of a file it closes or renames in
 // (ExpectFileSize) spares the thread a look at the file. Entries are counted as the platform the limits come
 // from lists them: "." and ".." included, subdirectories with size 0.
 //
@@ -46,7 +46,10 @@
 // (AdmitPost) is held as its sender's (BufferPostHold) until its first file
 // is told of before its rename, or until it ends without one, so that an
 // address's posts under way count against its share before their files
-// arrive, and once only.
+// arrive, and once only; the posts under way of every sender, nobody's
+// included, count by their declared sizes against the limits as well, with
+// the files a writer is about to rename in, so that posts at once never
+// take the directory past a limit.
 
 #include <atomic>
 #include <chrono>
@@ -124,10 +127,12 @@ public:
     HandedBackNames TakeHandedBackNames(const FileLocation& directory);
 
     // The answer to a post of `bytes` from `sender` (0: none) by the two
-    // limits and the fair shares of them (BufferShares.h). A post taken is
-    // held as the sender's (one file, its bytes) until ReleasePost or its
-    // hand-over to its file (BufferPostHold). Starts following the
-    // directory as IsOverloaded does.
+    // limits and the fair shares of them (BufferShares.h), the post's own
+    // file and bytes counted with the directory's, the posts under way and
+    // the files about to be renamed in. A post taken is held as the
+    // sender's (one file, its bytes) and among the posts under way until
+    // ReleasePost or its hand-over to its file (BufferPostHold). Starts
+    // following the directory as IsOverloaded does.
     BufferAdmission AdmitPost(const FileLocation& directory, std::uint32_t sender, std::uint64_t bytes,
                               std::uint64_t maxEntries, std::uint64_t maxBytes);
     void ReleasePost(std::uint32_t sender, std::uint64_t bytes);
@@ -164,6 +169,17 @@ private:
     // follower adds its view of the entries and takes it back when it goes.
     mutable std::mutex holdingsMutex_;  // taken after a follower's lock, never before
     BufferSenderHoldings holdings_;
+    // Under the holdings' lock: the directory as a post's check counts it
+    // (the follower's view without the "_" entries, with the files about to
+    // be renamed in), and the posts under way by their declared sizes, every
+    // sender's and nobody's, from their checks until their files take their
+    // places.
+    std::uint64_t admissionFiles_ = 0;
+    std::uint64_t admissionBytes_ = 0;
+    std::uint64_t underWayFiles_ = 0;
+    std::uint64_t underWayBytes_ = 0;
+    void AddUnderWay(std::uint64_t bytes);
+    void RemoveUnderWay(std::uint64_t bytes);
 };
 
 // A post admitted by AdmitPost, held as its sender's until its first file

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "RootServer/Results/ResultsTestSupport.h"
 #include "Sharewell/ReportSender/HandedBackReports.h"
@@ -150,22 +151,25 @@ TEST_P(RootServerBufferRelayTest, ARelayAloneFillsTheDirectoryAndANewcomerFindsT
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, RootServerBufferRelayTest,
-                         ::testing::Values(RelayCase{"ByFiles", "BufferDirectoryMaxCount", 12, 11},
-                                           RelayCase{"ByBytes", "BufferDirectoryMaxSize", 1200, 13}),
+                         ::testing::Values(RelayCase{"ByFiles", "BufferDirectoryMaxCount", 12, 10},
+                                           RelayCase{"ByBytes", "BufferDirectoryMaxSize", 1200, 12}),
                          [](const ::testing::TestParamInfo<RelayCase>& relay) { return relay.param.name; });
 
 // An address at its share with a post under way is above it for its next
-// post: its posts under way count before their files arrive.
+// post: its posts under way count before their files arrive, and a post
+// counts at its check, so that an address never holds more than its share
+// (before, the check came before the post's own file: an address held its
+// share and one more).
 TEST_F(RootServerBufferHoldingsTest, PostsUnderWayCountAgainstTheShare) {
     // Three addresses: the share of each is 12 among four, 3.
     SetPostResultsNumber("BufferDirectoryMaxCount", 12);
     Start();
     ASSERT_TRUE(PostFrom("agent", kHoldingsAgent));
-    for (int post = 0; post < 3; ++post) ASSERT_TRUE(PostFrom("relay", kHoldingsRelay));
+    for (int post = 0; post < 2; ++post) ASSERT_TRUE(PostFrom("relay", kHoldingsRelay));
     for (int post = 0; post < 2; ++post) ASSERT_TRUE(PostFrom("other", kHoldingsOther));
-    ASSERT_TRUE(HoldingsEventually([this] { return CounterMatchesDirectory(); }));  // 8 entries: contended
+    ASSERT_TRUE(HoldingsEventually([this] { return CounterMatchesDirectory(); }));  // 7 entries: contended
 
-    // The relay's fourth post, within its share when checked, is held
+    // The relay's third post, within its share when checked, is held
     // while it writes.
     std::mutex gate;
     std::condition_variable changed;
@@ -180,13 +184,13 @@ TEST_F(RootServerBufferHoldingsTest, PostsUnderWayCountAgainstTheShare) {
         changed.notify_all();
         changed.wait(hold, [&] { return release; });
     });
-    std::thread underWay([&] { EXPECT_TRUE(PostFrom("relay's fourth", kHoldingsRelay)); });
+    std::thread underWay([&] { EXPECT_TRUE(PostFrom("relay's third", kHoldingsRelay)); });
     {
         std::unique_lock<std::mutex> hold(gate);
         changed.wait(hold, [&] { return writing; });
     }
-    // Three files and a post under way: above its share.
-    EXPECT_FALSE(PostFrom("relay's fifth", kHoldingsRelay));
+    // Two files and a post under way: the next would take it past its share.
+    EXPECT_FALSE(PostFrom("relay's fourth", kHoldingsRelay));
     EXPECT_TRUE(PostFrom("agent's second", kHoldingsAgent));
     {
         const std::lock_guard<std::mutex> hold(gate);
@@ -194,8 +198,49 @@ TEST_F(RootServerBufferHoldingsTest, PostsUnderWayCountAgainstTheShare) {
     }
     changed.notify_all();
     underWay.join();
-    EXPECT_EQ(FilesOf(*counter, kHoldingsRelay), 4u);
-    EXPECT_FALSE(PostFrom("relay's fifth", kHoldingsRelay));
+    EXPECT_EQ(FilesOf(*counter, kHoldingsRelay), 3u);
+    EXPECT_FALSE(PostFrom("relay's fourth", kHoldingsRelay));
+}
+
+// Posts under way at once count against the limits by their declared
+// sizes from their checks on: however many arrive together, the directory
+// never holds more than its limit. Before, a post under way counted against
+// nothing but its sender's share, so all six went in (1,800 bytes against a
+// limit of 1,000), as 64 posts of 20 MB from two addresses at once all did
+// against 1 GiB.
+TEST_F(RootServerBufferHoldingsTest, PostsUnderWayAtOnceCountAgainstTheLimit) {
+    SetPostResultsNumber("BufferDirectoryMaxSize", 1000);
+    Start();
+    std::mutex gate;
+    std::condition_variable changed;
+    int writing = 0;
+    int refused = 0;
+    bool release = false;
+    buffer->SetWhileWritingHook([&] {
+        std::unique_lock<std::mutex> hold(gate);
+        ++writing;
+        changed.notify_all();
+        changed.wait(hold, [&] { return release; });
+    });
+    std::vector<std::thread> posts;
+    for (int post = 0; post < 6; ++post)
+        posts.emplace_back([&] {
+            if (PostFrom(std::string(300, 'p'), kHoldingsRelay)) return;
+            const std::lock_guard<std::mutex> hold(gate);
+            ++refused;
+            changed.notify_all();
+        });
+    {
+        std::unique_lock<std::mutex> hold(gate);
+        changed.wait(hold, [&] { return writing + refused == 6; });
+        EXPECT_EQ(writing, 3);
+        release = true;
+    }
+    changed.notify_all();
+    for (std::thread& post : posts) post.join();
+    EXPECT_TRUE(HoldingsEventually([this] { return CounterMatchesDirectory(); }));
+    EXPECT_EQ(counter->GetTotalBytes(), 900u);
+    EXPECT_EQ(FilesOf(*counter, kHoldingsRelay), 3u);
 }
 
 // A post's place goes to its file when the writer tells of the file before

@@ -9,13 +9,20 @@ namespace {
 // The most an address's share of a limit is: a quarter of it.
 constexpr std::uint64_t kMostSharePercent = 25;
 
-// Half of the limit or more, and another address contending.
+// More than half of the limit with the post, and another address
+// contending.
 bool IsBufferLimitContended(const BufferShareCounts& counts, std::uint64_t others) {
-    return others > 0 && counts.total >= counts.limit / 2;
+    return others > 0 && counts.total + counts.post > counts.limit / 2;
 }
 
+// The post would take its address past its share.
 bool IsAboveBufferShare(const BufferShareCounts& counts, std::uint64_t others) {
-    return IsBufferLimitContended(counts, others) && counts.own > BufferFairShare(counts.limit, others + 1);
+    return IsBufferLimitContended(counts, others) &&
+           counts.own + counts.post > BufferFairShare(counts.limit, others + 1);
+}
+
+bool IsPastBufferLimit(const BufferShareCounts& counts) {
+    return counts.total > counts.limit || counts.post > counts.limit - counts.total;
 }
 
 }  // namespace
@@ -27,7 +34,7 @@ std::uint64_t BufferFairShare(std::uint64_t limit, std::uint64_t addresses) {
 
 BufferAdmission DecideBufferAdmission(const BufferShareCounts& entries, const BufferShareCounts& bytes,
                                       std::uint64_t others) {
-    if (entries.total > entries.limit || bytes.total > bytes.limit) return BufferAdmission::kFull;
+    if (IsPastBufferLimit(entries) || IsPastBufferLimit(bytes)) return BufferAdmission::kFull;
     if (IsAboveBufferShare(entries, others) || IsAboveBufferShare(bytes, others)) return BufferAdmission::kAboveShare;
     return BufferAdmission::kTaken;
 }

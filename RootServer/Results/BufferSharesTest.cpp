@@ -22,43 +22,52 @@ struct AdmissionCase {
 };
 
 // Byte numbers that never decide, for the cases about the file count.
-constexpr BufferShareCounts kFewBytes{1u << 30, 1000, 10};
+constexpr BufferShareCounts kFewBytes{1u << 30, 1000, 10, 10};
 // And file numbers that never decide, for the cases about the bytes.
-constexpr BufferShareCounts kFewFiles{100000, 10, 1};
+constexpr BufferShareCounts kFewFiles{100000, 10, 1, 1};
 
+// Each limit's numbers: the limit, what the directory holds (posts under
+// way included), what the poster holds, and what the post adds (one file,
+// its declared bytes).
 const AdmissionCase kAdmissionCases[] = {
     // Alone, an address (a relay posting for many agents) fills the
-    // directory up to its limit, the limits read as ever: strictly more is
-    // full, and the post is checked before its own file.
-    {"AloneBelowHalf", {300, 100, 98}, kFewBytes, 0, BufferAdmission::kTaken},
-    {"AloneUpToTheLimit", {300, 300, 298}, kFewBytes, 0, BufferAdmission::kTaken},
-    {"AlonePastTheLimit", {300, 301, 299}, kFewBytes, 0, BufferAdmission::kFull},
-    {"PastTheByteLimit", kFewFiles, {1000, 1001, 0}, 0, BufferAdmission::kFull},
-    // Below half of the limit nobody is bounded, however many contend.
-    {"ContendedBelowHalf", {300, 149, 147}, kFewBytes, 1, BufferAdmission::kTaken},
-    {"ManyContendingBelowHalf", {300, 149, 140}, kFewBytes, 1000, BufferAdmission::kTaken},
-    // From half on, with another address contending: the share is the
-    // limit among the two and a newcomer, at most a quarter (75).
-    {"ContendedAtHalfAboveShare", {300, 150, 148}, kFewBytes, 1, BufferAdmission::kAboveShare},
-    {"ContendedAtItsShare", {300, 290, 75}, kFewBytes, 1, BufferAdmission::kTaken},
-    {"ContendedJustAboveItsShare", {300, 290, 76}, kFewBytes, 1, BufferAdmission::kAboveShare},
+    // directory up to its limit, the post's own file and bytes counted:
+    // strictly more than the limit with it is full.
+    {"AloneBelowHalf", {300, 100, 98, 1}, kFewBytes, 0, BufferAdmission::kTaken},
+    {"AloneUpToTheLimit", {300, 299, 297, 1}, kFewBytes, 0, BufferAdmission::kTaken},
+    {"AloneAtTheLimit", {300, 300, 298, 1}, kFewBytes, 0, BufferAdmission::kFull},
+    {"UpToTheByteLimit", kFewFiles, {1000, 990, 0, 10}, 0, BufferAdmission::kTaken},
+    {"PastTheByteLimit", kFewFiles, {1000, 990, 0, 11}, 0, BufferAdmission::kFull},
+    {"APostLargerThanTheLimit", kFewFiles, {1000, 0, 0, 1001}, 0, BufferAdmission::kFull},
+    // Up to half of the limit with the post nobody is bounded, however
+    // many contend.
+    {"ContendedBelowHalf", {300, 148, 147, 1}, kFewBytes, 1, BufferAdmission::kTaken},
+    {"ManyContendingUpToHalf", {300, 149, 140, 1}, kFewBytes, 1000, BufferAdmission::kTaken},
+    // Past half, with another address contending: the share is the limit
+    // among the two and a newcomer, at most a quarter (75), the post's own
+    // file counted.
+    {"ContendedPastHalfAboveShare", {300, 150, 148, 1}, kFewBytes, 1, BufferAdmission::kAboveShare},
+    {"ContendedUpToItsShare", {300, 290, 74, 1}, kFewBytes, 1, BufferAdmission::kTaken},
+    {"ContendedAtItsShare", {300, 290, 75, 1}, kFewBytes, 1, BufferAdmission::kAboveShare},
     // Six addresses: 300 among seven.
-    {"SixAddressesAtTheirShare", {300, 250, 42}, kFewBytes, 5, BufferAdmission::kTaken},
-    {"SixAddressesAboveTheShare", {300, 250, 43}, kFewBytes, 5, BufferAdmission::kAboveShare},
+    {"SixAddressesUpToTheirShare", {300, 250, 41, 1}, kFewBytes, 5, BufferAdmission::kTaken},
+    {"SixAddressesAtTheirShare", {300, 250, 42, 1}, kFewBytes, 5, BufferAdmission::kAboveShare},
     // An address within its share is taken up to the limit itself, and a
     // newcomer (or a post without a sender) holds nothing above any share.
-    {"WithinItsShareUpToTheLimit", {300, 300, 10}, kFewBytes, 5, BufferAdmission::kTaken},
-    {"NewcomerAtTheLimit", {300, 300, 0}, kFewBytes, 1000, BufferAdmission::kTaken},
-    {"NewcomerPastTheLimit", {300, 301, 0}, kFewBytes, 1000, BufferAdmission::kFull},
+    {"WithinItsShareUpToTheLimit", {300, 299, 10, 1}, kFewBytes, 5, BufferAdmission::kTaken},
+    {"NewcomerUpToTheLimit", {300, 299, 0, 1}, kFewBytes, 1000, BufferAdmission::kTaken},
+    {"NewcomerAtTheLimit", {300, 300, 0, 1}, kFewBytes, 1000, BufferAdmission::kFull},
     // The share is at least one file.
-    {"ThousandsContendingOneFileEach", {300, 290, 1}, kFewBytes, 1000, BufferAdmission::kTaken},
-    {"ThousandsContendingTwoFiles", {300, 290, 2}, kFewBytes, 1000, BufferAdmission::kAboveShare},
-    // The bytes are shared alike, each limit on its own.
-    {"BytesAboveTheirShare", kFewFiles, {1200, 700, 400}, 1, BufferAdmission::kAboveShare},
-    {"BytesWithinTheirShare", kFewFiles, {1200, 700, 300}, 1, BufferAdmission::kTaken},
-    {"BytesBelowHalf", kFewFiles, {1200, 599, 590}, 1, BufferAdmission::kTaken},
-    {"FilesWithinBytesAbove", {300, 200, 10}, {1200, 1100, 800}, 2, BufferAdmission::kAboveShare},
-    {"NoRoomAtAll", {0, 2, 0}, kFewBytes, 0, BufferAdmission::kFull},
+    {"ThousandsContendingOneFileEach", {300, 290, 0, 1}, kFewBytes, 1000, BufferAdmission::kTaken},
+    {"ThousandsContendingASecondFile", {300, 290, 1, 1}, kFewBytes, 1000, BufferAdmission::kAboveShare},
+    // The bytes are shared alike, each limit on its own: the post's
+    // declared bytes count against the half and the share.
+    {"BytesPastTheirShare", kFewFiles, {1200, 700, 300, 101}, 1, BufferAdmission::kAboveShare},
+    {"BytesUpToTheirShare", kFewFiles, {1200, 700, 200, 100}, 1, BufferAdmission::kTaken},
+    {"BytesUpToHalf", kFewFiles, {1200, 499, 490, 100}, 1, BufferAdmission::kTaken},
+    {"APostTakingTheBytesPastHalf", kFewFiles, {1200, 500, 250, 200}, 1, BufferAdmission::kAboveShare},
+    {"FilesWithinBytesAbove", {300, 200, 10, 1}, {1200, 1100, 800, 10}, 2, BufferAdmission::kAboveShare},
+    {"NoRoomAtAll", {0, 2, 0, 1}, kFewBytes, 0, BufferAdmission::kFull},
 };
 
 class RootServerBufferAdmissionTest : public ::testing::TestWithParam<AdmissionCase> {};

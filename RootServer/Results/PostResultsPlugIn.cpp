@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -78,6 +79,29 @@ std::size_t WriterCount(ResultsBuffer& buffer) { return buffer.StoresInMemory() 
 // file may be dropped (it cannot be forwarded ever).
 struct UnreadableReport {};
 
+constexpr const char* kBeyondWriterShare = "a post beyond the address's share of the writers";
+
+// The request's writer, whose reads give PostGivenUpError once the post was
+// cut for another address's (its body ended by the shares).
+class GivenUpPostClient : public ClientWriter {
+public:
+    GivenUpPostClient(ClientWriter& request, std::function<bool()> cut) : request_(request), cut_(std::move(cut)) {}
+
+    bool Write(const void* data, std::size_t length) override { return request_.Write(data, length); }
+    bool Read(void* buffer, std::size_t length, std::size_t& bytesRead) override {
+        const bool read = request_.Read(buffer, length, bytesRead);
+        if (cut_()) throw PostGivenUpError();
+        return read;
+    }
+    void Report(int status, const char* text) override { request_.Report(status, text); }
+    void CheckAbort() override { request_.CheckAbort(); }
+    void PollInput() override { request_.PollInput(); }
+
+private:
+    ClientWriter& request_;
+    std::function<bool()> cut_;
+};
+
 }  // namespace
 
 PostResultsPlugIn::PostResultsPlugIn()
@@ -93,7 +117,9 @@ PostResultsPlugIn::PostResultsPlugIn(ResultsBuffer& buffer, const PostResultsSet
       parentRelayURL_(2, "VNTRelay", "PostResults", "ParentRelayURL", nullptr),
       postTimeoutSeconds_(2, "VNTRelay", "PostResults", "PostTimeoutSeconds", 600),
       configured_(settings.IsConfigured()),
-      writers_(WriterCount(buffer)) {}
+      writers_(WriterCount(buffer)) {
+    writerShares_.SetWriterCount(writers_.GetThreadLimit());
+}
 
 PostResultsPlugIn::~PostResultsPlugIn() {
     // Joined rather than polled, so the worker never outlives the object.
@@ -118,13 +144,50 @@ void PostResultsPlugIn::Launch(HTTPPlugInInterface& request) {
     const bool aboutAlone = open >= 1 && open <= kMostConnectionsInline;
     if ((request.GetEventLoopCount() > 1 || aboutAlone) && length >= 0 && length <= kLargestInlineBody &&
         request.BodyBuffered() == static_cast<std::size_t>(length) && buffer_.StoresQuicklyInMemory()) {
-        Serve(request);
+        Serve(request, nullptr);
         return;
     }
-    writers_.Submit([this, &request] { Serve(request); });
+    // A writer of the pool, shared between the addresses (WriterShares.h).
+    // The shares look at the body through a weak reference: a post that
+    // has finished (and its channel with it) is past their reach.
+    WriterShares::Body body;
+    body.length = length < 0 ? 0 : static_cast<std::uint64_t>(length);
+    const std::weak_ptr<HTTPPlugInInterface> channel = request.weak_from_this();
+    body.arrived = [channel, whole = body.length] {
+        const std::shared_ptr<HTTPPlugInInterface> held = channel.lock();
+        return held ? held->GetBodyArrived() : whole;
+    };
+    body.end = [channel] {
+        if (const std::shared_ptr<HTTPPlugInInterface> held = channel.lock()) held->EndBody();
+    };
+    WriterShares::Place place;
+    if (!writerShares_.Admit(request.GetClientAddress(), std::move(body), place)) {
+        RefuseBeyondWriterShare(request);
+        return;
+    }
+    try {
+        writers_.Submit([this, &request, place] {
+            writerShares_.Started(place);
+            Serve(request, &place);
+            writerShares_.Leave(place);
+        });
+    } catch (...) {
+        writerShares_.Leave(place);
+        throw;
+    }
 }
 
-void PostResultsPlugIn::Serve(HTTPPlugInInterface& request) {
+void PostResultsPlugIn::RefuseBeyondWriterShare(HTTPPlugInInterface& request) {
+    // Answered here, on the event loop: the refusal is all the post costs.
+    RunPlugInRequestFrame(request, "PostResults: ", PlugInFailureStyle::UnhandledException,
+                          [](ClientWriter& writer, PlugInLogFunctor* log) {
+                              if (log) log->LogRefusal(kBeyondWriterShare, kBeyondWriterShare);
+                              SendPostResultsReply(kOverloadedReply, writer, 200, false,
+                                                   PostResultsSettings::ReadOverloadRetrySeconds());
+                          });
+}
+
+void PostResultsPlugIn::Serve(HTTPPlugInInterface& request, const WriterShares::Place* place) {
     try {
         request.SetReadTimeout(static_cast<std::int64_t>(settings_.GetTimeoutSeconds()) * 1000000);
     } catch (const HTTPPlugInAbortException&) {
@@ -132,7 +195,7 @@ void PostResultsPlugIn::Serve(HTTPPlugInInterface& request) {
     }
     RunPlugInRequestFrame(
         request, "PostResults: ", PlugInFailureStyle::UnhandledException,
-        [this, &request](ClientWriter& writer, PlugInLogFunctor* log) {
+        [this, &request, place](ClientWriter& writer, PlugInLogFunctor* log) {
             // A length beyond 32 bits is held at the largest one, which the
             // length check refuses, instead of being cut to a smaller one.
             const std::int64_t length = request.GetContentLength();
@@ -145,7 +208,15 @@ void PostResultsPlugIn::Serve(HTTPPlugInInterface& request) {
             const PostResultsLog logText = [log](std::string_view text, std::string_view reason) {
                 if (log) log->LogRefusal(reason.empty() ? PostResultsRefusalReason(text) : std::string(reason), text);
             };
-            buffer_.HandlePostResults(writer, lock_, request.GetMethod(), clamped, logText, request.GetClientAddress());
+            if (!place) {
+                buffer_.HandlePostResults(writer, lock_, request.GetMethod(), clamped, logText,
+                                          request.GetClientAddress());
+                return;
+            }
+            // A post cut to give its writer to another address's reads no
+            // more of its body and is answered that it may try again.
+            GivenUpPostClient client(writer, [this, place] { return writerShares_.IsCut(*place); });
+            buffer_.HandlePostResults(client, lock_, request.GetMethod(), clamped, logText, request.GetClientAddress());
         });
 }
 

@@ -20,6 +20,7 @@
 
 #include "RootServer/Results/PostResultsSettings.h"
 #include "RootServer/Results/ResultsBuffer.h"
+#include "RootServer/Results/WriterShares.h"
 #include "Sharewell/HTTP/Server/HTTPPlugIn.h"
 #include "Sharewell/Settings/Configuration.h"
 #include "Sharewell/Threads/CriticalSection.h"
@@ -71,8 +72,17 @@ public:
     bool IsStopRequested() const;
     CriticalSection& GetCriticalSection() { return lock_; }
 
+    // Writers' posts now, all addresses' or one's (for tests).
+    std::size_t GetWriterPostCount() const { return writerShares_.GetHeld(); }
+    std::size_t GetWriterPostCount(std::uint32_t address) const { return writerShares_.GetHeld(address); }
+
 private:
-    void Serve(HTTPPlugInInterface& request);
+    // place: the post's among the writers' (WriterShares.h); null for a
+    // post stored on the event loop.
+    void Serve(HTTPPlugInInterface& request, const WriterShares::Place* place);
+    // The answer of a post refused at once for its address's share of the
+    // writers.
+    void RefuseBeyondWriterShare(HTTPPlugInInterface& request);
     void RunForwardingWorker();
     // Sleeps up to `count` seconds, ending early on a stop request.
     void SleepSeconds(int count);
@@ -93,6 +103,8 @@ private:
     std::mutex parentFailureLock_;
     std::atomic<std::uint32_t> batchSize_{0};
     std::thread worker_;
-    // Last: the writers finish their posts before anything else goes.
+    // Last: the writers finish their posts before anything else goes (the
+    // shares before them).
+    WriterShares writerShares_;
     WorkerPool writers_;
 };

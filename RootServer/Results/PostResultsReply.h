@@ -14,6 +14,10 @@
 // line, which the handler's fixed texts name.
 using PostResultsLog = std::function<void(std::string_view text, std::string_view reason)>;
 
+// The refusal of a post the buffer directory, or the writers, have no room
+// for now; it comes with the retry time.
+inline constexpr const char* kOverloadedReply = "Error: Overloaded buffer directory. Try again later.\r\n";
+
 // The version block of the refusals that name the handler.
 inline constexpr const char* kPostResultsVersionTrailer = "\r\n\r\nPostResults ISAPI\r\nVersion 7.0.9.110";
 

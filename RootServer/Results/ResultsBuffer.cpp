@@ -25,6 +25,7 @@
 namespace {
 
 constexpr std::size_t kChunkSize = 16384;
+constexpr const char* kPostGivenUpReason = "a post cut to give its writer to another address's post";
 // Room given up on a full disk beyond the bytes a post has left to write:
 // the file system's blocks round them up, and the file's sender attribute
 // and the directory's entry take some too.
@@ -419,8 +420,7 @@ bool ResultsBuffer::HandlePostResults(ClientWriter& client, CriticalSection& loc
             if (admission == BufferAdmission::kFull)
                 counter_.NoteWaitingSender(senderAddress, std::chrono::steady_clock::now() +
                                                               std::chrono::seconds(2 * std::uint64_t{retrySeconds}));
-            return SendPostResultsReply("Error: Overloaded buffer directory. Try again later.\r\n", client, 200, false,
-                                        retrySeconds);
+            return SendPostResultsReply(kOverloadedReply, client, 200, false, retrySeconds);
         }
         BufferPostHold held(counter_, senderAddress, length);
         if (settings_.CheckPostLength() && length > settings_.GetMaxPostLength())
@@ -435,6 +435,11 @@ bool ResultsBuffer::HandlePostResults(ClientWriter& client, CriticalSection& loc
         return LogAndSendPostResultsReply(log, "Error: Unique file name too long.\r\n", client, 200);
     } catch (const FileCreateError&) {
         return LogAndSendPostResultsReply(log, "Error: Unable to create file.\r\n", client, 200);
+    } catch (const PostGivenUpError&) {
+        // Its writer went to another address's post: it may try again.
+        log("A post gave its writer up to another address's post.", kPostGivenUpReason);
+        return SendPostResultsReply(kOverloadedReply, client, 200, false,
+                                    PostResultsSettings::ReadOverloadRetrySeconds());
     } catch (const ClientReadError&) {
         return LogAndSendPostResultsReply(log, "Error: Unable to read posted data.\r\n", client, 200);
     } catch (const FileWriteError&) {

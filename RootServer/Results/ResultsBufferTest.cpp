@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 
 #include <atomic>
 #include <chrono>
@@ -103,39 +105,40 @@ std::vector<PostCase> PostCases() {
          "",
          true,
          {{Name(1), Bytes(11)}}},
-        // "." and ".." count as entries, as the directory listing gives them.
-        {"CountAtLimit",
+        // "." and ".." count as entries, as the directory listing gives them,
+        // and the post counts with its own file and bytes.
+        {"CountUpToLimit",
+         {{"BufferDirectoryMaxCount", 5}},
+         {{"g", ""}, {"h", ""}},
+         "POST",
+         "x",
+         "",
+         true,
+         {{"g", ""}, {"h", ""}, {Name(1), "x"}}},
+        {"CountOverLimit",
          {{"BufferDirectoryMaxCount", 5}},
          {{"g", ""}, {"h", ""}, {"i", ""}},
          "POST",
          "x",
-         "",
-         true,
-         {{"g", ""}, {"h", ""}, {"i", ""}, {Name(1), "x"}}},
-        {"CountOverLimit",
-         {{"BufferDirectoryMaxCount", 5}},
-         {{"g", ""}, {"h", ""}, {"i", ""}, {"j", ""}},
-         "POST",
-         "x",
          kOverloaded,
          false,
-         {{"g", ""}, {"h", ""}, {"i", ""}, {"j", ""}}},
-        {"SizeAtLimit",
+         {{"g", ""}, {"h", ""}, {"i", ""}}},
+        {"SizeUpToLimit",
+         {{"BufferDirectoryMaxSize", 100}},
+         {{"large", Bytes(99)}},
+         "POST",
+         "x",
+         "",
+         true,
+         {{"large", Bytes(99)}, {Name(1), "x"}}},
+        {"SizeOverLimit",
          {{"BufferDirectoryMaxSize", 100}},
          {{"large", Bytes(100)}},
          "POST",
          "x",
-         "",
-         true,
-         {{"large", Bytes(100)}, {Name(1), "x"}}},
-        {"SizeOverLimit",
-         {{"BufferDirectoryMaxSize", 100}},
-         {{"large", Bytes(101)}},
-         "POST",
-         "x",
          kOverloaded,
          false,
-         {{"large", Bytes(101)}}},
+         {{"large", Bytes(100)}}},
         {"BundleStoredAsReceived", {}, {}, "POST", kBundle, "", true, {{Name(1), kBundle}}},
         {"BundleSplit",
          split,
@@ -645,11 +648,11 @@ TEST_F(RootServerResultsBufferTest, OverloadAnswerFollowsTheDirectoryAtOnce) {
     Start();
     EXPECT_EQ(Post("a").headers.at("x-vantrel-zazadivi-status"), "1");
     EXPECT_EQ(Post("b").headers.at("x-vantrel-zazadivi-status"), "1");
-    // Checked before its own file: the third goes in, the fourth does not.
-    EXPECT_EQ(Post("c").headers.at("x-vantrel-zazadivi-status"), "1");
+    // Counted with its own file: the third does not go in.
     const auto refused = [this] { return Post("more").headers.at("x-vantrel-zazadivi-status") == "0"; };
     EXPECT_TRUE(Eventually(refused));
-    EXPECT_EQ(counter->GetEntryCount(), Files().size() + 2);
+    EXPECT_TRUE(Eventually([this] { return counter->GetEntryCount() == Files().size() + 2; }));
+    EXPECT_EQ(Files().size(), 2u);
     // The filling service takes two files away.
     for (const auto& [name, content] : Files()) {
         std::filesystem::remove(bufferDirectory + "/" + name);
@@ -755,6 +758,55 @@ TEST_F(RootServerResultsBufferTest, SettingsChangesCountFromTheNextPost) {
     EXPECT_EQ(Post("d").headers.at("x-vantrel-zazadivi-status"), "1");
     EXPECT_EQ(ReadDirectory(copies), (FileMap{{Name(2), "d"}}));
     EXPECT_EQ(Files(), (FileMap{{Name(1), "a"}, {Name(2), "d"}}));
+}
+
+// Whether the process holds the folder open (a walk of it lists it).
+bool FolderOpen(const std::string& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code failed;
+        if (std::filesystem::read_symlink(entry.path(), failed) == folder) return true;
+    }
+    return false;
+}
+
+// A walk of the directory after lost notifications (here: the directory
+// replaced by another, which its watch sees as moved away) reads every
+// file's size and sender outside the lock the posts take: a post's look at
+// the counter while the walk lists 20,000 files returns before the walk
+// ends. Before, the walk held the lock, and every post waited for it.
+TEST_F(RootServerResultsBufferTest, ARewalkListsTheDirectoryOutsideTheLockThePostsTake) {
+    const std::string followed = bufferDirectory;
+    const std::string other = root.Path() + "/other";
+    std::filesystem::create_directories(followed);
+    std::filesystem::create_directories(other);
+    for (int file = 0; file < 20000; ++file) {
+        const std::string path = other + "/" + Name(file + 1);
+        std::ofstream(path) << "waiting report";
+        ASSERT_TRUE(WriteReportSender(FileLocation(path), "10.1.0.1"));
+    }
+    BufferDirCounter numbers;
+    const FileLocation directory(followed);
+    numbers.StartFollowing(directory);
+    const auto exchange = [&] {
+        ASSERT_EQ(::renameat2(AT_FDCWD, other.c_str(), AT_FDCWD, followed.c_str(), RENAME_EXCHANGE), 0);
+    };
+    bool postedDuringTheWalk = false;
+    for (int attempt = 0; attempt < 5 && !postedDuringTheWalk; ++attempt) {
+        const std::uint64_t walks = numbers.GetWalkCount();
+        exchange();  // the 20,000 files come in
+        ASSERT_TRUE(Eventually([&] { return FolderOpen(followed) || numbers.GetWalkCount() > walks; }));
+        if (numbers.GetWalkCount() == walks) {
+            numbers.TakeHandedBackNames(directory);  // as a post does before it writes
+            postedDuringTheWalk = numbers.GetWalkCount() == walks;
+        }
+        ASSERT_TRUE(Eventually([&] { return numbers.GetWalkCount() > walks; }));
+        EXPECT_EQ(numbers.GetEntryCount(), 20002u);
+        const std::uint64_t walked = numbers.GetWalkCount();
+        exchange();  // and go again
+        ASSERT_TRUE(Eventually([&] { return numbers.GetWalkCount() > walked; }));
+    }
+    EXPECT_TRUE(postedDuringTheWalk);
+    EXPECT_EQ(numbers.GetEntryCount(), 2u);
 }
 
 TEST_F(RootServerResultsBufferTest, CounterCountsPendingNames) {

@@ -16,5 +16,8 @@ VNT_DECLARE_EXCEPTION(FileCreateError, DebuggableException);
 VNT_DECLARE_EXCEPTION(ConstDataTooSmall, DebuggableException);
 // The PostResults plug-in runs without a usable configuration.
 VNT_DECLARE_EXCEPTION(PostResultsConfigurationError, DebuggableException);
+// A post gave its writer up to another address's post before its body was
+// read (WriterShares.h): it is answered as for an overloaded directory.
+VNT_DECLARE_EXCEPTION(PostGivenUpError, DebuggableException);
 // The parent relay did not take a forwarded bundle.
 VNT_DECLARE_EXCEPTION(PostToParentError, DebuggableException);

@@ -698,6 +698,32 @@ TEST(VNTRootServerHostileRequests, EachGetsItsBoundedAnswerWhileOrdinaryReportsA
              EXPECT_NE(bench.Get("/VNTGatherMirrorNew/-report").body.find("<P><b>Registration take-overs:</b> 2\r\n"),
                        std::string::npos);
          }},
+        {"a flood of take-overs from two addresses",
+         [&] {
+             // Each counted for the report, their lines bounded as refused
+             // requests' are: the case above had this interval's line of
+             // each kind. Before, each wrote a line (2,000 from two
+             // addresses wrote 519 KB in 1.8 s).
+             using clientregister_test::Address;
+             using clientregister_test::GetFrom;
+             const std::string path = "/cgi-bin/vivazododuvo/ClientRegister.exe?RequestType=";
+             const clientregister_test::RawResponse first =
+                 GetFrom(Address(127, 0, 0, 5), bench.Port(), path + "RegisterMe&ClientVersion=9.5&SequenceNumber=4");
+             ASSERT_TRUE(first.complete);
+             const std::string id = std::to_string(clientregister_test::RegisteredID(first));
+             const std::size_t logged = bench.Log().size();
+             constexpr int kTakeovers = 400;
+             for (int takeover = 0; takeover < kTakeovers; ++takeover) {
+                 const std::uint32_t from = Address(127, 0, 0, takeover % 2 == 0 ? 6 : 5);
+                 ASSERT_EQ(GetFrom(from, bench.Port(), path + "RegisterMe&Body=" + id).body.rfind("Success\r\n", 0), 0u)
+                     << takeover;
+             }
+             EXPECT_NE(bench.Get("/VNTGatherMirrorNew/-report")
+                           .body.find("<P><b>Registration take-overs:</b> " + std::to_string(2 + kTakeovers) + "\r\n"),
+                       std::string::npos);
+             const std::string log = bench.Log();
+             EXPECT_LT(log.size() - logged, 1000u) << log.substr(logged, 2000);
+         }},
     };
     for (const Attack& attack : attacks) {
         SCOPED_TRACE(attack.name);

@@ -59,14 +59,15 @@ class _Connection:
 class ConnectionFlood:
     """count connections to 127.0.0.1:port from the sources (cycled), each
     doing kind. slow-head sends a byte every interval seconds; slow-post
-    sends its head at once and then rate bytes a second of a body of
+    sends its head at once (with the first lead bytes of the body, as fast
+    as the socket takes them) and then rate bytes a second of a body of
     length bytes to target; slow-read asks for target and reads read bytes
     of the answer every interval seconds (none when interval is 0), with a
     receive buffer of its own of receive_buffer bytes (the kernel's own
     sizing when None)."""
 
     def __init__(self, port, count, sources, kind, interval=1.0, rate=256, target="/", length=1 << 20,
-                 reopen_pause=0.05, read=1024, receive_buffer=None):
+                 reopen_pause=0.05, read=1024, receive_buffer=None, lead=0):
         if kind not in ALL_KINDS:
             raise ValueError(kind)
         self.port = port
@@ -82,6 +83,7 @@ class ConnectionFlood:
         self.post_head = ("POST %s HTTP/1.1\r\nHost: x\r\nContent-Type: application/octet-stream\r\n"
                           "Content-Length: %d\r\n\r\n" % (target, length)).encode("ascii")
         self.length = length
+        self.lead = min(lead, length)
         self.connections = [_Connection(sources[index % len(sources)]) for index in range(count)]
         self.selector = selectors.DefaultSelector()
         self.lock = threading.Lock()
@@ -225,9 +227,12 @@ class ConnectionFlood:
         elif self.kind == SLOW_HEAD:
             data = self.head[connection.sent % len(self.head):][:1]
             pause = self.interval
-        elif connection.sent == 0:
-            data = self.post_head
-            pause = 0.25
+        elif connection.sent < len(self.post_head) + self.lead or connection.sent == 0:
+            # The head and the lead, as fast as the socket takes them.
+            end = len(self.post_head) + self.lead
+            start = connection.sent
+            data = self.post_head[start:] + b"b" * min(self.lead, 65536, end - max(start, len(self.post_head)))
+            pause = 0.005 if start + len(data) < end else 0.25
         else:
             data = b"b" * max(1, int(self.rate * 0.25))
             pause = 0.25

@@ -4,12 +4,14 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/HTTP/Server/HTTPServerErrors.h"
+#include "Sharewell/HTTP/Server/PlaceShares.h"
 
 BodySpool::BodySpool(std::string folder, std::uint64_t maxBodySize, std::uint64_t totalLimit)
     : folder_(folder.empty() ? SystemTemporaryDirectory().GetSystemPath() : std::move(folder)),
@@ -35,19 +37,120 @@ DescriptorHandle BodySpool::CreateFile() const {
     return file;
 }
 
-bool BodySpool::Reserve(std::uint64_t bytes) {
+std::uint64_t BodySpool::HeldBy(std::uint32_t address) const {
+    const auto found = heldByAddress_.find(address);
+    return found == heldByAddress_.end() ? 0 : found->second;
+}
+
+std::uint64_t BodySpool::ShareOf(std::uint32_t address) const {
+    return FairShareOfPlaces(totalLimit_, heldByAddress_.size(), HeldBy(address) == 0, kMostSharePercent);
+}
+
+bool BodySpool::OthersHold(std::uint32_t address) const {
+    return heldByAddress_.size() > (HeldBy(address) > 0 ? 1u : 0u);
+}
+
+bool BodySpool::RefusesBody(std::uint32_t address, std::uint64_t contentLength) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (held_ + bytes > totalLimit_) return false;
+    if (held_ + contentLength <= totalLimit_ || !OthersHold(address)) return false;
+    const std::uint64_t share = ShareOf(address);
+    return share > 0 && HeldBy(address) + contentLength > share;
+}
+
+BodySpool::Body& BodySpool::Begin(std::uint32_t address, Clock::time_point now) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return bodies_.emplace_back(address, now);
+}
+
+void BodySpool::Take(Body& body, std::uint64_t bytes) {
     held_ += bytes;
+    body.bytes_ += bytes;
+    heldByAddress_[body.address_] += bytes;
+}
+
+void BodySpool::Release(Body& body, std::uint64_t bytes) {
+    bytes = std::min(bytes, body.bytes_);
+    body.bytes_ -= bytes;
+    held_ -= std::min(held_, bytes);
+    const auto found = heldByAddress_.find(body.address_);
+    if (found == heldByAddress_.end()) return;
+    found->second -= std::min(found->second, bytes);
+    if (found->second == 0) heldByAddress_.erase(found);
+}
+
+void BodySpool::CutLocked(Body& body, Cut why) {
+    Release(body, body.bytes_);
+    body.cut_.store(why, std::memory_order_release);
+}
+
+bool BodySpool::CutForRoom(std::uint32_t address, std::uint64_t own, std::uint64_t share, Clock::time_point now) {
+    // The address holding the most gives first, and only one above its
+    // share and above the asker's own holding with these bytes (no address
+    // pushed below another by the move); of its bodies the slowest so far.
+    Body* victim = nullptr;
+    std::uint64_t victimHolding = 0;
+    double victimRate = 0;
+    for (Body& body : bodies_) {
+        if (body.address_ == address || !body.open_ || body.bytes_ == 0 || body.GetCut() != Cut::kNone) continue;
+        if (now - body.began_ < kLeastAgeToCut) continue;
+        const std::uint64_t holding = HeldBy(body.address_);
+        if (holding <= share || holding <= own) continue;
+        const double rate = static_cast<double>(body.bytes_) / std::chrono::duration<double>(now - body.began_).count();
+        if (!victim || holding > victimHolding || (holding == victimHolding && rate < victimRate)) {
+            victim = &body;
+            victimHolding = holding;
+            victimRate = rate;
+        }
+    }
+    if (!victim) return false;
+    CutLocked(*victim, Cut::kRoomForAnother);
     return true;
 }
 
-void BodySpool::GiveBack(std::uint64_t bytes) {
+bool BodySpool::Reserve(Body& body, std::uint64_t bytes, Clock::time_point now) {
     std::lock_guard<std::mutex> lock(mutex_);
-    held_ -= std::min(held_, bytes);
+    if (body.GetCut() != Cut::kNone) return false;
+    if (held_ + bytes <= totalLimit_) {
+        Take(body, bytes);
+        return true;
+    }
+    // At the total: shared while another address holds bytes too.
+    if (!OthersHold(body.address_)) return false;
+    const std::uint64_t share = ShareOf(body.address_);
+    if (share == 0) return false;
+    const std::uint64_t own = HeldBy(body.address_) + bytes;
+    if (own > share) {
+        CutLocked(body, Cut::kAboveShare);
+        return false;
+    }
+    while (held_ + bytes > totalLimit_)
+        if (!CutForRoom(body.address_, own, share, now)) return false;
+    Take(body, bytes);
+    return true;
+}
+
+void BodySpool::GiveBack(Body& body, std::uint64_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Release(body, bytes);
+}
+
+void BodySpool::Close(Body& body) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    body.open_ = false;
+}
+
+void BodySpool::End(Body& body) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Release(body, body.bytes_);
+    bodies_.remove_if([&body](const Body& candidate) { return &candidate == &body; });
 }
 
 std::uint64_t BodySpool::GetBytesHeld() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return held_;
+}
+
+std::uint64_t BodySpool::GetBytesHeld(std::uint32_t address) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return HeldBy(address);
 }

@@ -217,8 +217,22 @@ void HTTPConnection::CheckTimeouts(Clock::time_point now) {
     }
 }
 
+bool HTTPConnection::CloseIfSpoolCut() {
+    switch (plugIn_->GetSpoolCut()) {
+        case BodySpool::Cut::kNone: return false;
+        case BodySpool::Cut::kAboveShare: CloseToMakeRoom(kBodyBeyondSpoolShare); break;
+        case BodySpool::Cut::kRoomForAnother:
+            CloseToMakeRoom("a spooled body closed to make room in the body spool");
+            break;
+    }
+    return true;
+}
+
 void HTTPConnection::CheckBodyArrival(Clock::time_point now) {
     if (bodyUnread_ == 0 || !plugIn_ || !receiveRate_) return;
+    // A body the spool cut, its bytes given up already (spooled still, or
+    // streaming its rest): not a second longer.
+    if (CloseIfSpoolCut()) return;
     if (settings_.requestTimeOut > 0 && now > bodyDeadline_) {
         FailBody("a body not complete within the request time-out");
         return;

@@ -82,6 +82,9 @@ public:
     // left alone, as its request may be on its way (sent right after the
     // connect, or after the last response).
     static constexpr std::chrono::milliseconds kLeastIdleToMakeRoom{100};
+    // The refusal of a body whose address holds more than its share of the
+    // body spool at its total (BodySpool.h).
+    static constexpr const char* kBodyBeyondSpoolShare = "a body beyond the address's share of the body spool";
 
     enum State : int {
         kReadingRequest = 0,
@@ -196,6 +199,9 @@ private:
     // true when the state moved on (launched, failed or closed).
     bool TryLaunchPlugIn(bool withinRequest);
     void CheckBodyArrival(Clock::time_point now);
+    // Closes the connection when the body spool cut its body (its address
+    // above its share, or its room given to another's); true when it did.
+    bool CloseIfSpoolCut();
     void UpdateIdle();
     // Whether a request of the client is under way and the server waits for
     // its bytes (a TLS handshake, a head begun, a body the server is ready

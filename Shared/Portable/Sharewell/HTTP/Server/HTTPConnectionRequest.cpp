@@ -221,15 +221,23 @@ void HTTPConnection::ServeFileAsDownload(const StringPL& path) {
 }
 
 void HTTPConnection::LaunchPlugIn(HTTPPlugIn& plugIn, const StringPL& url) {
+    // A body longer than memory holds waits in the spool until it is whole;
+    // at the spool's total, one of an address above its share is refused at
+    // once, as a connection beyond its share is at the connection limit.
+    const std::shared_ptr<BodySpool>& spool = host_->GetBodySpool();
+    const bool spoolTakes = spool && bodyUnread_ > kBodyBeforeLaunch && spool->Takes(bodyUnread_);
+    if (spoolTakes && spool->RefusesBody(clientAddress_, bodyUnread_)) {
+        LogRefusal(kBodyBeyondSpoolShare);
+        CloseNow(true);
+        return;
+    }
     auto channel = std::make_shared<HTTPPlugInInterface>(Active().request, url.str(), clientAddress_, status_,
                                                          settings_.readTimeOut, settings_.writeTimeOut);
     channel->Attach(*this);
-    // A body longer than memory holds waits in the spool until it is whole.
     bodySpooled_ = false;
-    const std::shared_ptr<BodySpool>& spool = host_->GetBodySpool();
-    if (spool && bodyUnread_ > kBodyBeforeLaunch && spool->Takes(bodyUnread_)) {
+    if (spoolTakes) {
         try {
-            channel->SpoolBody(spool, spool->CreateFile());
+            channel->SpoolBody(spool, spool->CreateFile(), clientAddress_);
             bodySpooled_ = true;
         } catch (const BodySpoolError& error) {
             // Rate-limited like a refusal: a missing folder would otherwise
@@ -280,6 +288,7 @@ bool HTTPConnection::TryLaunchPlugIn(bool withinRequest) {
     }
     if (bodyUnread_ > 0) {
         if (bodySpooled_) {
+            if (CloseIfSpoolCut()) return true;
             if (plugIn_->IsSpoolingBody()) return false;  // launched once the whole body is there
             // The spool took no more (full, or its file failed): the rest streams.
             bodySpooled_ = false;

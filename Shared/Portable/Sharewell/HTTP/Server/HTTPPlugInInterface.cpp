@@ -32,7 +32,7 @@ HTTPPlugInInterface::HTTPPlugInInterface(const HTTPRequest& request, const std::
 
 HTTPPlugInInterface::~HTTPPlugInInterface() {
     ReleaseSlot();
-    if (spool_) spool_->GiveBack(spoolWritten_);
+    if (spool_ && spooled_) spool_->End(*spooled_);
 }
 
 void HTTPPlugInInterface::ReleaseSlot() {
@@ -142,7 +142,7 @@ bool HTTPPlugInInterface::Read(MutableData target, std::size_t& bytesRead) {
     std::unique_lock<std::mutex> lock(mutex_);
     ThrowIfAborted();
     const auto ready = [&] {
-        return aborted_ || spoolRead_ < spoolWritten_ || !body_.empty() || bodyFailed_ ||
+        return aborted_ || bodyEnded_ || spoolRead_ < spoolWritten_ || !body_.empty() || bodyFailed_ ||
                bodyArrived_ >= request_.contentLength;
     };
     if (readTimeout_ > 0) {
@@ -151,6 +151,7 @@ bool HTTPPlugInInterface::Read(MutableData target, std::size_t& bytesRead) {
         changed_.wait(lock, ready);
     }
     ThrowIfAborted();
+    if (bodyEnded_) return false;
     if (spoolRead_ < spoolWritten_) {
         // The plug-in runs once spooling has ended: the file no longer grows.
         const std::size_t want =
@@ -176,6 +177,17 @@ bool HTTPPlugInInterface::Read(MutableData target, std::size_t& bytesRead) {
         NotifyListenerLocked();
     }
     return true;
+}
+
+void HTTPPlugInInterface::EndBody() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    bodyEnded_ = true;
+    changed_.notify_all();
+}
+
+std::uint64_t HTTPPlugInInterface::GetBodyArrived() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return bodyArrived_;
 }
 
 void HTTPPlugInInterface::PollOutput() {
@@ -237,9 +249,12 @@ void HTTPPlugInInterface::Attach(PlugInChannelListener& listener) {
     loopThread_ = std::this_thread::get_id();
 }
 
-void HTTPPlugInInterface::SpoolBody(std::shared_ptr<BodySpool> spool, DescriptorHandle file) {
+void HTTPPlugInInterface::SpoolBody(std::shared_ptr<BodySpool> spool, DescriptorHandle file,
+                                    std::uint32_t clientAddress) {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (spool_ && spooled_) spool_->End(*spooled_);
     spool_ = std::move(spool);
+    spooled_ = &spool_->Begin(clientAddress);
     spoolFile_ = std::move(file);
     spooling_ = true;
 }
@@ -249,8 +264,14 @@ bool HTTPPlugInInterface::IsSpoolingBody() {
     return spooling_;
 }
 
+BodySpool::Cut HTTPPlugInInterface::GetSpoolCut() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return spooled_ ? spooled_->GetCut() : BodySpool::Cut::kNone;
+}
+
 std::size_t HTTPPlugInInterface::SpoolLocked(ConstData data) {
-    if (!body_.empty() || !spool_->Reserve(data.size())) {
+    // The channel's lock, then the spool's: the spool never calls back.
+    if (!body_.empty() || !spool_->Reserve(*spooled_, data.size())) {
         spooling_ = false;
         return 0;
     }
@@ -265,7 +286,7 @@ std::size_t HTTPPlugInInterface::SpoolLocked(ConstData data) {
         }
         written += static_cast<std::size_t>(result);
     }
-    spool_->GiveBack(data.size() - written);
+    spool_->GiveBack(*spooled_, data.size() - written);
     spoolWritten_ += written;
     return written;
 }
@@ -277,6 +298,7 @@ std::size_t HTTPPlugInInterface::OfferBody(ConstData data) {
         spooled = SpoolLocked(data);
         bodyArrived_ += spooled;
         if (spooled == data.size()) {
+            if (bodyArrived_ >= request_.contentLength) spool_->Close(*spooled_);
             if (spooled > 0) changed_.notify_all();
             return spooled;
         }
@@ -288,6 +310,8 @@ std::size_t HTTPPlugInInterface::OfferBody(ConstData data) {
     if (taken + spooled == 0) return 0;
     body_.append(data.begin, taken);
     bodyArrived_ += taken;
+    // Whole: the bytes it holds in the spool are its plug-in's, never cut.
+    if (spooled_ && bodyArrived_ >= request_.contentLength) spool_->Close(*spooled_);
     changed_.notify_all();
     return taken + spooled;
 }

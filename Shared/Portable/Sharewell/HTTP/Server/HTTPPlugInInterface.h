@@ -26,9 +26,9 @@
 #include "Sharewell/Base/ConstData.h"
 #include "Sharewell/Base/DescriptorHandle.h"
 #include "Sharewell/Base/Stringy.h"
+#include "Sharewell/HTTP/Server/BodySpool.h"
 #include "Sharewell/HTTP/Server/HTTPRequest.h"
 
-class BodySpool;
 class PlugInSlots;
 class StatusUpdater;
 
@@ -40,7 +40,9 @@ public:
     virtual void PlugInChannelChanged() = 0;
 };
 
-class HTTPPlugInInterface {
+// Owned through std::shared_ptr (the connection makes it so), which lets a
+// plug-in keep a weak reference that never outlives it.
+class HTTPPlugInInterface : public std::enable_shared_from_this<HTTPPlugInInterface> {
 public:
     // Output the plug-in may have waiting before Write takes less than asked.
     static constexpr std::size_t kOutputCapacity = 256 * 1024;
@@ -89,8 +91,15 @@ public:
     }
     // Reads request-body bytes, waiting up to the read time-out for the first.
     // True with 0 bytes at the end of the body; false when the time-out
-    // passed or the body cannot arrive (the client closed early).
+    // passed, the body cannot arrive (the client closed early) or the
+    // plug-in ended it (EndBody).
     bool Read(MutableData target, std::size_t& bytesRead);
+    // The plug-in takes no more of the body: every Read from now on gives
+    // false, one waiting included. Any thread (a plug-in that gives the
+    // request's place to another one). Never raises.
+    void EndBody();
+    // Body bytes arrived so far (the spooled ones included).
+    std::uint64_t GetBodyArrived() const;
     // Asks the connection to send, then waits up to 10 ms for the output to
     // move. HTTPPlugInTimeoutException once output has waited without moving
     // for longer than the write time-out.
@@ -120,12 +129,14 @@ public:
     // thread is taken as the connection manager's.
     void Attach(PlugInChannelListener& listener);
     // Writes the body bytes offered from now on into the spool's file
-    // instead of memory, until the spool's total is reached or the file
+    // instead of memory, until the spool takes no more of them or the file
     // fails; the rest of the body then goes into memory as usual. The
     // plug-in reads the file's bytes first.
-    void SpoolBody(std::shared_ptr<BodySpool> spool, DescriptorHandle file);
+    void SpoolBody(std::shared_ptr<BodySpool> spool, DescriptorHandle file, std::uint32_t clientAddress);
     // Whether offered body bytes still go to the spool's file.
     bool IsSpoolingBody();
+    // Whether the spool cut the body, and why: the connection closes.
+    BodySpool::Cut GetSpoolCut();
     // Offers body bytes; gives how many were taken.
     std::size_t OfferBody(ConstData data);
     std::size_t BodyRoom();
@@ -175,10 +186,12 @@ private:
     std::string body_;
     std::uint64_t bodyArrived_ = 0;
     bool bodyFailed_ = false;
+    bool bodyEnded_ = false;  // by the plug-in
     bool listenerWantsBodyRoom_ = false;
 
     // The spooled part of the body, which comes before the part in body_.
     std::shared_ptr<BodySpool> spool_;
+    BodySpool::Body* spooled_ = nullptr;  // what the body holds of the spool, until the channel goes
     DescriptorHandle spoolFile_;
     bool spooling_ = false;
     std::uint64_t spoolWritten_ = 0;

@@ -24,6 +24,7 @@
 #include <limits>
 
 #include "Sharewell/HTTP/Server/HTTPProtocol.h"
+#include "Sharewell/HTTP/Server/PlaceShares.h"
 
 bool HTTPProtocol::GoesFirst(const RoomRank& a, const RoomRank& b) {
     if (a.places != b.places) return a.places > b.places;
@@ -37,13 +38,12 @@ bool HTTPProtocol::GoesFirst(const RoomRank& a, const RoomRank& b) {
 HTTPProtocol::RoomRules HTTPProtocol::RulesFor(std::size_t newcomerPlaces) {
     RoomRules rules;
     rules.newcomerPlaces = newcomerPlaces;
-    const std::size_t limit = GetMaxConnections();
-    const std::size_t most = static_cast<std::size_t>(std::uint64_t(limit) * settings_.connectionSharePerAddress / 100);
-    if (most == 0) return rules;  // no shares: the room comes from anyone's connection
-    rules.sharing = true;
     const ConnectionsPerAddress& addresses = group_->addressConnections_;
-    const std::size_t contending = addresses.Addresses() + (newcomerPlaces == 0 ? 1 : 0);
-    rules.share = std::max<std::size_t>(1, std::min(most, limit / std::max<std::size_t>(1, contending)));
+    const std::uint64_t share = FairShareOfPlaces(GetMaxConnections(), addresses.Addresses(), newcomerPlaces == 0,
+                                                  settings_.connectionSharePerAddress);
+    if (share == 0) return rules;  // no shares: the room comes from anyone's connection
+    rules.sharing = true;
+    rules.share = static_cast<std::size_t>(share);
     rules.anyAboveShare = addresses.MostHeld() > rules.share;
     rules.equalsMayGive = !rules.anyAboveShare && newcomerPlaces > 0 && newcomerPlaces <= rules.share;
     return rules;

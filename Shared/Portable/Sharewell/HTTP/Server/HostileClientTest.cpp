@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "Sharewell/HTTP/Server/BodySpool.h"
 #include "Sharewell/HTTP/Server/RefusalLog.h"
 #include "Sharewell/HTTP/Server/ServerTestClasses.h"
 #include "Sharewell/TestSupport/RecordingStatusUpdater.h"
@@ -519,6 +520,49 @@ TEST_P(SharewellHTTPHostileClientTest, LongBodiesArriveWholeThroughTheSpoolOrStr
     EXPECT_TRUE(WaitFor([&] { return Protocol().GetSpooledBodyBytes() == 0; }));
     const std::string again = body((1 << 20) + 17, 4);
     EXPECT_EQ(echoed(Exchange(port_, Post(kEcho, again.size()) + again)), again);
+}
+
+// At its total the spool's bytes are shared between the addresses that hold
+// them: one address fills it alone (the rest of its last body streams), and
+// another address's body, within its share, takes the room of the slowest
+// of the first one's bodies, which is closed (logged); the first address's
+// next long body is then refused at once, and the other's arrives whole.
+TEST_P(SharewellHTTPHostileClientTest, AtItsTotalTheSpoolIsSharedBetweenAddresses) {
+    folder_.Write("spool/.keep", "");
+    StartServer([&](HTTPProtocol& protocol) {
+        protocol.GetSettings().bodySpoolPath = folder_.Path("spool");
+        protocol.GetSettings().bodySpoolLimit = 1 << 20;
+        protocol.GetSettings().minReceiveRate = 0;  // the held bodies stay for the whole test
+    });
+    constexpr std::size_t kLength = 400 << 10;
+    std::vector<std::unique_ptr<TestClient>> flood;
+    for (int i = 0; i < 4; ++i) {
+        flood.push_back(std::make_unique<TestClient>(port_));
+        flood.back()->Send(Post(kCount, kLength) + std::string(300 << 10, 'f'));
+    }
+    ASSERT_TRUE(WaitFor([&] { return RefusalLogged("room in the body spool; the body streams to its plug-in"); }));
+    ASSERT_TRUE(WaitFor([&] { return countingPlugIn.launched >= 1; })) << countingPlugIn.launched;
+    EXPECT_LE(Protocol().GetSpooledBodyBytes(), 1u << 20);
+    // The flood's bodies are old enough to give their room.
+    std::this_thread::sleep_for(BodySpool::kLeastAgeToCut + 200ms);
+    const int streamed = countingPlugIn.launched;
+
+    TestClient other(port_, 20s, "127.0.0.2");
+    constexpr std::size_t kOtherLength = 250 << 10;
+    other.Send(Post(kCount, kOtherLength) + std::string(200 << 10, 'o'));
+    EXPECT_TRUE(WaitFor([&] { return RefusalLogged("a spooled body closed to make room in the body spool"); }));
+    EXPECT_TRUE(WaitFor([&] {
+        return std::any_of(flood.begin(), flood.end(), [](auto& client) { return client->ServerClosedNow(); });
+    }));
+    EXPECT_EQ(countingPlugIn.launched, streamed);  // the other's body waits in the spool
+
+    TestClient again(port_);
+    again.Send(Post(kCount, kLength) + std::string(100 << 10, 'a'));
+    EXPECT_TRUE(again.ServerClosed());
+    EXPECT_TRUE(RefusalLogged(HTTPConnection::kBodyBeyondSpoolShare));
+
+    other.Send(std::string(kOtherLength - (200 << 10), 'o'));
+    EXPECT_EQ(other.ReceiveResponse().body, "length=" + std::to_string(kOtherLength));
 }
 
 // Without a spool folder long bodies stream to their plug-ins, as they did

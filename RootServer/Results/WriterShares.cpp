@@ -1,0 +1,88 @@
+#include "RootServer/Results/WriterShares.h"
+
+#include "Sharewell/HTTP/Server/PlaceShares.h"
+
+void WriterShares::SetWriterCount(std::size_t writers) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    writers_ = writers;
+}
+
+std::size_t WriterShares::HeldBy(std::uint32_t address) const {
+    const auto found = heldByAddress_.find(address);
+    return found == heldByAddress_.end() ? 0 : found->second;
+}
+
+bool WriterShares::CutForRoom(std::uint32_t address, std::size_t own, std::uint64_t share, Clock::time_point now) {
+    // The address holding the most gives, and only one above its share and
+    // above the asker's holding with this post (nobody pushed below another
+    // by the move); of its streamed posts the slowest so far.
+    Entry* victim = nullptr;
+    std::size_t victimHolding = 0;
+    double victimRate = 0;
+    for (Entry& post : posts_) {
+        if (post.address == address || !post.running || post.cut || now - post.began < kLeastAgeToCut) continue;
+        const std::size_t holding = HeldBy(post.address);
+        if (holding <= share || holding <= own) continue;
+        const std::uint64_t arrived = post.body.arrived ? post.body.arrived() : post.body.length;
+        if (arrived >= post.body.length) continue;  // whole: its writer is free soon
+        const double rate = static_cast<double>(arrived) / std::chrono::duration<double>(now - post.began).count();
+        if (!victim || holding > victimHolding || (holding == victimHolding && rate < victimRate)) {
+            victim = &post;
+            victimHolding = holding;
+            victimRate = rate;
+        }
+    }
+    if (!victim) return false;
+    victim->cut = true;
+    if (victim->body.end) victim->body.end();
+    return true;
+}
+
+bool WriterShares::Admit(std::uint32_t address, Body body, Place& place, Clock::time_point now) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (writers_ > 0 && posts_.size() >= writers_) {
+        // At the limit: shared while another address holds writers too.
+        const std::size_t own = HeldBy(address);
+        const bool othersHold = heldByAddress_.size() > (own > 0 ? 1u : 0u);
+        const std::uint64_t share = FairShareOfPlaces(writers_, heldByAddress_.size(), own == 0, kMostSharePercent);
+        if (othersHold && share > 0) {
+            if (own + 1 > share) return false;
+            // Within its share: the writer of a post cut for it, or, for an
+            // address holding none yet, a wait for the next one free. An
+            // address holding writers already that finds none to take is
+            // refused: waiting, its post would hold up the newcomers behind
+            // it until a writer of a slow post is free.
+            if (!CutForRoom(address, own + 1, share, now) && own > 0) return false;
+        }
+    }
+    place = posts_.insert(posts_.end(), Entry{address, now, std::move(body), false, false});
+    ++heldByAddress_[address];
+    return true;
+}
+
+void WriterShares::Started(Place place) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    place->running = true;
+}
+
+void WriterShares::Leave(Place place) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = heldByAddress_.find(place->address);
+    if (found != heldByAddress_.end() && --found->second == 0) heldByAddress_.erase(found);
+    posts_.erase(place);
+}
+
+bool WriterShares::IsCut(Place place) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return place->cut;
+}
+
+std::size_t WriterShares::GetHeld() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return posts_.size();
+}
+
+std::size_t WriterShares::GetHeld(std::uint32_t address) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return HeldBy(address);
+}
