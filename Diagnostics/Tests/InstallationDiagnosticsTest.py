@@ -387,10 +387,13 @@ class InstallationDiagnosticsTest(unittest.TestCase):
         # The web-reports server's entry of the server database, switched
         # off as the server switches a database off after failed connections:
         # every service runs and logs in, and only the check that says so fails.
+        # Switched off before it names its database, so that the running
+        # web-reports server never tries it and writes a reason of its own.
         entry = SERVER_KEY + "\\AggregateIngest\\RemoteDatabases\\" + installation.server_database
-        for name, value in (("DSNName", installation.environment["VNT_DB_DSN"]),
-                            ("Database", installation.server_database), ("Disable", "1"),
-                            ("DisabledReason", "on 2026-01-02 03:04:05 after 5 failed connections in a row")):
+        for name, value in (("Disable", "1"),
+                            ("DisabledReason", "on 2026-01-02 03:04:05 after 5 failed connections in a row"),
+                            ("DSNName", installation.environment["VNT_DB_DSN"]),
+                            ("Database", installation.server_database)):
             installation.setting(entry, name, value)
         try:
             self.assertOnlyTheseFail({"webreports_database_disabled": re.compile(

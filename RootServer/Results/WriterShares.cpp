@@ -38,8 +38,28 @@ bool WriterShares::CutForRoom(std::uint32_t address, std::size_t own, std::uint6
     return true;
 }
 
+void WriterShares::StopWanting(Entry& entry) {
+    if (!entry.wantsRoom) return;
+    entry.wantsRoom = false;
+    --wanting_;
+}
+
+void WriterShares::GiveRoomToWaiting(Clock::time_point now) {
+    if (wanting_ == 0) return;
+    for (Entry& waiting : posts_) {
+        if (!waiting.wantsRoom) continue;
+        // Its own address holds it already: the share of the addresses
+        // holding, as it was the newcomer's when it came.
+        const std::uint64_t share = FairShareOfPlaces(writers_, heldByAddress_.size(), false, kMostSharePercent);
+        if (share > 0 && CutForRoom(waiting.address, HeldBy(waiting.address), share, now)) StopWanting(waiting);
+        if (wanting_ == 0) return;
+    }
+}
+
 bool WriterShares::Admit(std::uint32_t address, Body body, Place& place, Clock::time_point now) {
     std::lock_guard<std::mutex> lock(mutex_);
+    GiveRoomToWaiting(now);
+    bool wantsRoom = false;
     if (writers_ > 0 && posts_.size() >= writers_) {
         // At the limit: shared while another address holds writers too.
         const std::size_t own = HeldBy(address);
@@ -52,10 +72,14 @@ bool WriterShares::Admit(std::uint32_t address, Body body, Place& place, Clock::
             // address holding writers already that finds none to take is
             // refused: waiting, its post would hold up the newcomers behind
             // it until a writer of a slow post is free.
-            if (!CutForRoom(address, own + 1, share, now) && own > 0) return false;
+            if (!CutForRoom(address, own + 1, share, now)) {
+                if (own > 0) return false;
+                wantsRoom = true;
+            }
         }
     }
-    place = posts_.insert(posts_.end(), Entry{address, now, std::move(body), false, false});
+    place = posts_.insert(posts_.end(), Entry{address, now, std::move(body), false, false, wantsRoom});
+    wanting_ += wantsRoom ? 1 : 0;
     ++heldByAddress_[address];
     return true;
 }
@@ -63,17 +87,20 @@ bool WriterShares::Admit(std::uint32_t address, Body body, Place& place, Clock::
 void WriterShares::Started(Place place) {
     std::lock_guard<std::mutex> lock(mutex_);
     place->running = true;
+    StopWanting(*place);
 }
 
 void WriterShares::Leave(Place place) {
     std::lock_guard<std::mutex> lock(mutex_);
+    StopWanting(*place);
     const auto found = heldByAddress_.find(place->address);
     if (found != heldByAddress_.end() && --found->second == 0) heldByAddress_.erase(found);
     posts_.erase(place);
 }
 
-bool WriterShares::IsCut(Place place) const {
+bool WriterShares::IsCut(Place place, Clock::time_point now) {
     std::lock_guard<std::mutex> lock(mutex_);
+    GiveRoomToWaiting(now);
     return place->cut;
 }
 

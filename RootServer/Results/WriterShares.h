@@ -17,8 +17,12 @@
 // (its body ended: its handler answers that it may try again). With
 // nothing to cut, a post of an address that holds no writer yet (an
 // ordinary agent's) waits for the next one free, as every post did before,
-// and one of an address that holds writers already is refused at once, so
-// that the posts waiting are those that made room and the newcomers. An
+// and takes the writer of the first post that may be cut for it once one
+// may (the running posts look for that as their bodies arrive: a newcomer
+// that came while every writer's post was just begun does not wait out
+// their bodies); one of an address that holds writers already is refused
+// at once, so that the posts waiting are those that made room and the
+// newcomers. An
 // address alone keeps every writer it takes (agents behind one address),
 // its posts waiting in turn. Safe from any thread.
 
@@ -55,6 +59,7 @@ public:
         Body body;
         bool running = false;  // on a writer (not waiting for one)
         bool cut = false;
+        bool wantsRoom = false;  // a newcomer waiting with nothing cut for it yet
     };
 
     // writers: how many there are; 0: no limit.
@@ -73,7 +78,9 @@ public:
     // The post's handler ended: its writer is free.
     void Leave(Place place);
     // Whether the post was cut to give its writer to another address's.
-    bool IsCut(Place place) const;
+    // Asked by a running post as its body arrives: a newcomer waiting for
+    // room is given it first, when a post may be cut for it now.
+    bool IsCut(Place place, Clock::time_point now = Clock::now());
 
     std::size_t GetHeld() const;
     std::size_t GetHeld(std::uint32_t address) const;
@@ -83,9 +90,13 @@ private:
     // Cuts the slowest streamed post on a writer that gives way to a post
     // of the address holding `own` with it; false when none may.
     bool CutForRoom(std::uint32_t address, std::size_t own, std::uint64_t share, Clock::time_point now);
+    // Cuts a post for each waiting newcomer that one may be cut for now.
+    void GiveRoomToWaiting(Clock::time_point now);
+    void StopWanting(Entry& entry);
 
     std::size_t writers_;
     mutable std::mutex mutex_;
     std::list<Entry> posts_;
     std::unordered_map<std::uint32_t, std::size_t> heldByAddress_;  // addresses holding writers only
+    std::size_t wanting_ = 0;                                       // entries with wantsRoom
 };

@@ -4,8 +4,8 @@
 // and one within its share takes the writer of the slowest streamed post on
 // a writer (a second old or more) of the address holding the most. Posts
 // whole, waiting for a writer or just begun keep theirs; with none to take,
-// a newcomer waits and an address holding writers already is refused. The
-// clock is the test's.
+// a newcomer waits (until a post may be cut for it) and an address holding
+// writers already is refused. The clock is the test's.
 
 #include <gtest/gtest.h>
 
@@ -127,6 +127,19 @@ TEST_F(RootServerWriterSharesTest, WithNothingToCutANewcomerWaitsAndAnAddressHol
     PostBody other;
     EXPECT_FALSE(Post(kOther, other, 10s));  // within its share, holding one already: refused
     for (auto& each : bodies) EXPECT_FALSE(each->ended);
+
+    // Once the begun posts are a second old, the first of them to ask
+    // whether it is cut makes room for the waiting agent: the slowest of
+    // the flooder's streamed posts goes, one post and no more.
+    bodies[5]->arrived = bodies[6]->arrived = 1;
+    EXPECT_FALSE(shares_.IsCut(places_[5], start_ + 10s)) << "still too young";
+    for (auto& each : bodies) EXPECT_FALSE(each->ended);
+    EXPECT_FALSE(shares_.IsCut(places_[5], start_ + 10600ms)) << "faster than the slowest";
+    EXPECT_TRUE(bodies[4]->ended);
+    EXPECT_TRUE(shares_.IsCut(places_[4], start_ + 10600ms));
+    EXPECT_FALSE(bodies[7]->ended) << "the other address is within its share";
+    EXPECT_FALSE(shares_.IsCut(places_[6], start_ + 11s)) << "the agent has its room";
+    EXPECT_EQ(std::count_if(bodies.begin(), bodies.end(), [](auto& each) { return each->ended; }), 1);
     for (const WriterShares::Place& place : places_) shares_.Leave(place);
     EXPECT_EQ(shares_.GetHeld(), 0u);
 }
