@@ -139,6 +139,8 @@ public:
     bool HasMore() override;
     void ReadExactly(MutableData target) override;
     std::size_t ReadSome(MutableData target) override;
+    // The body's length, as its record gave it.
+    std::uint64_t GetLength() const { return length_; }
 
 private:
     void ReadFromArchive(MutableData target);

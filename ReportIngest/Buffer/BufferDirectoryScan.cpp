@@ -20,6 +20,7 @@
 #include "ReportIngest/Buffer/ArchiveRecords.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Compressed/CompressedFileErrors.h"
+#include "Sharewell/Compressed/CompressedFileFormat.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileOperations.h"
@@ -268,6 +269,8 @@ bool BufferDirectoryScan::ProcessReportFile(const FileLocation& location) {
     const std::string sender = settings_.senderBudget ? ReadReportSender(location) : std::string();
     fileBudget_.Restart();
     file_ = FileCounts{};
+    fileRecords_.clear();
+    fileRecordBytes_ = 0;
     const SenderCharge charge(settings_.senderBudget, sender, fileBudget_);
     try {
         bool errorFlag = false;
@@ -418,6 +421,7 @@ std::string BufferDirectoryScan::DescribeFileCounts(const FileLocation& location
     std::string text = std::to_string(file_.handedOn) + " of its " + std::to_string(file_.messages) +
                        " reports went on, " + std::to_string(file_.failed) + " were discarded";
     if (file_.droppedParts != 0) text += ", and " + std::to_string(file_.droppedParts) + " damaged parts";
+    if (file_.copies != 0) text += ", " + std::to_string(file_.copies) + " copies of archives in it passed over";
     if (file_.failed + file_.droppedParts > kNamedFailuresPerFile)
         text += " (the first " + std::to_string(kNamedFailuresPerFile) + " named above)";
     return text + "; from " + (from.empty() ? std::string("a sender unknown") : from);
@@ -509,7 +513,7 @@ void BufferDirectoryScan::ProcessReportData(DataReader& reader, std::uint32_t de
             MessageReader message(content, settings_.maximumMessageSize, messageBytes_);
             handler_.HandleMessage(message);
         },
-        [&](DataReader& body, std::uint32_t level) { HandleRecord(body, level, errorFlag); });
+        [&](CompressedFileSectionReader& body, std::uint32_t level) { HandleRecord(body, level, errorFlag); });
 }
 
 void BufferDirectoryScan::HandleRecord(DataReader& body, std::uint32_t depth, bool& errorFlag) {
@@ -529,12 +533,44 @@ void BufferDirectoryScan::CollectReportData(DataReader& reader, std::uint32_t de
     const std::size_t first = spool.GetCount();
     const bool archive = WalkReportData(
         reader, depth, [&](DataReader& content) { spool.Take(content); },
-        [&](DataReader& body, std::uint32_t level) { CollectRecord(body, level, spool); });
+        [&](CompressedFileSectionReader& body, std::uint32_t level) { CollectRecord(body, level, spool); });
     // Its checksum held: it vouches for every message in it.
     if (archive) spool.Vouch(first);
 }
 
-void BufferDirectoryScan::CollectRecord(DataReader& body, std::uint32_t depth, LeafMessageSpool& spool) {
+namespace {
+
+// A record body this long at most is read whole to tell a copy of one before
+// (an archive nested in archives of many copies of it is a bomb; no report
+// is the worse for its copy passed over), and all of a file's such bodies
+// that are kept to compare hold this much at most.
+constexpr std::uint64_t kComparedRecordBytes = 64 * 1024;
+constexpr std::size_t kComparedFileBytes = 1u << 20;
+
+}  // namespace
+
+void BufferDirectoryScan::CollectRecord(CompressedFileSectionReader& body, std::uint32_t depth,
+                                        LeafMessageSpool& spool) {
+    if (body.GetLength() >= CompressedFileFormat::kTagSize && body.GetLength() <= kComparedRecordBytes &&
+        fileRecordBytes_ < kComparedFileBytes) {
+        std::string bytes(static_cast<std::size_t>(body.GetLength()), '\0');
+        body.ReadExactly(MutableData(bytes.data(), bytes.size()));
+        if (IsCompressedReportTag(ConstData(bytes.data(), CompressedFileFormat::kTagSize))) {
+            if (fileRecords_.count(bytes) != 0) {
+                ++file_.copies;
+                return;
+            }
+            fileRecordBytes_ += bytes.size();
+            fileRecords_.insert(bytes);
+        }
+        SpooledRecordReader whole{ConstData(bytes)};
+        CollectRecordContent(whole, depth, spool);
+        return;
+    }
+    CollectRecordContent(body, depth, spool);
+}
+
+void BufferDirectoryScan::CollectRecordContent(DataReader& body, std::uint32_t depth, LeafMessageSpool& spool) {
     const std::size_t first = spool.GetCount();
     const std::size_t around = openArchives_.size();
     // What ends the whole file: its budget or turn spent (every read raises
@@ -591,7 +627,7 @@ void BufferDirectoryScan::HandleSpooledMessages(const LeafMessageSpool& spool, b
 void BufferDirectoryScan::VerifyReportData(DataReader& reader, std::uint32_t depth) {
     WalkReportData(
         reader, depth, [](DataReader&) {},
-        [&](DataReader& body, std::uint32_t level) { VerifyReportData(body, level); });
+        [&](CompressedFileSectionReader& body, std::uint32_t level) { VerifyReportData(body, level); });
 }
 
 void BufferDirectoryScan::EndArchive(CompressedFileReader& archive) {

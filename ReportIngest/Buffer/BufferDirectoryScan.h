@@ -238,7 +238,7 @@ private:
     // of a compressed archive goes to the record receiver with the next
     // level's depth, and the archive's end is checked after its last record.
     using LeafReceiver = std::function<void(DataReader& message)>;
-    using RecordReceiver = std::function<void(DataReader& body, std::uint32_t depth)>;
+    using RecordReceiver = std::function<void(CompressedFileSectionReader& body, std::uint32_t depth)>;
     // True for an archive (its end and checksum checked), false for a message.
     bool WalkReportData(DataReader& reader, std::uint32_t depth, const LeafReceiver& leaf,
                         const RecordReceiver& record);
@@ -249,8 +249,11 @@ private:
     // archive vouches for the messages in it.
     void CollectReportData(DataReader& reader, std::uint32_t depth, LeafMessageSpool& spool);
     // One record of it: a failure of the record's own content drops the
-    // record's messages alone; what ends the whole file is raised.
-    void CollectRecord(DataReader& body, std::uint32_t depth, LeafMessageSpool& spool);
+    // record's messages alone; what ends the whole file is raised. A small
+    // record that is an archive the same to the byte as one before in the
+    // file is passed over: its messages are those of that one again.
+    void CollectRecord(CompressedFileSectionReader& body, std::uint32_t depth, LeafMessageSpool& spool);
+    void CollectRecordContent(DataReader& body, std::uint32_t depth, LeafMessageSpool& spool);
     // Hands the spooled messages on (with vouchedOnly, those vouched for
     // only), each failure handled as a record's.
     void HandleSpooledMessages(const LeafMessageSpool& spool, bool vouchedOnly, bool& errorFlag);
@@ -267,6 +270,10 @@ private:
     std::size_t deferred_ = 0;
     // What the walk's archives decompressed together.
     std::uint64_t walkArchiveBytes_ = 0;
+    // The small archive records of the file being read, to pass over their
+    // copies, and the bytes they hold.
+    std::set<std::string> fileRecords_;
+    std::size_t fileRecordBytes_ = 0;
     // The senders whose first turn ended in this walk.
     std::set<std::string> firstTurnsEnded_;
     // The archives being read, the file's own first.
@@ -283,6 +290,7 @@ private:
         std::uint32_t handedOn = 0;
         std::uint32_t failed = 0;
         std::uint32_t droppedParts = 0;
+        std::uint32_t copies = 0;  // archive records passed over as copies of one before
     };
     FileCounts file_;
     std::vector<LaterFile> laterFiles_;

@@ -355,10 +355,16 @@ TEST_F(BufferScanTest, CompressedLengthLimitDiscardsOversizedArchives) {
 // Nesting is allowed as deep as an agent's archive forwarded through three
 // tiers of relays; a record nested deeper goes alone.
 TEST_F(BufferScanTest, NestedArchivesShareOneBudgetAndDepthIsBounded) {
-    const std::string inner = ArchiveBytes({Record("MSG " + std::string(3000, 'x'))});
-    const auto nested = [&](std::size_t copies) {
-        return ArchiveBytes(std::vector<std::string>(copies, Record(inner)));
+    // Archives of alike but different records (copies of one are passed
+    // over, below).
+    const auto nested = [&](std::size_t archives) {
+        std::vector<std::string> records;
+        for (std::size_t index = 0; index < archives; ++index)
+            records.push_back(Record(ArchiveBytes({Record("MSG" + std::to_string(index) + std::string(3000, 'x'))})));
+        return ArchiveBytes(records);
     };
+    const std::string copies =
+        ArchiveBytes(std::vector<std::string>(4, Record(ArchiveBytes({Record("MSG " + std::string(3000, 'x'))}))));
     const auto wrapped = [&](int levels) {
         std::string bytes = "MSG wrapped";
         for (int level = 0; level < levels; ++level) bytes = ArchiveBytes({Record(bytes)});
@@ -381,11 +387,14 @@ TEST_F(BufferScanTest, NestedArchivesShareOneBudgetAndDepthIsBounded) {
     const char* const pastTheLimit =
         " in buffer goes past a limit on what one file may cost; keeping it as a bad document";
     const Case cases[] = {
-        // Three copies: 3 x 3,019 bytes of records and the outer archive's.
+        // Three archives: 3 x 3,019 bytes of records and the outer archive's.
         {"00000000000000e1", nested(3), 3, nullptr},
-        // Four copies pass the budget of 10,000 bytes although each archive
-        // alone stays far below it: the first three went on before.
+        // Four pass the budget of 10,000 bytes although each archive alone
+        // stays far below it: the first three went on before.
         {"00000000000000e2", nested(4), 3, pastTheLimit},
+        // Four copies of one: its message, once.
+        {"00000000000000e6", copies, 1, nullptr},
+        // Copies passed over at every level, the one message left passes it.
         {"00000000000000e3", bomb, 0, pastTheLimit},
         {"00000000000000e4", wrapped(4), 1, nullptr},
         {"00000000000000e5", wrapped(5), 0, " in buffer; the archive was processed, but at least one part"},
@@ -755,18 +764,32 @@ TEST_F(BufferScanTest, ASendersArchivesBeyondOneFilesBoundWaitForTheNextWalk) {
     EXPECT_FALSE(next.IsGroupFull());
 }
 
-// A bomb costs its sender and the walk, not the reports beside it: the
-// ordinary archive and the plain report posted after two bombs go in first,
-// while each bomb had a first turn of a megabyte; then a bomb is read within
-// a file's bound, charged to its sender, kept as a bad document with a line
-// naming its sender and what became of its reports (a few of its records
-// named), and the next one waits for the next walk. With the ratio set
-// (it is off by default), a bomb is set aside the moment it passes it.
+// A bomb costs its sender and the walk, not the reports beside it. Of a bomb
+// of copies (an archive of thirty copies of one of thirty copies of one
+// message), which last round's ratio stopped, the copies are passed over:
+// it costs a few dozen kilobytes, within its sender's first turn. A bomb of
+// alike archives that are no copies (nine hundred records all different,
+// some twenty kilobytes inflating to 58.5 MB) is read: the ordinary archive
+// and the plain report posted after two of them go in first, while each
+// bomb had a first turn of a megabyte; then a bomb is read within a file's
+// bound, charged to its sender, kept as a bad document with a line naming
+// its sender and what became of its reports (a few of its records named),
+// and the next one waits for the next walk. With the ratio set (it is off
+// by default), a bomb is set aside the moment it passes it.
 TEST_F(BufferScanTest, ABombCostsItsSenderAndTheWalkNotTheReportsBesideIt) {
-    std::string level = ArchiveBytes({Record("NAN " + std::string(65000, 'a'))});
-    for (int fanOut = 0; fanOut < 2; ++fanOut) level = ArchiveBytes(std::vector<std::string>(30, Record(level)));
-    const std::string bomb = level;  // some two hundred bytes that inflate to 58.5 MB
-    ASSERT_LT(bomb.size(), 512u);
+    std::string copies = ArchiveBytes({Record("NAN " + std::string(65000, 'a'))});
+    for (int fanOut = 0; fanOut < 2; ++fanOut) copies = ArchiveBytes(std::vector<std::string>(30, Record(copies)));
+    ASSERT_LT(copies.size(), 512u);
+    std::vector<std::string> middle;
+    for (int outer = 0; outer < 30; ++outer) {
+        std::vector<std::string> inner;
+        for (int index = 0; index < 30; ++index)
+            inner.push_back(
+                Record(ArchiveBytes({Record("NAN " + std::to_string(outer * 30 + index) + std::string(65000, 'a'))})));
+        middle.push_back(Record(ArchiveBytes(inner)));
+    }
+    const std::string bomb = ArchiveBytes(middle);
+    ASSERT_LT(bomb.size(), 64u * 1024);
     std::string ordinary = "MSG";
     for (int row = 0; row < 2000; ++row) ordinary += " row " + std::to_string(row * 7919 % 10007);
     const auto write = [&](const std::string& name, const std::string& content, const std::string& sender) {
@@ -779,6 +802,7 @@ TEST_F(BufferScanTest, ABombCostsItsSenderAndTheWalkNotTheReportsBesideIt) {
     write("0000000000000002", bomb, "");
     write("0000000000000003", ArchiveBytes({Record(ordinary)}), "127.0.0.2");
     write("0000000000000004", "MSG plain", "127.0.0.3");
+    write("0000000000000006", copies, "127.0.0.8");
     EXPECT_EQ(BufferScanSettings().maximumDecompressionRatio, 0u);
     EXPECT_EQ(BufferScanSettings().firstTurnBytes, 1u << 20);
     SenderDecompressionBudget budget(0, std::chrono::seconds(3600));
@@ -790,9 +814,13 @@ TEST_F(BufferScanTest, ABombCostsItsSenderAndTheWalkNotTheReportsBesideIt) {
     EXPECT_EQ(handler_.messages, (std::vector<std::string>{ordinary, "MSG plain"}));
     std::vector<std::string> finished;
     for (const FileLocation& file : scan.GetFinishedFiles()) finished.push_back(file.GetLeafName().substr(15));
-    EXPECT_EQ(finished, (std::vector<std::string>{"3", "4", "1"}));
+    EXPECT_EQ(finished, (std::vector<std::string>{"3", "4", "6", "1"}));
     EXPECT_EQ(scan.GetDeferredFileCount(), 1u);
     EXPECT_TRUE(scan.IsGroupFull());
+    EXPECT_LT(budget.GetSpent("127.0.0.8"), 100u * 1024);
+    EXPECT_TRUE(
+        Logged("0 of its 1 reports went on, 1 were discarded, 58 copies of archives in it passed over; from "
+               "127.0.0.8."));
     EXPECT_GT(budget.GetSpent("127.0.0.9"), 8u << 20);
     EXPECT_LE(budget.GetSpent("127.0.0.9"), (9u << 20) + 2);
     EXPECT_TRUE(Exists("bad/0000000000000001"));
@@ -807,14 +835,14 @@ TEST_F(BufferScanTest, ABombCostsItsSenderAndTheWalkNotTheReportsBesideIt) {
             return line.find("Chunk of compressed file in buffer included non-numeral") != std::string::npos;
         });
     };
-    EXPECT_EQ(chunkLines(), 3);
+    EXPECT_EQ(chunkLines(), 4);  // the copies' one and three of the other bomb's
     scan.DeleteFinishedFiles();
 
     BufferDirectoryScan next(settings, handler_, nullptr);
     next.ScanBufferDirectory();
     EXPECT_TRUE(Exists("bad/0000000000000002"));
     EXPECT_TRUE(Logged("the first 3 named above); from a sender unknown)"));
-    EXPECT_EQ(chunkLines(), 6);
+    EXPECT_EQ(chunkLines(), 7);
     next.DeleteFinishedFiles();
 
     // With the ratio set, the bomb is set aside once it passes it.

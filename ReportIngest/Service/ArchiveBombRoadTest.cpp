@@ -2,12 +2,14 @@
 // while the filling service runs, an agent's archive, a relay's archive and
 // a plain report posted behind them: the ordinary reports are taken at their
 // first post and go into the database within seconds of the service's work,
-// while the bombs cost their senders: each address's first turn of a
-// megabyte, then its budget of the period, its places of the buffer
-// directory, and each bomb read is kept as a bad document with a line
-// naming its sender. And archives that wait for the decompression budget
-// are taken in turns by sender, so an ordinary archive does not wait behind
-// every archive of the senders before it.
+// while the bombs cost their senders. Bombs of copies (last round's) have
+// their copies passed over and are set aside at once, each kept as a bad
+// document with a line naming its sender; bombs of alike archives that are
+// no copies are read, each sender's first turn of a megabyte, then its
+// budget of the period, its places of the buffer directory. And archives
+// that wait for the decompression budget are taken in turns by sender, so
+// an ordinary archive does not wait behind every archive of the senders
+// before it.
 
 #include <gtest/gtest.h>
 
@@ -46,6 +48,22 @@ std::string NestedArchiveBomb(std::size_t fanOut = 30) {
     return level;
 }
 
+// The same three levels, every record different from the others: nine
+// hundred archives of one message each ("level N"), thirty of them in each
+// of thirty archives, in one. Some twenty kilobytes that inflate to 58.5 MB;
+// no copy to pass over.
+std::string AlikeArchiveBomb(std::size_t fanOut = 30) {
+    std::vector<std::string> middle;
+    for (std::size_t outer = 0; outer < fanOut; ++outer) {
+        std::vector<std::string> inner;
+        for (std::size_t index = 0; index < fanOut; ++index)
+            inner.push_back(
+                MakeReportBundle({"level " + std::to_string(outer * fanOut + index) + std::string(65000, 'a')}));
+        middle.push_back(MakeReportBundle(inner));
+    }
+    return MakeReportBundle(middle);
+}
+
 // An agent's archive of its report, a relay's archive of what it was sent
 // (two plain reports and an agent's archive) and a plain report, posted
 // from three addresses of their own, each taken at its first post.
@@ -65,8 +83,8 @@ struct BombRoadCase {
     int addresses;
     // The bombs come in waves, each followed by the ordinary reports.
     int waves;
-    // The buffer directory's places.
-    std::uint32_t places;
+    // Bombs of alike archives that are no copies, not last round's.
+    bool alike;
 };
 
 class ArchiveBombRoadTest : public fill_service_test::FillServiceTest,
@@ -80,11 +98,11 @@ TEST_P(ArchiveBombRoadTest, OrdinaryReportsBehindBombsGoInWithinSecondsAndNoneIs
     // would be.
     ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "NumBadDocumentsToStore", 5000));
     ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, kBombRoadPostResultsKey));
-    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kBombRoadPostResultsKey, "BufferDirectoryMaxCount", c.places));
+    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kBombRoadPostResultsKey, "BufferDirectoryMaxCount", 300));
     rootserver_program_test::RunningRootServer server(*root_);
     ASSERT_TRUE(server.IsRunning()) << server.Child().Output();
-    const std::string bomb = NestedArchiveBomb();
-    ASSERT_LT(bomb.size(), 512u);
+    const std::string bomb = c.alike ? AlikeArchiveBomb() : NestedArchiveBomb();
+    ASSERT_LT(bomb.size(), c.alike ? 64u * 1024 : 512u);
     std::vector<std::string> addresses;
     for (int address = 0; address < c.addresses; ++address)
         addresses.push_back("127.0.2." + std::to_string(10 + address));
@@ -127,13 +145,24 @@ TEST_P(ArchiveBombRoadTest, OrdinaryReportsBehindBombsGoInWithinSecondsAndNoneIs
         slowestOrdinaryMilliseconds = std::max<long long>(
             slowestOrdinaryMilliseconds,
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - behind).count());
+        // Bombs of copies cost little: none stays in the buffer directory.
+        if (!c.alike) {
+            ASSERT_TRUE(WaitUntilWithinWork(
+                [&] { return BufferFiles() == 0; }, service.Pid(),
+                std::chrono::milliseconds(ProcessCPUMilliseconds(service.Pid())) + std::chrono::seconds(30)))
+                << "wave " << wave << ": " << BufferFiles() << " files left\n"
+                << Log();
+        }
     }
     RecordProperty("SlowestOrdinaryMilliseconds", std::to_string(slowestOrdinaryMilliseconds));
     RecordProperty("BombsRefused", std::to_string(bombsRefused));
     RecordProperty("MostFilesWaiting", std::to_string(mostWaiting));
     RecordProperty("ServiceCPUMilliseconds", std::to_string(ProcessCPUMilliseconds(service.Pid())));
     StopService(service);
-    EXPECT_LE(mostWaiting, c.places);
+    EXPECT_LE(mostWaiting, 300u);
+    if (!c.alike) {
+        EXPECT_EQ(bombsRefused, 0);
+    }
 
     // Every bomb taken is still waiting for its senders' budget or among the
     // bad documents, each of those with its line naming its sender; none
@@ -151,6 +180,9 @@ TEST_P(ArchiveBombRoadTest, OrdinaryReportsBehindBombsGoInWithinSecondsAndNoneIs
     EXPECT_EQ(bombFiles.size(), static_cast<std::size_t>(bombsTaken));
     const int keptBombs = static_cast<int>(kept.size());
     EXPECT_GT(keptBombs, 0);
+    if (!c.alike) {
+        EXPECT_EQ(keptBombs, bombsTaken);
+    }
     const std::string log = Log();
     std::set<std::string> named;
     int lines = 0;
@@ -168,27 +200,27 @@ TEST_P(ArchiveBombRoadTest, OrdinaryReportsBehindBombsGoInWithinSecondsAndNoneIs
 }
 
 INSTANTIATE_TEST_SUITE_P(Bombs, ArchiveBombRoadTest,
-                         ::testing::Values(BombRoadCase{"EightyFromFourAddresses", 80, 4, 1, 300},
-                                           BombRoadCase{"FourHundredFromFortyAddresses", 400, 40, 4, 1000}),
+                         ::testing::Values(BombRoadCase{"EightyFromFourAddresses", 80, 4, 1, false},
+                                           BombRoadCase{"FourHundredFromFortyAddresses", 400, 40, 4, false},
+                                           BombRoadCase{"FortyAlikeFromFourAddresses", 40, 4, 1, true}),
                          [](const ::testing::TestParamInfo<BombRoadCase>& bombCase) { return bombCase.param.name; });
 
-// Archives within the ratio wait for the decompression budget in turns by
-// sender. Bombs that stay within it (the ratio off here, standing for
-// archives that inflate to what a report might, 6 MB each), ten from each
-// of four addresses, posted before an agent's archive, a relay's archive
-// and a plain report: the budget of all senders lets five or six bombs be
-// read in the period, and the ordinary archives go in among them, one bomb
-// of each other sender before them at most, instead of waiting behind all
-// forty for the next period.
+// Archives that wait for the decompression budget go in turns by sender.
+// Bombs of alike archives, no copies (a hundred archives of a message of
+// 65,000 bytes, 6.5 MB each, standing for archives that inflate to what a
+// report might), ten from each of four addresses, posted before an agent's
+// archive, a relay's archive and a plain report: the budget of all senders
+// lets the bombs' first turns and four or five bombs be read in the
+// period, and the ordinary archives go in among them, instead of waiting
+// behind all forty for the next period.
 TEST_F(ArchivesInTurnsRoadTest, ArchivesWaitingForTheBudgetGoInTurnsBySender) {
-    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "MaximumDecompressionRatio", 0));
     ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "MaximumDecompressedFileBytes", 8u << 20));
     ASSERT_TRUE(
         WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "MaximumDecompressedAllSendersBytes", 32u << 20));
     ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "DecompressionPeriodSeconds", 3600));
     rootserver_program_test::RunningRootServer server(*root_);
     ASSERT_TRUE(server.IsRunning()) << server.Child().Output();
-    const std::string bomb = NestedArchiveBomb(10);
+    const std::string bomb = AlikeArchiveBomb(10);
     for (int round = 0; round < 10; ++round)
         for (int address = 0; address < 4; ++address)
             ASSERT_EQ(PostFrom(server.Port(), bomb, "127.0.2." + std::to_string(10 + address)), "taken");

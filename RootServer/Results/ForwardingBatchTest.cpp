@@ -46,7 +46,7 @@ protected:
 // archive counts as past any bound.
 TEST_F(ForwardingBatchTest, ArchivesCountWhatEveryLevelDecompresses) {
     const std::string message(1000, 'm');
-    const std::string agent = MakeBundle({message});                 // one record: 1,015 bytes
+    const std::string agent = MakeBundle({message});                // one record: 1,015 bytes
     const std::string relay = MakeBundle({agent, agent, message});  // three records and two agents'
     std::string damaged = relay;
     damaged[9] = static_cast<char>(damaged[9] ^ 0x55);
