@@ -20,9 +20,12 @@
 // a file whose own archive is damaged (its framing or checksum) hands on only
 // the messages of sound archives inside it, which their own checksums vouch
 // for. With maximumMessageGroupBytes these bound the memory and time one
-// report file and one pass can take. A file set aside is kept as a bad
-// document, the line saying why, how many of its reports went on and which
-// sender it came from, and the walk goes on with the next file.
+// report file and one pass can take. A small record that is an archive the
+// same to the byte as one before in the file is passed over: its messages
+// are that one's again (a bomb of copies costs one copy of each level). A
+// file set aside is kept as a bad document, the line saying why, how many
+// of its reports went on and which sender it came from, and the walk goes on
+// with the next file.
 //
 // With a sender budget (SenderDecompressionBudget.h), every file's
 // decompressed bytes are charged to the sender it names. An archive of a
