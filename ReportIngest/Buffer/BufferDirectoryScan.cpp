@@ -300,22 +300,22 @@ bool BufferDirectoryScan::ProcessReportFile(const FileLocation& location) {
     } catch (const EndOfFileError& error) {
         if (handler_.IsPassFailure()) throw;
         LogStream("critical") << "EndOfFileError (" << error.GetCode() << ") encountered reading file " << path
-                              << " in buffer; discarding.";
+                              << " in buffer; discarding. (from " << SenderOf(location, sender) << ")";
         KeepBadDocument(location, settings_.badDocuments);
         finished_.push_back(location);
     } catch (const DecompressionRatioExceeded&) {
-        DiscardInflatingPastRatio(location, settings_.senderBudget ? sender : ReadReportSender(location));
+        DiscardInflatingPastRatio(location, SenderOf(location, sender));
     } catch (const DecompressedFileTooLarge&) {
-        DiscardOverLimit(location);
+        DiscardOverLimit(location, sender);
     } catch (const MaxMessageDepthExceeded&) {
-        DiscardOverLimit(location);
+        DiscardOverLimit(location, sender);
     } catch (const UntrustedByteLimitExceeded&) {
-        DiscardOverLimit(location);
+        DiscardOverLimit(location, sender);
     } catch (const FormatError&) {
         // A damaged file, not an unreadable one (the format errors are file
         // errors too): discarded like any other failure of its content.
         if (handler_.IsPassFailure()) throw;
-        DiscardUnreadable(location);
+        DiscardUnreadable(location, sender);
     } catch (const FileIOError& error) {
         if (handler_.IsPassFailure()) throw;
         LogStream(error.GetCode() == 32 ? "debug" : "critical")
@@ -323,9 +323,14 @@ bool BufferDirectoryScan::ProcessReportFile(const FileLocation& location) {
             << " in buffer; will try again later.";
     } catch (...) {
         if (handler_.IsPassFailure()) throw;
-        DiscardUnreadable(location);
+        DiscardUnreadable(location, sender);
     }
     return true;
+}
+
+std::string BufferDirectoryScan::SenderOf(const FileLocation& location, const std::string& sender) const {
+    const std::string from = settings_.senderBudget ? sender : ReadReportSender(location);
+    return from.empty() ? std::string("a sender unknown") : from;
 }
 
 std::uint64_t BufferDirectoryScan::FirstTurnLeft(const std::string& sender) const {
@@ -417,14 +422,13 @@ bool BufferDirectoryScan::ProcessArchiveFile(const FileLocation& location, const
 }
 
 std::string BufferDirectoryScan::DescribeFileCounts(const FileLocation& location, const std::string& sender) const {
-    const std::string from = settings_.senderBudget ? sender : ReadReportSender(location);
     std::string text = std::to_string(file_.handedOn) + " of its " + std::to_string(file_.messages) +
                        " reports went on, " + std::to_string(file_.failed) + " were discarded";
     if (file_.droppedParts != 0) text += ", and " + std::to_string(file_.droppedParts) + " damaged parts";
     if (file_.copies != 0) text += ", " + std::to_string(file_.copies) + " copies of archives in it passed over";
     if (file_.failed + file_.droppedParts > kNamedFailuresPerFile)
         text += " (the first " + std::to_string(kNamedFailuresPerFile) + " named above)";
-    return text + "; from " + (from.empty() ? std::string("a sender unknown") : from);
+    return text + "; from " + SenderOf(location, sender);
 }
 
 bool BufferDirectoryScan::MustWaitForNextPeriod(const std::string& sender, const std::string& path,
@@ -453,27 +457,27 @@ bool BufferDirectoryScan::MustWaitForNextPeriod(const std::string& sender, const
     return false;
 }
 
-void BufferDirectoryScan::DiscardOverLimit(const FileLocation& location) {
+void BufferDirectoryScan::DiscardOverLimit(const FileLocation& location, const std::string& sender) {
     LogStream("critical") << "Report file " << location.GetSystemPath()
                           << " in buffer goes past a limit on what one file may cost; keeping it as a bad document: "
-                          << DescribeCurrentException();
+                          << DescribeCurrentException() << " (from " << SenderOf(location, sender) << ")";
     KeepBadDocument(location, settings_.badDocuments);
     finished_.push_back(location);
 }
 
 void BufferDirectoryScan::DiscardInflatingPastRatio(const FileLocation& location, const std::string& sender) {
-    LogStream("critical") << "Report file " << location.GetSystemPath() << " from "
-                          << (sender.empty() ? std::string("a sender unknown") : sender) << " in buffer inflates past "
-                          << settings_.maximumDecompressionRatio
+    LogStream("critical") << "Report file " << location.GetSystemPath() << " from " << sender
+                          << " in buffer inflates past " << settings_.maximumDecompressionRatio
                           << " times its size, more than any report does; keeping it as a bad document: "
                           << DescribeCurrentException();
     KeepBadDocument(location, settings_.badDocuments);
     finished_.push_back(location);
 }
 
-void BufferDirectoryScan::DiscardUnreadable(const FileLocation& location) {
+void BufferDirectoryScan::DiscardUnreadable(const FileLocation& location, const std::string& sender) {
     LogStream("critical") << "Unexpected exception encountered parsing file " << location.GetSystemPath()
-                          << "; discarding: " << DescribeCurrentException();
+                          << "; discarding: " << DescribeCurrentException() << " (from " << SenderOf(location, sender)
+                          << ")";
     KeepBadDocument(location, settings_.badDocuments);
     finished_.push_back(location);
 }

@@ -216,6 +216,9 @@ private:
     // the next period, the walk's second round or the next walk).
     bool ProcessArchiveFile(const FileLocation& location, const std::string& sender, DataReader& content,
                             bool& errorFlag);
+    // The file's sender for its lines: the one read for the budget, or its
+    // attribute read now; "a sender unknown" for none.
+    std::string SenderOf(const FileLocation& location, const std::string& sender) const;
     // What became of the file's reports so far, and its sender, for its line.
     std::string DescribeFileCounts(const FileLocation& location, const std::string& sender) const;
     // Takes one file of the walk, unless the walk must end first (stopped,
@@ -229,10 +232,10 @@ private:
     void WalkInTurns(std::vector<LaterFile> later);
     // Inside a catch handler: logs the failure, keeps the file as a bad
     // document and marks it finished.
-    void DiscardUnreadable(const FileLocation& location);
+    void DiscardUnreadable(const FileLocation& location, const std::string& sender);
     // The same for a file over one of the limits on what a file may cost,
     // the line naming the limit.
-    void DiscardOverLimit(const FileLocation& location);
+    void DiscardOverLimit(const FileLocation& location, const std::string& sender);
     // The same for a file whose archives inflate past the ratio to its size,
     // the line naming its sender.
     void DiscardInflatingPastRatio(const FileLocation& location, const std::string& sender);
