@@ -12,7 +12,6 @@
 #include "RootServer/PlugIn/PlugInLogFunctor.h"
 #include "RootServer/PlugIn/PlugInRequestFrame.h"
 #include "RootServer/PlugIn/RootServerPlugInPaths.h"
-#include "RootServer/Results/BufferFileNames.h"
 #include "RootServer/Results/ForwardingBatch.h"
 #include "RootServer/Results/ResultsErrors.h"
 #include "RootServer/StopFlag/ServiceStopFlag.h"
