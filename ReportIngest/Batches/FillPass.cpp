@@ -29,6 +29,7 @@
 #include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Log/LogManager.h"
 #include "Sharewell/Log/LogStream.h"
+#include "Sharewell/ReportSender/ReportSender.h"
 #include "Sharewell/Time/Clock.h"
 #include "Sharewell/Time/Stopwatch.h"
 #include "Sharewell/Time/TimeText.h"
@@ -208,7 +209,10 @@ std::string DescribeRefusedReportFile(const std::string& path) {
 }  // namespace
 
 void FillPass::CheckFile(ParsedReportFile& file) {
-    bool recordDiscarded = false;
+    // Only the first few refused reports of a file get a line of their own;
+    // the file's line counts them all.
+    constexpr std::size_t kNamedRefusals = 3;
+    std::size_t refused = 0;
     for (ResultsMessage& message : file.messages) {
         try {
             HandleParsedMessage(message);
@@ -217,8 +221,7 @@ void FillPass::CheckFile(ParsedReportFile& file) {
             if (file.archive) {
                 const std::string line = files_->DescribeRecordFailure();
                 if (!line.empty()) {
-                    recordDiscarded = true;
-                    LogStream("critical") << line;
+                    if (++refused <= kNamedRefusals) LogStream("critical") << line;
                     continue;
                 }
             }
@@ -229,10 +232,16 @@ void FillPass::CheckFile(ParsedReportFile& file) {
             return;
         }
     }
-    if (recordDiscarded) {
+    if (refused != 0) {
+        const std::string sender = ReadReportSender(file.location);
         LogStream("critical") << "Encountered at least one error while processing archive file "
                               << file.location.GetSystemPath()
-                              << " in buffer; the archive was processed, but at least one part of it was discarded.";
+                              << " in buffer; the archive was processed, but at least one part of it was discarded: "
+                              << refused << " of its " << file.messages.size() << " reports were refused"
+                              << (refused > kNamedRefusals
+                                      ? " (the first " + std::to_string(kNamedRefusals) + " named above)"
+                                      : std::string())
+                              << "; from " << (sender.empty() ? std::string("a sender unknown") : sender) << ".";
         KeepBadDocument(file.location, context_.badDocuments);
     }
     // The rows are queued: the parsed messages are not needed any more.

@@ -16,6 +16,10 @@ DecompressionRatioExceeded::DecompressionRatioExceeded(std::uint32_t ratio, std:
     : ExceptionPL("The archives of the report file decompress to more than " + std::to_string(ratio) + " times its " +
                   std::to_string(fileBytes) + " bytes, all nesting levels counted.") {}
 
+DecompressionTurnEnded::DecompressionTurnEnded(std::uint64_t turnBytes)
+    : ExceptionPL("The archives of the report file decompress to more than the " + std::to_string(turnBytes) +
+                  " bytes of its first turn; it is read again in a later one.") {}
+
 void DecompressionBudget::LimitToRatio(std::uint32_t ratio, std::uint64_t fileBytes) {
     ratio_ = ratio;
     fileBytes_ = fileBytes;
@@ -23,28 +27,37 @@ void DecompressionBudget::LimitToRatio(std::uint32_t ratio, std::uint64_t fileBy
     ratioBytes_ = ratio == 0 ? 0 : fileBytes > most / ratio ? most : fileBytes * ratio;
 }
 
-std::uint64_t DecompressionBudget::Bound(bool& ratioFirst) const {
-    // The lesser bound is the one passed first.
-    ratioFirst = ratioBytes_ != 0 && (limit_ == 0 || ratioBytes_ < limit_);
-    return ratioFirst ? ratioBytes_ : limit_;
+std::uint64_t DecompressionBudget::Bound(Passed& first) const {
+    // The least bound is the one passed first.
+    std::uint64_t bound = limit_;
+    first = Passed::Limit;
+    const auto consider = [&](std::uint64_t other, Passed which) {
+        if (other != 0 && (bound == 0 || other < bound)) {
+            bound = other;
+            first = which;
+        }
+    };
+    consider(ratioBytes_, Passed::Ratio);
+    consider(turnBytes_, Passed::Turn);
+    return bound;
 }
 
 std::uint64_t DecompressionBudget::GetRoom() const {
-    bool ratioFirst = false;
-    const std::uint64_t bound = Bound(ratioFirst);
+    Passed first = Passed::Nothing;
+    const std::uint64_t bound = Bound(first);
     if (bound == 0) return std::numeric_limits<std::uint64_t>::max();
     return spent_ >= bound ? 0 : bound - spent_;
 }
 
 void DecompressionBudget::Check(std::uint64_t bytes) {
     if (passed_ == Passed::Nothing) {
-        bool ratioFirst = false;
-        const std::uint64_t bound = Bound(ratioFirst);
-        if (bound != 0 && (spent_ > bound || bytes > bound - spent_))
-            passed_ = ratioFirst ? Passed::Ratio : Passed::Limit;
+        Passed first = Passed::Nothing;
+        const std::uint64_t bound = Bound(first);
+        if (bound != 0 && (spent_ > bound || bytes > bound - spent_)) passed_ = first;
     }
     if (passed_ == Passed::Limit) throw DecompressedFileTooLarge(limit_);
     if (passed_ == Passed::Ratio) throw DecompressionRatioExceeded(ratio_, fileBytes_);
+    if (passed_ == Passed::Turn) throw DecompressionTurnEnded(turnBytes_);
 }
 
 void DecompressionBudget::Spend(std::uint64_t bytes) {

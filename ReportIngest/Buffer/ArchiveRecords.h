@@ -9,10 +9,10 @@
 // bytes of archives nested in archives, each holding many copies of the next,
 // decompress to terabytes although no single archive is large. A
 // DecompressionBudget counts the payload bytes of all archives of one file,
-// whatever their level, and ends the reading once they pass its limit, or
-// once they pass a ratio to the file's own size that no report reaches:
-// such a file costs no more than it is worth, however far within the
-// limit it would have stopped.
+// whatever their level, and ends the reading once they pass its limit. It
+// may end a reading sooner, by a turn (a first look at a file, which is read
+// whole later) or by a ratio to the file's own size (off by default: honest
+// reports compress past any ratio, and relays' archives of them further).
 
 #include <cstdint>
 #include <memory>
@@ -35,24 +35,37 @@ public:
     DecompressionRatioExceeded(std::uint32_t ratio, std::uint64_t fileBytes);
 };
 
+// The archives of one report file decompress to more than the turn it was
+// given: nothing is wrong with the file, it is read again in a later turn.
+class DecompressionTurnEnded : public ExceptionPL {
+public:
+    explicit DecompressionTurnEnded(std::uint64_t turnBytes);
+};
+
 // The decompressed bytes one report file may give, all its archives at every
 // nesting level counted together; 0 is no limit.
 class DecompressionBudget {
 public:
     explicit DecompressionBudget(std::uint64_t limit) : limit_(limit) {}
 
-    // Starts the count afresh (a new reading of a file), without a ratio.
+    // Starts the count afresh (a new reading of a file), without a ratio or
+    // a turn.
     void Restart() {
         spent_ = 0;
         passed_ = Passed::Nothing;
         ratio_ = 0;
         ratioBytes_ = 0;
+        turnBytes_ = 0;
     }
     // Bounds the count to `ratio` times the file's size as well, until the
     // next restart (0: no such bound).
     void LimitToRatio(std::uint32_t ratio, std::uint64_t fileBytes);
+    // Bounds this reading to `bytes` as well, until the next restart (0: no
+    // such bound).
+    void LimitToTurn(std::uint64_t bytes) { turnBytes_ = bytes; }
     // Counts bytes handed out; raises DecompressedFileTooLarge past the
-    // limit, DecompressionRatioExceeded past the ratio (whichever is less).
+    // limit, DecompressionRatioExceeded past the ratio, DecompressionTurnEnded
+    // past the turn (whichever is least).
     void Spend(std::uint64_t bytes);
     // Raises the same when spending the bytes would pass the limit or the
     // ratio. Once it has raised, every later call raises too: a reader that
@@ -61,15 +74,18 @@ public:
     void RequireRoom(std::uint64_t bytes);
     // Bytes counted since the last restart.
     std::uint64_t GetSpent() const { return spent_; }
+    // Whether a bound was passed since the last restart (every further
+    // reading raises).
+    bool IsPassed() const { return passed_ != Passed::Nothing; }
     // Bytes that may still be counted before a bound is passed (the largest
     // count when none is set), so that a read asks for no more than one byte
     // past it.
     std::uint64_t GetRoom() const;
 
 private:
-    enum class Passed { Nothing, Limit, Ratio };
-    // The lesser of the bounds set (0: none), and whether it is the ratio's.
-    std::uint64_t Bound(bool& ratioFirst) const;
+    enum class Passed { Nothing, Limit, Ratio, Turn };
+    // The least of the bounds set (0: none), and which it is.
+    std::uint64_t Bound(Passed& first) const;
     // Notes which bound `bytes` more would pass, then raises for the bound
     // passed, now or before.
     void Check(std::uint64_t bytes);
@@ -80,6 +96,7 @@ private:
     std::uint32_t ratio_ = 0;
     std::uint64_t fileBytes_ = 0;
     std::uint64_t ratioBytes_ = 0;  // ratio_ times fileBytes_, at most the largest count
+    std::uint64_t turnBytes_ = 0;
 };
 
 // The payload of one archive as it is read, every byte counted against the
@@ -122,6 +139,8 @@ public:
     bool HasMore() override;
     void ReadExactly(MutableData target) override;
     std::size_t ReadSome(MutableData target) override;
+    // The body's length, as its record gave it.
+    std::uint64_t GetLength() const { return length_; }
 
 private:
     void ReadFromArchive(MutableData target);

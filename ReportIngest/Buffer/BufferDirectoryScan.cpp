@@ -1,8 +1,11 @@
 #include "ReportIngest/Buffer/BufferDirectoryScan.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -17,6 +20,7 @@
 #include "ReportIngest/Buffer/ArchiveRecords.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Compressed/CompressedFileErrors.h"
+#include "Sharewell/Compressed/CompressedFileFormat.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileOperations.h"
@@ -227,6 +231,7 @@ void BufferDirectoryScan::WalkInTurns(std::vector<LaterFile> later) {
         std::vector<FileLocation> files;
         std::vector<std::size_t> order;  // each file's place in the walk's order
         std::size_t next = 0;
+        std::size_t retried = static_cast<std::size_t>(-1);  // the file whose first turn ended here
     };
     std::map<std::string, Queue> queues;
     for (std::size_t index = 0; index < later.size(); ++index) {
@@ -244,8 +249,18 @@ void BufferDirectoryScan::WalkInTurns(std::vector<LaterFile> later) {
         const std::string& sender = *std::get<2>(turns.top());
         turns.pop();
         Queue& queue = queues[sender];
+        laterFiles_.clear();
         if (!TakeFile(queue.files[queue.next])) return;
-        if (++queue.next < queue.files.size()) turns.emplace(recent(sender), queue.order[queue.next], &sender);
+        // A first turn that ended: the file comes again, in its sender's
+        // turn by what the first one cost (once; should the cost not have
+        // been charged, it waits for the next walk).
+        const bool again = !laterFiles_.empty() && queue.retried != queue.next;
+        laterFiles_.clear();
+        if (again)
+            queue.retried = queue.next;
+        else
+            ++queue.next;
+        if (queue.next < queue.files.size()) turns.emplace(recent(sender), queue.order[queue.next], &sender);
     }
 }
 
@@ -253,6 +268,9 @@ bool BufferDirectoryScan::ProcessReportFile(const FileLocation& location) {
     const std::string path = location.GetSystemPath();
     const std::string sender = settings_.senderBudget ? ReadReportSender(location) : std::string();
     fileBudget_.Restart();
+    file_ = FileCounts{};
+    fileRecords_.clear();
+    fileRecordBytes_ = 0;
     const SenderCharge charge(settings_.senderBudget, sender, fileBudget_);
     try {
         bool errorFlag = false;
@@ -266,39 +284,15 @@ bool BufferDirectoryScan::ProcessReportFile(const FileLocation& location) {
             if (!StartsWithArchive(content)) {
                 handler_.BeginFile(location, false);
                 ProcessReportData(content, 0, errorFlag);
-            } else {
-                const auto now = SenderDecompressionBudget::Clock::now();
-                if (settings_.senderBudget && MustWaitForNextPeriod(sender, path, now)) {
-                    ++waiting_;
-                    return false;
-                }
-                if (firstRound_ && IsPutOffToSecondRound(sender)) {
-                    laterFiles_.push_back({sender, location});
-                    return false;
-                }
-                if (settings_.senderBudget && settings_.maximumDecompressedFileBytes != 0 &&
-                    walkSpent_[sender] >= settings_.maximumDecompressedFileBytes) {
-                    ++deferred_;
-                    return false;
-                }
-                // Read through once, every checksum checked, its messages
-                // kept; only a sound file's messages are handed on.
-                LeafMessageSpool spool(settings_.maximumMessageSize == 0 ? 0 : settings_.maximumMessageSize + 1ull);
-                try {
-                    CollectReportData(content, 0, spool);
-                } catch (...) {
-                    walkSpent_[sender] += fileBudget_.GetSpent();
-                    throw;
-                }
-                walkSpent_[sender] += fileBudget_.GetSpent();
-                handler_.BeginFile(location, true);
-                HandleSpooledMessages(spool, errorFlag);
+            } else if (!ProcessArchiveFile(location, sender, content, errorFlag)) {
+                return false;
             }
         }
         if (errorFlag) {
             LogStream("critical") << "Encountered at least one error while processing archive file " << path
                                   << " in buffer; the archive was processed, but at least one part of it was "
-                                     "discarded.";
+                                     "discarded: "
+                                  << DescribeFileCounts(location, sender) << ".";
             KeepBadDocument(location, settings_.badDocuments);
         }
         finished_.push_back(location);
@@ -306,22 +300,22 @@ bool BufferDirectoryScan::ProcessReportFile(const FileLocation& location) {
     } catch (const EndOfFileError& error) {
         if (handler_.IsPassFailure()) throw;
         LogStream("critical") << "EndOfFileError (" << error.GetCode() << ") encountered reading file " << path
-                              << " in buffer; discarding.";
+                              << " in buffer; discarding. (from " << SenderOf(location, sender) << ")";
         KeepBadDocument(location, settings_.badDocuments);
         finished_.push_back(location);
     } catch (const DecompressionRatioExceeded&) {
-        DiscardInflatingPastRatio(location, settings_.senderBudget ? sender : ReadReportSender(location));
+        DiscardInflatingPastRatio(location, SenderOf(location, sender));
     } catch (const DecompressedFileTooLarge&) {
-        DiscardOverLimit(location);
+        DiscardOverLimit(location, sender);
     } catch (const MaxMessageDepthExceeded&) {
-        DiscardOverLimit(location);
+        DiscardOverLimit(location, sender);
     } catch (const UntrustedByteLimitExceeded&) {
-        DiscardOverLimit(location);
+        DiscardOverLimit(location, sender);
     } catch (const FormatError&) {
         // A damaged file, not an unreadable one (the format errors are file
         // errors too): discarded like any other failure of its content.
         if (handler_.IsPassFailure()) throw;
-        DiscardUnreadable(location);
+        DiscardUnreadable(location, sender);
     } catch (const FileIOError& error) {
         if (handler_.IsPassFailure()) throw;
         LogStream(error.GetCode() == 32 ? "debug" : "critical")
@@ -329,9 +323,112 @@ bool BufferDirectoryScan::ProcessReportFile(const FileLocation& location) {
             << " in buffer; will try again later.";
     } catch (...) {
         if (handler_.IsPassFailure()) throw;
-        DiscardUnreadable(location);
+        DiscardUnreadable(location, sender);
     }
     return true;
+}
+
+std::string BufferDirectoryScan::SenderOf(const FileLocation& location, const std::string& sender) const {
+    const std::string from = settings_.senderBudget ? sender : ReadReportSender(location);
+    return from.empty() ? std::string("a sender unknown") : from;
+}
+
+std::uint64_t BufferDirectoryScan::FirstTurnLeft(const std::string& sender) const {
+    // A first turn that ended short of its bytes (the read that would have
+    // passed them was not made) leaves no other in this walk.
+    if (!settings_.senderBudget || firstTurnsEnded_.count(sender) != 0) return 0;
+    const std::uint64_t recent = settings_.senderBudget->GetRecentSpent(sender);
+    return recent < settings_.firstTurnBytes ? settings_.firstTurnBytes - recent : 0;
+}
+
+bool BufferDirectoryScan::ProcessArchiveFile(const FileLocation& location, const std::string& sender,
+                                             DataReader& content, bool& errorFlag) {
+    // A sender that decompressed less than a first turn's bytes of late gets
+    // a first turn of what is left of them, before the others' full turns
+    // and whatever the budgets: an ordinary agent's archive fits in it, and
+    // a bomb from an address never seen before costs no more than that
+    // before the senders of the archives behind it have had theirs.
+    const std::uint64_t firstTurnLeft = FirstTurnLeft(sender);
+    const bool firstTurn = firstTurnLeft != 0;
+    if (!firstTurn) {
+        if (settings_.senderBudget &&
+            MustWaitForNextPeriod(sender, location.GetSystemPath(), SenderDecompressionBudget::Clock::now())) {
+            ++waiting_;
+            return false;
+        }
+        if (firstRound_) {
+            laterFiles_.push_back({sender, location});
+            return false;
+        }
+        if (settings_.maximumDecompressedFileBytes != 0 &&
+            walkArchiveBytes_ >= settings_.maximumDecompressedFileBytes) {
+            ++deferred_;
+            return false;
+        }
+    }
+    if (firstTurn) fileBudget_.LimitToTurn(firstTurnLeft);
+    // Read through once, every checksum checked, its messages kept; then
+    // handed on, a part found damaged or past a bound dropped alone.
+    LeafMessageSpool spool(settings_.maximumMessageSize == 0 ? 0 : settings_.maximumMessageSize + 1ull);
+    enum class End { Whole, PastABound, Damaged } end = End::Whole;
+    std::string why;
+    const auto spent = [&] { walkArchiveBytes_ += fileBudget_.GetSpent(); };
+    try {
+        CollectReportData(content, 0, spool);
+    } catch (const DecompressionTurnEnded&) {
+        spent();
+        firstTurnsEnded_.insert(sender);
+        laterFiles_.push_back({sender, location});
+        return false;
+    } catch (const DecompressionRatioExceeded&) {
+        spent();
+        throw;  // the whole file is set aside, as the ratio's setting asks
+    } catch (const DecompressedFileTooLarge&) {
+        end = End::PastABound;
+        why = DescribeCurrentException();
+    } catch (const UntrustedByteLimitExceeded&) {
+        end = End::PastABound;
+        why = DescribeCurrentException();
+    } catch (const FormatError&) {
+        end = End::Damaged;
+        why = DescribeCurrentException();
+    } catch (const FileIOError&) {
+        // Not the file's fault (its disk, the spool's): read again later.
+        spent();
+        throw;
+    } catch (...) {
+        end = End::Damaged;
+        why = DescribeCurrentException();
+    }
+    spent();
+    handler_.BeginFile(location, true);
+    // A damaged file's messages are handed on only where a sound archive of
+    // their own vouches for them; a file read whole or stopped at a bound
+    // hands on every message read to its end (as sound as a plain post).
+    HandleSpooledMessages(spool, end == End::Damaged, errorFlag);
+    if (end == End::Whole) return true;
+    const std::string path = location.GetSystemPath();
+    if (end == End::PastABound)
+        LogStream("critical") << "Report file " << path
+                              << " in buffer goes past a limit on what one file may cost; keeping it as a bad "
+                                 "document after the reports before the limit: "
+                              << why << " (" << DescribeFileCounts(location, sender) << ")";
+    else
+        LogStream("critical") << "Unexpected exception encountered parsing file " << path << "; discarding: " << why
+                              << " (" << DescribeFileCounts(location, sender) << ")";
+    errorFlag = false;  // the line above says it all
+    KeepBadDocument(location, settings_.badDocuments);
+    return true;
+}
+
+std::string BufferDirectoryScan::DescribeFileCounts(const FileLocation& location, const std::string& sender) const {
+    std::string text = std::to_string(file_.handedOn) + " of its " + std::to_string(file_.messages) +
+                       " reports went on, " + std::to_string(file_.failed) + " were discarded";
+    if (file_.droppedParts != 0) text += ", and " + std::to_string(file_.droppedParts) + " damaged parts";
+    if (file_.copies != 0) text += ", " + std::to_string(file_.copies) + " copies of archives in it passed over";
+    if (file_.failed + file_.droppedParts > kNamedFailuresPerFile)
+        text += " (the first " + std::to_string(kNamedFailuresPerFile) + " named above)";
+    return text + "; from " + SenderOf(location, sender);
 }
 
 bool BufferDirectoryScan::MustWaitForNextPeriod(const std::string& sender, const std::string& path,
@@ -360,46 +457,32 @@ bool BufferDirectoryScan::MustWaitForNextPeriod(const std::string& sender, const
     return false;
 }
 
-bool BufferDirectoryScan::IsPutOffToSecondRound(const std::string& sender) const {
-    const SenderDecompressionBudget& budget = *settings_.senderBudget;
-    // Files naming no sender (written into the buffer directory by hand, not
-    // posted) keep their name order while archives cost little. A sender's
-    // spending of the period before counts too, so that at a new period the
-    // senders that kept the last one busy do not go first again by name.
-    if (!sender.empty() && budget.GetRecentSpent(sender) > 0) return true;
-    // Once the period's archives together have cost one file's bound, every
-    // archive waits for the plain reports of the walk: many senders, each
-    // within its own budget, would otherwise each fill a pass in turn.
-    const std::uint64_t costly = std::max<std::uint64_t>(settings_.maximumDecompressedFileBytes, 1);
-    return budget.GetAllSendersSpent() >= costly;
-}
-
-void BufferDirectoryScan::DiscardOverLimit(const FileLocation& location) {
+void BufferDirectoryScan::DiscardOverLimit(const FileLocation& location, const std::string& sender) {
     LogStream("critical") << "Report file " << location.GetSystemPath()
                           << " in buffer goes past a limit on what one file may cost; keeping it as a bad document: "
-                          << DescribeCurrentException();
+                          << DescribeCurrentException() << " (from " << SenderOf(location, sender) << ")";
     KeepBadDocument(location, settings_.badDocuments);
     finished_.push_back(location);
 }
 
 void BufferDirectoryScan::DiscardInflatingPastRatio(const FileLocation& location, const std::string& sender) {
-    LogStream("critical") << "Report file " << location.GetSystemPath() << " from "
-                          << (sender.empty() ? std::string("a sender unknown") : sender) << " in buffer inflates past "
-                          << settings_.maximumDecompressionRatio
+    LogStream("critical") << "Report file " << location.GetSystemPath() << " from " << sender
+                          << " in buffer inflates past " << settings_.maximumDecompressionRatio
                           << " times its size, more than any report does; keeping it as a bad document: "
                           << DescribeCurrentException();
     KeepBadDocument(location, settings_.badDocuments);
     finished_.push_back(location);
 }
 
-void BufferDirectoryScan::DiscardUnreadable(const FileLocation& location) {
+void BufferDirectoryScan::DiscardUnreadable(const FileLocation& location, const std::string& sender) {
     LogStream("critical") << "Unexpected exception encountered parsing file " << location.GetSystemPath()
-                          << "; discarding: " << DescribeCurrentException();
+                          << "; discarding: " << DescribeCurrentException() << " (from " << SenderOf(location, sender)
+                          << ")";
     KeepBadDocument(location, settings_.badDocuments);
     finished_.push_back(location);
 }
 
-void BufferDirectoryScan::WalkReportData(DataReader& reader, std::uint32_t depth, const LeafReceiver& leaf,
+bool BufferDirectoryScan::WalkReportData(DataReader& reader, std::uint32_t depth, const LeafReceiver& leaf,
                                          const RecordReceiver& record) {
     if (depth > settings_.maxMessageDepth) throw MaxMessageDepthExceeded(depth);
     PushBackDataReader pushBack(reader);
@@ -408,10 +491,15 @@ void BufferDirectoryScan::WalkReportData(DataReader& reader, std::uint32_t depth
     pushBack.PushBack(ConstData(head.data(), head.size()));
     if (!IsCompressedReportTag(ConstData(head.data(), head.size()))) {
         leaf(pushBack);
-        return;
+        return false;
     }
     std::unique_ptr<CompressedFileReader> archive = OpenCompressedReport(pushBack);
     if (settings_.checkCompressedMessageSize) archive->SetLengthLimit(settings_.maximumCompressedMessageSize);
+    openArchives_.push_back(archive.get());
+    struct Closing {
+        std::vector<const CompressedFileReader*>& open;
+        ~Closing() { open.pop_back(); }
+    } closing{openArchives_};
     BudgetedArchiveReader payload(*archive, fileBudget_);
     while (payload.HasMore()) {
         const std::uint64_t length = ReadRecordLength(payload);
@@ -419,6 +507,7 @@ void BufferDirectoryScan::WalkReportData(DataReader& reader, std::uint32_t depth
         record(body, depth + 1);
     }
     EndArchive(*archive);
+    return true;
 }
 
 void BufferDirectoryScan::ProcessReportData(DataReader& reader, std::uint32_t depth, bool& errorFlag) {
@@ -428,7 +517,7 @@ void BufferDirectoryScan::ProcessReportData(DataReader& reader, std::uint32_t de
             MessageReader message(content, settings_.maximumMessageSize, messageBytes_);
             handler_.HandleMessage(message);
         },
-        [&](DataReader& body, std::uint32_t level) { HandleRecord(body, level, errorFlag); });
+        [&](CompressedFileSectionReader& body, std::uint32_t level) { HandleRecord(body, level, errorFlag); });
 }
 
 void BufferDirectoryScan::HandleRecord(DataReader& body, std::uint32_t depth, bool& errorFlag) {
@@ -439,29 +528,110 @@ void BufferDirectoryScan::HandleRecord(DataReader& body, std::uint32_t depth, bo
         const std::string line = handler_.DescribeRecordFailure();
         if (line.empty()) throw;
         errorFlag = true;
-        LogStream("critical") << line;
+        ++file_.failed;
+        if (file_.failed + file_.droppedParts <= kNamedFailuresPerFile) LogStream("critical") << line;
     }
 }
 
 void BufferDirectoryScan::CollectReportData(DataReader& reader, std::uint32_t depth, LeafMessageSpool& spool) {
-    WalkReportData(
+    const std::size_t first = spool.GetCount();
+    const bool archive = WalkReportData(
         reader, depth, [&](DataReader& content) { spool.Take(content); },
-        [&](DataReader& body, std::uint32_t level) { CollectReportData(body, level, spool); });
+        [&](CompressedFileSectionReader& body, std::uint32_t level) { CollectRecord(body, level, spool); });
+    // Its checksum held: it vouches for every message in it.
+    if (archive) spool.Vouch(first);
 }
 
-void BufferDirectoryScan::HandleSpooledMessages(const LeafMessageSpool& spool, bool& errorFlag) {
+namespace {
+
+// A record body this long at most is read whole to tell a copy of one before
+// (an archive nested in archives of many copies of it is a bomb; no report
+// is the worse for its copy passed over), and all of a file's such bodies
+// that are kept to compare hold this much at most.
+constexpr std::uint64_t kComparedRecordBytes = 64 * 1024;
+constexpr std::size_t kComparedFileBytes = 1u << 20;
+
+}  // namespace
+
+void BufferDirectoryScan::CollectRecord(CompressedFileSectionReader& body, std::uint32_t depth,
+                                        LeafMessageSpool& spool) {
+    if (body.GetLength() >= CompressedFileFormat::kTagSize && body.GetLength() <= kComparedRecordBytes &&
+        fileRecordBytes_ < kComparedFileBytes) {
+        std::string bytes(static_cast<std::size_t>(body.GetLength()), '\0');
+        body.ReadExactly(MutableData(bytes.data(), bytes.size()));
+        if (IsCompressedReportTag(ConstData(bytes.data(), CompressedFileFormat::kTagSize))) {
+            if (fileRecords_.count(bytes) != 0) {
+                ++file_.copies;
+                return;
+            }
+            fileRecordBytes_ += bytes.size();
+            fileRecords_.insert(bytes);
+        }
+        SpooledRecordReader whole{ConstData(bytes)};
+        CollectRecordContent(whole, depth, spool);
+        return;
+    }
+    CollectRecordContent(body, depth, spool);
+}
+
+void BufferDirectoryScan::CollectRecordContent(DataReader& body, std::uint32_t depth, LeafMessageSpool& spool) {
+    const std::size_t first = spool.GetCount();
+    const std::size_t around = openArchives_.size();
+    // What ends the whole file: its budget or turn spent (every read raises
+    // from then on), or an archive around the record past its own bound (it
+    // reads no more).
+    const auto endsTheFile = [&] {
+        if (fileBudget_.IsPassed()) return true;
+        if (!settings_.checkCompressedMessageSize) return false;
+        for (std::size_t index = 0; index < around; ++index)
+            if (openArchives_[index]->GetBytesRead() > settings_.maximumCompressedMessageSize) return true;
+        return false;
+    };
+    // Otherwise a record that is an archive damaged, nested too deep or past
+    // the bound of one archive goes alone, its messages with it. The archive
+    // around it reads on past its body (a damage of that archive itself
+    // shows at its next record or its end).
+    const auto dropAlone = [&] {
+        spool.DropFrom(first);
+        ++file_.droppedParts;
+        if (file_.failed + file_.droppedParts <= kNamedFailuresPerFile)
+            LogStream("critical") << "Part of compressed file in buffer is damaged or past a limit; discarding it.  ("
+                                  << DescribeCurrentException() << ")";
+    };
+    try {
+        CollectReportData(body, depth, spool);
+    } catch (const FormatError&) {
+        if (endsTheFile()) throw;
+        dropAlone();
+    } catch (const FileIOError&) {
+        throw;  // not the content's fault: the file is read again later
+    } catch (...) {
+        if (endsTheFile()) throw;
+        dropAlone();
+    }
+}
+
+void BufferDirectoryScan::HandleSpooledMessages(const LeafMessageSpool& spool, bool vouchedOnly, bool& errorFlag) {
     for (std::size_t index = 0; index < spool.GetCount(); ++index) {
+        ++file_.messages;
+        if (vouchedOnly && !spool.IsVouched(index)) {
+            ++file_.failed;
+            continue;
+        }
         const std::string bytes = spool.Read(index);
         SpooledRecordReader record{ConstData(bytes)};
+        const std::uint32_t failedBefore = file_.failed;
         // A message is never an archive: depth 0 takes it as one message.
         HandleRecord(record, 0, errorFlag);
+        if (file_.failed == failedBefore) ++file_.handedOn;
     }
+    if (file_.droppedParts != 0) errorFlag = true;
 }
 
 void BufferDirectoryScan::VerifyReportData(DataReader& reader, std::uint32_t depth) {
     WalkReportData(
         reader, depth, [](DataReader&) {},
-        [&](DataReader& body, std::uint32_t level) { VerifyReportData(body, level); });
+        [&](CompressedFileSectionReader& body, std::uint32_t level) { VerifyReportData(body, level); });
 }
 
 void BufferDirectoryScan::EndArchive(CompressedFileReader& archive) {
@@ -490,6 +660,15 @@ constexpr std::size_t kFilesPerDeletingThread = 16;  // fewer files: fewer threa
 // the rename fails otherwise, and the file is to be deleted instead.
 bool HandBack(const FileLocation& location) {
     const std::string name = HandedBackReportName(location.GetLeafName());
+    // Its content is of no use once its rows are committed or it is kept as
+    // a bad document: given up before the rename, so that a handed-back file
+    // holds no room of the disk, which no limit of the buffer directory
+    // counts (a post writing over it empties it anyway). One that cannot be
+    // emptied is deleted instead.
+    if (::truncate(location.GetSystemPath().c_str(), 0) != 0) {
+        if (errno == ENOENT) throw FileNotFoundError();
+        return false;
+    }
     try {
         MoveFileNew(location, FileLocation::FileLocationJoin(location.GetDirectory(), name.c_str()));
         return true;

@@ -8,37 +8,46 @@
 // report file where it was.
 //
 // A compressed archive is read through once before any of its messages is
-// used: its framing and the checksums of it and of every archive nested in it
-// must hold, so that a damaged archive gives no rows at all. Its messages are
-// kept meanwhile (LeafMessageSpool.h) and handed on from there, so a file is
-// decompressed once. With
-// checkCompressedMessageSize (the default) no archive may give more than
-// maximumCompressedMessageSize decompressed bytes; all the archives of one
-// file together, at every nesting level, no more than
-// maximumDecompressedFileBytes; archives may be nested maxMessageDepth deep;
-// and no message may be longer than maximumMessageSize. With
-// maximumMessageGroupBytes these bound the memory and time one report file
-// and one pass can take. A file over a bound is kept as a bad document, the
-// line saying which bound, and the walk goes on with the next file.
+// used, every checksum checked, its messages kept meanwhile
+// (LeafMessageSpool.h) and handed on from there, so a file is decompressed
+// once. Each message is judged on its own: one that fails (its parsing, a
+// length past maximumMessageSize), or a record that is an archive found
+// damaged, nested deeper than maxMessageDepth or past
+// maximumCompressedMessageSize, goes alone, the rest of the file with it.
+// The one bound of a whole file is maximumDecompressedFileBytes, all its
+// archives at every nesting level counted: past it the reading stops, the
+// messages read to their end go on, and the file is kept as a bad document;
+// a file whose own archive is damaged (its framing or checksum) hands on only
+// the messages of sound archives inside it, which their own checksums vouch
+// for. With maximumMessageGroupBytes these bound the memory and time one
+// report file and one pass can take. A small record that is an archive the
+// same to the byte as one before in the file is passed over: its messages
+// are that one's again (a bomb of copies costs one copy of each level). A
+// file set aside is kept as a bad document, the line saying why, how many
+// of its reports went on and which sender it came from, and the walk goes on
+// with the next file.
 //
 // With a sender budget (SenderDecompressionBudget.h), every file's
-// decompressed bytes are charged to the sender it names; an archive file of
-// a sender who has spent the budget of the current period, or of any sender
-// once all senders together have spent theirs, waits in the directory (not
-// taken, not marked) and the walk goes on with the next file, so plain
-// reports (and other senders' files) are not held back by it. The archives
-// of a sender that decompressed some in the period (or the one before), and
-// every archive once the period's archives together cost one file's bound,
-// are read after every other file of the walk, in turns by sender: the
-// sender that decompressed least of late goes next, one file a turn, so no
-// sender's backlog stands in front of another's. With
-// maximumDecompressionRatio, a file whose archives inflate past that many
-// times its size is kept as a bad document the moment they do. Within
-// one walk, too, a sender's archives stop once they decompressed one file's
-// bound (maximumDecompressedFileBytes): its further archives are left for the
-// next walk, which the walk asks for at once (IsGroupFull), so the files
-// after them in name order wait for no more than about one file's bound of
-// each sender's decompression (the archive that passes it is read whole).
+// decompressed bytes are charged to the sender it names. An archive of a
+// sender that decompressed less than firstTurnBytes in this period and the
+// one before gets a first turn in the walk's name order, bounded to what is
+// left of those bytes and held by neither budget: an ordinary agent's
+// archive fits in it; one that does not is read whole later, its sender
+// charged what the first turn cost. Every other archive is read after
+// every other file of the walk, in turns by sender: the sender that
+// decompressed least of late goes next, one file a turn, so no sender's
+// backlog stands in front of another's. Such an archive file of a sender who
+// has spent the budget of the current period, or of any sender once all
+// senders together have spent theirs, waits in the directory (not taken, not
+// marked) and the walk goes on with the next file, so plain reports, first
+// turns and other senders' files are not held back by it. Within one walk,
+// too, the archives stop once they decompressed one file's bound together
+// (maximumDecompressedFileBytes): the further ones are left for the next
+// walk, which the walk asks for at once (IsGroupFull), so what a walk
+// decompresses before its reports are written is about one file's bound (the
+// archive that passes it is read whole). With maximumDecompressionRatio (off
+// by default), a file whose archives inflate past that many times its size
+// is kept as a bad document the moment they do.
 //
 // A file that cannot be read for the moment (a file error other than end of
 // file) is left alone and not marked. A file whose reading failed otherwise,
@@ -110,20 +119,25 @@ struct BufferScanSettings {
     // forwards them wraps what it forwards in one archive more.
     std::uint32_t maxMessageDepth = 4;
     bool checkCompressedMessageSize = true;
-    std::uint32_t maximumCompressedMessageSize = 20971520;
+    // The decompressed bytes of one archive (the file's own or a record's):
+    // a record past it goes alone, a file's own archive stops there.
+    std::uint32_t maximumCompressedMessageSize = 67108864;
     // The decompressed bytes of all archives of one file together, every
     // nesting level counted (a record's bytes count once at each archive
     // they come out of); 0: no limit.
     std::uint64_t maximumDecompressedFileBytes = 67108864;
     // The same bytes against the file's own size: a file whose archives
     // inflate past this many times its size is kept as a bad document the
-    // moment they do, its line naming its sender. Archives of reports come
-    // to 2-21 times their size (an agent's archive of its report 2-3, a
-    // relay's of hundreds of plain reports up to 21); 0: no such bound.
-    std::uint32_t maximumDecompressionRatio = 256;
+    // moment they do, its line naming its sender. 0 (the default): no such
+    // bound; honest reports of one value repeated inflate a thousand times,
+    // and a relay's archive of alike reports multiplies that.
+    std::uint32_t maximumDecompressionRatio = 0;
+    // What the first turns of a sender's archives may decompress of late
+    // (this period and the one before); 0: no first turns.
+    std::uint64_t firstTurnBytes = 1u << 20;
     // The longest one Results Message may be (a plain file or an archive's
     // record); a longer one is discarded. 0: no limit.
-    std::uint32_t maximumMessageSize = 4194304;
+    std::uint32_t maximumMessageSize = 20971520;
     // The walk stops between files once the messages it handed on hold this
     // many bytes, as it does at maximumMessageGroupSize messages; 0: no limit.
     std::uint64_t maximumMessageGroupBytes = 33554432;
@@ -194,10 +208,19 @@ private:
     // once a period for the sender, or for all senders).
     bool MustWaitForNextPeriod(const std::string& sender, const std::string& path,
                                SenderDecompressionBudget::Clock::time_point now);
-    // In the walk's first round: whether an archive file is read after every
-    // other file, its sender having decompressed some this period or the one
-    // before, or all senders together one file's bound this period.
-    bool IsPutOffToSecondRound(const std::string& sender) const;
+    // What the sender's archives may decompress in a first turn: what is
+    // left of firstTurnBytes after what they decompressed in this period and
+    // the one before (0: none).
+    std::uint64_t FirstTurnLeft(const std::string& sender) const;
+    // The archive part of ProcessReportFile: false when the file waits (for
+    // the next period, the walk's second round or the next walk).
+    bool ProcessArchiveFile(const FileLocation& location, const std::string& sender, DataReader& content,
+                            bool& errorFlag);
+    // The file's sender for its lines: the one read for the budget, or its
+    // attribute read now; "a sender unknown" for none.
+    std::string SenderOf(const FileLocation& location, const std::string& sender) const;
+    // What became of the file's reports so far, and its sender, for its line.
+    std::string DescribeFileCounts(const FileLocation& location, const std::string& sender) const;
     // Takes one file of the walk, unless the walk must end first (stopped,
     // the group full): false then.
     bool TakeFile(const FileLocation& location);
@@ -209,10 +232,10 @@ private:
     void WalkInTurns(std::vector<LaterFile> later);
     // Inside a catch handler: logs the failure, keeps the file as a bad
     // document and marks it finished.
-    void DiscardUnreadable(const FileLocation& location);
+    void DiscardUnreadable(const FileLocation& location, const std::string& sender);
     // The same for a file over one of the limits on what a file may cost,
     // the line naming the limit.
-    void DiscardOverLimit(const FileLocation& location);
+    void DiscardOverLimit(const FileLocation& location, const std::string& sender);
     // The same for a file whose archives inflate past the ratio to its size,
     // the line naming its sender.
     void DiscardInflatingPastRatio(const FileLocation& location, const std::string& sender);
@@ -221,16 +244,25 @@ private:
     // of a compressed archive goes to the record receiver with the next
     // level's depth, and the archive's end is checked after its last record.
     using LeafReceiver = std::function<void(DataReader& message)>;
-    using RecordReceiver = std::function<void(DataReader& body, std::uint32_t depth)>;
-    void WalkReportData(DataReader& reader, std::uint32_t depth, const LeafReceiver& leaf,
+    using RecordReceiver = std::function<void(CompressedFileSectionReader& body, std::uint32_t depth)>;
+    // True for an archive (its end and checksum checked), false for a message.
+    bool WalkReportData(DataReader& reader, std::uint32_t depth, const LeafReceiver& leaf,
                         const RecordReceiver& record);
     // After an archive's last record: the limits, then its end and checksum.
     void EndArchive(CompressedFileReader& archive);
     // Reads one level of an archive file's content through, as
-    // VerifyReportData does, keeping every message in the spool.
+    // VerifyReportData does, keeping every message in the spool; a sound
+    // archive vouches for the messages in it.
     void CollectReportData(DataReader& reader, std::uint32_t depth, LeafMessageSpool& spool);
-    // Hands the spooled messages on, each failure handled as a record's.
-    void HandleSpooledMessages(const LeafMessageSpool& spool, bool& errorFlag);
+    // One record of it: a failure of the record's own content drops the
+    // record's messages alone; what ends the whole file is raised. A small
+    // record that is an archive the same to the byte as one before in the
+    // file is passed over: its messages are those of that one again.
+    void CollectRecord(CompressedFileSectionReader& body, std::uint32_t depth, LeafMessageSpool& spool);
+    void CollectRecordContent(DataReader& body, std::uint32_t depth, LeafMessageSpool& spool);
+    // Hands the spooled messages on (with vouchedOnly, those vouched for
+    // only), each failure handled as a record's.
+    void HandleSpooledMessages(const LeafMessageSpool& spool, bool vouchedOnly, bool& errorFlag);
     // Hands one record's content on, its failure discarding the record alone
     // when the handler says so (errorFlag then set).
     void HandleRecord(DataReader& body, std::uint32_t depth, bool& errorFlag);
@@ -242,11 +274,31 @@ private:
     std::size_t taken_ = 0;
     std::size_t waiting_ = 0;
     std::size_t deferred_ = 0;
-    // What each sender's archives decompressed in this walk.
-    std::map<std::string, std::uint64_t> walkSpent_;
-    // In the walk's first round, archive files of senders that decompressed
-    // some in this period are put off to the second (laterFiles_).
+    // What the walk's archives decompressed together.
+    std::uint64_t walkArchiveBytes_ = 0;
+    // The small archive records of the file being read, to pass over their
+    // copies, and the bytes they hold.
+    std::set<std::string> fileRecords_;
+    std::size_t fileRecordBytes_ = 0;
+    // The senders whose first turn ended in this walk.
+    std::set<std::string> firstTurnsEnded_;
+    // The archives being read, the file's own first.
+    std::vector<const CompressedFileReader*> openArchives_;
+    // In the walk's first round, archive files but first turns are put off
+    // to the second (laterFiles_), and so are first turns that ended.
     bool firstRound_ = false;
+    // The file being read: its messages, those handed on and those that
+    // failed, and its records dropped as damaged or past a bound. Only the
+    // first few failures of a file get a line of their own.
+    static constexpr std::uint32_t kNamedFailuresPerFile = 3;
+    struct FileCounts {
+        std::uint32_t messages = 0;
+        std::uint32_t handedOn = 0;
+        std::uint32_t failed = 0;
+        std::uint32_t droppedParts = 0;
+        std::uint32_t copies = 0;  // archive records passed over as copies of one before
+    };
+    FileCounts file_;
     std::vector<LaterFile> laterFiles_;
     std::uint64_t messageBytes_ = 0;
     std::size_t handedBackFound_ = 0;

@@ -160,11 +160,12 @@ TEST_F(BufferScanTest, ManyFinishedFilesAreAllDeletedAndNoOthers) {
     EXPECT_TRUE(Exists("buffer/_0000000000000999"));
 }
 
-// A committed pass's files are handed back under "_~" names, content and
-// all, while the directory holds fewer handed-back files than the bound, and
-// deleted beyond it; a handed-back file is never read as a report, and one
-// already under the name a file would be handed back as (the root server may
-// be writing over it) is never replaced.
+// A committed pass's files are handed back under "_~" names, emptied (their
+// content given up: no limit counts a handed-back file), while the directory
+// holds fewer handed-back files than the bound, and deleted beyond it; a
+// handed-back file is never read as a report, and one already under the
+// name a file would be handed back as (the root server may be writing over
+// it) is never replaced.
 TEST_F(BufferScanTest, FinishedFilesAreHandedBackUpToTheBoundAndNeverReadAgain) {
     struct Case {
         const char* name;
@@ -205,7 +206,7 @@ TEST_F(BufferScanTest, FinishedFilesAreHandedBackUpToTheBoundAndNeverReadAgain) 
             const std::string back = "buffer/" + HandedBackReportName(name(i));
             if (!Exists(back)) continue;
             ++kept;
-            EXPECT_EQ(ReadFile(back), "MSG number " + std::to_string(i)) << c.name;
+            EXPECT_EQ(ReadFile(back), "") << c.name;
         }
         EXPECT_EQ(kept, c.handedBack) << c.name;
 
@@ -260,28 +261,41 @@ TEST_F(BufferScanTest, BadRecordIsDiscardedAndTheArchiveKeptAsBadDocument) {
     EXPECT_EQ(scan.GetFinishedFiles().size(), 1u);
 }
 
+// A damaged file is kept as a bad document and the next file is still read.
+// Of a damaged archive nothing is used that no sound checksum vouches for:
+// not the messages before the damage of the file's own archive, but those of
+// a sound archive inside it; a record damaged on its own (too short to be a
+// message, nested too deep) goes alone.
 TEST_F(BufferScanTest, CorruptFilesAreKeptAndTheNextFileIsStillRead) {
     struct Case {
         const char* name;
         std::string content;
         const char* line;
+        std::vector<std::string> messages;  // of the damaged file that go on
     };
     std::string badChecksum = ArchiveBytes({Record("MSG before damage")});
     badChecksum[9] = static_cast<char>(badChecksum[9] ^ 0x55);
+    std::string soundInside = ArchiveBytes({Record("MSG plain record"), Record(ArchiveBytes({Record("MSG vouched")}))});
+    soundInside[9] = static_cast<char>(soundInside[9] ^ 0x55);
     const std::string tooDeep = [&] {
         std::string bytes = "MSG deep nesting";
         for (int level = 0; level < 17; ++level) bytes = ArchiveBytes({Record(bytes)});
         return bytes;
     }();
     const Case cases[] = {
-        {"00000000000000a1", "MSG", "EndOfFileError (38) encountered reading file "},
-        {"00000000000000a2", std::string("##SC001\0garbage that is not deflated", 36),
-         "Unexpected exception encountered parsing file "},
-        {"00000000000000a3", "not a message at all", "Unexpected exception encountered parsing file "},
-        {"00000000000000a4", badChecksum, "Unexpected exception encountered parsing file "},
-        {"00000000000000a5", ArchiveBytes({Record("MSG12345"), Record("1234")}),
-         "Unexpected exception encountered parsing file "},
-        {"00000000000000a6", tooDeep, "Report file "},
+        {"00000000000000a1", "MSG", "EndOfFileError (38) encountered reading file ", {}},
+        {"00000000000000a2",
+         std::string("##SC001\0garbage that is not deflated", 36),
+         "Unexpected exception encountered parsing file ",
+         {}},
+        {"00000000000000a3", "not a message at all", "Unexpected exception encountered parsing file ", {}},
+        {"00000000000000a4", badChecksum, "Unexpected exception encountered parsing file ", {}},
+        {"00000000000000a5", soundInside, "Unexpected exception encountered parsing file ", {"MSG vouched"}},
+        {"00000000000000a6",
+         ArchiveBytes({Record("MSG12345"), Record("1234")}),
+         "Encountered at least one error while processing archive file ",
+         {"MSG12345"}},
+        {"00000000000000a7", tooDeep, "Encountered at least one error while processing archive file ", {}},
     };
     for (const Case& c : cases) {
         WriteFile("buffer/" + std::string(c.name), c.content);
@@ -289,43 +303,68 @@ TEST_F(BufferScanTest, CorruptFilesAreKeptAndTheNextFileIsStillRead) {
         handler_.messages.clear();
         BufferDirectoryScan scan(Settings(), handler_, nullptr);
         scan.ScanBufferDirectory();
-        // Nothing of a damaged file is used, not even the messages before the
-        // damage (an archive's checksum is checked before any of them).
-        EXPECT_EQ(handler_.messages, std::vector<std::string>{"MSG after " + std::string(c.name)}) << c.name;
+        std::vector<std::string> expected = c.messages;
+        expected.push_back("MSG after " + std::string(c.name));
+        EXPECT_EQ(handler_.messages, expected) << c.name;
         EXPECT_TRUE(Logged(std::string(c.line) + Path("buffer/" + std::string(c.name)))) << c.name;
         EXPECT_TRUE(Exists("bad/" + std::string(c.name))) << c.name;
         scan.DeleteFinishedFiles();
         EXPECT_EQ(ReportEntryCount("buffer"), 0u) << c.name;
     }
+    EXPECT_TRUE(
+        Logged("Part of compressed file in buffer is damaged or past a limit; discarding it.  (Report "
+               "archives are nested 5 levels deep, more than allowed.)"));
 }
 
+// The limit on one archive is on by default. A record that is an archive
+// past it goes alone; a file whose own archive passes it is kept as a bad
+// document, the messages read before it going on.
 TEST_F(BufferScanTest, CompressedLengthLimitDiscardsOversizedArchives) {
-    // The limit is on by default; an archive over it gives no message, also
-    // when the oversized record is not its first.
     EXPECT_TRUE(BufferScanSettings().checkCompressedMessageSize);
-    WriteArchive("00000000000000d1", {Record("MSG first"), Record(std::string("MSG ") + std::string(5000, 'x'))});
-    WriteArchive("00000000000000d2", {Record("MSG small enough")});
+    const std::string large = std::string("MSG ") + std::string(5000, 'x');
+    WriteArchive("00000000000000d1", {Record("MSG first"), Record(large), Record("MSG never read")});
+    WriteArchive("00000000000000d2",
+                 {Record("MSG outer"), Record(ArchiveBytes({Record("MSG one inside")})),
+                  Record(ArchiveBytes({Record("MSG two inside"), Record(large)})), Record("MSG outer again")});
+    WriteArchive("00000000000000d3", {Record("MSG small enough")});
     BufferScanSettings settings = Settings();
     settings.maximumCompressedMessageSize = 1000;
+    settings.maximumMessageSize = 0;
     BufferDirectoryScan scan(settings, handler_, nullptr);
     scan.ScanBufferDirectory();
-    EXPECT_EQ(handler_.messages, std::vector<std::string>{"MSG small enough"});
+    EXPECT_EQ(handler_.messages, (std::vector<std::string>{"MSG first", "MSG outer", "MSG one inside",
+                                                           "MSG outer again", "MSG small enough"}));
     EXPECT_TRUE(Logged("Report file " + Path("buffer/00000000000000d1") +
-                       " in buffer goes past a limit on what one file may cost; keeping it as a bad document: "));
+                       " in buffer goes past a limit on what one file may cost; keeping it as a bad document after "
+                       "the reports before the limit: A compressed file has exceeded the length limit set for its "
+                       "reader. (1 of its 1 reports went on, 0 were discarded; from a sender unknown)"));
+    EXPECT_TRUE(Logged("Encountered at least one error while processing archive file " +
+                       Path("buffer/00000000000000d2") +
+                       " in buffer; the archive was processed, but at least one part of it was discarded: 3 of its 3 "
+                       "reports went on, 0 were discarded, and 1 damaged parts; from a sender unknown."));
     EXPECT_TRUE(Exists("bad/00000000000000d1"));
-    EXPECT_EQ(scan.GetFinishedFiles().size(), 2u);
+    EXPECT_TRUE(Exists("bad/00000000000000d2"));
+    EXPECT_FALSE(Exists("bad/00000000000000d3"));
+    EXPECT_EQ(scan.GetFinishedFiles().size(), 3u);
 }
 
 // All archives of one file share one budget of decompressed bytes, whatever
 // their level: a file of archives nested in archives, none of them large,
-// is refused once they add up past it, and the file beside it is still read.
+// stops once they add up past it, keeping the messages read before as they
+// would be kept from a file cut short, and the file beside it is still read.
 // Nesting is allowed as deep as an agent's archive forwarded through three
-// tiers of relays, no deeper.
+// tiers of relays; a record nested deeper goes alone.
 TEST_F(BufferScanTest, NestedArchivesShareOneBudgetAndDepthIsBounded) {
-    const std::string inner = ArchiveBytes({Record("MSG " + std::string(3000, 'x'))});
-    const auto nested = [&](std::size_t copies) {
-        return ArchiveBytes(std::vector<std::string>(copies, Record(inner)));
+    // Archives of alike but different records (copies of one are passed
+    // over, below).
+    const auto nested = [&](std::size_t archives) {
+        std::vector<std::string> records;
+        for (std::size_t index = 0; index < archives; ++index)
+            records.push_back(Record(ArchiveBytes({Record("MSG" + std::to_string(index) + std::string(3000, 'x'))})));
+        return ArchiveBytes(records);
     };
+    const std::string copies =
+        ArchiveBytes(std::vector<std::string>(4, Record(ArchiveBytes({Record("MSG " + std::string(3000, 'x'))}))));
     const auto wrapped = [&](int levels) {
         std::string bytes = "MSG wrapped";
         for (int level = 0; level < levels; ++level) bytes = ArchiveBytes({Record(bytes)});
@@ -342,17 +381,23 @@ TEST_F(BufferScanTest, NestedArchivesShareOneBudgetAndDepthIsBounded) {
     struct Case {
         const char* name;
         std::string content;
-        std::size_t messages;  // 0: refused for a limit
+        std::size_t messages;
+        const char* line;  // of the file kept as a bad document; none: not kept
     };
+    const char* const pastTheLimit =
+        " in buffer goes past a limit on what one file may cost; keeping it as a bad document";
     const Case cases[] = {
-        // Three copies: 3 x 3,019 bytes of records and the outer archive's.
-        {"00000000000000e1", nested(3), 3},
-        // Four copies pass the budget of 10,000 bytes although each archive
-        // alone stays far below it.
-        {"00000000000000e2", nested(4), 0},
-        {"00000000000000e3", bomb, 0},
-        {"00000000000000e4", wrapped(4), 1},
-        {"00000000000000e5", wrapped(5), 0},
+        // Three archives: 3 x 3,019 bytes of records and the outer archive's.
+        {"00000000000000e1", nested(3), 3, nullptr},
+        // Four pass the budget of 10,000 bytes although each archive alone
+        // stays far below it: the first three went on before.
+        {"00000000000000e2", nested(4), 3, pastTheLimit},
+        // Four copies of one: its message, once.
+        {"00000000000000e6", copies, 1, nullptr},
+        // Copies passed over at every level, the one message left passes it.
+        {"00000000000000e3", bomb, 0, pastTheLimit},
+        {"00000000000000e4", wrapped(4), 1, nullptr},
+        {"00000000000000e5", wrapped(5), 0, " in buffer; the archive was processed, but at least one part"},
     };
     BufferScanSettings settings = Settings();
     settings.maximumDecompressedFileBytes = 10000;
@@ -366,11 +411,10 @@ TEST_F(BufferScanTest, NestedArchivesShareOneBudgetAndDepthIsBounded) {
         scan.ScanBufferDirectory();
         EXPECT_EQ(handler_.messages.size(), c.messages + 1) << c.name;
         EXPECT_EQ(handler_.messages.back(), "MSG after " + std::string(c.name)) << c.name;
-        EXPECT_EQ(Exists("bad/" + std::string(c.name)), c.messages == 0) << c.name;
-        EXPECT_EQ(Logged("Report file " + Path("buffer/" + std::string(c.name)) +
-                         " in buffer goes past a limit on what one file may cost; keeping it as a bad document: "),
-                  c.messages == 0)
-            << c.name;
+        EXPECT_EQ(Exists("bad/" + std::string(c.name)), c.line != nullptr) << c.name;
+        if (c.line) {
+            EXPECT_TRUE(Logged(Path("buffer/" + std::string(c.name)) + c.line)) << c.name;
+        }
         EXPECT_EQ(scan.DeleteFinishedFiles(), 2u) << c.name;
     }
     EXPECT_TRUE(
@@ -474,6 +518,35 @@ TEST_F(BufferScanTest, BadDocumentsArePrunedByDistinctWriteTimes) {
     EXPECT_FALSE(Exists("bad/other"));
 }
 
+// The bad documents are bounded in bytes as well: the oldest go until the
+// rest hold no more than the bound, and a file larger than it alone is not
+// kept at all.
+TEST_F(BufferScanTest, BadDocumentsArePrunedToTheirBoundInBytes) {
+    const char* names[] = {"b1", "b2", "b3"};
+    for (int i = 0; i < 3; ++i) {
+        WriteFile(std::string("bad/") + names[i], std::string(400, 'o'));
+        const timespec stamps[2] = {{1000 + i, 0}, {1000 + i, 0}};
+        ::utimensat(AT_FDCWD, Path(std::string("bad/") + names[i]).c_str(), stamps, 0);
+    }
+    BadDocumentSettings settings;
+    const std::string bad = Path("bad");
+    settings.directory = [bad] { return bad; };
+    settings.keep = [] { return 50u; };
+    settings.maximumBytes = [] { return std::uint64_t{1000}; };
+    WriteFile("buffer/new", std::string(300, 'n'));
+    KeepBadDocument(Location("buffer/new"), settings);
+    EXPECT_FALSE(Exists("bad/b1"));
+    EXPECT_FALSE(Exists("bad/b2"));
+    EXPECT_TRUE(Exists("bad/b3"));
+    EXPECT_TRUE(Exists("bad/new"));
+
+    WriteFile("buffer/huge", std::string(1001, 'h'));
+    KeepBadDocument(Location("buffer/huge"), settings);
+    EXPECT_FALSE(Exists("bad/huge"));
+    EXPECT_TRUE(Exists("bad/b3"));
+    EXPECT_TRUE(Exists("bad/new"));
+}
+
 }  // namespace
 
 // A sender's archive files cost it what they decompress, once each; once a
@@ -503,6 +576,7 @@ TEST_F(BufferScanTest, ASendersArchivesWaitOnceItsBudgetIsSpentAndOthersGoOn) {
     BufferScanSettings settings = Settings();
     settings.senderBudget = &senders;
     settings.maximumDecompressedFileBytes = 100000;
+    settings.firstTurnBytes = payload.size();  // a first turn holds one archive
     BufferDirectoryScan scan(settings, handler_, nullptr);
     scan.ScanBufferDirectory();
     // Three archives read (the third while room was left), then the sender waits.
@@ -535,11 +609,13 @@ TEST_F(BufferScanTest, ASendersArchivesWaitOnceItsBudgetIsSpentAndOthersGoOn) {
         1);
 }
 
-// Many senders, each within its own budget: once their archives together
-// cost one file's bound, every further archive is read after the walk's
-// plain reports, and once they reach the bound of all senders, every
-// further archive waits for the next period, logged once.
-TEST_F(BufferScanTest, ManySendersArchivesGoAfterPlainReportsAndWaitAtTheirCommonBound) {
+// Many senders, each within its own budget: each sender that decompressed
+// less than a first turn's bytes of late gets a first turn in name order,
+// bounded to what is left of them, even past the bound of all senders (an
+// archive that needs more is read in a later turn); every further archive goes after the
+// walk's plain reports and waits once the senders together reach their
+// bound, logged once.
+TEST_F(BufferScanTest, ManySendersArchivesGoAfterTheirFirstTurnsAndWaitAtTheirCommonBound) {
     const std::string payload = Record("MSG " + std::string(996, 'x'));  // 1,015 bytes decompressed
     const char* const senders[] = {"127.0.1.1", "127.0.1.2", "127.0.1.3", "127.0.1.4", "127.0.1.5"};
     int number = 1;
@@ -548,11 +624,17 @@ TEST_F(BufferScanTest, ManySendersArchivesGoAfterPlainReportsAndWaitAtTheirCommo
         std::snprintf(text, sizeof text, "%016d", number++);
         return std::string(text);
     };
-    for (const char* sender : senders) {
-        const std::string file = name();
-        WriteArchive(file, {payload});
-        ASSERT_TRUE(WriteReportSender(Location("buffer/" + file), sender));
+    for (int round = 0; round < 2; ++round) {
+        for (const char* sender : senders) {
+            const std::string file = name();
+            WriteArchive(file, {payload});
+            ASSERT_TRUE(WriteReportSender(Location("buffer/" + file), sender));
+        }
     }
+    // An archive larger than a first turn, of a sender of its own.
+    const std::string large = name();
+    WriteArchive(large, {payload, payload, payload});
+    ASSERT_TRUE(WriteReportSender(Location("buffer/" + large), "127.0.1.6"));
     const std::string plain = name();
     WriteFile("buffer/" + plain, "MSG ordinary");
     ASSERT_TRUE(WriteReportSender(Location("buffer/" + plain), "127.0.0.2"));
@@ -560,22 +642,29 @@ TEST_F(BufferScanTest, ManySendersArchivesGoAfterPlainReportsAndWaitAtTheirCommo
     SenderDecompressionBudget budget(1u << 30, std::chrono::seconds(3600), 3 * payload.size() + 1);
     BufferScanSettings settings = Settings();
     settings.senderBudget = &budget;
-    settings.maximumDecompressedFileBytes = 2 * payload.size();  // two archives together cost one file's bound
+    settings.firstTurnBytes = payload.size();  // a first turn holds one archive
     BufferDirectoryScan scan(settings, handler_, nullptr);
     scan.ScanBufferDirectory();
     std::vector<std::string> finished;
     for (const FileLocation& file : scan.GetFinishedFiles()) finished.push_back(file.GetLeafName());
-    // Two archives in name order, the plain report, then the later round,
-    // where the fourth archive passes the common bound and the fifth waits.
-    EXPECT_EQ(finished, (std::vector<std::string>{"0000000000000001", "0000000000000002", plain, "0000000000000003",
-                                                  "0000000000000004"}));
-    EXPECT_EQ(scan.GetWaitingFileCount(), 1u);
-    EXPECT_EQ(budget.GetAllSendersSpent(), 4 * payload.size());
+    // Each sender's first archive in its first turn, and the plain report;
+    // the seconds and the large one wait.
+    EXPECT_EQ(finished, (std::vector<std::string>{"0000000000000001", "0000000000000002", "0000000000000003",
+                                                  "0000000000000004", "0000000000000005", plain}));
+    EXPECT_EQ(scan.GetWaitingFileCount(), 6u);
+    // The first turn stopped before the read that would have passed it.
+    const std::uint64_t firstTurn = budget.GetSpent("127.0.1.6");
+    EXPECT_GT(firstTurn, 0u);
+    EXPECT_LE(firstTurn, payload.size() + 1);
+    EXPECT_EQ(budget.GetAllSendersSpent(), 5 * payload.size() + firstTurn);
+    // Logged as the first further archive met the bound, before the large one's first turn.
     EXPECT_TRUE(
         Logged("Report archives of every sender wait for the next 3600 seconds: all senders' archives "
-               "decompressed 4060 bytes in this period, the most they may together (3046); plain reports go "
-               "on; first waiting: " +
-               Path("buffer/0000000000000005")));
+               "decompressed " +
+               std::to_string(5 * payload.size()) +
+               " bytes in this period, the most they may together (3046); plain reports go on; first "
+               "waiting: " +
+               Path("buffer/0000000000000006")));
 }
 
 // The accounts start afresh with each period, and a limit of 0 bounds
@@ -645,10 +734,10 @@ TEST(LeafMessageSpool, MessagesSpillPastTheMemoryBoundAndReadBackWhole) {
     EXPECT_EQ(spool.GetKeptBytes(), 3000u + 3000u + 5000u + 1u);
 }
 
-// Within one walk a sender's archives stop at one file's bound: the files
-// after them in name order go in this walk (before the sender's second
-// archive, read after every other file), the sender's third archive in the
-// next walk, which the walk asks for at once.
+// Within one walk the archives stop once they decompressed one file's bound
+// together: the files after them in name order go in this walk (before the
+// sender's second archive, read after every other file), the sender's third
+// archive in the next walk, which the walk asks for at once.
 TEST_F(BufferScanTest, ASendersArchivesBeyondOneFilesBoundWaitForTheNextWalk) {
     const std::string payload = Record("MSG " + std::string(996, 'x'));
     for (const char* name : {"0000000000000001", "0000000000000002", "0000000000000003"}) {
@@ -660,6 +749,7 @@ TEST_F(BufferScanTest, ASendersArchivesBeyondOneFilesBoundWaitForTheNextWalk) {
     BufferScanSettings settings = Settings();
     settings.senderBudget = &senders;
     settings.maximumDecompressedFileBytes = 1500;  // more than one archive, less than two
+    settings.firstTurnBytes = payload.size();      // a first turn holds one archive
     BufferDirectoryScan scan(settings, handler_, nullptr);
     scan.ScanBufferDirectory();
     EXPECT_EQ(scan.GetFinishedFiles().size(), 3u);  // two archives and the plain report
@@ -674,26 +764,32 @@ TEST_F(BufferScanTest, ASendersArchivesBeyondOneFilesBoundWaitForTheNextWalk) {
     EXPECT_FALSE(next.IsGroupFull());
 }
 
-namespace {
-
-// A bomb of archives nested three deep, thirty copies a level: some two
-// hundred bytes that inflate to 58.5 MB.
-std::string NestedBombBytes(const std::function<std::string(const std::vector<std::string>&)>& archive) {
-    std::string level = archive({Record("MSG " + std::string(65000, 'a'))});
-    for (int fanOut = 0; fanOut < 2; ++fanOut) level = archive(std::vector<std::string>(30, Record(level)));
-    return level;
-}
-
-}  // namespace
-
-// A file whose archives inflate past the ratio to its size is kept as a bad
-// document the moment they do, the line naming its sender, having cost no
-// more than the ratio times its size; an ordinary archive and a plain report
-// beside it go in. Without the ratio the same bomb costs a file's bound.
-TEST_F(BufferScanTest, ArchivesInflatingPastTheRatioAreKeptAsBadDocumentsAtOnce) {
-    const std::string bomb =
-        NestedBombBytes([this](const std::vector<std::string>& records) { return ArchiveBytes(records); });
-    ASSERT_LT(bomb.size(), 512u);
+// A bomb costs its sender and the walk, not the reports beside it. Of a bomb
+// of copies (an archive of thirty copies of one of thirty copies of one
+// message), which last round's ratio stopped, the copies are passed over:
+// it costs a few dozen kilobytes, within its sender's first turn. A bomb of
+// alike archives that are no copies (nine hundred records all different,
+// some twenty kilobytes inflating to 58.5 MB) is read: the ordinary archive
+// and the plain report posted after two of them go in first, while each
+// bomb had a first turn of a megabyte; then a bomb is read within a file's
+// bound, charged to its sender, kept as a bad document with a line naming
+// its sender and what became of its reports (a few of its records named),
+// and the next one waits for the next walk. With the ratio set (it is off
+// by default), a bomb is set aside the moment it passes it.
+TEST_F(BufferScanTest, ABombCostsItsSenderAndTheWalkNotTheReportsBesideIt) {
+    std::string copies = ArchiveBytes({Record("NAN " + std::string(65000, 'a'))});
+    for (int fanOut = 0; fanOut < 2; ++fanOut) copies = ArchiveBytes(std::vector<std::string>(30, Record(copies)));
+    ASSERT_LT(copies.size(), 512u);
+    std::vector<std::string> middle;
+    for (int outer = 0; outer < 30; ++outer) {
+        std::vector<std::string> inner;
+        for (int index = 0; index < 30; ++index)
+            inner.push_back(
+                Record(ArchiveBytes({Record("NAN " + std::to_string(outer * 30 + index) + std::string(65000, 'a'))})));
+        middle.push_back(Record(ArchiveBytes(inner)));
+    }
+    const std::string bomb = ArchiveBytes(middle);
+    ASSERT_LT(bomb.size(), 64u * 1024);
     std::string ordinary = "MSG";
     for (int row = 0; row < 2000; ++row) ordinary += " row " + std::to_string(row * 7919 % 10007);
     const auto write = [&](const std::string& name, const std::string& content, const std::string& sender) {
@@ -706,39 +802,61 @@ TEST_F(BufferScanTest, ArchivesInflatingPastTheRatioAreKeptAsBadDocumentsAtOnce)
     write("0000000000000002", bomb, "");
     write("0000000000000003", ArchiveBytes({Record(ordinary)}), "127.0.0.2");
     write("0000000000000004", "MSG plain", "127.0.0.3");
-    EXPECT_EQ(BufferScanSettings().maximumDecompressionRatio, 256u);
+    write("0000000000000006", copies, "127.0.0.8");
+    EXPECT_EQ(BufferScanSettings().maximumDecompressionRatio, 0u);
+    EXPECT_EQ(BufferScanSettings().firstTurnBytes, 1u << 20);
     SenderDecompressionBudget budget(0, std::chrono::seconds(3600));
     BufferScanSettings settings = Settings();
     settings.senderBudget = &budget;
+    settings.maximumDecompressedFileBytes = 8u << 20;
     BufferDirectoryScan scan(settings, handler_, nullptr);
     scan.ScanBufferDirectory();
     EXPECT_EQ(handler_.messages, (std::vector<std::string>{ordinary, "MSG plain"}));
-    EXPECT_EQ(scan.GetFinishedFiles().size(), 4u);
-    for (const auto& [name, sender] : {std::pair<std::string, std::string>{"0000000000000001", "127.0.0.9"},
-                                       std::pair<std::string, std::string>{"0000000000000002", "a sender unknown"}}) {
-        EXPECT_TRUE(Exists("bad/" + name)) << name;
-        EXPECT_TRUE(Logged("Report file " + Path("buffer/" + name) + " from " + sender +
-                           " in buffer inflates past 256 times its size, more than any report does; keeping it as "
-                           "a bad document: The archives of the report file decompress to more than 256 times its " +
-                           std::to_string(bomb.size()) + " bytes, all nesting levels counted."))
-            << name;
-    }
-    EXPECT_FALSE(Exists("bad/0000000000000003"));
-    EXPECT_LE(budget.GetSpent("127.0.0.9"), 256 * bomb.size() + 1);
-    EXPECT_GT(budget.GetSpent("127.0.0.9"), 200 * bomb.size());
+    std::vector<std::string> finished;
+    for (const FileLocation& file : scan.GetFinishedFiles()) finished.push_back(file.GetLeafName().substr(15));
+    EXPECT_EQ(finished, (std::vector<std::string>{"3", "4", "6", "1"}));
+    EXPECT_EQ(scan.GetDeferredFileCount(), 1u);
+    EXPECT_TRUE(scan.IsGroupFull());
+    EXPECT_LT(budget.GetSpent("127.0.0.8"), 100u * 1024);
+    EXPECT_TRUE(
+        Logged("0 of its 1 reports went on, 1 were discarded, 58 copies of archives in it passed over; from "
+               "127.0.0.8."));
+    EXPECT_GT(budget.GetSpent("127.0.0.9"), 8u << 20);
+    EXPECT_LE(budget.GetSpent("127.0.0.9"), (9u << 20) + 2);
+    EXPECT_TRUE(Exists("bad/0000000000000001"));
+    EXPECT_TRUE(Logged("Report file " + Path("buffer/0000000000000001") +
+                       " in buffer goes past a limit on what one file may cost; keeping it as a bad document after "
+                       "the reports before the limit: The archives of the report file decompress to more than the "
+                       "limit of 8388608 bytes for one file, all nesting levels counted. (0 of its 128 reports went "
+                       "on, 128 were discarded (the first 3 named above); from 127.0.0.9)"));
+    const auto chunkLines = [&] {
+        const std::vector<std::string> lines = Lines();
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("Chunk of compressed file in buffer included non-numeral") != std::string::npos;
+        });
+    };
+    EXPECT_EQ(chunkLines(), 4);  // the copies' one and three of the other bomb's
     scan.DeleteFinishedFiles();
 
-    // With the ratio off, the file's bound is what stops it.
-    const std::uint64_t spentBefore = budget.GetSpent("127.0.0.9");
+    BufferDirectoryScan next(settings, handler_, nullptr);
+    next.ScanBufferDirectory();
+    EXPECT_TRUE(Exists("bad/0000000000000002"));
+    EXPECT_TRUE(Logged("the first 3 named above); from a sender unknown)"));
+    EXPECT_EQ(chunkLines(), 7);
+    next.DeleteFinishedFiles();
+
+    // With the ratio set, the bomb is set aside once it passes it.
     write("0000000000000005", bomb, "127.0.0.9");
-    settings.maximumDecompressionRatio = 0;
-    settings.maximumDecompressedFileBytes = 1u << 20;
-    BufferDirectoryScan unbounded(settings, handler_, nullptr);
-    unbounded.ScanBufferDirectory();
+    settings.maximumDecompressionRatio = 256;
+    const std::uint64_t spentBefore = budget.GetSpent("127.0.0.9");
+    BufferDirectoryScan ratio(settings, handler_, nullptr);
+    ratio.ScanBufferDirectory();
     EXPECT_TRUE(Logged("Report file " + Path("buffer/0000000000000005") +
-                       " in buffer goes past a limit on what one file may cost; keeping it as a bad document: "));
-    EXPECT_LE(budget.GetSpent("127.0.0.9") - spentBefore, (1u << 20) + 1);
-    EXPECT_GT(budget.GetSpent("127.0.0.9") - spentBefore, 1u << 19);
+                       " from 127.0.0.9 in buffer inflates past 256 times its size, more than any report does; "
+                       "keeping it as a bad document: The archives of the report file decompress to more than 256 "
+                       "times its " +
+                       std::to_string(bomb.size()) + " bytes, all nesting levels counted."));
+    EXPECT_LE(budget.GetSpent("127.0.0.9") - spentBefore, 256 * bomb.size() + 1);
 }
 
 namespace {
@@ -757,18 +875,23 @@ public:
 
 }  // namespace
 
-// The archives reports come in, as agents and relays make them of the
-// report generator's messages (vntsamplereports writes the same), inflate
-// to a small multiple of their size, far below the ratio's default: an
-// agent's archive of its report 2-3 times, a relay's of hundreds of plain
-// reports some 20 times (their likeness is what deflate finds), each tier
-// of relays wrapping them adds about one. So the default refuses no report.
-TEST_F(BufferScanTest, ArchivesOfReportsAsAgentsAndRelaysMakeThemStayFarBelowTheRatio) {
+// The archives honest reports come in, as agents and relays make them of
+// the report generator's messages (vntsamplereports writes the same) and of
+// reports answering one property with many equal values, go in whole with
+// the default bounds: an agent's archive of its report, a relay's of
+// hundreds of plain reports or of its agents' archives, a second tier's of
+// those. They inflate far past the ratio once taken to tell them from a
+// bomb: the likeness of cloned computers' reports and a property's
+// repeated values is what deflate finds, and each tier multiplies it.
+TEST_F(BufferScanTest, HonestArchivesGoInWholeHoweverWellTheyCompress) {
     struct Shape {
         std::uint32_t computers;
         std::uint32_t patchels;
+        std::size_t repeated;  // equal values of one property more
+        bool cloned;           // every computer's report alike
     };
-    const Shape shapes[] = {{500, 1}, {200, 20}, {50, 2000}};
+    const Shape shapes[] = {
+        {500, 1, 0, false}, {200, 20, 0, false}, {50, 2000, 0, false}, {100, 20, 1300, true}, {3, 1, 100000, false}};
     std::vector<std::pair<std::string, std::string>> files;  // name, content
     int number = 0;
     const auto add = [&](const std::string& content) {
@@ -779,11 +902,22 @@ TEST_F(BufferScanTest, ArchivesOfReportsAsAgentsAndRelaysMakeThemStayFarBelowThe
     };
     std::uint32_t messages = 0;
     for (const Shape& shape : shapes) {
-        ReportGeneratorOptions options;
-        options.ComputerCount = shape.computers;
-        options.PatchelsPerSite = shape.patchels;
-        ReportGenerator generator(options);
-        const std::vector<std::string> reports = generator.MakeRound(true);
+        std::vector<std::string> reports;
+        for (std::uint32_t computer = 0; computer < shape.computers; ++computer) {
+            ReportGeneratorOptions options;
+            options.ComputerCount = shape.cloned ? 1 : shape.computers;
+            options.FirstComputerID = 1000 + (shape.cloned ? computer : 0);
+            options.PatchelsPerSite = shape.patchels;
+            ReportGenerator generator(options);
+            std::string report = generator.MakeReport(shape.cloned ? 0 : computer, true);
+            if (shape.repeated != 0) {
+                const std::size_t end = report.find("===\n", report.find("SiteSubType: RetrievedProperties"));
+                std::string rows = "700m:\n";
+                for (std::size_t value = 0; value < shape.repeated; ++value) rows += "700: 0\n";
+                report.insert(end, rows);
+            }
+            reports.push_back(report);
+        }
         std::vector<std::string> agents;
         for (const std::string& report : reports) agents.push_back(MakeReportBundle({report}));
         add(agents.front());
@@ -798,6 +932,7 @@ TEST_F(BufferScanTest, ArchivesOfReportsAsAgentsAndRelaysMakeThemStayFarBelowThe
     BufferScanSettings settings = Settings(1u << 30);
     settings.senderBudget = &budget;
     settings.maximumMessageGroupBytes = 0;
+    settings.maximumDecompressedFileBytes = 0;  // the walk's share, not the file's bound, is not at stake here
     double highest = 0;
     for (const auto& [name, content] : files) {
         WriteFile("buffer/" + name, content);
@@ -808,20 +943,24 @@ TEST_F(BufferScanTest, ArchivesOfReportsAsAgentsAndRelaysMakeThemStayFarBelowThe
     EXPECT_EQ(counting.count, messages);
     EXPECT_EQ(EntryCount("bad"), 0u);
     number = static_cast<int>(files.size());
+    std::uint64_t largest = 0;
     for (const auto& [name, content] : files) {
-        const double ratio =
-            static_cast<double>(budget.GetSpent("127.0.3." + std::to_string(number--))) / content.size();
-        highest = std::max(highest, ratio);
+        const std::uint64_t spent = budget.GetSpent("127.0.3." + std::to_string(number--));
+        highest = std::max(highest, static_cast<double>(spent) / content.size());
+        largest = std::max(largest, spent);
     }
-    EXPECT_GT(highest, 2.0);
-    EXPECT_LT(highest, settings.maximumDecompressionRatio / 8.0);
+    EXPECT_GT(highest, 256.0);
+    // And none comes near a file's default bound.
+    EXPECT_LT(largest, BufferScanSettings().maximumDecompressedFileBytes / 2);
     RecordProperty("HighestRatio", std::to_string(highest));
 }
 
 // The archives put off to the walk's second round go in turns by sender:
 // the one that decompressed least of late first, one file a turn, so a
 // sender's backlog does not stand in front of another's, and a sender that
-// spent much before goes after both although its file is the oldest.
+// spent much before goes after both although its file is the oldest. The
+// senders that decompressed nothing of late had their first turns in name
+// order, beside the plain report.
 TEST_F(BufferScanTest, ArchivesPutOffAreTakenInTurnsBySender) {
     const std::string payload = Record("MSG " + std::string(996, 'x'));  // 1,015 bytes decompressed
     const std::pair<const char*, const char*> archives[] = {
@@ -835,16 +974,15 @@ TEST_F(BufferScanTest, ArchivesPutOffAreTakenInTurnsBySender) {
     WriteFile("buffer/0000000000000008", "MSG plain");
     SenderDecompressionBudget budget(0, std::chrono::seconds(3600));
     const auto now = SenderDecompressionBudget::Clock::now();
-    // The period's archives cost a file's bound already (every archive goes
-    // to the second round), and one sender spent more than the others will.
-    budget.Spend("127.0.0.40", 100000, now);
+    // One sender spent more than the others will.
     budget.Spend("127.0.0.30", 5000, now);
     BufferScanSettings settings = Settings();
     settings.senderBudget = &budget;
     settings.maximumDecompressedFileBytes = 100000;
+    settings.firstTurnBytes = payload.size();  // a first turn holds one archive
     BufferDirectoryScan scan(settings, handler_, nullptr);
     scan.ScanBufferDirectory();
     std::vector<std::string> finished;
     for (const FileLocation& file : scan.GetFinishedFiles()) finished.push_back(file.GetLeafName().substr(15));
-    EXPECT_EQ(finished, (std::vector<std::string>{"8", "2", "5", "3", "6", "4", "7", "1"}));
+    EXPECT_EQ(finished, (std::vector<std::string>{"2", "5", "8", "3", "6", "4", "7", "1"}));
 }

@@ -49,6 +49,14 @@ void LeafMessageSpool::Take(DataReader& message) {
     leaves_.push_back(leaf);
 }
 
+void LeafMessageSpool::Vouch(std::size_t first) {
+    for (std::size_t index = first; index < leaves_.size(); ++index) leaves_[index].vouched = true;
+}
+
+void LeafMessageSpool::DropFrom(std::size_t first) {
+    if (first < leaves_.size()) leaves_.resize(first);
+}
+
 std::string LeafMessageSpool::Read(std::size_t index) const {
     const Leaf& leaf = leaves_.at(index);
     if (leaf.inMemory)

@@ -1,8 +1,10 @@
 #pragma once
 // The Results Messages of one report file's archives, kept while the file is
-// read through once: an archive's checksums are known only at its end, and a
-// damaged archive must give no rows, so its messages are handed on only
-// after the whole file was read and found sound. Reading them from here
+// read through once: an archive's checksum is known only at its end, and a
+// message no sound checksum vouches for must give no rows, so the messages
+// are handed on only after the file was read. Each message notes whether an
+// archive around it ended with its checksum right (Vouch); a part of an
+// archive found damaged is dropped alone (DropFrom). Reading them from here
 // instead of decompressing the file a second time halves what a file costs.
 //
 // Each message keeps its first maximumMessageSize + 1 bytes (one more than a
@@ -32,6 +34,12 @@ public:
     // Reads one message to its end, keeping its first keptBytes bytes.
     void Take(DataReader& message);
     std::size_t GetCount() const { return leaves_.size(); }
+    // Marks the messages from `first` on as vouched for by an archive whose
+    // checksum held.
+    void Vouch(std::size_t first);
+    bool IsVouched(std::size_t index) const { return leaves_.at(index).vouched; }
+    // Forgets the messages from `first` on (their bytes stay taken).
+    void DropFrom(std::size_t first);
     // The kept bytes of message `index`, in order of taking.
     std::string Read(std::size_t index) const;
     // Bytes kept in all (memory and temporary file).
@@ -42,6 +50,7 @@ private:
         bool inMemory = true;
         std::uint64_t offset = 0;
         std::uint64_t length = 0;
+        bool vouched = false;
     };
     void Keep(ConstData bytes, Leaf& leaf);
 

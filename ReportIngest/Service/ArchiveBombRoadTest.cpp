@@ -1,12 +1,15 @@
 // Archive bombs posted to the running root server from several addresses
 // while the filling service runs, an agent's archive, a relay's archive and
-// a plain report posted behind them: the bombs are kept as bad documents,
-// each with a line naming its sender, within seconds of the service's work,
-// so they hold no place of the buffer directory for long, and the ordinary
-// reports are taken at their first post and go into the database meanwhile.
-// And archives within the ratio, which wait for the decompression budget,
-// are taken in turns by sender, so an ordinary archive does not wait behind
-// every archive of the senders before it.
+// a plain report posted behind them: the ordinary reports are taken at their
+// first post and go into the database within seconds of the service's work,
+// while the bombs cost their senders. Bombs of copies (last round's) have
+// their copies passed over and are set aside at once, each kept as a bad
+// document with a line naming its sender; bombs of alike archives that are
+// no copies are read, each sender's first turn of a megabyte, then its
+// budget of the period, its places of the buffer directory. And archives
+// that wait for the decompression budget are taken in turns by sender, so
+// an ordinary archive does not wait behind every archive of the senders
+// before it.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "ReportIngest/Service/FillServiceTestSupport.h"
+#include "ReportIngest/Service/RoadTestSupport.h"
 #include "ReportIngest/Testing/ReportGenerator.h"
 #include "RootServer/Testing/RunningRootServer.h"
 #include "Sharewell/HTTP/Server/HTTPServerTestSupport.h"
@@ -30,6 +34,7 @@ namespace {
 using fill_service_test::ProcessCPUMilliseconds;
 using fill_service_test::WaitUntil;
 using fill_service_test::WaitUntilWithinWork;
+using road_test::PostFrom;
 
 const std::string kBombRoadFillingService = VNT_REPORTINGEST_PATH;
 const char* const kBombRoadPostResultsKey = "Software\\Vantrel\\Veroridira Dezovu\\PostResults";
@@ -43,14 +48,20 @@ std::string NestedArchiveBomb(std::size_t fanOut = 30) {
     return level;
 }
 
-// Posts the body to the root server's PostResults from the source address:
-// "taken", or the answer's text.
-std::string PostFrom(std::uint32_t port, const std::string& body, const std::string& source) {
-    http_test::TestClient client(port, std::chrono::seconds(60), source.c_str());
-    client.Send("POST /cgi-bin/vivazododuvo/PostResults.exe HTTP/1.1\r\nContent-Length: " +
-                std::to_string(body.size()) + "\r\n\r\n" + body);
-    const http_test::ParsedResponse answer = client.ReceiveResponse();
-    return answer.Header("x-vantrel-zazadivi-status") == "1" ? std::string("taken") : answer.body;
+// The same three levels, every record different from the others: nine
+// hundred archives of one message each ("level N"), thirty of them in each
+// of thirty archives, in one. Some twenty kilobytes that inflate to 58.5 MB;
+// no copy to pass over.
+std::string AlikeArchiveBomb(std::size_t fanOut = 30) {
+    std::vector<std::string> middle;
+    for (std::size_t outer = 0; outer < fanOut; ++outer) {
+        std::vector<std::string> inner;
+        for (std::size_t index = 0; index < fanOut; ++index)
+            inner.push_back(
+                MakeReportBundle({"level " + std::to_string(outer * fanOut + index) + std::string(65000, 'a')}));
+        middle.push_back(MakeReportBundle(inner));
+    }
+    return MakeReportBundle(middle);
 }
 
 // An agent's archive of its report, a relay's archive of what it was sent
@@ -72,6 +83,8 @@ struct BombRoadCase {
     int addresses;
     // The bombs come in waves, each followed by the ordinary reports.
     int waves;
+    // Bombs of alike archives that are no copies, not last round's.
+    bool alike;
 };
 
 class ArchiveBombRoadTest : public fill_service_test::FillServiceTest,
@@ -79,17 +92,17 @@ class ArchiveBombRoadTest : public fill_service_test::FillServiceTest,
 
 class ArchivesInTurnsRoadTest : public fill_service_test::FillServiceTest {};
 
-TEST_P(ArchiveBombRoadTest, BombsAreSetAsideAtOnceAndOrdinaryReportsBehindThemGoIn) {
+TEST_P(ArchiveBombRoadTest, OrdinaryReportsBehindBombsGoInWithinSecondsAndNoneIsRefused) {
     const BombRoadCase& c = GetParam();
     // Every bomb kept, to be counted; the folder bounded as a small server's
-    // would be, below what all the bombs together would take.
+    // would be.
     ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "NumBadDocumentsToStore", 5000));
     ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, kBombRoadPostResultsKey));
     ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kBombRoadPostResultsKey, "BufferDirectoryMaxCount", 300));
     rootserver_program_test::RunningRootServer server(*root_);
     ASSERT_TRUE(server.IsRunning()) << server.Child().Output();
-    const std::string bomb = NestedArchiveBomb();
-    ASSERT_LT(bomb.size(), 512u);
+    const std::string bomb = c.alike ? AlikeArchiveBomb() : NestedArchiveBomb();
+    ASSERT_LT(bomb.size(), c.alike ? 64u * 1024 : 512u);
     std::vector<std::string> addresses;
     for (int address = 0; address < c.addresses; ++address)
         addresses.push_back("127.0.2." + std::to_string(10 + address));
@@ -106,8 +119,8 @@ TEST_P(ArchiveBombRoadTest, BombsAreSetAsideAtOnceAndOrdinaryReportsBehindThemGo
 
     int bombsTaken = 0;
     int bombsRefused = 0;
+    std::size_t mostWaiting = 0;
     long long slowestOrdinaryMilliseconds = 0;
-    long long slowestDrainMilliseconds = 0;
     const int perWave = c.bombs / c.waves;
     for (int wave = 0; wave < c.waves; ++wave) {
         for (int index = 0; index < perWave; ++index) {
@@ -116,75 +129,98 @@ TEST_P(ArchiveBombRoadTest, BombsAreSetAsideAtOnceAndOrdinaryReportsBehindThemGo
             else
                 ++bombsRefused;
         }
+        mostWaiting = std::max(mostWaiting, BufferFiles());
         const auto behind = std::chrono::steady_clock::now();
         ASSERT_NO_FATAL_FAILURE(PostOrdinaryReports(server.Port(), reports, static_cast<std::size_t>(5 * wave)))
             << "wave " << wave;
         // The ordinary reports go in while the service works on far fewer
-        // bytes than the bombs would inflate to (58.5 MB each).
+        // bytes than the bombs would inflate to (58.5 MB each): their
+        // senders' first turns, and a bomb or two.
         const long long computers = 5 * (wave + 1);
-        ASSERT_TRUE(WaitUntilWithinWork([&] { return CountNow("select count(*) from COMPUTERS") == computers; },
-                                        service.Pid(), std::chrono::seconds(60)))
+        ASSERT_TRUE(WaitUntilWithinWork(
+            [&] { return CountNow("select count(*) from COMPUTERS") == computers; }, service.Pid(),
+            std::chrono::milliseconds(ProcessCPUMilliseconds(service.Pid())) + std::chrono::seconds(30)))
             << "wave " << wave << ", service processor time " << ProcessCPUMilliseconds(service.Pid()) << " ms\n"
             << Log();
         slowestOrdinaryMilliseconds = std::max<long long>(
             slowestOrdinaryMilliseconds,
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - behind).count());
-        // No bomb stays in the buffer directory.
-        ASSERT_TRUE(WaitUntilWithinWork([&] { return BufferFiles() == 0; }, service.Pid(), std::chrono::seconds(60)))
-            << "wave " << wave << ": " << BufferFiles() << " files left\n"
-            << Log();
-        slowestDrainMilliseconds = std::max<long long>(
-            slowestDrainMilliseconds,
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - behind).count());
+        // Bombs of copies cost little: none stays in the buffer directory.
+        if (!c.alike) {
+            ASSERT_TRUE(WaitUntilWithinWork(
+                [&] { return BufferFiles() == 0; }, service.Pid(),
+                std::chrono::milliseconds(ProcessCPUMilliseconds(service.Pid())) + std::chrono::seconds(30)))
+                << "wave " << wave << ": " << BufferFiles() << " files left\n"
+                << Log();
+        }
     }
     RecordProperty("SlowestOrdinaryMilliseconds", std::to_string(slowestOrdinaryMilliseconds));
-    RecordProperty("SlowestDrainMilliseconds", std::to_string(slowestDrainMilliseconds));
+    RecordProperty("BombsRefused", std::to_string(bombsRefused));
+    RecordProperty("MostFilesWaiting", std::to_string(mostWaiting));
     RecordProperty("ServiceCPUMilliseconds", std::to_string(ProcessCPUMilliseconds(service.Pid())));
     StopService(service);
-    EXPECT_EQ(bombsRefused, 0);
+    EXPECT_LE(mostWaiting, 300u);
+    if (!c.alike) {
+        EXPECT_EQ(bombsRefused, 0);
+    }
 
-    // Every bomb among the bad documents, each with its line naming its
-    // sender.
-    int keptBombs = 0;
+    // Every bomb taken is still waiting for its senders' budget or among the
+    // bad documents, each of those with its line naming its sender; none
+    // gave a row.
+    // (A bomb kept while the service stopped, its pass not committed, is in
+    // both places.)
+    std::set<std::string> kept;
     for (const auto& entry : std::filesystem::directory_iterator(root_->Path() + "/bad"))
-        if (test_support::ReadWholeFile(entry.path().string()) == bomb) ++keptBombs;
-    EXPECT_EQ(keptBombs, bombsTaken);
+        if (test_support::ReadWholeFile(entry.path().string()) == bomb) kept.insert(entry.path().filename().string());
+    std::set<std::string> bombFiles = kept;
+    for (const auto& entry : std::filesystem::directory_iterator(buffer_))
+        if (!IsHandedBackReportName(entry.path().filename().string()) &&
+            test_support::ReadWholeFile(entry.path().string()) == bomb)
+            bombFiles.insert(entry.path().filename().string());
+    EXPECT_EQ(bombFiles.size(), static_cast<std::size_t>(bombsTaken));
+    const int keptBombs = static_cast<int>(kept.size());
+    EXPECT_GT(keptBombs, 0);
+    if (!c.alike) {
+        EXPECT_EQ(keptBombs, bombsTaken);
+    }
     const std::string log = Log();
     std::set<std::string> named;
     int lines = 0;
-    for (std::size_t at = log.find(" in buffer inflates past "); at != std::string::npos;
-         at = log.find(" in buffer inflates past ", at + 1)) {
+    const std::string summary = " in buffer; the archive was processed, but at least one part of it was discarded: ";
+    for (std::size_t at = log.find(summary); at != std::string::npos; at = log.find(summary, at + 1)) {
         ++lines;
-        const std::size_t from = log.rfind(" from ", at);
-        if (from != std::string::npos) named.insert(log.substr(from + 6, at - from - 6));
+        const std::size_t from = log.find("; from ", at + summary.size());
+        const std::size_t end = log.find(".\n", from);
+        if (from != std::string::npos && end != std::string::npos) named.insert(log.substr(from + 7, end - from - 7));
     }
-    EXPECT_EQ(lines, bombsTaken);
-    EXPECT_EQ(named, std::set<std::string>(addresses.begin(), addresses.end()));
+    EXPECT_EQ(lines, keptBombs);
+    for (const std::string& sender : named)
+        EXPECT_NE(std::find(addresses.begin(), addresses.end(), sender), addresses.end()) << sender;
     EXPECT_EQ(CountNow("select count(*) from COMPUTERS"), 5 * c.waves);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bombs, ArchiveBombRoadTest,
-                         ::testing::Values(BombRoadCase{"EightyFromFourAddresses", 80, 4, 1},
-                                           BombRoadCase{"FourHundredFromFortyAddresses", 400, 40, 4}),
+                         ::testing::Values(BombRoadCase{"EightyFromFourAddresses", 80, 4, 1, false},
+                                           BombRoadCase{"FourHundredFromFortyAddresses", 400, 40, 4, false},
+                                           BombRoadCase{"FortyAlikeFromFourAddresses", 40, 4, 1, true}),
                          [](const ::testing::TestParamInfo<BombRoadCase>& bombCase) { return bombCase.param.name; });
 
-// Archives within the ratio wait for the decompression budget in turns by
-// sender. Bombs that stay within it (the ratio off here, standing for
-// archives that inflate to what a report might, 6 MB each), ten from each
-// of four addresses, posted before an agent's archive, a relay's archive
-// and a plain report: the budget of all senders lets five or six bombs be
-// read in the period, and the ordinary archives go in among them, one bomb
-// of each other sender before them at most, instead of waiting behind all
-// forty for the next period.
+// Archives that wait for the decompression budget go in turns by sender.
+// Bombs of alike archives, no copies (a hundred archives of a message of
+// 65,000 bytes, 6.5 MB each, standing for archives that inflate to what a
+// report might), ten from each of four addresses, posted before an agent's
+// archive, a relay's archive and a plain report: the budget of all senders
+// lets the bombs' first turns and four or five bombs be read in the
+// period, and the ordinary archives go in among them, instead of waiting
+// behind all forty for the next period.
 TEST_F(ArchivesInTurnsRoadTest, ArchivesWaitingForTheBudgetGoInTurnsBySender) {
-    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "MaximumDecompressionRatio", 0));
     ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "MaximumDecompressedFileBytes", 8u << 20));
     ASSERT_TRUE(
         WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "MaximumDecompressedAllSendersBytes", 32u << 20));
     ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "DecompressionPeriodSeconds", 3600));
     rootserver_program_test::RunningRootServer server(*root_);
     ASSERT_TRUE(server.IsRunning()) << server.Child().Output();
-    const std::string bomb = NestedArchiveBomb(10);
+    const std::string bomb = AlikeArchiveBomb(10);
     for (int round = 0; round < 10; ++round)
         for (int address = 0; address < 4; ++address)
             ASSERT_EQ(PostFrom(server.Port(), bomb, "127.0.2." + std::to_string(10 + address)), "taken");

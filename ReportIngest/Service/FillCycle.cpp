@@ -67,6 +67,7 @@ BadDocumentSettings RegistryBadDocumentSettings() {
     BadDocumentSettings settings;
     settings.directory = [] { return ReportIngestSettings::GetBadDocumentsPath(); };
     settings.keep = [] { return ReportIngestSettings::GetNumBadDocumentsToStore(); };
+    settings.maximumBytes = [] { return std::uint64_t{ReportIngestSettings::GetMaximumBadDocumentsBytes()}; };
     return settings;
 }
 

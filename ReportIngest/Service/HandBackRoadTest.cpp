@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "ReportIngest/Service/FillServiceTestSupport.h"
+#include "ReportIngest/Service/RoadTestSupport.h"
 #include "ReportIngest/Testing/ReportGenerator.h"
 #include "RootServer/Testing/RunningRootServer.h"
 #include "Sharewell/ReportSender/HandedBackReports.h"
+#include "Windows/Registry/RegistryValues.h"
 #include "Windows/Service/ServiceTestSupport.h"
 
 namespace {
@@ -112,14 +114,14 @@ protected:
     std::unique_ptr<SmallFileSystem> disk_;
 };
 
-// Reports go in and their files are handed back; while the filling service
-// is down the posts write over them (the root server, started before any was
-// handed back, learnt of them as they came); then, with the disk all but
-// full, reports larger than its free room are taken at the first post, the
-// room of handed-back files given up for them, while a report that does not
-// fit in all of it is refused; and the service, started again, fills every
-// report taken.
-TEST_F(HandBackRoadTest, PostsWriteOverHandedBackFilesAndTakeTheirRoomOnAFullDisk) {
+// Reports go in and their files are handed back, emptied: they hold no room
+// of the disk. While the filling service is down the posts write over them
+// (the root server, started before any was handed back, learnt of them as
+// they came); then, with the disk all but full, a report within its free
+// room is taken while one past it is refused, the handed-back files given
+// up first (their inodes are all they hold), and the service, started
+// again, fills every report taken.
+TEST_F(HandBackRoadTest, PostsWriteOverHandedBackFilesWhichHoldNoRoomOfTheDisk) {
     rootserver_program_test::RunningRootServer server(*root_);
     ASSERT_TRUE(server.IsRunning()) << server.Child().Output();
     const auto post = [&server](const std::string& body) {
@@ -136,6 +138,7 @@ TEST_F(HandBackRoadTest, PostsWriteOverHandedBackFilesAndTakeTheirRoomOnAFullDis
     for (const std::string& report : first) ASSERT_EQ(post(report), "taken");
     ASSERT_TRUE(WaitUntil([&] { return BufferFiles() == 0 && HandedBackInodes().size() == first.size(); })) << Log();
     EXPECT_EQ(CountNow("select count(*) from COMPUTERS"), 60);
+    EXPECT_EQ(HandedBackRoom(), 0u);
     StopService(service);
 
     // The next reports wait, each in a file handed back.
@@ -151,30 +154,18 @@ TEST_F(HandBackRoadTest, PostsWriteOverHandedBackFilesAndTakeTheirRoomOnAFullDis
     EXPECT_EQ(over, 20u);
     EXPECT_EQ(HandedBackInodes().size(), first.size() - 20);
 
-    // Large reports, each more than the disk has free, all three together
-    // less than the handed-back files hold.
+    // A large report within the disk's free room is taken; one past it is
+    // refused, having given up every handed-back file, and leaves nothing.
     ReportGeneratorOptions largeOptions;
-    largeOptions.ComputerCount = 3;
+    largeOptions.ComputerCount = 1;
     largeOptions.FirstComputerID = 5000;
     largeOptions.PatchelsPerSite = 10000;  // some 60 KB a report
     ReportGenerator large(largeOptions);
-    const std::vector<std::string> larges = large.MakeRound(true);
-    FillDiskBut(32 * 1024);
-    const std::uint64_t freeRoom = disk_->FreeBytes();
-    std::uint64_t largeBytes = 0;
-    for (const std::string& report : larges) {
-        EXPECT_GT(report.size(), freeRoom);
-        largeBytes += report.size();
-    }
-    ASSERT_LT(largeBytes + larges.size() * 16384, HandedBackRoom()) << "the handed-back files hold room enough";
-    for (const std::string& report : larges) EXPECT_EQ(post(report), "taken");
-    EXPECT_LT(HandedBackInodes().size(), first.size() - 20);
-    RecordProperty("HandedBackFilesLeft", std::to_string(HandedBackInodes().size()));
-    // A post that cannot fit even in all the handed-back files' room is
-    // refused, having given it all up, and leaves nothing behind.
+    const std::string larger = large.MakeRound(true).front();
+    FillDiskBut(larger.size() + 32 * 1024);
+    EXPECT_EQ(post(larger), "taken");
     const std::size_t waiting = BufferFiles();
-    EXPECT_EQ(post(std::string(HandedBackRoom() + disk_->FreeBytes() + 65536, 'h')),
-              "Error: Unable to write to file.\r\n");
+    EXPECT_EQ(post(std::string(disk_->FreeBytes() + 65536, 'h')), "Error: Unable to write to file.\r\n");
     EXPECT_EQ(HandedBackInodes().size(), 0u);
     EXPECT_EQ(BufferFiles(), waiting);
 
@@ -183,8 +174,56 @@ TEST_F(HandBackRoadTest, PostsWriteOverHandedBackFilesAndTakeTheirRoomOnAFullDis
     ASSERT_TRUE(WaitUntil([&] { return BufferFiles() == 0; })) << Log();
     StopService(again);
     EXPECT_EQ(CountNow("select count(*) from COMPUTERS where ReportNumber = 2"), 20);
-    EXPECT_EQ(CountNow("select count(*) from COMPUTERS where ComputerID >= 5000"), 3);
-    EXPECT_EQ(CountNow("select count(*) from PATCHELRESULTS where ComputerID >= 5000"), 3 * 10000);
+    EXPECT_EQ(CountNow("select count(*) from COMPUTERS where ComputerID >= 5000"), 1);
+    EXPECT_EQ(CountNow("select count(*) from PATCHELRESULTS where ComputerID >= 5000"), 10000);
+}
+
+// One address posting large files that are no reports, as fast as they are
+// taken, with the filling service running: each is set aside, and what it
+// left holds no room outside the limits. The files handed back hold nothing,
+// so the disk's free room comes back whole once the files are set aside
+// (before, the handed-back files kept every byte: ten posts of 300 KB
+// filled this 2 MB disk, and the posts took the room back from them); and
+// the bad documents kept hold no more than their bound in bytes.
+TEST_F(HandBackRoadTest, LargePostsSetAsideLeaveNoRoomHeldOutsideTheLimits) {
+    const std::uint32_t badBytes = 500 * 1024;
+    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "MaximumBadDocumentsBytes", badBytes));
+    rootserver_program_test::RunningRootServer server(*root_);
+    ASSERT_TRUE(server.IsRunning()) << server.Child().Output();
+    service_test::ChildProcess service(kHandBackFillingService, {"-d"}, {{"NOTIFY_SOCKET", ""}});
+    const std::uint64_t freeBefore = disk_->FreeBytes();
+    const auto setAside = [&] {
+        const std::string log = Log();
+        std::size_t lines = 0;
+        for (std::size_t at = log.find("Unexpected exception encountered parsing file "); at != std::string::npos;
+             at = log.find("Unexpected exception encountered parsing file ", at + 1))
+            ++lines;
+        return lines;
+    };
+    // Half again as many bytes as the disk holds; a post the full disk
+    // refuses is sent again once the service has set files aside.
+    const int posts = 10;
+    for (int index = 0; index < posts; ++index) {
+        const std::string body = "not a report " + std::to_string(index) + std::string(300 * 1024, 'g');
+        const std::size_t before = setAside();
+        std::string answer = road_test::PostFrom(server.Port(), body, "127.0.5.1");
+        if (answer != "taken") {
+            ASSERT_TRUE(WaitUntil([&] { return setAside() > before; })) << answer << Log();
+            answer = road_test::PostFrom(server.Port(), body, "127.0.5.1");
+        }
+        ASSERT_EQ(answer, "taken") << index;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return setAside() == static_cast<std::size_t>(posts); })) << Log();
+    ASSERT_TRUE(WaitUntil([&] { return BufferFiles() == 0; })) << Log();
+    StopService(service);
+    EXPECT_EQ(HandedBackRoom(), 0u);
+    EXPECT_GE(disk_->FreeBytes() + 64 * 1024, freeBefore);
+    std::uint64_t kept = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(root_->Path() + "/bad")) kept += entry.file_size();
+    EXPECT_LE(kept, badBytes);
+    EXPECT_GT(kept, 0u);
+    RecordProperty("FreeBytesBefore", std::to_string(freeBefore));
+    RecordProperty("FreeBytesAfter", std::to_string(disk_->FreeBytes()));
 }
 
 }  // namespace

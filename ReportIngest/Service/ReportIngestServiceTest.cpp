@@ -46,9 +46,7 @@ const std::string kReportIngest = VNT_REPORTINGEST_PATH;
 // kilobytes that decompress to 58.5 MB (fifteen archives of a 3.9 MB
 // message: each archive, and the file, within its own bound), with the ten
 // ordinary reports of another address (127.0.0.2) posted after them; then
-// the filling service started on the buffer. The ratio to a file's size,
-// which would set these bombs aside at once (ArchiveBombRoadTest.cpp), is
-// off: they stand for archives within it, which only the budgets bound.
+// the filling service started on the buffer. Only the budgets bound them.
 struct ArchiveBombRun {
     std::size_t bombs = 0;
     // Of the bombs, the fewest still in the buffer at any look that found
@@ -151,14 +149,13 @@ TEST_F(ReportIngestServiceTest, HostileReportFilesGiveNoRowsAndStayWithinMemory)
 }
 
 // A bomb of archives nested in archives, each level holding hundreds of
-// copies of the one below, checksums right: a few kilobytes that decompress
-// to 32 GB. The decompressed bytes of all its levels share one budget, so it
-// is refused after 64 MiB; the ordinary reports after it in name order go in
-// meanwhile. (The ratio to its size is off here: it would refuse the bomb
-// after a megabyte, ArchiveBombRoadTest.cpp; this is the bound for an
-// archive that stays within the ratio.)
+// copies of the one below, checksums right: a few kilobytes that would
+// decompress to 32 GB. Its copies are passed over, so it costs one copy of
+// each level, and it is set aside at once with the line that says so; the
+// ordinary reports after it in name order go in meanwhile. (A bomb of
+// archives that are no copies stops at the file's bound, 64 MiB of all its
+// levels: BufferDirectoryScanTest.cpp.)
 TEST_F(ReportIngestServiceTest, NestedArchiveBombIsKeptAsBadDocumentAndTheReportsBesideItGoIn) {
-    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "MaximumDecompressionRatio", 0));
     std::string bomb = MakeReportBundle({std::string(200000, 'a')});
     for (int level = 0; level < 2; ++level) bomb = MakeReportBundle(std::vector<std::string>(400, bomb));
     ASSERT_LT(bomb.size(), 4096u);
@@ -177,9 +174,9 @@ TEST_F(ReportIngestServiceTest, NestedArchiveBombIsKeptAsBadDocumentAndTheReport
     StopService(service);
     EXPECT_EQ(CountNow("select count(*) from COMPUTERS"), 20);
     EXPECT_TRUE(std::filesystem::exists(root_->Path() + "/bad/0000000000000001"));
-    EXPECT_NE(Log().find(buffer_ + "/0000000000000001 in buffer goes past a limit on what one file may cost; keeping "
-                                   "it as a bad document: The archives of the report file decompress to more than "
-                                   "the limit of 67108864 bytes for one file, all nesting levels counted."),
+    EXPECT_NE(Log().find(buffer_ + "/0000000000000001 in buffer; the archive was processed, but at least one part of "
+                                   "it was discarded: 0 of its 1 reports went on, 1 were discarded, 798 copies of "
+                                   "archives in it passed over; from a sender unknown."),
               std::string::npos)
         << Log();
 }
@@ -194,8 +191,12 @@ void ReportIngestServiceTest::RunArchiveBombs(const std::vector<std::string>& se
                     std::to_string(body.size()) + "\r\n\r\n" + body);
         return client.ReceiveResponse().Header("x-vantrel-zazadivi-status") == "1";
     };
-    const std::string inner = MakeReportBundle({std::string(3900000, 'a')});
-    const std::string bomb = MakeReportBundle(std::vector<std::string>(15, inner));
+    // Fifteen archives alike but no copies (copies of one would be passed
+    // over): each a message of 3.9 MB.
+    std::vector<std::string> inner;
+    for (char first = 'b'; first < 'b' + 15; ++first)
+        inner.push_back(MakeReportBundle({first + std::string(3900000, 'a')}));
+    const std::string bomb = MakeReportBundle(inner);
     ASSERT_LT(bomb.size(), 64u * 1024);
     for (int round = 0; round < rounds; ++round)
         for (const std::string& sender : senders) ASSERT_TRUE(post(bomb, sender));
@@ -214,7 +215,6 @@ void ReportIngestServiceTest::RunArchiveBombs(const std::vector<std::string>& se
     ReportGenerator generator(options);
     for (const std::string& report : generator.MakeRound(true)) ASSERT_TRUE(post(report, "127.0.0.2"));
 
-    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "MaximumDecompressionRatio", 0));
     const auto started = std::chrono::steady_clock::now();
     service_test::ChildProcess service(kReportIngest, {"-d"}, {{"NOTIFY_SOCKET", ""}});
     run.fewestLeftBeforeOrdinary = run.bombs;

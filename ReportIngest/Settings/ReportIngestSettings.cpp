@@ -17,6 +17,25 @@ std::uint32_t Number(const char* name, std::uint32_t fallback) {
 
 bool Flag(const char* name, bool fallback) { return Number(name, fallback ? 1 : 0) != 0; }
 
+// The root server's report posting on this machine, whose buffer directory
+// this service reads: the longest report its bounds let through, a plain
+// post (MaxPostLength) or one decompressed out of a bundle
+// (MaxCompressedSize); 0 when it checks no lengths.
+constexpr const char* kPostResultsKey = "Software\\Vantrel\\Veroridira Dezovu\\PostResults";
+constexpr std::uint32_t kDefaultMaxPostLength = 20971520;
+constexpr std::uint32_t kDefaultMaxCompressedSize = 20971520;
+std::uint32_t LongestReportTaken() {
+    const auto number = [](const char* name, std::uint32_t fallback) {
+        return ReadRegistryNumberOr(HKEY_LOCAL_MACHINE, kPostResultsKey, name, fallback);
+    };
+    if (number("CheckPostLength", 1) == 0) return 0;
+    return std::max(number("MaxPostLength", kDefaultMaxPostLength),
+                    number("MaxCompressedSize", kDefaultMaxCompressedSize));
+}
+
+// "PRFILE:" and the 8-byte length in front of each record of an archive.
+constexpr std::uint32_t kRecordHeadBytes = 15;
+
 }  // namespace
 
 std::string DefaultBufferDirectory() { return InstallationPath("VNT Relay/ReportIngestData/BufferDir"); }
@@ -44,6 +63,16 @@ ReportIngestSettings ReportIngestSettings::Read() {
     s.DecompressionPeriodSeconds = Number("DecompressionPeriodSeconds", s.DecompressionPeriodSeconds);
     s.MaximumMessageSize = Number("MaximumMessageSize", s.MaximumMessageSize);
     s.MaximumMessageGroupBytes = Number("MaximumMessageGroupBytes", s.MaximumMessageGroupBytes);
+    // A report the root server answers as taken is one this service fills:
+    // a message as long as the longest report the root server's bounds let
+    // through, and an archive holding one such message, are within the
+    // bounds whatever they are set to.
+    if (s.MaximumMessageSize != 0) {
+        s.MaximumMessageSize = std::max(s.MaximumMessageSize, LongestReportTaken());
+        const std::uint64_t oneRecord = std::uint64_t{s.MaximumMessageSize} + kRecordHeadBytes;
+        s.MaximumCompressedMessageSize = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(std::max<std::uint64_t>(s.MaximumCompressedMessageSize, oneRecord), 0xFFFFFFFFu));
+    }
     s.IgnoreSequenceNumbers = Flag("IgnoreSequenceNumbers", s.IgnoreSequenceNumbers);
     s.ResetStalePatchelResults = Flag("ResetStalePatchelResults", s.ResetStalePatchelResults);
     s.KeepStatistics = Flag("KeepStatistics", s.KeepStatistics);
@@ -64,6 +93,10 @@ const ReportIngestSettings& ReportIngestSettings::Instance() {
 }
 
 std::uint32_t ReportIngestSettings::GetNumBadDocumentsToStore() { return Number("NumBadDocumentsToStore", 50); }
+
+std::uint32_t ReportIngestSettings::GetMaximumBadDocumentsBytes() {
+    return Number("MaximumBadDocumentsBytes", 268435456);
+}
 
 std::string ReportIngestSettings::GetBadDocumentsPath() { return Text(kReportIngestKey, "BadDocumentsPath", ""); }
 

@@ -36,6 +36,9 @@ public:
 
     // Read from the registry at each call.
     static std::uint32_t GetNumBadDocumentsToStore();
+    // The bytes the kept bad documents may hold together
+    // ("MaximumBadDocumentsBytes", 256 MiB; 0: bounded by their number alone).
+    static std::uint32_t GetMaximumBadDocumentsBytes();
     static std::string GetBadDocumentsPath();
     // "RevocationPath", or "DataDirectoryPath" when that is empty.
     static std::string GetRevocationPath();
@@ -60,25 +63,26 @@ public:
     std::string BufferDir;
     std::uint32_t MaximumInactiveComputerAge = 0;  // days; 0 is off
     std::uint32_t MaximumMessageGroupSize = 1000;
-    std::uint32_t MaximumCompressedMessageSize = 20971520;
+    // The decompressed bytes of one archive, the file's own or one of its
+    // records: as much as a whole file's archives together, so that a relay
+    // that bounds its bundles by their count alone (an earlier one) is read
+    // whole; at least one message of MaximumMessageSize and its record head.
+    std::uint32_t MaximumCompressedMessageSize = 67108864;
     // On by default: an archive's decompressed size is what bounds the memory one
     // report file can take.
     bool CheckCompressedMessageSize = true;
     // The decompressed bytes of all archives of one report file together,
     // every nesting level counted: what bounds the time one file can take
-    // however its archives are nested. 0: no limit.
+    // however its archives are nested, past what any honest file reaches (a
+    // relay's bundle holds 20 MiB of them at most; a report is at most one
+    // post of 20 MiB). 0: no limit.
     std::uint32_t MaximumDecompressedFileBytes = 67108864;
     // The same bytes against the report file's own size: a file whose
-    // archives inflate past this many times its size, which no report's
-    // archive comes near (2-21 times), is kept as a bad document the moment
-    // they do, so a bomb costs what it is worth, not the bounds above.
-    // 0: no such bound.
-    std::uint32_t MaximumDecompressionRatio = 256;
-    // The decompressed bytes one sender's archives may cost per period of
-    // DecompressionPeriodSeconds, every file of the sender counted (the
-    // sender the root server names with each file): past it the sender's
-    // archive files wait for the next period while other reports go in.
-    // 0: no limit.
+    // archives inflate past this many times its size is kept as a bad
+    // document the moment they do. Off (0) by default: honest reports of one
+    // value repeated inflate a thousand times, and a relay's archive of alike
+    // reports far more; a bomb costs its sender's budget instead.
+    std::uint32_t MaximumDecompressionRatio = 0;
     std::uint32_t MaximumDecompressedSenderBytes = 268435456;
     // The same for all senders' archives together: many senders, each
     // within its own bound, cost as much as one without any. Past it every
@@ -89,9 +93,12 @@ public:
     std::uint32_t DecompressionPeriodSeconds = 60;
     // The longest one Results Message may be, and the message bytes after
     // which a pass takes no further file (as at MaximumMessageGroupSize);
-    // with the archive limit they bound what one pass holds in memory. 0: no
-    // limit.
-    std::uint32_t MaximumMessageSize = 4194304;
+    // with the archive limit they bound what one pass holds in memory. The
+    // longest message is at least the longest report the root server's
+    // bounds let through (PostResults "MaxPostLength" and
+    // "MaxCompressedSize", when it checks lengths), so that a report
+    // answered as taken is filled. 0: no limit.
+    std::uint32_t MaximumMessageSize = 20971520;
     std::uint32_t MaximumMessageGroupBytes = 33554432;
     bool IgnoreSequenceNumbers = false;
     bool ResetStalePatchelResults = true;

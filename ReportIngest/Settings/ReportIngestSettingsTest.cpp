@@ -36,9 +36,9 @@ TEST_F(SettingsTest, DefaultsWithoutValues) {
     EXPECT_EQ(s.BufferDir, InstallationPath("VNT Relay/ReportIngestData/BufferDir"));
     EXPECT_EQ(s.MaximumInactiveComputerAge, 0u);
     EXPECT_EQ(s.MaximumMessageGroupSize, 1000u);
-    EXPECT_EQ(s.MaximumCompressedMessageSize, 20971520u);
+    EXPECT_EQ(s.MaximumCompressedMessageSize, 67108864u);
     EXPECT_TRUE(s.CheckCompressedMessageSize);
-    EXPECT_EQ(s.MaximumMessageSize, 4194304u);
+    EXPECT_EQ(s.MaximumMessageSize, 20971520u);
     EXPECT_EQ(s.MaximumMessageGroupBytes, 33554432u);
     EXPECT_FALSE(s.IgnoreSequenceNumbers);
     EXPECT_TRUE(s.ResetStalePatchelResults);
@@ -46,12 +46,13 @@ TEST_F(SettingsTest, DefaultsWithoutValues) {
     EXPECT_EQ(s.SequenceUpdatePeriodMinutes, 60u);
     EXPECT_EQ(s.MaxMessageDepth, 4u);
     EXPECT_EQ(s.MaximumDecompressedFileBytes, 67108864u);
-    EXPECT_EQ(s.MaximumDecompressionRatio, 256u);
+    EXPECT_EQ(s.MaximumDecompressionRatio, 0u);
     EXPECT_EQ(s.DatabaseLockTimeoutSeconds, 30u);
     EXPECT_EQ(s.PassStatementTimeoutSeconds, 600u);
     EXPECT_EQ(s.FillConnections, 4u);
     EXPECT_EQ(s.UnInterruptableReplicationMicroseconds, 30000000);
     EXPECT_EQ(ReportIngestSettings::GetNumBadDocumentsToStore(), 50u);
+    EXPECT_EQ(ReportIngestSettings::GetMaximumBadDocumentsBytes(), 268435456u);
     EXPECT_EQ(ReportIngestSettings::GetBadDocumentsPath(), "");
     EXPECT_EQ(ReportIngestSettings::GetRevocationPath(), "");
 }
@@ -86,6 +87,38 @@ TEST_F(SettingsTest, StoredValuesAndWrongTypes) {
     EXPECT_EQ(ReportIngestSettings::GetRevocationPath(), "/var/data");
     Text(kReportIngestKey, "RevocationPath", "/var/revocation");
     EXPECT_EQ(ReportIngestSettings::GetRevocationPath(), "/var/revocation");
+}
+
+// A report the root server on this machine takes is one the service fills:
+// the longest message is at least the longest report the root server's
+// bounds let through, and one archive holds at least one such message and
+// its record head, whatever the service's own settings say; with the root
+// server's length check off, the service's own bounds stand.
+TEST_F(SettingsTest, TheLongestMessageIsAtLeastTheRootServersLongestReport) {
+    const char* const postResults = "Software\\Vantrel\\Veroridira Dezovu\\PostResults";
+    ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, postResults));
+    Number("MaximumMessageSize", 1u << 20);
+    Number("MaximumCompressedMessageSize", 1u << 20);
+    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, postResults, "MaxPostLength", 8u << 20));
+    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, postResults, "MaxCompressedSize", 6u << 20));
+    ReportIngestSettings s = ReportIngestSettings::Read();
+    EXPECT_EQ(s.MaximumMessageSize, 8u << 20);
+    EXPECT_EQ(s.MaximumCompressedMessageSize, (8u << 20) + 15);
+    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, postResults, "MaxCompressedSize", 12u << 20));
+    s = ReportIngestSettings::Read();
+    EXPECT_EQ(s.MaximumMessageSize, 12u << 20);
+
+    // The service's own, when larger, or with the root server's check off.
+    Number("MaximumMessageSize", 16u << 20);
+    EXPECT_EQ(ReportIngestSettings::Read().MaximumMessageSize, 16u << 20);
+    Number("MaximumMessageSize", 1u << 20);
+    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, postResults, "CheckPostLength", 0));
+    s = ReportIngestSettings::Read();
+    EXPECT_EQ(s.MaximumMessageSize, 1u << 20);
+    EXPECT_EQ(s.MaximumCompressedMessageSize, (1u << 20) + 15);
+    // No bound on a message leaves the archive's as it is.
+    Number("MaximumMessageSize", 0);
+    EXPECT_EQ(ReportIngestSettings::Read().MaximumCompressedMessageSize, 1u << 20);
 }
 
 }  // namespace

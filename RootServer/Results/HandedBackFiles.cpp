@@ -59,10 +59,16 @@ std::uint64_t HandedBackFiles::GiveUpRoom(const FileLocation& directory, std::ui
         // Deleted outside the lock: the other posts take names meanwhile.
         const FileLocation file = FileLocation::FileLocationJoin(directory, name->c_str());
         struct stat status {};
+        bool inodeOnly = false;
         if (::lstat(file.GetSystemPath().c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
             try {
                 DeleteExistingFile(file);
-                freed += static_cast<std::uint64_t>(status.st_blocks) * 512;
+                const auto room = static_cast<std::uint64_t>(status.st_blocks) * 512;
+                // A file emptied as it was handed back frees its inode
+                // alone, which is what a disk out of inodes needs: one is
+                // enough for the step to be tried again.
+                inodeOnly = room == 0;
+                freed += inodeOnly ? 1 : room;
             } catch (const FileNotFoundError&) {
             } catch (const FileIOError&) {
                 static LogRateLimit limit;
@@ -71,6 +77,7 @@ std::uint64_t HandedBackFiles::GiveUpRoom(const FileLocation& directory, std::ui
         }
         hold.lock();
         reserved_.erase(*name);
+        if (inodeOnly) break;
     }
     return freed;
 }

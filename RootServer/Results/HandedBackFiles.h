@@ -13,9 +13,11 @@
 // name learnt again while reserved is passed over. A name whose file went
 // meanwhile only makes the post that took it create a file after all.
 //
-// Handed-back files hold room of the disk that no limit of the buffer
-// directory counts (they hold nothing waiting). When the disk is full, a
-// post gives their room up (GiveUpRoom) before it is refused.
+// Handed-back files hold no room of the disk once the filling service has
+// emptied them, as it does as it hands them back; one handed back by an
+// earlier filling service holds room that no limit of the buffer directory
+// counts. When the disk is full, a post gives their room up (GiveUpRoom)
+// before it is refused.
 
 #include <cstdint>
 #include <deque>
@@ -41,7 +43,9 @@ public:
 
     // Deletes handed-back files of the directory that no post holds, the
     // oldest known first, until the room they held comes to `bytes` or none
-    // is left; returns the room freed (0: none could be given up).
+    // is left; returns the room freed (0: none could be given up). The
+    // filling service empties the files it hands back, so one holding no
+    // room frees its inode alone: it counts as a byte, and ends the call.
     std::uint64_t GiveUpRoom(const FileLocation& directory, std::uint64_t bytes);
 
 private:

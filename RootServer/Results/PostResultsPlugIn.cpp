@@ -12,14 +12,11 @@
 #include "RootServer/PlugIn/PlugInLogFunctor.h"
 #include "RootServer/PlugIn/PlugInRequestFrame.h"
 #include "RootServer/PlugIn/RootServerPlugInPaths.h"
-#include "RootServer/Results/BufferFileNames.h"
+#include "RootServer/Results/ForwardingBatch.h"
 #include "RootServer/Results/ResultsErrors.h"
 #include "RootServer/StopFlag/ServiceStopFlag.h"
-#include "Sharewell/Compressed/CompressedFileWriter.h"
-#include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FileOperations.h"
-#include "Sharewell/Files/FilePaths.h"
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"
 #include "Sharewell/HTTP/Server/HTTPServerErrors.h"
@@ -32,7 +29,6 @@
 namespace {
 
 constexpr std::uint32_t kLoopbackAddress = 0x7F000001;  // 127.0.0.1
-constexpr std::size_t kBlockSize = 16384;
 // The longest body a post stored on the connection manager's thread may have.
 constexpr std::int64_t kLargestInlineBody = 64 * 1024;
 // The most connections open (the post's own included) for it to be stored
@@ -74,10 +70,6 @@ std::uint64_t LeadingDecimal(const char* text) {
 // flush at once, the more of them share one commit of the file system's
 // journal.
 std::size_t WriterCount(ResultsBuffer& buffer) { return buffer.StoresInMemory() ? 0 : kWritersOnADisk; }
-
-// A report file could not be read: the one kind of failure after which a
-// file may be dropped (it cannot be forwarded ever).
-struct UnreadableReport {};
 
 constexpr const char* kBeyondWriterShare = "a post beyond the address's share of the writers";
 
@@ -264,85 +256,54 @@ bool PostResultsPlugIn::HasParentFailure() {
     return parentFailure_;
 }
 
-void PostResultsPlugIn::ForwardBatch(std::uint32_t batchSize) {
+bool PostResultsPlugIn::ForwardBatch(std::uint32_t batchSize) {
+    const std::function<bool()> stop = [this] { return IsStopRequested(); };
+    // What the parent takes whole, as this server's own bounds say it: the
+    // bundle's bytes are bounded as well as its count (ForwardingBatch.h).
+    const ForwardingBounds bounds =
+        BoundsForParent(batchSize, settings_.GetMaxPostLength(), settings_.GetMaxCompressedSize());
+    ForwardingBatch batch;
     TemporaryFile bundle;
-    std::vector<FileLocation> sent;
-    {
-        CompressedFileWriter writer(bundle.GetLocation());
-        std::unique_ptr<char[]> block(new char[kBlockSize]);
-        for (DirectoryIterator entry(settings_.GetBufferDirectory(), "*.*"); entry.IsValid() && sent.size() < batchSize;
-             entry.Next()) {
-            if (IsStopRequested()) return;
-            const std::string name = entry->GetName();
-            if (!entry->IsFile() || name.empty() || name[0] == kPendingFilePrefix) continue;
-            const FileLocation location = entry->GetLocation();
+    try {
+        batch = ChooseForwardingBatch(settings_.GetBufferDirectory(), bounds, stop);
+        if (batch.files.empty() || IsStopRequested()) return false;
+        if (!batch.asItIs && !WriteForwardingBundle(batch, bundle.GetLocation(), stop)) return false;
+    } catch (const UnreadableReportFile& unreadable) {
+        // Only a file that cannot be read is dropped, and only once the
+        // batch has shrunk to it alone (it is the first by name then).
+        if (batchSize == 1) {
             try {
-                FileReadingPath file;
-                std::uint64_t size = 0;
-                try {
-                    file.Open(location);
-                    size = file.GetSize();
-                } catch (const FileNotFoundError&) {
-                    continue;  // taken away since the listing: nothing to send
-                } catch (...) {
-                    throw UnreadableReport();
-                }
-                writer.Receive(ConstData(MakeBundleRecordHead(size)));
-                for (std::uint64_t position = 0; position < size;) {
-                    if (IsStopRequested()) return;
-                    std::size_t count = 0;
-                    try {
-                        const std::size_t want =
-                            static_cast<std::size_t>(std::min<std::uint64_t>(size - position, kBlockSize));
-                        count = file.ReadAt(position, MutableData(block.get(), want));
-                    } catch (...) {
-                        throw UnreadableReport();
-                    }
-                    if (count == 0) throw UnreadableReport();  // shorter than its size said
-                    writer.Receive(ConstData(block.get(), count));
-                    position += count;
-                }
-            } catch (const UnreadableReport&) {
-                // Only a file that cannot be read is dropped, and only once
-                // the batch has shrunk to it alone.
-                if (sent.empty() && batchSize == 1) {
-                    try {
-                        DeleteExistingFile(location);
-                    } catch (const FileNotFoundError&) {
-                    } catch (const FileIOError&) {
-                        static LogRateLimit limit;
-                        LogIgnoredFailure(limit,
-                                          "Could not delete the unreadable report file " + location.GetSystemPath());
-                    }
-                }
-                throw FileIOError();
+                DeleteExistingFile(unreadable.location);
+            } catch (const FileNotFoundError&) {
+            } catch (const FileIOError&) {
+                static LogRateLimit limit;
+                LogIgnoredFailure(limit,
+                                  "Could not delete the unreadable report file " + unreadable.location.GetSystemPath());
             }
-            sent.push_back(location);
         }
-        if (sent.empty()) return;
-        writer.End();
-        writer.Close();
+        throw FileIOError();
     }
-    if (IsStopRequested()) return;
+    if (IsStopRequested()) return false;
 
     postTimeoutSeconds_.Reread();
     parentRelayURL_.Reread();
     char captured[1023] = {};
     int status = 0;
-    PostResultsStopFunctor stop(*this);
+    PostResultsStopFunctor stopFunctor(*this);
     GetPostConnectionSettings connection;
-    const std::string path = bundle.GetLocation().GetSystemPath();
-    const int result = HTTPPostDefaultHeaders(parentRelayURL_.GetText(), path.c_str(), nullptr, kStatusHeaderCapture,
-                                              captured, sizeof captured, &status,
-                                              static_cast<int>(postTimeoutSeconds_.GetValue()), stop, connection);
+    // A file past the bundle's bounds alone goes as it is, as its agent sent it.
+    const std::string path = (batch.asItIs ? batch.files.front() : bundle.GetLocation()).GetSystemPath();
+    const int result = HTTPPostDefaultHeaders(
+        parentRelayURL_.GetText(), path.c_str(), nullptr, kStatusHeaderCapture, captured, sizeof captured, &status,
+        static_cast<int>(postTimeoutSeconds_.GetValue()), stopFunctor, connection);
     // A stop during the post leaves every file for the next run, whatever
     // the parent answered.
-    if (IsStopRequested()) return;
+    if (IsStopRequested()) return false;
     if (result != 0 || status != 200) throw PostToParentError();
     const char* value = captured;
     while (*value == ' ' || *value == '\t') ++value;
     if (LeadingDecimal(value) != 1) throw PostToParentError();
-    for (const FileLocation& location : sent) {
+    for (const FileLocation& location : batch.files) {
         if (IsStopRequested()) break;
         // A report that stays is forwarded again with a later batch.
         try {
@@ -353,6 +314,7 @@ void PostResultsPlugIn::ForwardBatch(std::uint32_t batchSize) {
             LogIgnoredFailure(limit, "Could not delete the forwarded report file " + location.GetSystemPath());
         }
     }
+    return true;
 }
 
 void PostResultsPlugIn::SleepSeconds(int count) {
@@ -377,11 +339,14 @@ void PostResultsPlugIn::RunForwardingWorker() {
             continue;
         }
         try {
-            ForwardBatch(batchSize_);
+            const bool sent = ForwardBatch(batchSize_);
             SetParentFailure(false);
             resultCountLimit_.Reread();
             batchSize_ = std::max<std::uint32_t>(resultCountLimit_.GetValue(), 1);
             accumulated_ = TimeInterval();
+            // Nothing waited: look again in a second, not at once (with
+            // ResultTimeLimit 0 the worker would spin over an empty folder).
+            if (!sent) SleepSeconds(1);
         } catch (...) {
             SetParentFailure(true);
             batchSize_ = std::max<std::uint32_t>(batchSize_ / 2, 1);

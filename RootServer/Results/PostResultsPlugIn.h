@@ -9,7 +9,8 @@
 // has arrived (or its first 64 KiB), so a writer seldom waits for a client. When ParentRelayURL is set, Start also
 // launches a forwarding worker: every few seconds it packs the buffer
 // directory's report files into one compressed bundle of "PRFILE:" records,
-// posts it to the parent relay and deletes the files the parent took. While
+// as many as the parent takes whole, posts it to the parent relay and
+// deletes the files the parent took. While
 // that fails, reports from this machine (127.0.0.1) are refused and the
 // batches shrink.
 
@@ -54,10 +55,13 @@ public:
     // True once more than ResultTimeLimit seconds have gathered since the
     // last successful forward.
     bool ShouldForward();
-    // Packs up to batchSize report files into a bundle, posts it to the
-    // parent and deletes the files it took. PostToParentError (or the file
-    // errors) on failure, with nothing deleted.
-    void ForwardBatch(std::uint32_t batchSize);
+    // Packs up to batchSize report files, in name order, into a bundle the
+    // parent takes whole (its bytes bounded as well, ForwardingBatch.h),
+    // posts it to the parent and deletes the files it took; a first file
+    // past the bundle's bounds alone goes as it is. False when there was
+    // nothing to send (or a stop came first). PostToParentError (or the
+    // file errors) on failure, with nothing deleted.
+    bool ForwardBatch(std::uint32_t batchSize);
     void SetParentFailure(bool failed);
     bool HasParentFailure();
 
