@@ -253,7 +253,7 @@ std::string DescribeDatabaseWithoutDeployment(const RemoteDatabaseEntry& entry) 
                " setup with the options of its first run; Packaging/INSTALL.md, \"Install on a server\", step 3), "
                "which installs the deployment and keeps everything that is set";
     }
-    const std::string remove = "remove it from the list (Remove on the Database Settings page, or " +
+    const std::string remove = "remove it from the list (Delete on the Database Settings page, or " +
                                ShellWord(InstallationProgramPath("vntreg", "Tools/SettingsTool/vntreg")) + " delete " +
                                ShellWord("HKLM\\" + RemoteDatabaseKeyPath(entry.name)) + ")";
     const std::string ownServer =
@@ -273,8 +273,10 @@ std::string DescribeDisabledDatabase(const RemoteDatabaseEntry& entry) {
     const std::string who = entry.disabledReason.empty()
                                 ? "is switched off in its settings"
                                 : "was switched off by the web-reports server: " + entry.disabledReason;
-    return "The database '" + entry.name + "' " + who +
-           ".  It is not connected and its computers are not shown.  To switch it on again: on the Database "
+    // A reason may end its own sentence (the failure of a test connection).
+    const char* const stop = !who.empty() && who.back() == '.' ? "" : ".";
+    return "The database '" + entry.name + "' " + who + stop +
+           "  It is not connected and its computers are not shown.  To switch it on again: on the Database "
            "Settings page, Edit it, clear \"Disable database\" and save (the connection is tested first); or run " +
            EnableDatabaseCommand(entry.name) + " (the server tries it at once).";
 }

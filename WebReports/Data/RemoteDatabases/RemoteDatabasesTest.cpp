@@ -135,6 +135,12 @@ TEST_F(RemoteDatabasesTest, TheReasonOfASwitchedOffDatabaseLastsWhileItIsOff) {
               "and save (the connection is tested first); or run " +
                   InstallationProgramPath("vntreg", "Tools/SettingsTool/vntreg") + " set \"HKLM\\" +
                   RemoteDatabaseKeyPath("Main") + "\" Disable REG_SZ 0 (the server tries it at once).");
+    // A reason that ends its own sentence gets no second full stop.
+    RemoteDatabaseEntry stopped = off;
+    stopped.disabledReason = "its test connection failed: it holds no schema (see the install guide).";
+    EXPECT_NE(DescribeDisabledDatabase(stopped).find("(see the install guide).  It is not connected"),
+              std::string::npos)
+        << DescribeDisabledDatabase(stopped);
 
     entry.disabled = false;
     ASSERT_TRUE(WriteRemoteDatabase(entry, true));
@@ -156,7 +162,7 @@ TEST_F(RemoteDatabasesTest, ADatabaseWithoutADeploymentIsSetUpWhereNoOtherIsServ
     entry.database = "sales";
     entry.userName = "o'brien";
     const std::string vntreg = InstallationProgramPath("vntreg", "Tools/SettingsTool/vntreg");
-    const std::string removal = "remove it from the list (Remove on the Database Settings page, or " + vntreg +
+    const std::string removal = "remove it from the list (Delete on the Database Settings page, or " + vntreg +
                                 " delete 'HKLM\\" + RemoteDatabaseKeyPath("Main") + "')";
     const std::string ownServer =
         "set it up on a server of its own (there the install guide's VNTAdmin setup --database sales makes its own "

@@ -94,7 +94,7 @@ class HeldActivitiesTest(unittest.TestCase):
         self.assertIn("NotSetUp - Viravoziri database 'NotSetUp' has not been initialized.  Connect a VNT Console "
                       "to the database to complete initialization.  It holds no deployment yet, and every "
                       "scheduled activity is held until it is loaded: ", lines[0])
-        self.assertIn("remove it from the list (Remove on the Database Settings page, or %s), or set it up on a "
+        self.assertIn("remove it from the list (Delete on the Database Settings page, or %s), or set it up on a "
                       "server of its own (there the install guide's VNTAdmin setup --database %s" % (
                           command, self.not_set_up), lines[0])
         self.assertNotIn("VNTAdmin install", lines[0])
