@@ -139,6 +139,7 @@ bool ThreadedTaskManager::RunOneBackgroundTask() {
         }
     } popAfterRun{background_};
     PerformanceScope scope(GetTaskTypeName(typeid(*task)));
+    const std::lock_guard running(runLock_);
     task->Run(*this);
     return true;
 }

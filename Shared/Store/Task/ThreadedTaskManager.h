@@ -73,6 +73,11 @@ public:
 
     std::thread::id GetForegroundThread() const { return foregroundThread_; }
 
+    // Waits until no background task runs and keeps the next one from
+    // starting while the hold lasts: what the running tasks use (the task
+    // connection) may then be replaced under them.
+    std::unique_lock<std::mutex> HoldBetweenTasks() { return std::unique_lock<std::mutex>(runLock_); }
+
 private:
     struct ForegroundEntry {
         const std::type_info* tag = nullptr;
@@ -94,6 +99,9 @@ private:
 
     SynchronizedQueue<std::shared_ptr<BackgroundTask>> background_;
     SynchronizedQueue<ForegroundEntry> foreground_;
+
+    // Held by the worker while a background task runs (HoldBetweenTasks).
+    std::mutex runLock_;
 
     std::mutex exceptionMutex_;
     std::unique_ptr<CaughtException> storedException_;

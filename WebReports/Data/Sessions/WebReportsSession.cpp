@@ -145,8 +145,16 @@ std::size_t WebReportsSession::ServiceWholeRefreshes() {
 
 void WebReportsSession::RenewConnections() {
     DatabaseConnection& main = GetConnection();
-    private_->taskConnection = CreateDatabaseConnection(main);
-    private_->taskConnection->SetConnectionTimeout(main.GetConnectionTimeout());
+    {
+        // Queued tasks and the property-result store hold the task connection
+        // by reference, and a task may be running on it: it is closed and
+        // opened again in place, with the main connection's settings, between
+        // two tasks.
+        const auto between = private_->tasks.HoldBetweenTasks();
+        DatabaseConnection& tasks = *private_->taskConnection;
+        tasks.Reconnect();
+        tasks.SetConnectionTimeout(main.GetConnectionTimeout());
+    }
     main.Reconnect();
     connected_ = true;
 }

@@ -105,8 +105,10 @@ public:
         connected_ = false;
         connectionInvalid_ = true;
     }
-    // A fresh task connection with the main one's settings, the main one
-    // reconnected; connected again.
+
+    // The task connection closed and opened again in place (between two
+    // background tasks: they and the stores hold it by reference), the main
+    // one reconnected; connected again.
     void RenewConnections();
 
     // "DefaultPatchelVisibility" ("Hidden" in any case hides by default) and

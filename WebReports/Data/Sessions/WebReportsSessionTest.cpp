@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -51,14 +53,20 @@ protected:
     }
 
     // Applies foreground tasks as the background thread does until the
-    // tasks queued by the refresh have all run.
-    static void Refresh(WebReportsSession& session, bool full) {
+    // tasks queued by the refresh have all run; `between` runs once the
+    // refresh is queued.
+    static void Refresh(WebReportsSession& session, bool full, const std::function<void()>& between = {}) {
         bool complete = false;
         const ScopedSignalConnection watch =
             session.GetRefreshCompleteSignal().connect([&complete] { complete = true; });
         session.RefreshStores(full);
+        if (between) between();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         while (!complete) {
             session.RaiseTaskException();
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+                << "the refresh did not complete: " << session.GetForegroundTaskCount() << " foreground and "
+                << session.GetBackgroundTaskCount() << " background tasks wait";
             if (session.ServiceForegroundTask() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         session.RaiseTaskException();
@@ -159,6 +167,17 @@ TEST_F(WebReportsSessionTest, ReadsVisibilityDefaultsAndCountsFullRefreshes) {
     session->RenewConnections();
     EXPECT_TRUE(session->IsConnected());
     Refresh(*session, true);
+
+    // A renewal while a refresh's tasks wait and run: they go on, on the task
+    // connection opened again in place, and so do the next refreshes.
+    Refresh(*session, true, [&] {
+        session->MarkConnectionInvalid();
+        session->RenewConnections();
+    });
+    EXPECT_TRUE(session->IsConnected());
+    Refresh(*session, false);
+    EXPECT_EQ(StoreComputers(*session), DatabaseComputers());
+    session->StopTaskWorker();
 }
 
 }  // namespace
