@@ -24,7 +24,6 @@
 #include "ReportIngest/Service/RoadTestSupport.h"
 #include "ReportIngest/Testing/ReportGenerator.h"
 #include "RootServer/Testing/RunningRootServer.h"
-#include "Sharewell/HTTP/Server/HTTPServerTestSupport.h"
 #include "Windows/Registry/RegistryKey.h"
 #include "Windows/Registry/RegistryValues.h"
 #include "Windows/Service/ServiceTestSupport.h"
@@ -37,7 +36,6 @@ using fill_service_test::WaitUntilWithinWork;
 using road_test::PostFrom;
 
 const std::string kBombRoadFillingService = VNT_REPORTINGEST_PATH;
-const char* const kBombRoadPostResultsKey = "Software\\Vantrel\\Veroridira Dezovu\\PostResults";
 
 // A bomb of archives nested three deep, each level holding `fanOut` copies
 // of the one below: with thirty, 178 bytes that inflate to 58.5 MB (nine
@@ -97,8 +95,8 @@ TEST_P(ArchiveBombRoadTest, OrdinaryReportsBehindBombsGoInWithinSecondsAndNoneIs
     // Every bomb kept, to be counted; the folder bounded as a small server's
     // would be.
     ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "NumBadDocumentsToStore", 5000));
-    ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, kBombRoadPostResultsKey));
-    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kBombRoadPostResultsKey, "BufferDirectoryMaxCount", 300));
+    ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, road_test::kPostResultsKey));
+    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, road_test::kPostResultsKey, "BufferDirectoryMaxCount", 300));
     rootserver_program_test::RunningRootServer server(*root_);
     ASSERT_TRUE(server.IsRunning()) << server.Child().Output();
     const std::string bomb = c.alike ? AlikeArchiveBomb() : NestedArchiveBomb();

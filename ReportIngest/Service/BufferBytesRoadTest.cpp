@@ -28,9 +28,9 @@
 #include <vector>
 
 #include "ReportIngest/Service/FillServiceTestSupport.h"
+#include "ReportIngest/Service/RoadTestSupport.h"
 #include "ReportIngest/Testing/ReportGenerator.h"
 #include "RootServer/Testing/RunningRootServer.h"
-#include "Sharewell/HTTP/Server/HTTPServerTestSupport.h"
 #include "Sharewell/ReportSender/HandedBackReports.h"
 #include "Sharewell/TestSupport/BuildPath.h"
 #include "Windows/Registry/RegistryKey.h"
@@ -42,16 +42,12 @@ namespace {
 using fill_service_test::WaitUntil;
 
 const std::string kBytesRoadFillingService = VNT_REPORTINGEST_PATH;
-const char* const kBytesRoadPostResultsKey = "Software\\Vantrel\\Veroridira Dezovu\\PostResults";
 const char* const kBytesRoadAgent = "127.0.0.2";
 constexpr std::uint32_t kBytesRoadMaxSize = 4u << 20;
 
 // Posts the body from the source address: whether it was taken.
 bool BytesRoadPost(std::uint32_t port, const std::string& body, const std::string& source) {
-    http_test::TestClient client(port, std::chrono::seconds(60), source.c_str());
-    client.Send("POST /cgi-bin/vivazododuvo/PostResults.exe HTTP/1.1\r\nContent-Length: " +
-                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-    return client.ReceiveResponse().Header("x-vantrel-zazadivi-status") == "1";
+    return road_test::PostFrom(port, body, source) == "taken";
 }
 
 // The bytes of the folder's files but for those handed back for reuse:
@@ -160,9 +156,9 @@ class BufferBytesRoadTest : public fill_service_test::FillServiceTest,
 
 TEST_P(BufferBytesRoadTest, TheFolderStaysWithinItsLimitAndTheAgentIsNeverRefused) {
     const BytesRoadCase& c = GetParam();
-    ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, kBytesRoadPostResultsKey));
-    ASSERT_TRUE(
-        WriteRegistryNumber(HKEY_LOCAL_MACHINE, kBytesRoadPostResultsKey, "BufferDirectoryMaxSize", kBytesRoadMaxSize));
+    ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, road_test::kPostResultsKey));
+    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, road_test::kPostResultsKey, "BufferDirectoryMaxSize",
+                                    kBytesRoadMaxSize));
     // The flood's bodies are no reports: the service keeps them as bad
     // documents, every one of them.
     ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "NumBadDocumentsToStore", 5000));

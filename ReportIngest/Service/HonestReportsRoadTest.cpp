@@ -31,21 +31,6 @@ const std::string kHonestRoadFillingService = VNT_REPORTINGEST_PATH;
 // alike archives inflates past any ratio (some eleven hundred times here).
 constexpr std::uint32_t kClones = 25;
 
-// Reports of computers from `first` on, all alike but for their IDs and
-// names: a fresh generator of the same seed each, as cloned machines report.
-std::vector<std::string> ClonedReports(std::uint32_t first, std::uint32_t count, std::size_t bytes) {
-    std::vector<std::string> reports;
-    for (std::uint32_t index = 0; index < count; ++index) {
-        ReportGeneratorOptions options;
-        options.ComputerCount = 1;
-        options.FirstComputerID = first + index;
-        ReportGenerator generator(options);
-        reports.push_back(WithRepeatedProperty(generator.MakeReport(0, true), 700, "Not%20installed",
-                                               bytes / std::string("700: Not%20installed\n").size()));
-    }
-    return reports;
-}
-
 // One report of computer `id` with one plural property of `count` equal
 // values.
 std::string PluralPropertyReport(std::uint32_t id, const std::string& value, std::size_t count) {
@@ -54,6 +39,16 @@ std::string PluralPropertyReport(std::uint32_t id, const std::string& value, std
     options.FirstComputerID = id;
     ReportGenerator generator(options);
     return WithRepeatedProperty(generator.MakeReport(0, true), 700, value, count);
+}
+
+// Reports of computers from `first` on, all alike but for their IDs and
+// names: a fresh generator of the same seed each, as cloned machines report.
+std::vector<std::string> ClonedReports(std::uint32_t first, std::uint32_t count, std::size_t bytes) {
+    std::vector<std::string> reports;
+    for (std::uint32_t index = 0; index < count; ++index)
+        reports.push_back(PluralPropertyReport(first + index, "Not%20installed",
+                                               bytes / std::string("700: Not%20installed\n").size()));
+    return reports;
 }
 
 class HonestReportsRoadTest : public fill_service_test::FillServiceTest {
