@@ -67,8 +67,8 @@ public:
     // limit, DecompressionRatioExceeded past the ratio, DecompressionTurnEnded
     // past the turn (whichever is least).
     void Spend(std::uint64_t bytes);
-    // Raises the same when spending the bytes would pass the limit or the
-    // ratio. Once it has raised, every later call raises too: a reader that
+    // Raises the same when spending the bytes would pass the limit, the
+    // ratio or the turn. Once it has raised, every later call raises too: a reader that
     // swallowed the failure (one skipping a record's rest) cannot go on
     // reading as if the bytes had been read.
     void RequireRoom(std::uint64_t bytes);

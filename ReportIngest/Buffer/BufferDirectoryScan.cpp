@@ -182,12 +182,12 @@ void BufferDirectoryScan::ScanBufferDirectory() {
         files.emplace_back(std::move(name), std::move(location));
     }
     std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    // Two rounds: the archives of a sender that decompressed some already in
-    // this period wait in the first for every other file of the walk. One
-    // such archive can fill the walk's message bytes by itself, which ends
-    // the walk; without the rounds the next walk would start with the same
-    // sender's next archive again, and the reports after them in name order
-    // would wait for every archive the sender's budget of the period allows.
+    // Two rounds: with a sender budget, every archive but a first turn waits
+    // in the first for every other file of the walk. One such archive can
+    // fill the walk's message bytes by itself, which ends the walk; without
+    // the rounds the next walk would start with the same sender's next
+    // archive again, and the reports after them in name order would wait for
+    // every archive the sender's budget of the period allows.
     laterFiles_.clear();
     firstRound_ = settings_.senderBudget != nullptr;
     bool walkedAll = true;

@@ -14,9 +14,10 @@
 // length past maximumMessageSize), or a record that is an archive found
 // damaged, nested deeper than maxMessageDepth or past
 // maximumCompressedMessageSize, goes alone, the rest of the file with it.
-// The one bound of a whole file is maximumDecompressedFileBytes, all its
-// archives at every nesting level counted: past it the reading stops, the
-// messages read to their end go on, and the file is kept as a bad document;
+// The bounds of a whole file are maximumDecompressedFileBytes, all its
+// archives at every nesting level counted, and maximumCompressedMessageSize
+// of its own archive: past either the reading stops, the messages read to
+// their end go on, and the file is kept as a bad document;
 // a file whose own archive is damaged (its framing or checksum) hands on only
 // the messages of sound archives inside it, which their own checksums vouch
 // for. With maximumMessageGroupBytes these bound the memory and time one
