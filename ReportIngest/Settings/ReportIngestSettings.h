@@ -83,10 +83,17 @@ public:
     // value repeated inflate a thousand times, and a relay's archive of alike
     // reports far more; a bomb costs its sender's budget instead.
     std::uint32_t MaximumDecompressionRatio = 0;
+    // The decompressed bytes one sender's archives may cost per period of
+    // DecompressionPeriodSeconds, every file of the sender counted (the
+    // sender the root server names with each file): past it the sender's
+    // archive files wait for the next period while other reports go in.
+    // 0: no limit.
     std::uint32_t MaximumDecompressedSenderBytes = 268435456;
     // The same for all senders' archives together: many senders, each
     // within its own bound, cost as much as one without any. Past it every
-    // archive file waits for the next period while plain reports go in.
+    // archive file but a sender's first turn (a megabyte of late,
+    // ../Buffer/BufferDirectoryScan.h) waits for the next period while plain
+    // reports go in.
     // The default is four senders' bound; a server whose reports all come
     // through relays, as archives, may need more. 0: no limit.
     std::uint32_t MaximumDecompressedAllSendersBytes = 1073741824;
