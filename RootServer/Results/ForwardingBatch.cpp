@@ -174,7 +174,11 @@ ForwardingBatch ChooseForwardingBatch(const FileLocation& directory, const Forwa
         try {
             FileReadingPath file(location);
             size = file.GetSize();
-            inside = DecompressedArchiveBytes(location, bounds.decompressedBytes);
+            // Counted only as far as the room the batch has left: a file
+            // that passes it does not fit, whatever more it holds.
+            const std::uint64_t before = decompressed + kBundleRecordHeadSize + size;
+            inside = DecompressedArchiveBytes(
+                location, before < bounds.decompressedBytes ? bounds.decompressedBytes - before : 0);
         } catch (const FileNotFoundError&) {
             continue;  // taken away since the listing: nothing to send
         } catch (...) {

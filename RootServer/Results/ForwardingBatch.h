@@ -11,8 +11,8 @@
 // every nesting level counted as the parent's root server and filling
 // service count it (the records, and what each archive among them holds).
 // Agents' archives of repetitive reports inflate a thousand times, so a
-// file's own bytes do not tell: each archive file is read through once to
-// count them. A first file past the bounds alone (a report as long as the
+// file's own bytes do not tell: each archive file is read once to count
+// them, as far as the room the batch has left. A first file past the bounds alone (a report as long as the
 // longest post, an archive that inflates to more than a bundle may, a
 // damaged one) is sent as it is, not in a bundle: the parent meets it as it
 // would meet it from the agent.

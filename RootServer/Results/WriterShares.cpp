@@ -13,25 +13,18 @@ std::size_t WriterShares::HeldBy(std::uint32_t address) const {
 }
 
 bool WriterShares::CutForRoom(std::uint32_t address, std::size_t own, std::uint64_t share, Clock::time_point now) {
-    // The address holding the most gives, and only one above its share and
-    // above the asker's holding with this post (nobody pushed below another
-    // by the move); of its streamed posts the slowest so far.
-    Entry* victim = nullptr;
-    std::size_t victimHolding = 0;
-    double victimRate = 0;
+    // RoomGiver's choice, among the posts on a writer whose bodies still
+    // stream.
+    RoomGiver<Entry> giver(share, own);
     for (Entry& post : posts_) {
         if (post.address == address || !post.running || post.cut || now - post.began < kLeastAgeToCut) continue;
-        const std::size_t holding = HeldBy(post.address);
-        if (holding <= share || holding <= own) continue;
+        const std::uint64_t holding = HeldBy(post.address);
+        if (!giver.MayGive(holding)) continue;
         const std::uint64_t arrived = post.body.arrived ? post.body.arrived() : post.body.length;
         if (arrived >= post.body.length) continue;  // whole: its writer is free soon
-        const double rate = static_cast<double>(arrived) / std::chrono::duration<double>(now - post.began).count();
-        if (!victim || holding > victimHolding || (holding == victimHolding && rate < victimRate)) {
-            victim = &post;
-            victimHolding = holding;
-            victimRate = rate;
-        }
+        giver.Consider(post, holding, arrived, now - post.began);
     }
+    Entry* const victim = giver.Chosen();
     if (!victim) return false;
     victim->cut = true;
     if (victim->body.end) victim->body.end();

@@ -84,26 +84,14 @@ void BodySpool::CutLocked(Body& body, Cut why) {
 }
 
 bool BodySpool::CutForRoom(std::uint32_t address, std::uint64_t own, std::uint64_t share, Clock::time_point now) {
-    // The address holding the most gives first, and only one above its
-    // share and above the asker's own holding with these bytes (no address
-    // pushed below another by the move); of its bodies the slowest so far.
-    Body* victim = nullptr;
-    std::uint64_t victimHolding = 0;
-    double victimRate = 0;
+    RoomGiver<Body> giver(share, own);
     for (Body& body : bodies_) {
         if (body.address_ == address || !body.open_ || body.bytes_ == 0 || body.GetCut() != Cut::kNone) continue;
         if (now - body.began_ < kLeastAgeToCut) continue;
-        const std::uint64_t holding = HeldBy(body.address_);
-        if (holding <= share || holding <= own) continue;
-        const double rate = static_cast<double>(body.bytes_) / std::chrono::duration<double>(now - body.began_).count();
-        if (!victim || holding > victimHolding || (holding == victimHolding && rate < victimRate)) {
-            victim = &body;
-            victimHolding = holding;
-            victimRate = rate;
-        }
+        giver.Consider(body, HeldBy(body.address_), body.bytes_, now - body.began_);
     }
-    if (!victim) return false;
-    CutLocked(*victim, Cut::kRoomForAnother);
+    if (!giver.Chosen()) return false;
+    CutLocked(*giver.Chosen(), Cut::kRoomForAnother);
     return true;
 }
 
