@@ -13,6 +13,7 @@
 #include <new>
 
 #include "Sharewell/Base/TextCompare.h"
+#include "Sharewell/Base/TextURL.h"
 #include "Sharewell/XML/LibXml2Support.h"
 
 namespace {
@@ -147,30 +148,6 @@ bool IsRelativeFile(std::string_view value) {
     return colon == std::string::npos || (delimiter != std::string::npos && delimiter < colon);
 }
 
-int HexadecimalDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string PercentDecoded(std::string_view text) {
-    std::string decoded;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = HexadecimalDigit(text[i + 1]);
-            const int low = HexadecimalDigit(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                decoded += static_cast<char>(high * 16 + low);
-                i += 2;
-                continue;
-            }
-        }
-        decoded += text[i];
-    }
-    return decoded;
-}
-
 // The path with its dot segments taken out as a browser takes them out
 // ("." and ".." also escaped as "%2e").
 std::string WithoutDotSegments(std::string_view path) {
@@ -232,7 +209,7 @@ bool LeadsToPageOfThisServer(std::string_view cleaned, const ForeignHtmlPlace& p
         const std::string base = BasePath(place);
         path = base.substr(0, base.rfind('/') + 1) + path;
     }
-    const std::string decoded = PercentDecoded(WithoutDotSegments(path));
+    const std::string decoded = URLDecodeToString(ConstData(WithoutDotSegments(path)));
     if (decoded == "/" || EqualsIgnoringCase(ConstData(decoded), ConstData("/webreports"))) return true;
     const std::string prefix = "/" + std::string(kPatchelFilesSegment) + "/";
     return decoded.size() > prefix.size() &&

@@ -1,12 +1,12 @@
 #pragma once
 // Where each user logged in from before, so that a guesser of the user's
 // password cannot keep the user out from there (LoginAttemptLimits.h): the
-// client addresses and the browsers and SOAP clients (by the digest of their
-// login cookie, LoginBrowserTokens.h) of the user's successful logins, kept in the
-// reporting database (LOGIN_PLACES), where the server keeps its users: they
-// survive restarts, and servers on one database share them. A place is
-// known for 30 days after its last login; a user keeps the latest 16
-// addresses and 16 browsers. The times are the wall clock's (seconds since
+// client addresses and the browsers and SOAP clients (by the digest of
+// their login cookie, LoginBrowserTokens.h) of the user's successful logins,
+// kept in the reporting database (LOGIN_PLACES), where the server keeps its
+// users: they survive restarts, and servers on one database share them. A
+// place is known for 30 days after its last login; a user keeps the latest
+// 16 addresses and 16 clients. The times are the wall clock's (seconds since
 // 1970).
 
 #include <cstddef>
@@ -32,8 +32,9 @@ LoginPlaceOfName FindLoginPlaceOfName(WebReportsODBCDatabase& database, std::str
 // there) and, when given, the client whose new token the answer gives it
 // are known for the name from now on, as the latest places of their kind;
 // the places of the token the client sent (for any name) are the new
-// token's. (A SOAP client's requests that match its recent check write
-// nothing: that check wrote its places.)
+// token's. (A SOAP client's requests that match its recent check write no
+// address, that check wrote it: only the cookie one of them gives the client
+// once it sent back its session.)
 struct LoginPlacesToRecord {
     std::uint32_t address = 0;
     bool addressChecked = false;

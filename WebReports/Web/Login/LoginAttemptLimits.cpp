@@ -153,26 +153,30 @@ void LoginAttemptLimits::RecordFailure(const Place& place, std::string_view name
     });
 }
 
-void LoginAttemptLimits::RecordSuccess(const Place& place, std::string_view name, const Admission& admission) {
-    const std::string nameKey = LoginNameKey(name);
-    std::lock_guard lock(mutex_);
+void LoginAttemptLimits::GiveBack(const Place& place, const std::string& nameKey, const Admission& admission) {
     ForEachKind(place, nameKey, admission.reserved, [&](auto& table, const auto& key, unsigned, unsigned) {
         Failures* failures = Find(table, key);
         if (failures != nullptr && failures->pending > 0) --failures->pending;
     });
-    if (!place.browser.empty()) {
-        Failures* own = Find(browserNames_, BrowserAndName(place.browser, nameKey));
-        if (own != nullptr) own->count = 0;
-    }
+}
+
+void LoginAttemptLimits::ClearOwnCounts(const Place& place, const std::string& nameKey) {
+    if (place.browser.empty()) return;
+    Failures* own = Find(browserNames_, BrowserAndName(place.browser, nameKey));
+    if (own != nullptr) own->count = 0;
+}
+
+void LoginAttemptLimits::RecordSuccess(const Place& place, std::string_view name, const Admission& admission) {
+    const std::string nameKey = LoginNameKey(name);
+    std::lock_guard lock(mutex_);
+    GiveBack(place, nameKey, admission);
+    ClearOwnCounts(place, nameKey);
 }
 
 void LoginAttemptLimits::RecordBusy(const Place& place, std::string_view name, const Admission& admission) {
     const std::string nameKey = LoginNameKey(name);
     std::lock_guard lock(mutex_);
-    ForEachKind(place, nameKey, admission.reserved, [&](auto& table, const auto& key, unsigned, unsigned) {
-        Failures* failures = Find(table, key);
-        if (failures != nullptr && failures->pending > 0) --failures->pending;
-    });
+    GiveBack(place, nameKey, admission);
 }
 
 void LoginAttemptLimits::RecordSharedFailure(const Place& place, std::string_view name, Clock::time_point now) {
@@ -183,11 +187,9 @@ void LoginAttemptLimits::RecordSharedFailure(const Place& place, std::string_vie
 }
 
 void LoginAttemptLimits::RecordUncheckedSuccess(const Place& place, std::string_view name) {
-    if (place.browser.empty()) return;
     const std::string nameKey = LoginNameKey(name);
     std::lock_guard lock(mutex_);
-    Failures* own = Find(browserNames_, BrowserAndName(place.browser, nameKey));
-    if (own != nullptr) own->count = 0;
+    ClearOwnCounts(place, nameKey);
 }
 
 bool LoginAttemptLimits::MayAttemptName(std::string_view name, Clock::time_point now) {

@@ -153,6 +153,11 @@ private:
                     unsigned keptFrom = std::numeric_limits<unsigned>::max());
     void Fail(Failures& failures, Clock::time_point now) const;
     bool AllHaveRoom(const Place& place, const std::string& nameKey, Clock::time_point now);
+    // The admission's reservations given back, its outcome counting nowhere.
+    void GiveBack(const Place& place, const std::string& nameKey, const Admission& admission);
+    // A right password of a client known by its cookie: what failed there
+    // was the client's own (an address's counts stay).
+    void ClearOwnCounts(const Place& place, const std::string& nameKey);
 
     const Limits limits_;
     std::mutex mutex_;

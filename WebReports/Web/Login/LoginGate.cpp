@@ -319,15 +319,18 @@ LoginResult LoginUser(URLParameters& parameters, CookieJar& cookies, WebReportsD
     // The address, and the client, are known for the name at its next
     // logins. A browser gets a new cookie at each login; a SOAP client keeps
     // the one it has while it is known for the name, and gets one once it
-    // shows that it keeps cookies (it sends back the session's).
-    std::string newBrowserToken;
-    if (!soap || keepsSession) newBrowserToken = NewLoginBrowserToken();
-    const std::string keptBrowserToken = soap && standing.browserKnown ? browserToken : std::string();
-    if (checked || !newBrowserToken.empty())
-        RecordLoginPlaceOfName(
-            database, name,
-            {clientAddress, checked, newBrowserToken.empty() ? keptBrowserToken : newBrowserToken, browserToken},
-            CurrentTimeInSeconds());
+    // shows that it keeps cookies (it sends back the session's). A login
+    // that checked the password or draws a new cookie writes its places and
+    // gives the client its cookie, the new one or (at a SOAP client's check)
+    // the one it has, for another 30 days.
+    const bool newCookie = !soap || keepsSession;
+    const std::string clientToken = newCookie               ? NewLoginBrowserToken()
+                                    : standing.browserKnown ? browserToken
+                                                            : std::string();
+    const bool recordsPlaces = checked || newCookie;
+    if (recordsPlaces)
+        RecordLoginPlaceOfName(database, name, {clientAddress, checked, clientToken, browserToken},
+                               CurrentTimeInSeconds());
 
     user.SetName(name);
     std::string token;
@@ -343,11 +346,8 @@ LoginResult LoginUser(URLParameters& parameters, CookieJar& cookies, WebReportsD
     context.SetUser(name, token);
     cookies.AddCookie(Cookie(kLoginUserCookie, name));
     cookies.AddCookie(Cookie(kLoginSessionCookie, token));
-    // The client's cookie, a new one or (at a SOAP client's check) the one it
-    // has, for another 30 days.
-    const std::string& givenBrowserToken = newBrowserToken.empty() && checked ? keptBrowserToken : newBrowserToken;
-    if (!givenBrowserToken.empty()) {
-        Cookie browser(kLoginBrowserCookie, givenBrowserToken);
+    if (recordsPlaces && !clientToken.empty()) {
+        Cookie browser(kLoginBrowserCookie, clientToken);
         browser.SetMaxAge(kLoginBrowserSeconds);
         cookies.AddCookie(browser);
     }
