@@ -54,6 +54,6 @@ bool FindWebReport(WebReportsDataContext& dataContext, const WebReportID& id, We
 
 // A saved report the user may see: a site's report, a public report, or an
 // own private one (any for an administrator). The one rule of every way to
-// a report: its page, a copy, its description, a scheduled activity's form,
-// run and name.
+// a report: its page (a custom report's too), a copy, its description, the
+// Favorites box, a scheduled activity's form, run and name.
 bool IsReportOpenToUser(const WebReport& report, const WebReportsUser& user);

@@ -11,7 +11,6 @@
 #include "WebReports/Data/Db/VNTReporting/ScheduledActivityStore.h"
 #include "WebReports/Data/Db/VNTReporting/StoredReportStore.h"
 #include "WebReports/Data/Db/VNTReporting/WebReportsODBCDatabase.h"
-#include "WebReports/Data/ReportLookup/ReportIdentifiers.h"
 #include "WebReports/Data/StoreWalks/StoreCursors.h"
 #include "WebReports/Data/Users/WebReportsUser.h"
 #include "WebReports/Pages/ActivityPages/ActivityDescription.h"
@@ -39,13 +38,12 @@ void SortByName(std::vector<WebReport>& reports) {
 
 // The shared list (visible public reports and the reports of the sites) and
 // the user's own private reports, each by name: only reports open to the
-// user, as the form takes no other.
+// user (IsReportOpenToUser holds for each: a site's, a public one, an own
+// one), as the form takes no other.
 void BuildReportChoices(PageContext& page, std::vector<WebReport>& shared, std::vector<WebReport>& own) {
     page.dataContext.GetReportingDatabase().GetStoredReportStore().EnumerateReports(shared, own, page.user);
     for (auto report = page.dataContext.BeginWebReports(); !report.AtEnd(); report.Advance())
         shared.push_back(report->second);
-    for (std::vector<WebReport>* list : {&shared, &own})
-        std::erase_if(*list, [&page](const WebReport& report) { return !IsReportOpenToUser(report, page.user); });
     SortByName(shared);
     SortByName(own);
 }

@@ -244,46 +244,35 @@ Instant GetFileCreationTime(const FileLocation& location) {
 
 namespace {
 
-// Whether the run's folder is the user's own: see MayViewArchiveFolder.
-bool IsOwnArchiveFolder(WebReportsDataContext& context, const WebReportsUser& user, const FileLocation& runFolder) {
+// Whether the run's folder is the user's own and holds no run of a report
+// the user may no longer open: see MayViewArchiveFolder. One walk over the
+// activities that archive there.
+bool IsOwnOpenArchiveFolder(WebReportsDataContext& context, const WebReportsUser& user, const FileLocation& runFolder) {
     const FileLocation parent = runFolder.GetDirectory();
-    // The user's own activity archives there, and no other user's does (a
-    // folder two users' activities shared before folders were checked at
-    // every save holds runs of both, and no run says whose it is).
     bool own = false;
     for (const ScheduledActivity& activity :
          context.GetReportingDatabase().GetScheduledActivityStore().EnumerateActivities(user.GetName(), false)) {
         if (!activity.HasArchiveOutput() || !(activity.GetArchiveFolderLocation() == parent)) continue;
+        // The user's own activity archives there, and no other user's does
+        // (a folder two users' activities shared before folders were checked
+        // at every save holds runs of both, and no run says whose it is).
         if (activity.GetUsername() != user.GetName()) return false;
         own = true;
-    }
-    return own;
-}
-
-// Whether an activity that archives into the run's folder runs a stored
-// report that is not (or no longer) open to the user: its runs hold that
-// report's name and output, which the user may no longer see. A report that
-// is gone leaves the runs as they are.
-bool ArchivesReportNotOpenTo(WebReportsDataContext& context, const WebReportsUser& user,
-                             const FileLocation& runFolder) {
-    const FileLocation parent = runFolder.GetDirectory();
-    for (const ScheduledActivity& activity :
-         context.GetReportingDatabase().GetScheduledActivityStore().EnumerateActivities(user.GetName(), true)) {
-        if (!activity.HasArchiveOutput() || !(activity.GetArchiveFolderLocation() == parent) ||
-            activity.GetType() != ScheduledActivity::kStoredReport)
-            continue;
+        // Its runs hold a stored report's name and output, which the user may
+        // no longer see once the report is not open to the user; a report
+        // that is gone leaves the runs as they are.
+        if (activity.GetType() != ScheduledActivity::kStoredReport) continue;
         std::optional<ActivityReport> found;
         if (FindActivityReport(context, user, activity.GetTypeParameters(), found) == ActivityReportAccess::kNotOpen)
-            return true;
+            return false;
     }
-    return false;
+    return own;
 }
 
 }  // namespace
 
 bool MayViewArchiveFolder(WebReportsDataContext& context, const WebReportsUser& user, const FileLocation& runFolder) {
-    return user.IsAdmin() ||
-           (IsOwnArchiveFolder(context, user, runFolder) && !ArchivesReportNotOpenTo(context, user, runFolder));
+    return user.IsAdmin() || IsOwnOpenArchiveFolder(context, user, runFolder);
 }
 
 void SingleScheduledActivityPage(PageContext& page) {
@@ -421,8 +410,10 @@ void ServeArchiveFile(PageContext& page, ArchiveAnswer answer) {
     // The archived page keeps its own head's base address and style sheets.
     // A run archived by an older server may hold someone else's report in a
     // frame that ran its scripts: that page is shown sanitized to its
-    // creator too.
-    if (IsOwnArchiveFolder(page.dataContext, page.user, runFolder) && !HoldsScriptedForeignFrame(content)) {
+    // creator too. Past MayViewArchiveFolder the folder is the user's own
+    // unless the user is an administrator.
+    const bool own = !page.user.IsAdmin() || IsOwnOpenArchiveFolder(page.dataContext, page.user, runFolder);
+    if (own && !HoldsScriptedForeignFrame(content)) {
         WriteSandboxedFramePage(writer, title, MakeOwnPageDocument(writer, content), kOwnPageFrameSandbox);
         return;
     }

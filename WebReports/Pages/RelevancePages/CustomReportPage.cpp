@@ -9,7 +9,6 @@
 #include "WebReports/Base/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Base/Request/URLParameters.h"
 #include "WebReports/Data/Context/WebReportsDataContext.h"
-#include "WebReports/Data/Db/VNTReporting/StoredReportStore.h"
 #include "WebReports/Data/Db/VNTReporting/WebReportsODBCDatabase.h"
 #include "WebReports/Data/ReportLookup/ReportIdentifiers.h"
 #include "WebReports/Data/Users/WebReportsUser.h"
@@ -40,15 +39,15 @@ void ServeCustomReportEditor(PageContext& context) {
 
 // Why the user may not see the report; empty when it may be shown. A user
 // who is not an administrator sees the custom reports saved by that user or
-// by an administrator, or any while the server allows it; but a private
-// report of the reporting database stays its owner's, whatever the setting,
-// as the stored-report lists keep it. A site's reports are the site's
-// content and carry no owner's privacy.
-std::string RefusalOf(PageContext& context, const WebReportID& id, const WebReport& report) {
+// by an administrator, or any while the server allows it; but a report not
+// open to the user (IsReportOpenToUser: a private report of the reporting
+// database stays its owner's, whatever the setting, as the stored-report
+// lists keep it) is refused. A site's reports are the site's content and
+// carry no owner's privacy.
+std::string RefusalOf(PageContext& context, const WebReport& report) {
     std::string refusal;
     if (report.type != WebReport::kCustom) refusal = "The selected report is not a custom report.";
-    if (!context.user.IsAdmin() && !IsSessionReport(id) && !IsStoredReportOpenTo(report, context.user))
-        return "You do not have privileges to view this report.";
+    if (!IsReportOpenToUser(report, context.user)) return "You do not have privileges to view this report.";
     if (!context.user.IsAdmin() && !WebReportsConfiguration::Instance().GetAllowUserViewCustom() &&
         report.username != context.user.GetName()) {
         WebReportsUser owner = WebReportsUser::ForName(report.username);
@@ -96,7 +95,7 @@ void ServeCustomReport(PageContext& context) {
     writer.WriteHTMLResponseHead();
     WebReport report;
     const bool found = FindWebReport(context.dataContext, id, report);
-    const std::string refusal = found ? RefusalOf(context, id, report) : std::string();
+    const std::string refusal = found ? RefusalOf(context, report) : std::string();
     if (!found || !refusal.empty()) {
         // A refusal and its title are not translated; the texts of a
         // missing report are.

@@ -238,6 +238,35 @@ TEST_F(SavedReportPagesTest, ReportManagementAndFavourites) {
     Page("page=RemoveFavoriteReport&ReportID=" + std::to_string(shared), Sent::WithToken);
     EXPECT_TRUE(Store().GetFavoriteReports("ann").empty());
 
+    // The Favorites box of every page names only the favourites open to the
+    // user: not another user's private report posted by its number, nor a
+    // shared one once its owner made it private.
+    const auto favouritesBox = [](const std::string& text) {
+        const std::size_t start = text.find("id=\"wr_favList\"");
+        if (start == std::string::npos) return std::string();
+        return text.substr(start, text.find("</ul>", start) - start);
+    };
+    for (const std::int32_t number : {shared, hidden, own})
+        Page("page=AddFavoriteReport&ReportID=" + std::to_string(number), Sent::WithToken);
+    EXPECT_EQ(Store().GetFavoriteReports("ann").size(), 3u);
+    std::string box = favouritesBox(Page("page=StoredReport"));
+    EXPECT_TRUE(Contains(box, ">Shared<")) << box;
+    EXPECT_TRUE(Contains(box, ">Own<")) << box;
+    EXPECT_FALSE(Contains(box, "Hidden")) << box;
+    WebReport madePrivate = *Store().FindReport(shared);
+    madePrivate.isPublic = false;
+    Store().UpdateReport(madePrivate, WebReportsUser::ForName("bob"));
+    box = favouritesBox(Page("page=StoredReport"));
+    EXPECT_FALSE(Contains(box, "Shared")) << box;
+    EXPECT_TRUE(Contains(box, ">Own<")) << box;
+    // An administrator's box names them all.
+    Store().AddFavoriteReport("root", StoredReportID(hidden));
+    LogIn("root", true);
+    EXPECT_TRUE(Contains(favouritesBox(Page("page=StoredReport")), ">Hidden<"));
+    madePrivate.isPublic = true;
+    Store().UpdateReport(madePrivate, WebReportsUser::ForName("bob"));
+    LogIn("ann", false);
+
     // A read-only user: no check boxes, no buttons.
     LogIn("ann", false, true);
     page = Page("page=StoredReport");

@@ -1,7 +1,6 @@
 #include "WebReports/Web/Frame/PageBoxes.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "Database/Objects/WebReportRecord.h"
 #include "Sharewell/Format/LocalizedTexts.h"
@@ -16,6 +15,7 @@
 #include "WebReports/Data/Db/VNTReporting/WebReportsODBCDatabase.h"
 #include "WebReports/Data/FilterParameters/FilterParameters.h"
 #include "WebReports/Data/Filters/WebReportsFilter.h"
+#include "WebReports/Data/ReportLookup/ReportIdentifiers.h"
 #include "WebReports/Data/SavedReports/WebReport.h"
 #include "WebReports/Data/StoreWalks/StoreCursors.h"
 #include "WebReports/Data/Users/WebReportsUser.h"
@@ -141,15 +141,6 @@ std::string ReportIDText(WebReportsDataContext& dataContext, const WebReportID& 
     return MakeObjectIdentifier(dataContext.GetSiteDisplayName(*id.Site), id.ObjectID);
 }
 
-std::optional<WebReport> FindReport(WebReportsDataContext& dataContext, const WebReportID& id) {
-    if (id.Site || id.DatabaseID) {
-        const WebReportsDataContext::WebReportHandle found = dataContext.FindWebReport(id);
-        if (found.AtEnd()) return std::nullopt;
-        return found->second;
-    }
-    return dataContext.GetReportingDatabase().GetStoredReportStore().FindReport(static_cast<std::int32_t>(id.ObjectID));
-}
-
 }  // namespace
 
 void WriteReportActionsBox(WebReportsHTML& writer, const URLParameters& parameters, WebReportsDataContext& dataContext,
@@ -180,9 +171,12 @@ void WriteFavoritesBox(WebReportsHTML& writer, WebReportsDataContext& dataContex
     if (dataContext.HasReportingDatabase()) {
         for (const WebReportID& id :
              dataContext.GetReportingDatabase().GetStoredReportStore().GetFavoriteReports(user.GetName())) {
-            if (std::optional<WebReport> report = FindReport(dataContext, id)) {
-                report->id = id;
-                reports.push_back(std::move(*report));
+            // A favourite that is no longer open to the user (made private,
+            // or added by a typed number) is named nowhere.
+            WebReport report;
+            if (FindWebReport(dataContext, id, report) && IsReportOpenToUser(report, user)) {
+                report.id = id;
+                reports.push_back(std::move(report));
             }
         }
     }

@@ -33,8 +33,9 @@ class WebReportsUser;
 // "Current Report"; actionFlags as the page start's (PageFrame.h).
 void WriteReportActionsBox(WebReportsHTML& writer, const URLParameters& parameters, WebReportsDataContext& dataContext,
                            const WebReportsUser& user, std::int32_t actionFlags);
-// "Favorites": the user's favourite reports that still exist, in the order
-// of their identities.
+// "Favorites": the user's favourite reports that still exist and are open
+// to the user (IsReportOpenToUser, Data/ReportLookup/), in the order of
+// their identities.
 void WriteFavoritesBox(WebReportsHTML& writer, WebReportsDataContext& dataContext, const WebReportsUser& user);
 // "Recent History": offers the page's plain title to the history first when
 // it is to be recorded and was not reached through a history link (index
