@@ -158,13 +158,6 @@ std::string RegisterWithWebReports(const DatabaseConnectionSettings& settings, b
     }
 }
 
-std::string CurrentDatabaseName(DatabaseConnection& connection) {
-    ODBCStatement statement(connection.GetODBCHandle());
-    statement.ExecuteDirect("select current_database()");
-    ODBCColumnReader columns(statement);
-    return columns.Fetch() ? columns.Text() : std::string();
-}
-
 // RunRefused when another database holds the deployment whose action site
 // the masthead names: this root server serves that one.
 void RefuseSecondDeploymentOfServedSite(const DatabaseConnectionSettings& login, const std::string& database,

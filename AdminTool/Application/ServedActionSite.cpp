@@ -9,6 +9,7 @@
 #include "Database/Interface/ODBCStatement.h"
 #include "Database/Schema/DatabaseIdentity.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
+#include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Log/LogStream.h"
 #include "WebReports/Data/RemoteDatabases/RemoteDatabases.h"
 #include "Windows/Registry/RegistryValues.h"
@@ -17,12 +18,6 @@ namespace {
 
 constexpr const char* kServerDatabaseKey = "Software\\Vantrel\\Veroridira Dezovu\\Database";
 constexpr const char* kGatherURLField = "x-patchel-site-gather-url:";
-
-std::string Lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 std::string Trimmed(std::string text) {
     while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) text.pop_back();
@@ -51,13 +46,6 @@ std::vector<std::string> CandidateDatabases() {
     return names;
 }
 
-std::string CurrentDatabase(DatabaseConnection& connection) {
-    ODBCStatement statement(connection.GetODBCHandle());
-    statement.ExecuteDirect("select current_database()");
-    ODBCColumnReader columns(statement);
-    return columns.Fetch() ? columns.Text() : std::string();
-}
-
 // The masthead the database holds, "" when it holds none (no schema, no
 // deployment).
 std::string StoredMasthead(DatabaseConnection& connection) {
@@ -78,12 +66,19 @@ std::string StoredMasthead(DatabaseConnection& connection) {
 
 }  // namespace
 
+std::string CurrentDatabaseName(DatabaseConnection& connection) {
+    ODBCStatement statement(connection.GetODBCHandle());
+    statement.ExecuteDirect("select current_database()");
+    ODBCColumnReader columns(statement);
+    return columns.Fetch() ? columns.Text() : std::string();
+}
+
 std::string MastheadGatherURL(const std::string& mastheadText) {
     std::istringstream lines(mastheadText);
     std::string line;
     while (std::getline(lines, line)) {
         if (line.size() >= std::char_traits<char>::length(kGatherURLField) &&
-            Lower(line.substr(0, std::char_traits<char>::length(kGatherURLField))) == kGatherURLField) {
+            AsciiLowerCased(line.substr(0, std::char_traits<char>::length(kGatherURLField))) == kGatherURLField) {
             return Trimmed(line.substr(std::char_traits<char>::length(kGatherURLField)));
         }
     }
@@ -100,8 +95,8 @@ std::optional<std::string> FindOtherDeploymentOfActionSite(const DatabaseConnect
         try {
             DatabaseConnection connection(settings);
             // A data source's own database may be the one being set up.
-            if (CurrentDatabase(connection) == database) continue;
-            if (Lower(MastheadGatherURL(StoredMasthead(connection))) == Lower(gatherURL)) return candidate;
+            if (CurrentDatabaseName(connection) == database) continue;
+            if (EqualsIgnoringCase(MastheadGatherURL(StoredMasthead(connection)), gatherURL)) return candidate;
         } catch (const ODBCException& error) {
             LogStream("debug") << "The database " << candidate
                                << " was not asked for its deployment: " << error.GetMessage();

@@ -10,6 +10,11 @@
 
 #include "Database/Interface/ConnectionString.h"
 
+class DatabaseConnection;
+
+// The database the connection is in (PostgreSQL's current_database()).
+std::string CurrentDatabaseName(DatabaseConnection& connection);
+
 // The gather URL of a masthead's text (its X-Patchel-Site-Gather-URL
 // field); "" without one.
 std::string MastheadGatherURL(const std::string& mastheadText);

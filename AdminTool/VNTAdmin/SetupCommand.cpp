@@ -1,7 +1,5 @@
 #include "AdminTool/VNTAdmin/SetupCommand.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 #include <regex>

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/Paths/InstallationRoot.h"
 #include "Sharewell/SettingsStore/SettingsHiveFile.h"
 #include "Sharewell/SettingsStore/SettingsStore.h"
 
@@ -86,10 +87,12 @@ void CheckSettingsAccess() {
     if (SettingsHiveFile::MayAccess(SettingsHive::LocalMachine, true)) return;
     const passwd* account = ::getpwuid(::geteuid());
     const std::string who = account && account->pw_name ? account->pw_name : "uid " + std::to_string(::geteuid());
+    // The program's whole path: sudo's own PATH leaves out the installation's.
     throw ExceptionPL("Setup reads and writes this installation's settings in " +
                       SettingsHiveFile::PathOf(SettingsHive::LocalMachine) + ", which this account (" + who +
-                      ") may not read and write: run it as root (sudo VNTAdmin setup ...), as the install guide "
-                      "does.");
+                      ") may not read and write: run it as root (sudo " +
+                      InstallationProgramPath("VNTAdmin", "AdminTool/VNTAdmin/VNTAdmin") +
+                      " setup with this run's options), as the install guide does.");
 }
 
 std::string ProductSetting(const std::string& subkey, const std::string& name) {

@@ -13,6 +13,7 @@
 #include "Diagnostics/Application/CommandLineFace.h"
 #include "Diagnostics/Interface/DiagnosticsApplication.h"
 #include "Sharewell/CommandLine/ToolRun.h"
+#include "Sharewell/Paths/InstallationRoot.h"
 #include "Sharewell/SettingsStore/SettingsHiveFile.h"
 #include "Windows/Controls/DisplayAvailability.h"
 
@@ -63,11 +64,11 @@ int main(int argc, char** argv) {
             std::cerr << "VNTDiagnostics: this installation's settings are in "
                       << SettingsHiveFile::PathOf(SettingsHive::LocalMachine) << ", which this account ("
                       << (account && account->pw_name ? account->pw_name : "uid " + std::to_string(::geteuid()))
-                      << ") may not read, so no check could tell: run it as root (sudo VNTDiagnostics"
-                      << (json   ? " --json"
-                          : text ? " --text"
-                                 : "")
-                      << ").\n";
+                      << ") may not read, so no check could tell: run it as root (sudo "
+                      // The whole path: sudo's own PATH leaves out the installation's.
+                      << InstallationProgramPath("VNTDiagnostics", "Diagnostics/Application/VNTDiagnostics");
+            for (const std::string& argument : arguments) std::cerr << ' ' << argument;
+            std::cerr << ").\n";
             return kChecksFailed;
         }
         if (text || json) {
