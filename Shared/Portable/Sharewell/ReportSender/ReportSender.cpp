@@ -9,6 +9,7 @@
 namespace {
 
 constexpr const char* kSenderAttribute = "user.vantrel.sender";
+constexpr const char* kAgentAttribute = "user.vantrel.agent";
 // The longest sender text read back: an IPv6 address's text would fit.
 constexpr std::size_t kLongestSender = 64;
 
@@ -33,11 +34,27 @@ std::uint32_t ParseSenderAddress(std::string_view text) {
 }
 
 // The attribute's text of the file at the path; "" when it has none.
-std::string ReadSenderAttribute(const char* path) {
+std::string ReadSenderAttribute(const char* path, const char* attribute = kSenderAttribute) {
     std::array<char, kLongestSender> text{};
-    const ssize_t length = ::getxattr(path, kSenderAttribute, text.data(), text.size());
+    const ssize_t length = ::getxattr(path, attribute, text.data(), text.size());
     if (length <= 0) return {};
     return std::string(text.data(), static_cast<std::size_t>(length));
+}
+
+bool WriteAttribute(const FileLocation& file, const char* attribute, const std::string& text) noexcept {
+    try {
+        return ::setxattr(file.GetSystemPath().c_str(), attribute, text.data(), text.size(), 0) == 0;
+    } catch (...) {
+        return false;  // no memory for the path: the file has no such name
+    }
+}
+
+bool ClearAttribute(const FileLocation& file, const char* attribute) noexcept {
+    try {
+        return ::removexattr(file.GetSystemPath().c_str(), attribute) == 0 || errno == ENODATA || errno == ENOTSUP;
+    } catch (...) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -48,21 +65,22 @@ std::string FormatReportSender(std::uint32_t address) {
 }
 
 bool WriteReportSender(const FileLocation& file, const std::string& sender) noexcept {
-    try {
-        return ::setxattr(file.GetSystemPath().c_str(), kSenderAttribute, sender.data(), sender.size(), 0) == 0;
-    } catch (...) {
-        return false;  // no memory for the path: the file has no sender
-    }
+    return WriteAttribute(file, kSenderAttribute, sender);
 }
 
-bool ClearReportSender(const FileLocation& file) noexcept {
-    try {
-        return ::removexattr(file.GetSystemPath().c_str(), kSenderAttribute) == 0 || errno == ENODATA ||
-               errno == ENOTSUP;
-    } catch (...) {
-        return false;
-    }
+bool ClearReportSender(const FileLocation& file) noexcept { return ClearAttribute(file, kSenderAttribute); }
+
+bool WriteReportAgent(const FileLocation& file, const std::string& agent) noexcept {
+    return WriteAttribute(file, kAgentAttribute, agent);
 }
+
+bool ClearReportAgent(const FileLocation& file) noexcept { return ClearAttribute(file, kAgentAttribute); }
+
+std::string ReadReportAgent(const FileLocation& file) {
+    return ReadSenderAttribute(file.GetSystemPath().c_str(), kAgentAttribute);
+}
+
+std::uint32_t ParseReportSenderAddress(std::string_view text) noexcept { return ParseSenderAddress(text); }
 
 std::string ReadReportSender(const FileLocation& file) { return ReadSenderAttribute(file.GetSystemPath().c_str()); }
 

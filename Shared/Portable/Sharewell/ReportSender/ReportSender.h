@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "Sharewell/Files/FileLocation.h"
 
@@ -30,3 +31,23 @@ std::string ReadReportSender(const FileLocation& file);
 // The IPv4 address (host byte order) of the sender the file at the path
 // names; 0 when it names none, or names no "a.b.c.d" address.
 std::uint32_t ReadReportSenderAddress(const std::string& path) noexcept;
+
+// The agent behind a relay. A relay that forwards a post holding one agent's
+// files names that agent in the request header below; the root server that
+// stores the post keeps the name beside the sender ("user.vantrel.agent",
+// dotted text), so that what the file costs can be charged to that agent
+// within the relay's own share. The name is the relay's word: it never buys
+// the relay more than the relay's own share, only divides that share.
+inline constexpr const char* kRelayedAgentHeader = "x-vnt-relayed-for";
+
+// Names the agent behind the sender; false when the file system refused.
+bool WriteReportAgent(const FileLocation& file, const std::string& agent) noexcept;
+
+// Takes the agent's name away (a file written over, as ClearReportSender).
+bool ClearReportAgent(const FileLocation& file) noexcept;
+
+// The agent the file names; "" when it names none.
+std::string ReadReportAgent(const FileLocation& file);
+
+// The IPv4 address (host byte order) of "a.b.c.d"; 0 for any other text.
+std::uint32_t ParseReportSenderAddress(std::string_view text) noexcept;
