@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "ReportIngest/Batches/FillPassInternal.h"
 #include "ReportIngest/Batches/PerformanceCount.h"
 #include "ReportIngest/Batches/ResultTexts.h"
+#include "ReportIngest/Batches/StoredValues.h"
 #include "ReportIngest/Message/ReportNumbers.h"
 #include "ReportIngest/Message/ReportedActionStatus.h"
 #include "ReportIngest/Message/ResultsMessageErrors.h"
@@ -82,6 +84,24 @@ void SetPropertyFields(StatisticalRecordKey& record, const RetrievedPropertyID& 
     record.propertyID = property.PropertyID;
     record.computerID = static_cast<std::int32_t>(message.ComputerID);
     record.reportNumber = message.ReportSequenceRangeEnd;
+}
+
+// A timed statistic's value as a line names it.
+std::string FormatStatistic(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// A statistic whose sums the bins cannot hold is dropped alone, as one that
+// is no number is: the database would refuse the pass's whole write.
+void RequireFittingStatistic(const StatisticalSums& sums, const std::string& value) {
+    constexpr std::size_t kNamedBytes = 64;  // a value of a megabyte of digits is named by its start
+    if (!sums.FitTheStatisticalBins())
+        throw ValueBeyondDatabase("statistic",
+                                  value.size() <= kNamedBytes ? value : value.substr(0, kNamedBytes) + "...",
+                                  "values whose fourth powers over a day of every computer fit a double, at most "
+                                  "about 2.6e73 in size");
 }
 
 }  // namespace
@@ -176,10 +196,24 @@ void FillPass::Run(const std::function<void()>& whileWriting) {
         if (!context_.isolateFile || !failedOnContent_) throw;
         for (const FileLocation& file : scan.GetFinishedFiles()) {
             LogStream("critical") << "The database refused the results of report file " << file.GetSystemPath()
-                                  << "; keeping it as a bad document: " << DescribeCurrentException();
+                                  << "; writing its reports one at a time: " << DescribeCurrentException();
         }
-        deletedFiles_ = scan.DiscardFinishedFiles();
-        return;
+    }
+    if (failedOnContent_) {
+        try {
+            WriteReportByReport(numbersBefore);
+            failedOnContent_ = false;
+        } catch (...) {
+            *context_.reportNumbers = numbersBefore;
+            if (!IsContentRefusal()) throw;
+            // Refused even so (by its commit): the file goes whole.
+            for (const FileLocation& file : scan.GetFinishedFiles()) {
+                LogStream("critical") << "The database refused the results of report file " << file.GetSystemPath()
+                                      << "; keeping it as a bad document: " << DescribeCurrentException();
+            }
+            deletedFiles_ = scan.DiscardFinishedFiles();
+            return;
+        }
     }
     committed_ = true;
     if (!deferDeletion_) deletedFiles_ = DeleteCommittedFiles(*files_);
@@ -193,17 +227,30 @@ std::unique_ptr<PassFiles> FillPass::TakeCommittedFiles() {
 
 namespace {
 
-// The line of a report file that one of its messages made fail, inside the
+// Which report a line is about.
+std::string NameReport(const ResultsMessage& message) {
+    return " (computer " + std::to_string(message.ComputerID) + ", report " +
+           std::to_string(message.ReportSequenceRangeEnd) + ")";
+}
+
+// The line of a report file that its one message made fail, inside the
 // handler of that failure.
-std::string DescribeRefusedReportFile(const std::string& path) {
+std::string DescribeRefusedReportFile(const FileLocation& location, const ResultsMessage& message) {
+    const std::string path = location.GetSystemPath();
+    std::string line;
     try {
         throw;
     } catch (const ComputerIDBeyondDatabase&) {
-        return "Report file " + path + " names a computer the database cannot hold; keeping it as a bad document: " +
+        line = "Report file " + path + " names a computer the database cannot hold; keeping it as a bad document: " +
                DescribeCurrentException();
+    } catch (const ValueBeyondDatabase&) {
+        line = "Report file " + path +
+               " holds a value the database cannot hold; keeping it as a bad document: " + DescribeCurrentException();
     } catch (...) {
-        return "Unexpected exception encountered parsing file " + path + "; discarding: " + DescribeCurrentException();
+        line = "Unexpected exception encountered parsing file " + path + "; discarding: " + DescribeCurrentException();
     }
+    const std::string sender = ReadReportSender(location);
+    return line + NameReport(message) + " (from " + (sender.empty() ? std::string("a sender unknown") : sender) + ")";
 }
 
 }  // namespace
@@ -213,23 +260,29 @@ void FillPass::CheckFile(ParsedReportFile& file) {
     // the file's line counts them all.
     constexpr std::size_t kNamedRefusals = 3;
     std::size_t refused = 0;
-    for (ResultsMessage& message : file.messages) {
+    file.queued.assign(file.messages.size(), false);
+    for (std::size_t index = 0; index < file.messages.size(); ++index) {
+        const std::uint32_t acceptedBefore = acceptedMessages_;
         try {
-            HandleParsedMessage(message);
+            HandleParsedMessage(file.messages[index]);
+            file.queued[index] = acceptedMessages_ != acceptedBefore;
         } catch (...) {
             if (IsDatabaseFailure()) throw;
-            if (file.archive) {
-                const std::string line = files_->DescribeRecordFailure();
-                if (!line.empty()) {
-                    if (++refused <= kNamedRefusals) LogStream("critical") << line;
-                    continue;
-                }
+            if (!file.archive) {
+                // A plain file's one report.
+                LogStream("critical") << DescribeRefusedReportFile(file.location, file.messages[index]);
+                KeepBadDocument(file.location, context_.badDocuments);
+                file.messages.clear();
+                file.queued.clear();
+                return;
             }
-            // The rest of the file goes with it, as when it was read.
-            LogStream("critical") << DescribeRefusedReportFile(file.location.GetSystemPath());
-            KeepBadDocument(file.location, context_.badDocuments);
-            file.messages.clear();
-            return;
+            // Whatever a report's checks find drops that report alone; its
+            // neighbours in the archive go on.
+            std::string line = files_->DescribeRecordFailure();
+            if (line.empty())
+                line = "Chunk of compressed file in buffer could not be taken; discarding chunk.  (" +
+                       DescribeCurrentException() + ")";
+            if (++refused <= kNamedRefusals) LogStream("critical") << line << NameReport(file.messages[index]);
         }
     }
     if (refused != 0) {
@@ -244,9 +297,73 @@ void FillPass::CheckFile(ParsedReportFile& file) {
                               << "; from " << (sender.empty() ? std::string("a sender unknown") : sender) << ".";
         KeepBadDocument(file.location, context_.badDocuments);
     }
+    // A pass of one file keeps them: should the database refuse the file's
+    // rows, they are written again one report at a time.
+    if (context_.isolateFile) return;
     // The rows are queued: the parsed messages are not needed any more.
     file.messages.clear();
     file.messages.shrink_to_fit();
+}
+
+void FillPass::WriteReportByReport(const ReportNumberMap& numbersBefore) {
+    constexpr std::size_t kNamedRefusals = 3;
+    *context_.reportNumbers = numbersBefore;
+    rows_ = PassRows{};
+    acceptedMessages_ = 0;
+    SQLHDBC connection = context_.connection;
+    ODBCTransaction transaction(connection);
+    ExecuteSQLStatement(connection, "SET LOCAL synchronous_commit TO on");
+    for (ParsedReportFile& file : files_->GetFiles()) {
+        std::size_t written = 0;
+        std::size_t refused = 0;
+        for (std::size_t index = 0; index < file.messages.size() && index < file.queued.size(); ++index) {
+            if (!file.queued[index]) continue;  // refused by the checks, its line written
+            ResultsMessage& message = file.messages[index];
+            const MessageMark mark = Mark(message.ComputerID);
+            const std::uint32_t acceptedBefore = acceptedMessages_;
+            try {
+                HandleParsedMessage(message);
+            } catch (...) {
+                if (IsDatabaseFailure()) throw;
+                continue;  // it passed before; it leaves nothing now either
+            }
+            // Not taken now: a report refused before it left its computer a
+            // gap, and the computer is asked to send again.
+            if (acceptedMessages_ == acceptedBefore) continue;
+            // Each report's rows in a savepoint of the one transaction: a
+            // report the database refuses is undone alone.
+            ExecuteSQLStatement(connection, "SAVEPOINT fill_report");
+            try {
+                WriteRows(connection, rows_);
+                ExecuteSQLStatement(connection, "RELEASE SAVEPOINT fill_report");
+                ++written;
+            } catch (...) {
+                if (!IsContentRefusal()) throw;
+                if (++refused <= kNamedRefusals) {
+                    LogStream("critical")
+                        << "The database refused report " << message.ReportSequenceRangeEnd << " of computer "
+                        << message.ComputerID << " in report file " << file.location.GetSystemPath()
+                        << "; setting that report aside: " << DescribeCurrentException();
+                }
+                ExecuteSQLStatement(connection, "ROLLBACK TO SAVEPOINT fill_report");
+                RollBackTo(mark);
+                --acceptedMessages_;
+            }
+            rows_ = PassRows{};
+        }
+        if (refused == 0) continue;
+        const std::string sender = ReadReportSender(file.location);
+        LogStream("critical") << "The database refused " << refused << " of the reports of report file "
+                              << file.location.GetSystemPath()
+                              << (refused > kNamedRefusals
+                                      ? " (the first " + std::to_string(kNamedRefusals) + " named above)"
+                                      : std::string())
+                              << "; keeping it as a bad document: " << written << " of its " << file.messages.size()
+                              << " reports went in; from "
+                              << (sender.empty() ? std::string("a sender unknown") : sender) << ".";
+        KeepBadDocument(file.location, context_.badDocuments);
+    }
+    transaction.Commit();
 }
 
 bool IsContentRefusal() {
@@ -370,10 +487,14 @@ void FillPass::ProcessSiteSection(const SiteSection& section, const ResultsMessa
     const std::optional<std::int32_t> siteID = FindSectionSiteID(*this, section);
     if (!siteID) return;
     switch (section.Kind) {
-        case SectionKind::PatchelResults:
+        case SectionKind::PatchelResults: {
             if (!TakesPatchelEntries(message.Version, *siteID, actionSiteID_)) return;
-            for (const PatchelEntry& entry : section.PatchelEntries) QueuePatchelResult(entry, *siteID, message);
+            if (section.PatchelEntries.empty()) return;
+            const TIMESTAMP_STRUCT reportTime = StoredTimeStamp(message.Date, "date");
+            for (const PatchelEntry& entry : section.PatchelEntries)
+                QueuePatchelResult(entry, *siteID, reportTime, message);
             return;
+        }
         case SectionKind::ActionResults:
             for (const ResultRow& row : section.Rows) QueueActionResult(row, message);
             return;
@@ -383,14 +504,13 @@ void FillPass::ProcessSiteSection(const SiteSection& section, const ResultsMessa
             const FillPassState& state = *context_.state;
             for (const ResultRow& row : section.Rows) {
                 RetrievedPropertyID property;
+                const std::int32_t rowID = StoredInteger(row.ID, "property id");
                 if (section.PatchelContext != 0) {
-                    property = {rowSiteID, static_cast<std::int32_t>(section.PatchelContext),
-                                static_cast<std::int32_t>(row.ID)};
+                    property = {rowSiteID, StoredInteger(section.PatchelContext, "analysis id"), rowID};
                 } else {
-                    const auto found = state.actionSiteProperties.find(static_cast<std::int32_t>(row.ID));
-                    property = found != state.actionSiteProperties.end()
-                                   ? found->second
-                                   : RetrievedPropertyID{actionSiteID_, static_cast<std::int32_t>(row.ID), 1};
+                    const auto found = state.actionSiteProperties.find(rowID);
+                    property = found != state.actionSiteProperties.end() ? found->second
+                                                                         : RetrievedPropertyID{actionSiteID_, rowID, 1};
                 }
                 if (!row.IsUnchanged) QueuePropertyResult(property, row.Values, row.IsFailure, row.IsPlural, message);
                 if (settings_.KeepStatistics && message.Version == 4 && state.statisticalProperties.count(property)) {
@@ -407,14 +527,16 @@ void FillPass::ProcessSiteSection(const SiteSection& section, const ResultsMessa
     }
 }
 
-void FillPass::QueuePatchelResult(const PatchelEntry& entry, std::int32_t siteID, const ResultsMessage& message) {
-    if (context_.state->actionSiteActions.count({siteID, static_cast<std::int32_t>(entry.PatchelID)})) return;
+void FillPass::QueuePatchelResult(const PatchelEntry& entry, std::int32_t siteID, const TIMESTAMP_STRUCT& reportTime,
+                                  const ResultsMessage& message) {
+    const std::int32_t patchelID = StoredInteger(entry.PatchelID, "Patchel id");
+    if (context_.state->actionSiteActions.count({siteID, patchelID})) return;
     ReportedPatchelResultRow row;
     row.SiteID = siteID;
-    row.PatchelID = static_cast<std::int32_t>(entry.PatchelID);
+    row.PatchelID = patchelID;
     row.ComputerID = static_cast<std::int32_t>(message.ComputerID);
     row.IsRelevant = (entry.Status == 0 || entry.Status == 2) ? 1 : 0;
-    row.ReportTime = UTCTimeStamp(message.Date);
+    row.ReportTime = reportTime;
     row.ReportNumber = ReportNumberForDatabase(message.ReportSequenceRangeEnd);
     rows_.patchelResults.push_back(row);
 }
@@ -424,15 +546,19 @@ void FillPass::QueueActionResult(const ResultRow& row, const ResultsMessage& mes
     const ReportedActionStatus status(row.Values.empty() ? std::string_view() : std::string_view(row.Values.front()),
                                       row.IsFailure);
     const int state = status.ComputeState();
-    const auto actionID = static_cast<std::int32_t>(row.ID);
+    const std::int32_t actionID = StoredInteger(row.ID, "action id");
+    const TIMESTAMP_STRUCT startTime = StoredTimeStamp(status.StartTime, "action start time");
+    const TIMESTAMP_STRUCT endTime = StoredTimeStamp(status.EndTime, "action end time");
+    const std::int16_t tryCount = StoredSmallInteger(status.Fac, "action try count");
+    const std::int16_t retryCount = StoredSmallInteger(status.Ac, "action retry count");
     if (state == 0 && context_.state->selectedGroupActions.count(actionID)) {
         NonRelevantActionResultRow result;
         result.ComputerID = static_cast<std::int32_t>(message.ComputerID);
         result.ActionID = actionID;
-        result.StartTime = UTCTimeStamp(status.StartTime);
-        result.EndTime = UTCTimeStamp(status.EndTime);
-        result.TryCount = static_cast<std::int16_t>(status.Fac);
-        result.RetryCount = static_cast<std::int16_t>(status.Ac);
+        result.StartTime = startTime;
+        result.EndTime = endTime;
+        result.TryCount = tryCount;
+        result.RetryCount = retryCount;
         result.LineNumber = static_cast<std::int16_t>(status.Line);
         result.ReportNumber = ReportNumberForDatabase(message.ReportSequenceRangeEnd);
         rows_.nonRelevantActionResults.push_back(result);
@@ -441,10 +567,10 @@ void FillPass::QueueActionResult(const ResultRow& row, const ResultsMessage& mes
     ReportedActionResultRow result;
     result.ComputerID = static_cast<std::int32_t>(message.ComputerID);
     result.ActionID = actionID;
-    result.StartTime = UTCTimeStamp(status.StartTime);
-    result.EndTime = UTCTimeStamp(status.EndTime);
-    result.TryCount = static_cast<std::int16_t>(status.Fac);
-    result.RetryCount = static_cast<std::int16_t>(status.Ac);
+    result.StartTime = startTime;
+    result.EndTime = endTime;
+    result.TryCount = tryCount;
+    result.RetryCount = retryCount;
     result.LineNumber = static_cast<std::int16_t>(status.Line);
     result.State = static_cast<std::int16_t>(state);
     result.ReportNumber = ReportNumberForDatabase(message.ReportSequenceRangeEnd);
@@ -523,8 +649,11 @@ void FillPass::QueueSampledStatistic(const ResultRow& row, const RetrievedProper
                                      const ResultsMessage& message) {
     StatisticalSums sums = StatisticalSums::Empty();
     for (const std::string& value : row.Values) {
-        sums.Add(StatisticalSums::FromValue(ConvertStatisticalValue(value, row.Descriptor)));
+        const StatisticalSums one = StatisticalSums::FromValue(ConvertStatisticalValue(value, row.Descriptor));
+        RequireFittingStatistic(one, value);
+        sums.Add(one);
     }
+    RequireFittingStatistic(sums, "of " + std::to_string(row.Values.size()) + " values together");
     const double time = DateInSeconds(message);
     if (!CheckStatisticsDate(time, message.ComputerID)) return;
     StatisticalSample sample;
@@ -538,19 +667,24 @@ void FillPass::QueueSampledStatistic(const ResultRow& row, const RetrievedProper
 void FillPass::QueueNonSampledStatistics(const ResultRow& row, const RetrievedPropertyID& property,
                                          const ResultsMessage& message) {
     const std::string type = GetTimedSampleType(row.Descriptor);
+    // A value the bins cannot hold drops the row's values with it; a value
+    // dated out of range ends the row, the values before it kept.
+    std::vector<StatisticalNonSample> records;
     for (const std::string& value : row.Values) {
         const TimedSample sample = ParseTimedSample(value, type);
         if (!CheckStatisticsDate(sample.Start, message.ComputerID) ||
             !CheckStatisticsDate(sample.End, message.ComputerID)) {
-            return;
+            break;
         }
         StatisticalNonSample record;
         SetPropertyFields(record, property, message);
         record.startTime = sample.Start;
         record.endTime = sample.End;
         record.sums = StatisticalSums::FromValue(sample.Value);
-        rows_.nonSampledStatistics.push_back(record);
+        RequireFittingStatistic(record.sums, FormatStatistic(sample.Value));
+        records.push_back(record);
     }
+    rows_.nonSampledStatistics.insert(rows_.nonSampledStatistics.end(), records.begin(), records.end());
 }
 
 std::vector<FillPass::PassRows> FillPass::SplitByComputer(const PassRows& rows, std::size_t groups) {

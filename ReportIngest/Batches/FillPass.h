@@ -76,9 +76,10 @@ struct FillPassContext {
     const std::atomic<bool>* stopFlag = nullptr;
     BadDocumentSettings badDocuments;
     // Take one report file only, and when the database refuses its rows for
-    // their content, keep it as a bad document instead of failing (see
-    // IsContentRefusal): how the cycle finds the one file that would
-    // otherwise make every pass fail.
+    // their content (see IsContentRefusal), write its reports one at a
+    // time, setting aside only those the database refuses, instead of
+    // failing: how the cycle finds the one report that would otherwise make
+    // every pass fail.
     bool isolateFile = false;
     // Sessions to the same database that write through COPY (not when
     // isolating): the rows of computers without statistics are split by
@@ -167,7 +168,8 @@ private:
     void CheckFile(ParsedReportFile& file);
     void LoadCaches();
     void ProcessSiteSection(const SiteSection& section, const ResultsMessage& message);
-    void QueuePatchelResult(const PatchelEntry& entry, std::int32_t siteID, const ResultsMessage& message);
+    void QueuePatchelResult(const PatchelEntry& entry, std::int32_t siteID, const TIMESTAMP_STRUCT& reportTime,
+                            const ResultsMessage& message);
     void QueueActionResult(const ResultRow& row, const ResultsMessage& message);
     void QueuePropertyResult(const RetrievedPropertyID& property, const std::vector<std::string>& values,
                              bool isFailure, bool isPlural, const ResultsMessage& message);
@@ -237,6 +239,12 @@ private:
     void WritePropertyResults(PostgreSQLSession& session, const PassRows& rows, bool longTexts);
     template <typename Target>
     void FlushPatchelResults(Target& target, PassRows& rows);
+    // After the database refused the rows of a pass of one file: its
+    // messages checked and written again one at a time, each in a savepoint
+    // of one transaction, a report the database refuses undone alone (its
+    // report number with it) and the file then kept as a bad document; the
+    // others commit together.
+    void WriteReportByReport(const ReportNumberMap& numbersBefore);
     // Writes the pass's rows and commits them: over one connection, or split
     // by computer over the writers as well, each in a transaction of its own
     // that commits only once every one has written its rows.

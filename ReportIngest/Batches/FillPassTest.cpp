@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -127,6 +128,13 @@ protected:
         return count;
     }
     FileLocation Buffer() const { return FileLocation(folder_->Path() + "/buffer"); }
+    // Whether a line logged so far holds the text.
+    bool Logged(const std::string& text) {
+        LogManager::Instance().Flush();
+        for (const std::string& line : lines_.Lines())
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
 
     // The rows that the generator's reports of every computer must leave.
     void ExpectRowsOf(ReportGenerator& generator, const std::vector<std::string>& lastRound) {
@@ -400,6 +408,196 @@ TEST_F(FillPassTest, FileWhoseRowsTheDatabaseRefusesIsSetAsideOneFileAtATime) {
     EXPECT_EQ(Count("select count(*) from COMPUTERS"), 11);
     EXPECT_EQ(Count("select count(*) from COMPUTERS where ComputerID = " + poisoned), 0);
     EXPECT_EQ(numbers_.count(static_cast<std::uint32_t>(std::stoul(poisoned))), 0u);
+}
+
+// An archive of three reports the database refuses one of, as its first,
+// middle or last record (a routine refusing that computer's property
+// results): the file's reports are written again one at a time, the refused
+// one alone is set aside with its file as a bad document and a line naming
+// it, and the others go in once. The passes after it write over the same
+// sessions again.
+TEST_F(FillPassTest, ReportTheDatabaseRefusesGoesAloneAndItsArchiveNeighboursGoIn) {
+    UseWriters(2);
+    ReportGeneratorOptions options;
+    options.ComputerCount = 9;
+    ReportGenerator generator(options);
+    const std::vector<std::string> round = generator.MakeRound(true);
+    std::vector<std::uint32_t> poisoned;
+    for (std::uint32_t archive = 0; archive < 3; ++archive) {
+        WriteReportBundleFile(FileLocation(folder_->Path() + "/buffer/" + FormatBufferFileName(archive + 1)),
+                              {round.begin() + archive * 3, round.begin() + archive * 3 + 3});
+        poisoned.push_back(generator.ComputerID(archive * 3 + archive));  // first, middle, last
+    }
+    Execute(
+        "create function refuse_some() returns trigger language plpgsql as $$ begin "
+        "if new.ComputerID in (" +
+        std::to_string(poisoned[0]) + ", " + std::to_string(poisoned[1]) + ", " + std::to_string(poisoned[2]) +
+        ") then raise exception 'refused for the test'; end if; return new; end $$");
+    Execute("create trigger refuse before insert on QUESTIONRESULTS for each row execute function refuse_some()");
+    std::size_t taken = 0;
+    {
+        FillPass pass(Context(Handle()));
+        EXPECT_THROW(pass.Run(), ODBCException);
+        EXPECT_TRUE(pass.FailedOnContent());
+        taken = pass.GetTakenFileCount();
+    }
+    ASSERT_EQ(taken, 3u);
+    for (std::size_t i = 0; i < taken; ++i) {
+        FillPassContext context = Context(Handle());
+        context.isolateFile = true;
+        FillPass pass(std::move(context));
+        pass.Run();
+        EXPECT_FALSE(pass.FailedOnContent());
+        EXPECT_EQ(pass.GetAcceptedMessageCount(), 2u);
+    }
+    EXPECT_EQ(BufferFiles(), 0u);
+    EXPECT_EQ(Count("select count(*) from COMPUTERS"), 6);
+    EXPECT_EQ(Count("select count(*) from QUESTIONRESULTS"), 6 * 14);
+    for (std::uint32_t archive = 0; archive < 3; ++archive) {
+        const std::string computer = std::to_string(poisoned[archive]);
+        EXPECT_TRUE(std::filesystem::exists(folder_->Path() + "/bad/" + FormatBufferFileName(archive + 1)));
+        for (const char* table : {"COMPUTERS", "PATCHELRESULTS", "ACTIONRESULTS"})
+            EXPECT_EQ(Count(std::string("select count(*) from ") + table + " where ComputerID = " + computer), 0)
+                << table;
+        EXPECT_EQ(numbers_.count(poisoned[archive]), 0u);
+        EXPECT_TRUE(Logged("The database refused report 1 of computer " + computer + " in report file ")) << computer;
+    }
+    EXPECT_TRUE(Logged("; keeping it as a bad document: 2 of its 3 reports went in; from a sender unknown."));
+
+    // The next reports go over the sessions again; the refused computers'
+    // next reports find their gap.
+    Execute("drop trigger refuse on QUESTIONRESULTS");
+    WritePlainReportFiles(Buffer(), generator.MakeRound(false), 10);
+    RunPasses(Handle());
+    EXPECT_EQ(BufferFiles(), 0u);
+    EXPECT_EQ(Count("select count(*) from COMPUTERS where ReportNumber = 2"), 6);
+    EXPECT_EQ(resends_.Size(), 3u);
+}
+
+// A report holding a value its database column or the statistics' bins
+// cannot hold, as the first, middle or last record of an archive of three:
+// only that report is refused (a statistic only that statistic), with a
+// line naming the value, and the reports beside it go in. Before, such
+// values were stored as other numbers (an action id 4294967295 as -1, a
+// retry count of 70000 as -1), a date outside the years the timestamps
+// hold lost the rest of its file, and a statistic of 1e77 or more made the
+// database refuse the whole file.
+TEST_F(FillPassTest, ValuesTheDatabaseCannotHoldRefuseOnlyTheirReportOrStatistic) {
+    constexpr std::uint32_t kFloatRow = kGeneratedFirstStatisticRow + 2;
+    constexpr std::uint32_t kTimedRow = kGeneratedFirstStatisticRow + 1;
+    state_.statisticalProperties.insert(RetrievedPropertyID{kActionSiteID, kFloatRow, 1});
+    state_.statisticalProperties.insert(RetrievedPropertyID{kActionSiteID, kTimedRow, 1});
+    const std::string floatRow = std::to_string(kFloatRow);
+    // The text after the first `mark` up to the next character that is no
+    // digit or point becomes `value`.
+    const auto replaceAfter = [](std::string report, const std::string& mark, const std::string& value) {
+        const std::size_t at = report.find(mark);
+        if (at == std::string::npos) return std::string();
+        const std::size_t start = at + mark.size();
+        return report.replace(start, report.find_first_not_of("0123456789.", start) - start, value);
+    };
+    // The id of the first row of the first section of the kind (after a
+    // Patchel entry's sign).
+    const auto firstRowID = [](std::string report, const std::string& section, const std::string& value) {
+        const std::size_t at = report.find(section);
+        if (at == std::string::npos) return std::string();
+        std::size_t start = report.find("\n\n", at) + 2;
+        if (!std::isdigit(static_cast<unsigned char>(report[start]))) ++start;
+        return report.replace(start, report.find_first_not_of("0123456789", start) - start, value);
+    };
+    const auto withRow = [](std::string report, const std::string& row) {
+        const std::size_t section = report.find("SiteSubType: RetrievedProperties");
+        return report.insert(report.find("===\n", section), row);
+    };
+    const auto withDate = [](std::string report, const std::string& date) {
+        const std::size_t at = report.find("\nDate: ") + 7;
+        return report.replace(at, report.find('\n', at) - at, date);
+    };
+    struct Case {
+        std::function<std::string(std::string)> spoil;
+        const char* line;  // the refusal names this
+        bool statistic;    // the statistic alone is dropped, the report goes in
+    };
+    const std::vector<Case> cases = {
+        {[&](std::string r) { return replaceAfter(r, ":ac=", "70000"); },
+         "The report's action retry count 65535 is beyond what the database holds (at most 32767).", false},
+        {[&](std::string r) { return replaceAfter(r, ":fac=", "40000"); },
+         "The report's action try count 40000 is beyond what the database holds (at most 32767).", false},
+        {[&](std::string r) { return firstRowID(r, "SiteSubType: ActionResults", "4294967295"); },
+         "The report's action id 4294967295 is beyond what the database holds (at most 2147483647).", false},
+        {[&](std::string r) { return firstRowID(r, "SiteSubType: ActionResults", "2147483648"); },
+         "The report's action id 2147483648 is beyond", false},
+        {[&](std::string r) { return firstRowID(r, "SiteType: Patchel", "4294967295"); },
+         "The report's Patchel id 4294967295 is beyond", false},
+        {[&](std::string r) { return replaceAfter(r, "PatchelContext: ", "4294967295"); },
+         "The report's analysis id 4294967295 is beyond", false},
+        {[&](std::string r) { return withRow(r, "2147483648: x\n"); }, "The report's property id 2147483648 is beyond",
+         false},
+        {[&](std::string r) { return withDate(r, "Mon, 01 Jan 0001 00:00:00 +0000"); },
+         "The report's date 0001-01-01 00:00:00 UTC is beyond what the database holds (the years 1815 to 9999).",
+         false},
+        {[&](std::string r) { return withDate(r, "Sat, 31 Dec 1814 12:00:00 +0000"); },
+         "The report's date 1814-12-31 12:00:00 UTC is beyond", false},
+        {[&](std::string r) { return withDate(r, "Fri, 31 Dec 9999 23:59:59 -2359"); },
+         "The report's date 10000-01-01 23:58:59 UTC is beyond", false},
+        {[&](std::string r) { return replaceAfter(r, "\n" + floatRow + ": ", "1e77"); },
+         "The report's statistic 1e77 is beyond", true},
+        {[&](std::string r) { return replaceAfter(r, "\n" + floatRow + ": ", "1e100"); },
+         "The report's statistic 1e100 is beyond", true},
+        {[&](std::string r) { return replaceAfter(r, "\n" + floatRow + ": ", "1e308"); },
+         "The report's statistic 1e308 is beyond", true},
+        {[&](std::string r) { return replaceAfter(r, "\n" + floatRow + ": ", "-1.7e308"); },
+         "The report's statistic -1.7e308 is beyond", true},
+        {[&](std::string r) { return replaceAfter(r, "\n" + floatRow + ": ", "1e400"); },
+         "The report's statistic 1e400 is beyond", true},
+        {[&](std::string r) { return replaceAfter(r, "), ", "1e200"); }, "The report's statistic 1e+200 is beyond",
+         true},
+    };
+    std::vector<std::uint32_t> spoiled;
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        ReportGeneratorOptions options;
+        options.ComputerCount = 3;
+        options.FirstComputerID = 1000 + 10 * static_cast<std::uint32_t>(index);
+        ReportGenerator generator(options);
+        std::vector<std::string> round = generator.MakeRound(true);
+        for (std::string& report : round)
+            report = withRow(report, floatRow + "i: floating point\n" + floatRow + ": 2.5\n");
+        const std::size_t place = index % 3;  // first, middle, last
+        const std::string spoilt = cases[index].spoil(round[place]);
+        ASSERT_FALSE(spoilt.empty()) << cases[index].line;
+        ASSERT_NE(spoilt, round[place]) << cases[index].line;
+        round[place] = spoilt;
+        spoiled.push_back(generator.ComputerID(static_cast<std::uint32_t>(place)));
+        WriteReportBundleFile(FileLocation(folder_->Path() + "/buffer/" + FormatBufferFileName(index + 1)), round);
+    }
+    RunPasses(Handle());
+    EXPECT_EQ(BufferFiles(), 0u);
+    long long floatSamples = 0;
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        const Case& c = cases[index];
+        const std::string computer = std::to_string(spoiled[index]);
+        const std::string first = std::to_string(1000 + 10 * index);
+        EXPECT_EQ(Count("select count(*) from COMPUTERS where ComputerID between " + first + " and " + first +
+                        " + 2 and ComputerID <> " + computer),
+                  2)
+            << c.line;
+        EXPECT_EQ(Count("select count(*) from COMPUTERS where ComputerID = " + computer), c.statistic ? 1 : 0)
+            << c.line;
+        EXPECT_TRUE(Logged(c.line)) << c.line;
+        if (c.statistic)
+            EXPECT_TRUE(Logged(") from computer " + computer + ": The report's statistic ")) << c.line;
+        else
+            EXPECT_TRUE(
+                Logged("Chunk of compressed file in buffer holds a value the database cannot hold; "
+                       "discarding chunk.  (" +
+                       std::string(c.line)))
+                << c.line;
+        floatSamples += 2 + (c.statistic && std::string(c.line) == "The report's statistic 1e+200 is beyond" ? 1 : 0);
+        EXPECT_TRUE(std::filesystem::exists(folder_->Path() + "/bad/" + FormatBufferFileName(index + 1)) || c.statistic)
+            << c.line;
+    }
+    // The honest statistics went into the bins beside the dropped ones.
+    EXPECT_EQ(Count("select count(*) from STATISTICAL_SAMPLES where AnalysisID = " + floatRow), floatSamples);
 }
 
 TEST_F(FillPassTest, OnlyContentRefusalsCountAsTheFilesFault) {

@@ -4,6 +4,7 @@
 
 #include "ReportIngest/Acceptance/ReportAcceptance.h"
 #include "ReportIngest/Batches/PerformanceCount.h"
+#include "ReportIngest/Batches/StoredValues.h"
 #include "ReportIngest/Message/ResultsMessageErrors.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Time/Stopwatch.h"
@@ -53,6 +54,9 @@ std::string PassFiles::DescribeRecordFailure() {
                ")";
     } catch (const ComputerIDBeyondDatabase&) {
         return "Chunk of compressed file in buffer names a computer the database cannot hold; discarding chunk.  (" +
+               DescribeCurrentException() + ")";
+    } catch (const ValueBeyondDatabase&) {
+        return "Chunk of compressed file in buffer holds a value the database cannot hold; discarding chunk.  (" +
                DescribeCurrentException() + ")";
     } catch (const UndeclaredPluralRowError&) {
         return "Chunk of compressed file in buffer contained an illegal use of plural rows; discarding chunk.  (" +

@@ -31,6 +31,8 @@ struct ParsedReportFile {
     // An archive's messages are its records, each of which may fail alone.
     bool archive = false;
     std::vector<ResultsMessage> messages;
+    // Set by the checks: for each message, whether its rows were queued.
+    std::vector<bool> queued;
 };
 
 class PassFiles : public ReportMessageHandler {

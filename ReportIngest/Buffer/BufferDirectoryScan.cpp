@@ -276,6 +276,14 @@ bool BufferDirectoryScan::ProcessReportFile(const FileLocation& location) {
         bool errorFlag = false;
         {
             FileReadingPath file(location);
+            if (file.GetSize() == 0) {
+                // An empty finished file holds no report: a service stopped
+                // while it handed its committed files back left it emptied
+                // under its name. It is handed back again, not kept.
+                LogStream("debug") << "Report file " << path << " in buffer is empty; handing it back.";
+                finished_.push_back(location);
+                return true;
+            }
             if (settings_.maximumDecompressionRatio != 0)
                 fileBudget_.LimitToRatio(settings_.maximumDecompressionRatio, file.GetSize());
             FileReader fileReader(file, 0);

@@ -234,6 +234,26 @@ TEST_F(BufferScanTest, FinishedFilesAreHandedBackUpToTheBoundAndNeverReadAgain) 
     EXPECT_EQ(ReadFile("buffer/" + HandedBackReportName(name(1))), "being written over");
 }
 
+// A service stopped while it handed back a committed pass's files leaves
+// some emptied under their finished names: the next walk hands them back
+// again, no bad document and no line of a damaged file, and reads the
+// reports beside them.
+TEST_F(BufferScanTest, EmptiedFilesLeftByAStoppedServiceAreHandedBackNotKept) {
+    WriteFile("buffer/0000000000000001", "");
+    WriteFile("buffer/0000000000000002", "MSG between them");
+    WriteFile("buffer/0000000000000003", "");
+    BufferDirectoryScan scan(Settings(), handler_, nullptr);
+    scan.ScanBufferDirectory();
+    EXPECT_EQ(handler_.messages, (std::vector<std::string>{"MSG between them"}));
+    EXPECT_EQ(scan.GetFinishedFiles().size(), 3u);
+    EXPECT_EQ(scan.DeleteFinishedFiles(), 3u);
+    EXPECT_EQ(scan.GetHandedBackCount(), 3u);
+    EXPECT_EQ(ReportEntryCount("buffer"), 0u);
+    EXPECT_EQ(EntryCount("bad"), 0u);
+    EXPECT_FALSE(Logged("EndOfFileError"));
+    EXPECT_FALSE(Logged("Unexpected exception"));
+}
+
 TEST_F(BufferScanTest, ArchivesNestedAndStoredAreWalked) {
     const std::string inner = ArchiveBytes({Record("MSG inner 1"), Record("MSG inner 2")});
     WriteArchive("0000000000000003", {Record("MSG outer 1"), Record(inner), Record("MSG outer 2")});
@@ -490,61 +510,6 @@ TEST_F(BufferScanTest, GroupLimitStopsBetweenFilesAndStopFlagEndsTheWalk) {
     stopped.ScanBufferDirectory();
     EXPECT_EQ(handler_.messages.size(), 5u);
     EXPECT_FALSE(stopped.IsGroupFull());
-}
-
-TEST_F(BufferScanTest, BadDocumentsArePrunedByDistinctWriteTimes) {
-    const char* names[] = {"k1", "k2", "k3", "k4"};
-    const long times[] = {1000, 1000, 2000, 3000};
-    for (int i = 0; i < 4; ++i) {
-        WriteFile(std::string("bad/") + names[i], "old");
-        const timespec stamps[2] = {{times[i], 0}, {times[i], 0}};
-        ::utimensat(AT_FDCWD, Path(std::string("bad/") + names[i]).c_str(), stamps, 0);
-    }
-    WriteFile("buffer/new", "x");
-    BadDocumentSettings settings;
-    const std::string bad = Path("bad");
-    settings.directory = [bad] { return bad; };
-    settings.keep = [] { return 2u; };
-    KeepBadDocument(Location("buffer/new"), settings);
-    EXPECT_FALSE(Exists("bad/k1"));
-    EXPECT_FALSE(Exists("bad/k2"));
-    EXPECT_FALSE(Exists("bad/k3"));
-    EXPECT_TRUE(Exists("bad/k4"));
-    EXPECT_TRUE(Exists("bad/new"));
-
-    settings.directory = [] { return std::string(); };
-    WriteFile("buffer/other", "x");
-    KeepBadDocument(Location("buffer/other"), settings);
-    EXPECT_FALSE(Exists("bad/other"));
-}
-
-// The bad documents are bounded in bytes as well: the oldest go until the
-// rest hold no more than the bound, and a file larger than it alone is not
-// kept at all.
-TEST_F(BufferScanTest, BadDocumentsArePrunedToTheirBoundInBytes) {
-    const char* names[] = {"b1", "b2", "b3"};
-    for (int i = 0; i < 3; ++i) {
-        WriteFile(std::string("bad/") + names[i], std::string(400, 'o'));
-        const timespec stamps[2] = {{1000 + i, 0}, {1000 + i, 0}};
-        ::utimensat(AT_FDCWD, Path(std::string("bad/") + names[i]).c_str(), stamps, 0);
-    }
-    BadDocumentSettings settings;
-    const std::string bad = Path("bad");
-    settings.directory = [bad] { return bad; };
-    settings.keep = [] { return 50u; };
-    settings.maximumBytes = [] { return std::uint64_t{1000}; };
-    WriteFile("buffer/new", std::string(300, 'n'));
-    KeepBadDocument(Location("buffer/new"), settings);
-    EXPECT_FALSE(Exists("bad/b1"));
-    EXPECT_FALSE(Exists("bad/b2"));
-    EXPECT_TRUE(Exists("bad/b3"));
-    EXPECT_TRUE(Exists("bad/new"));
-
-    WriteFile("buffer/huge", std::string(1001, 'h'));
-    KeepBadDocument(Location("buffer/huge"), settings);
-    EXPECT_FALSE(Exists("bad/huge"));
-    EXPECT_TRUE(Exists("bad/b3"));
-    EXPECT_TRUE(Exists("bad/new"));
 }
 
 }  // namespace

@@ -180,12 +180,14 @@ enum class PassEnd {
     Done,     // committed (or found nothing to do)
     Stopped,  // a stop cancelled it; the run ends
     CutOff,   // it waited too long for the database and rolled back; try again
+    Refused,  // the database refused its rows' content; its files go singly next
 };
 
 // One fill pass, with the isolation of refused files: after a pass whose
 // rows the database refused for their content, the next passes take one
-// file each. `groupFull` says whether files keep coming. Any other failure
-// passes on.
+// file each, at once and on the same connections (the refusal rolled the
+// pass back and left them as they were). `groupFull` says whether files keep
+// coming. Any other failure passes on.
 PassEnd RunFillPass(PassPipeline& pipeline, FillPassContext context, const FillServiceLinks& links,
                     std::size_t isolatedLeft, bool& groupFull) {
     const SQLHDBC connection = context.connection;
@@ -212,7 +214,10 @@ PassEnd RunFillPass(PassPipeline& pipeline, FillPassContext context, const FillS
         }
         if (pass.FailedOnContent() && isolatedLeft == 0) {
             // The next passes take the files of this one singly.
+            LogStream("critical") << "The database refused the rows of a fill pass; taking its "
+                                  << pass.GetTakenFileCount() << " files one at a time: " << DescribeCurrentException();
             SetIsolatedPassesLeft(pass.GetTakenFileCount());
+            return PassEnd::Refused;
         }
         throw;
     }
@@ -292,7 +297,7 @@ void RunConnected(const FillServiceLinks& links) {
         const PassEnd end = RunFillPass(pipeline, PassContext(links, connections, lookups, state, isolatedLeft > 0),
                                         links, isolatedLeft, groupFull);
         if (end == PassEnd::Stopped) break;
-        if (end == PassEnd::CutOff) continue;
+        if (end == PassEnd::CutOff || end == PassEnd::Refused) continue;
 
         interruptor.Arm(GetCurrentInstant());
         ReplicateAndRereadByTime(connections, login, interruptor, lastReread, lookups);

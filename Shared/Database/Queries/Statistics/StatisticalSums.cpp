@@ -1,7 +1,25 @@
 #include "Database/Queries/Statistics/StatisticalSums.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
+
+namespace {
+
+// What a bin multiplies a sample's sums by at most, beyond the time factors:
+// a day's seconds, over every computer id.
+constexpr double kBinSecondsOfAllComputers = 86400.0 * 4294967296.0;
+// The latest sample time the bins multiply by: 2^34 seconds after 1970.
+constexpr double kLatestSampleTime = 17179869184.0;
+
+bool AllWithin(std::initializer_list<double> sums, double bound) {
+    // A NaN or an infinity is within no bound.
+    for (const double sum : sums)
+        if (!(std::fabs(sum) <= bound)) return false;
+    return true;
+}
+
+}  // namespace
 
 StatisticalSums StatisticalSums::FromValue(double x) {
     StatisticalSums sums;
@@ -60,4 +78,16 @@ void StatisticalSums::Add(const StatisticalSums& other) {
     sumV_Ln4AbsX += other.sumV_Ln4AbsX;
     if (other.minV_X < minV_X) minV_X = other.minV_X;
     if (other.maxV_X > maxV_X) maxV_X = other.maxV_X;
+}
+
+bool StatisticalSums::FitTheStatisticalBins() const {
+    const double largest = std::numeric_limits<double>::max() / kBinSecondsOfAllComputers;
+    // The procedures multiply sumV_X and sumV_LnAbsX by the sample's time as
+    // well, sumV_1 and sumV_XIsNonZero by its square; the others by the
+    // seconds alone. The least and greatest value are stored as they are
+    // (the empty range's infinities as the largest doubles).
+    return AllWithin({success, sumV_X2, sumV_X3, sumV_X4, sumV_Ln2AbsX, sumV_Ln3AbsX, sumV_Ln4AbsX}, largest) &&
+           AllWithin({sumV_X, sumV_LnAbsX}, largest / kLatestSampleTime) &&
+           AllWithin({sumV_1, sumV_XIsNonZero}, largest / kLatestSampleTime / kLatestSampleTime) &&
+           !std::isnan(minV_X) && !std::isnan(maxV_X);
 }

@@ -32,6 +32,17 @@ struct StatisticalSums {
     // failure.
     void Add(const StatisticalSums& other);
 
+    // Whether the statistics procedures can fold these sums into their bins
+    // (../../Schema/sql/Statistics.sql). A bin adds each sum times the
+    // seconds it covers (a day's at most), some of them times the sample's
+    // time or its square as well, over every computer's samples, in double
+    // precision, and the database refuses a result past the largest double
+    // (SQLSTATE 22003), which takes the whole write with it. Sums that leave
+    // room for that over a day, every computer id and sample times up to the
+    // year 2514 fit; one value of about 2.64e73 or more in size does not (its
+    // fourth power), nor an infinite one.
+    bool FitTheStatisticalBins() const;
+
     // The members in the order of the statistics procedures' parameters.
     static constexpr std::array<double StatisticalSums::*, 13> kInParameterOrder = {
         &StatisticalSums::success,         &StatisticalSums::sumV_1,       &StatisticalSums::sumV_X,

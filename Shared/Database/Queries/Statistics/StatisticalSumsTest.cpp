@@ -39,4 +39,29 @@ TEST(StatisticalSumsTest, AddFoldsAndFailuresStick) {
     EXPECT_EQ(sums.sumV_1, 0);
 }
 
+// What the bins can hold: a value's fourth power over a day of every
+// computer id; the values of the reports that lost whole files before are
+// past it, the ordinary ones and those up to 2.6e73 in size within.
+TEST(StatisticalSumsTest, OnlySumsTheBinsCanHoldFitThem) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double value;
+        bool fits;
+    };
+    const Case cases[] = {{0, true},       {-2.5, true},      {1e-320, true}, {1e70, true},
+                          {-2.6e73, true}, {2.7e73, false},   {1e77, false},  {-1e100, false},
+                          {1e308, false},  {-1.7e308, false}, {inf, false},   {-inf, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(StatisticalSums::FromValue(c.value).FitTheStatisticalBins(), c.fits) << c.value;
+    EXPECT_TRUE(StatisticalSums::Empty().FitTheStatisticalBins());
+    EXPECT_TRUE(StatisticalSums::Failure().FitTheStatisticalBins());
+    // Values that fit one by one can pass the bound together.
+    StatisticalSums many = StatisticalSums::Empty();
+    for (int i = 0; i < 2; ++i) many.Add(StatisticalSums::FromValue(2.6e73));
+    EXPECT_FALSE(many.FitTheStatisticalBins());
+    StatisticalSums nan = StatisticalSums::FromValue(1);
+    nan.sumV_X2 = std::nan("");
+    EXPECT_FALSE(nan.FitTheStatisticalBins());
+}
+
 }  // namespace

@@ -6,9 +6,11 @@
 #include <limits>
 #include <string>
 
+#include "Database/Interface/ODBCErrors.h"
 #include "Database/Queries/Statistics/UpdateStatisticsInternal.h"
 #include "Database/Schema/DatabaseIdentity.h"
 #include "Database/Schema/SchemaTestSupport.h"
+#include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/Log/LogWriterRegistration.h"
 
@@ -157,6 +159,49 @@ TEST_F(UpdateStatisticsTest, ANaNSumIsLoggedPerOccurrenceAndStillSent) {
     }
     EXPECT_EQ(record.Lines().size(), 2u);
     EXPECT_EQ(QueryText("select SumV_X2::text || '/' || SumV_X3 from STATISTICAL_SAMPLES"), "NaN/NaN");
+}
+
+// The largest values whose sums fit the bins go through every procedure at
+// today's times, as samples, over a day's range and extended, and the bins
+// aggregate; a value past the bound overflows the same procedures, which is
+// what the fill's checks keep from them.
+TEST_F(UpdateStatisticsTest, SumsThatFitTheBinsGoThroughEveryProcedureAndLargerOnesOverflow) {
+    const double now = 1.75e9;
+    const auto write = [&](std::int32_t computer, double x) {
+        StatisticalSample first = Sample(computer, 1, now, 0);
+        first.sums = StatisticalSums::FromValue(x);
+        StatisticalSample later = first;
+        later.reportNumber = 2;
+        later.time = now + 3600;
+        AddStatisticalSamples(Handle(), {first, later});
+        StatisticalNonSample day;
+        static_cast<StatisticalRecordKey&>(day) = first;
+        day.reportNumber = 3;
+        day.startTime = now + 3600;
+        day.endTime = now + 3600 + 86400;
+        day.sums = first.sums;
+        AddStatisticalNonSamples(Handle(), {day});
+        SampleExtension extension;
+        static_cast<StatisticalRecordKey&>(extension) = first;
+        extension.reportNumber = 4;
+        extension.time = now + 2 * 86400;
+        ExtendStatisticalSamples(Handle(), {extension});
+    };
+    std::int32_t computer = 100;
+    for (const double x : {2.6e73, -2.6e73, 1e-300}) {
+        ASSERT_TRUE(StatisticalSums::FromValue(x).FitTheStatisticalBins()) << x;
+        EXPECT_NO_THROW(write(computer++, x)) << x;
+    }
+    EXPECT_NO_THROW(AggregateStatisticsBins(Handle()));
+    EXPECT_EQ(QueryText("select count(distinct ComputerID) from STATISTICAL_SAMPLES"), "3");
+
+    ASSERT_FALSE(StatisticalSums::FromValue(1e77).FitTheStatisticalBins());
+    try {
+        write(computer, 1e77);
+        ADD_FAILURE() << "1e77 went through the statistics procedures";
+    } catch (const ODBCException& error) {
+        EXPECT_EQ(error.GetSQLState(), "22003") << DescribeCurrentException();
+    }
 }
 
 TEST_F(UpdateStatisticsTest, AggregationRunsOnAnEmptyDatabase) {
