@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Sharewell/Base/Exceptions.h"
@@ -126,11 +127,23 @@ TEST_F(RouterTest, ReadOnlyUsersAreRefusedPagesAndReportsThatChangeWhatIsStored)
 
     MakeReadOnly();
     ASSERT_TRUE(user_.IsReadOnly());
-    for (const char* name :
-         {"SaveReport", "CreateNewReport", "EvaluateRelevance", "ZIV", "SaveFilterPage", "EditStoredReport"}) {
+    // Each refusal carries the page's own title.
+    const std::pair<const char*, const char*> refused[] = {
+        {"SaveReport", "Store Report"},
+        {"CreateNewReport", "Create Report"},
+        {"EvaluateRelevance", "Evaluate Relevance"},
+        {"ZIV", "Evaluate Relevance"},
+        {"SaveFilterPage", "Save Filter"},
+        {"EditStoredReport", "Edit Report"},
+        {"ScheduledActivity", "Scheduled Activities"},
+        {"SingleScheduledActivity", "Single Scheduled Activity"},
+    };
+    for (const auto& [name, title] : refused) {
         const std::string& page = Dispatch(std::string("page=") + name);
         EXPECT_NE(page.find(kRefusal), std::string::npos) << name;
         EXPECT_EQ(page.find("report stored"), std::string::npos) << name;
+        EXPECT_NE(page.find(std::string("<title>") + title + " - Web Reports</title>"), std::string::npos)
+            << name << ": " << page.substr(0, 600);
     }
     // The SOAP page answers read-only users with a fault of its own.
     EXPECT_EQ(Dispatch("page=EvaluateRelevanceSOAP").find(kRefusal), std::string::npos);
