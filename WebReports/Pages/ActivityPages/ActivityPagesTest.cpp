@@ -482,8 +482,13 @@ TEST_F(ActivityPagesTest, ArchivedReportsAreServedToWhoMayViewThem) {
     EXPECT_TRUE(Contains(csv, "a,b\n")) << csv;
     EXPECT_FALSE(Contains(Page("page=ArchiveFile&ArchiveSubDir=Weekly%5C1200000002&ArchiveFile=archive.CSV"),
                           "attachment"));  // the suffix counts case
+    // A PDF is shown in the browser and saved under the same name.
     page = Page("page=ArchiveFile&ArchiveSubDir=Weekly%5C1200000003&ArchiveFile=archive.pdf");
-    EXPECT_TRUE(Contains(page, "application/pdf"));
+    EXPECT_TRUE(Contains(page, "Content-type: application/pdf\r\n"));
+    EXPECT_TRUE(Contains(page, "Content-disposition: inline; filename=\"Overview " + std::to_string(weekly) +
+                                   " 1200000003.pdf\"; filename*=UTF-8''Overview%20" + std::to_string(weekly) +
+                                   "%201200000003.pdf\r\n"))
+        << page;
     EXPECT_TRUE(Contains(page, "%PDF-1.4 body"));
     // Another user's folder, a climb and a link out are refused.
     for (const char* query :
