@@ -9,17 +9,21 @@
 
 namespace {
 
-TEST(RecentReportHistoryTest, KeepsNewestFirstWithoutRepeatingTheNewest) {
+TEST(RecentReportHistoryTest, KeepsNewestFirstAndEachPageOnce) {
     RecentReportHistory history;
     history.Add("ann", "A", "page=A");
     history.Add("ann", "A", "page=A");
     EXPECT_EQ(history.Count("ann"), 1);
     history.Add("ann", "B", "page=B");
+    history.Add("ann", "C", "page=C");
+    // A page visited again moves to the front, also sorted or paged
+    // otherwise: with the query it was opened with last.
     history.Add("ann", "A", "page=A");
+    history.Add("ann", "B", "page=B&SortColumn=1");
     ASSERT_EQ(history.Count("ann"), 3);
-    EXPECT_EQ(history.GetEntry("ann", 0).title, "A");
-    EXPECT_EQ(history.GetEntry("ann", 1).title, "B");
-    EXPECT_EQ(history.GetEntry("ann", 2).title, "A");
+    EXPECT_EQ(history.GetEntry("ann", 0), (RecentReportEntry{"B", "page=B&SortColumn=1"}));
+    EXPECT_EQ(history.GetEntry("ann", 1), (RecentReportEntry{"A", "page=A"}));
+    EXPECT_EQ(history.GetEntry("ann", 2), (RecentReportEntry{"C", "page=C"}));
     EXPECT_EQ(history.Count("bob"), 0);
     EXPECT_EQ(history.GetEntry("bob", 0), RecentReportEntry{});
 }
@@ -30,6 +34,11 @@ TEST(RecentReportHistoryTest, HoldsAtMostTwentyOneAndClearsOneUser) {
     history.Add("bob", "X", "q");
     ASSERT_EQ(history.Count("ann"), 21);
     EXPECT_EQ(history.GetEntry("ann", 0).title, "T24");
+    EXPECT_EQ(history.GetEntry("ann", 20).title, "T4");
+    // One listed again moves up and pushes none out.
+    history.Add("ann", "T10", "q");
+    ASSERT_EQ(history.Count("ann"), 21);
+    EXPECT_EQ(history.GetEntry("ann", 0).title, "T10");
     EXPECT_EQ(history.GetEntry("ann", 20).title, "T4");
     history.Clear("ann");
     EXPECT_EQ(history.Count("ann"), 0);

@@ -1,5 +1,6 @@
 #include "WebReports/Data/Context/RecentReportHistory.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -9,14 +10,17 @@ constexpr std::size_t kTrimmedLength = 20;
 void RecentReportHistory::Add(const std::string& user, const std::string& title, const std::string& query) {
     std::lock_guard lock(lock_);
     RecentReportEntry entry{title, query};
-    const auto found = lists_.find(user);
-    if (found == lists_.end()) {
-        lists_[user].push_back(std::move(entry));
-        return;
+    std::deque<RecentReportEntry>& list = lists_[user];
+    // A page visited again moves to the front with the query it was opened
+    // with last (another sort or page of the same report among them): the
+    // box names each once.
+    const auto earlier = std::find_if(
+        list.begin(), list.end(), [&entry](const RecentReportEntry& listed) { return listed.title == entry.title; });
+    if (earlier != list.end()) {
+        list.erase(earlier);
+    } else {
+        while (list.size() > kTrimmedLength) list.pop_back();
     }
-    std::deque<RecentReportEntry>& list = found->second;
-    while (list.size() > kTrimmedLength) list.pop_back();
-    if (!list.empty() && list.front() == entry) return;
     list.push_front(std::move(entry));
 }
 

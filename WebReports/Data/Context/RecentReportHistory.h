@@ -2,7 +2,9 @@
 // The report pages each user opened last, newest first, for the page frame's
 // "Recent History" box. In memory only, shared by all the user's browser
 // sessions. Before an addition a list is trimmed to 20 entries, so it holds
-// at most 21; a page added twice in a row is kept once.
+// at most 21; a page added again (the same title, whatever its query: its
+// report sorted or paged otherwise) moves to the front with its new query,
+// so each is listed once.
 
 #include <deque>
 #include <map>

@@ -1,5 +1,7 @@
 #include "WebReports/Data/SavedReports/WebReport.h"
 
+#include <exception>
+#include <iterator>
 #include <vector>
 
 #include "Sharewell/XML/SimpleXMLParserPL.h"
@@ -100,17 +102,45 @@ struct PageName {
     const char* name;
 };
 constexpr PageName kPageNames[] = {
+    {"RetrievedPropertiesReport", "Single Retrieved Property Status"},
+    {"SingleComputerReport", "Single Computer Status"},
+    {"SinglePatchelReport", "Single Patchel Status"},
     {"ActionSummaryReport", "Action Summary"},
-    {"ComputerListReport", "Computer Properties"},
+    {"SingleActionReport", "Action Status"},
     {"RetrievedPropertiesList", "Computer Properties"},
-    {"RetrievedPropertiesReport", "Retrieved Property"},
-    {"PatchelProgressReport", "Patchel Progress"},
+    {"ComputerListReport", "Computer Properties"},
     {"VAReport", "Issue Assessment"},
+    {"PatchelProgressReport", "Patchel Progress"},
     {"VCReport", "Issue Compliance"},
-    {"PatchelHistoryReport", "Relevant Issue History"},
     {"SinglePatchelHistoryReport", "Patchel History"},
-    {"UnmanagedAssetsReport", "All Unmanaged Assets"},
+    {"SingleTaskReport", "Single Task Status"},
+    {"SingleAnalysisReport", "Single Analysis Status"},
+    {"SingleAnalysisComputerListReport", "Single Analysis Computers"},
+    {"UnmanagedAssetsReport", "Unmanaged Assets"},
+    {"SingleOperatorReport", "Single Operator"},
+    {"SingleBaselineReport", "Single Baseline"},
 };
+
+// The lists of the Create Report page ("CreateNewReport2", and the issue
+// histories of "PatchelHistoryReport"), by their "ReportType".
+constexpr PageName kListNames[] = {
+    {"sc", "All Computers"},
+    {"rf", "Relevant Patchels"},
+    {"tf", "All Patchels"},
+    {"hf", "Hidden Items"},
+    {"bl", "All Baselines"},
+    {"fh", "Relevant Issue History"},
+    {"af", "Average Relevant Issue History"},
+    {"tl", "All Tasks"},
+    {"il", "All Analyses"},
+    {"ao", "All Operators"},
+};
+
+const char* FindName(const PageName* begin, const PageName* end, std::string_view key) {
+    for (const PageName* entry = begin; entry != end; ++entry)
+        if (key == entry->page) return entry->name;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -142,14 +172,23 @@ WebReport ParseWebReportXML(std::string_view document) {
 std::string ReportKindName(const WebReport& report) {
     if (report.type == WebReport::kExternal) return "External Report";
     if (report.type == WebReport::kCustom) return "Custom Report";
-    URLParameters parameters;
-    parameters.ParseQueryText(report.urlParameters);
+    if (report.type != WebReport::kTemplate) return "Unknown";
     std::string page;
+    std::string listType;
     try {
+        URLParameters parameters;
+        parameters.ParseQueryText(report.urlParameters);
         page = parameters.GetValueOrEmpty("page");
-    } catch (const MoreThanOneURLValue&) {}
-    for (const PageName& known : kPageNames) {
-        if (page == known.page) return known.name;
+        // The store page's own parameters name the page it stores.
+        if (page.empty() || page == "SaveReport") page = parameters.GetValueOrEmpty("oldPage");
+        listType = parameters.GetValueOrEmpty("ReportType");
+    } catch (const std::exception&) {
+        return "Unknown";
     }
-    return "Unknown";
+    const char* name = nullptr;
+    if (page == "CreateNewReport2" || page == "PatchelHistoryReport")
+        name = FindName(std::begin(kListNames), std::end(kListNames), listType);
+    else
+        name = FindName(std::begin(kPageNames), std::end(kPageNames), page);
+    return name != nullptr ? name : "Unknown";
 }

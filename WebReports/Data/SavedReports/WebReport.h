@@ -29,5 +29,7 @@ std::string WriteWebReportXML(const WebReport& report);
 // InvalidWebReportXMLFile for an element the structure does not allow.
 WebReport ParseWebReportXML(std::string_view document);
 // The category of a report without one: "External Report", "Custom Report",
-// or for a template the name of the report page it was saved from.
+// or for a template the name of the report page its parameters re-create
+// (its "page", or the "oldPage" of the store page's own parameters; a list of
+// the Create Report page by its "ReportType"), "Unknown" for any other.
 std::string ReportKindName(const WebReport& report);

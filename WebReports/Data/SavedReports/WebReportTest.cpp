@@ -47,4 +47,35 @@ TEST(WebReport, StructureIsChecked) {
     EXPECT_EQ(second.category, "Unknown");  // the first report's category carries over
 }
 
+// A report without a category is filed under the kind of the page it
+// re-creates, also when its parameters are the store page's own.
+TEST(WebReport, TheKindOfAReportIsThePageItReCreates) {
+    struct Case {
+        std::int32_t type;
+        const char* parameters;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {WebReport::kExternal, "", "External Report"},
+        {WebReport::kCustom, "page=ActionSummaryReport", "Custom Report"},
+        {WebReport::kTemplate, "page=CreateNewReport2&ReportType=sc", "All Computers"},
+        {WebReport::kTemplate, "ReportType=sc&oldPage=CreateNewReport2", "All Computers"},
+        {WebReport::kTemplate, "page=SaveReport&oldPage=ActionSummaryReport", "Action Summary"},
+        {WebReport::kTemplate, "page=PatchelHistoryReport&ReportType=af", "Average Relevant Issue History"},
+        {WebReport::kTemplate, "page=SingleComputerReport&ComputerID=Main%2F1000", "Single Computer Status"},
+        {WebReport::kTemplate, "page=RetrievedPropertiesList&PropertyFilter=Computer%20Name", "Computer Properties"},
+        {WebReport::kTemplate, "page=CreateNewReport2&ReportType=zz", "Unknown"},
+        {WebReport::kTemplate, "page=Main", "Unknown"},
+        {WebReport::kTemplate, "", "Unknown"},
+        {WebReport::kTemplate, "page=VAReport&page=VCReport", "Unknown"},
+        {7, "page=VAReport", "Unknown"},
+    };
+    for (const Case& c : cases) {
+        WebReport report;
+        report.type = c.type;
+        report.urlParameters = c.parameters;
+        EXPECT_EQ(ReportKindName(report), c.kind) << c.parameters;
+    }
+}
+
 }  // namespace

@@ -4,8 +4,8 @@
 #include "Sharewell/Time/Clock.h"
 #include "Store/Action/Action.h"
 #include "Store/Action/ActionStore.h"
-#include "WebReports/Base/Request/ObjectIdentifiers.h"
 #include "WebReports/Base/Text/DateTimeTexts.h"
+#include "WebReports/Data/ActionLookup/ActionIdentifiers.h"
 #include "WebReports/Data/Context/WebReportsDataContext.h"
 #include "WebReports/Data/Sessions/WebReportsSession.h"
 #include "WebReports/Data/StoreWalks/RecordCursors.h"
@@ -34,11 +34,8 @@ Html BoldLabel(const WebReportsHTML& writer, const char* label) {
 }  // namespace
 
 void ReportSingleAction::PrintReport() {
-    std::string databaseName;
-    std::uint32_t actionNumber = 0;
-    ParseObjectIdentifier(parameters.TakeValue("ActionID"), databaseName, actionNumber);
-    const std::int32_t databaseID = dataContext.GetDatabaseID(databaseName);
-    const WebReportsDataContext::AllActionHandle found = dataContext.FindActionInDatabase(databaseID, actionNumber);
+    const WebReportsDataContext::AllActionHandle found =
+        FindActionByIdentifier(dataContext, parameters.TakeValue("ActionID"));
     if (found.AtEnd()) {
         scripts.Include(JavaScriptIncludeList::kToggleDisplay);
         writer.WriteHTMLResponseHead();

@@ -4,6 +4,7 @@
 // "Edit ..." check box). A successful save goes back to the list page.
 
 #include <algorithm>
+#include <optional>
 
 #include "Sharewell/Format/LocalizedTexts.h"
 #include "WebReports/Base/Request/URLParameters.h"
@@ -18,8 +19,10 @@
 #include "WebReports/Pages/ActivityPages/ActivityEmailSeams.h"
 #include "WebReports/Pages/ActivityPages/ActivityForm.h"
 #include "WebReports/Pages/ActivityPages/ActivityPages.h"
+#include "WebReports/Pages/ActivityPages/ActivityTakeover.h"
 #include "WebReports/Pages/ActivityPages/ArchivePages.h"
 #include "WebReports/Pages/ActivityRuns/ActivityNames.h"
+#include "WebReports/Pages/ActivityRuns/ActivityReports.h"
 #include "WebReports/Web/FormTokens/FormTokens.h"
 #include "WebReports/Web/Frame/PageFrame.h"
 #include "WebReports/Web/Html/ButtonForms.h"
@@ -39,11 +42,26 @@ void SortByName(std::vector<WebReport>& reports) {
 // The shared list (visible public reports and the reports of the sites) and
 // the user's own private reports, each by name: only reports open to the
 // user (IsReportOpenToUser holds for each: a site's, a public one, an own
-// one), as the form takes no other.
-void BuildReportChoices(PageContext& page, std::vector<WebReport>& shared, std::vector<WebReport>& own) {
+// one), as the form takes no other. The report the form names already is
+// among them when it is open to the user: another user's private report of
+// the activity an administrator edits, which no list of his holds, would
+// otherwise leave the form without its report.
+void BuildReportChoices(PageContext& page, const std::string& scheduleParam, std::vector<WebReport>& shared,
+                        std::vector<WebReport>& own) {
     page.dataContext.GetReportingDatabase().GetStoredReportStore().EnumerateReports(shared, own, page.user);
     for (auto report = page.dataContext.BeginWebReports(); !report.AtEnd(); report.Advance())
         shared.push_back(report->second);
+    std::optional<ActivityReport> current;
+    if (!scheduleParam.empty() &&
+        FindActivityReport(page.dataContext, page.user, scheduleParam, current) == ActivityReportAccess::kOpen) {
+        current->report.id = current->id;
+        const std::string key = MakeActivityReportKey(page.dataContext, current->report);
+        const auto listed = [&](const WebReport& report) {
+            return MakeActivityReportKey(page.dataContext, report) == key;
+        };
+        if (std::none_of(shared.begin(), shared.end(), listed) && std::none_of(own.begin(), own.end(), listed))
+            shared.push_back(current->report);
+    }
     SortByName(shared);
     SortByName(own);
 }
@@ -150,11 +168,12 @@ void ActivityEditorPage(PageContext& page, const URLParameters& given) {
         }
     }
     const bool disabled = parameters.TakeBoolOrDefault("ActivityIsDisabled", false);
+    const std::string scheduleParam = given.GetValueOrEmpty("ScheduleParam");
     std::vector<WebReport> shared;
     std::vector<WebReport> own;
-    BuildReportChoices(page, shared, own);
+    BuildReportChoices(page, given.GetValueOrEmpty("ScheduleType") == "Stored Report" ? scheduleParam : "", shared,
+                       own);
     writer.WriteHTMLResponseHead();
-    const std::string scheduleParam = given.GetValueOrEmpty("ScheduleParam");
     JavaScriptIncludeList scripts;
     scripts.Include(JavaScriptIncludeList::kScheduledActivity);
     scripts.AddFunction(JavaScriptIncludeList::kOpenNewWindow);
@@ -186,6 +205,10 @@ void ActivityEditorPage(PageContext& page, const URLParameters& given) {
     if (editing) {
         writer.WriteHiddenInput("ActivityID", number);
         writer.WriteHiddenInput("ActivityIsDisabled", disabled ? "1" : "0");
+        // Another user's activity becomes the saver's: said before the save.
+        const std::string owner = OtherOwnerOfActivity(
+            page.dataContext.GetReportingDatabase().GetScheduledActivityStore(), page.user, number);
+        if (!owner.empty()) WriteTakeOverNotice(writer, page.user, owner, given);
     }
     writer.WriteLineBreak();
     PrintActivityTimeSection(writer, given, false);

@@ -14,12 +14,14 @@
 #include "WebReports/Base/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Base/Request/URLParameters.h"
 #include "WebReports/Base/Text/DateTimeTexts.h"
+#include "WebReports/Data/ActionLookup/ActionIdentifiers.h"
 #include "WebReports/Data/Context/WebReportsDataContext.h"
 #include "WebReports/Data/Db/VNTReporting/ScheduledActivityStore.h"
 #include "WebReports/Data/Db/VNTReporting/WebReportsODBCDatabase.h"
 #include "WebReports/Data/ScheduledActivities/ScheduledActivity.h"
 #include "WebReports/Data/Users/WebReportsUser.h"
 #include "WebReports/Pages/ActivityPages/ActivityEmailSeams.h"
+#include "WebReports/Pages/ActivityPages/ActivityTakeover.h"
 #include "WebReports/Pages/ActivityPages/ArchivePages.h"
 #include "WebReports/Pages/ActivityRuns/ActivityReports.h"
 #include "WebReports/Web/Html/HTMLWriter.h"
@@ -370,6 +372,17 @@ bool SaveActivityFromForm(WebReportsDataContext& context, const WebReportsUser& 
         error = LocalizeTextWithArgument("Could not find the report identified by: {id}", fields.typeParameters);
         return false;
     }
+    // An action likewise, by the action page's rule and with its sentence.
+    if (fields.type == "Action" && !IsActionOpenToUser(context, fields.typeParameters)) {
+        error = LocalizeText("The action could not be found, or the Patchel is being filtered out.");
+        return false;
+    }
+
+    // The saving user becomes the creator: another user's activity is taken
+    // over only when the administrator confirmed it, never unseen.
+    const std::string owner = OtherOwnerOfActivity(store, user, number);
+    error = CheckTakeOverConfirmed(parameters, owner);
+    if (!error.empty()) return false;
 
     std::int32_t typeNumber = -1;
     const char* const names[] = {"Action", "Stored Report", "Alert", "Overview"};
@@ -384,6 +397,7 @@ bool SaveActivityFromForm(WebReportsDataContext& context, const WebReportsUser& 
     } else {
         activity.SetID(number);
         if (activity.GetScheduleInterval() > 0) activity.ResetNextAttempt();
+        if (store.HasActivity(number)) RecordTakeOver(store.GetActivity(number), owner, activity);
         store.UpdateActivity(activity);
     }
     return true;

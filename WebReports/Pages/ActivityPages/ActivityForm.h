@@ -29,7 +29,12 @@ std::string CheckActivityMailHeaders(const std::string& sender, const std::strin
 // a check failed (nothing is stored); true otherwise. Editing another user's
 // activity is refused to anyone but an administrator; a stored report that
 // is not open to the user (the rule of the report page) is refused with the
-// report page's own sentence ("Could not find the report identified by:").
+// report page's own sentence ("Could not find the report identified by:"),
+// an action the user may not see (the rule of the action page,
+// IsActionOpenToUser) with the action page's. The saving user becomes the
+// activity's creator: an administrator's save of another user's activity is
+// stored only when the form confirms taking it over (ActivityTakeover.h),
+// and then records from whom.
 bool SaveActivityFromForm(WebReportsDataContext& context, const WebReportsUser& user, URLParameters& parameters,
                           std::int32_t number, std::string& error);
 

@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "Sharewell/TestSupport/SettingsTestSupport.h"
@@ -482,8 +484,13 @@ TEST_F(ActivityPagesTest, ArchivedReportsAreServedToWhoMayViewThem) {
     EXPECT_TRUE(Contains(csv, "a,b\n")) << csv;
     EXPECT_FALSE(Contains(Page("page=ArchiveFile&ArchiveSubDir=Weekly%5C1200000002&ArchiveFile=archive.CSV"),
                           "attachment"));  // the suffix counts case
+    // A PDF is shown in the browser and saved under the same name.
     page = Page("page=ArchiveFile&ArchiveSubDir=Weekly%5C1200000003&ArchiveFile=archive.pdf");
-    EXPECT_TRUE(Contains(page, "application/pdf"));
+    EXPECT_TRUE(Contains(page, "Content-type: application/pdf\r\n"));
+    EXPECT_TRUE(Contains(page, "Content-disposition: inline; filename=\"Overview " + std::to_string(weekly) +
+                                   " 1200000003.pdf\"; filename*=UTF-8''Overview%20" + std::to_string(weekly) +
+                                   "%201200000003.pdf\r\n"))
+        << page;
     EXPECT_TRUE(Contains(page, "%PDF-1.4 body"));
     // Another user's folder, a climb and a link out are refused.
     for (const char* query :
@@ -709,4 +716,101 @@ TEST_F(ActivityPagesTest, AnActivityTakesAndShowsOnlyReportsOpenToItsUser) {
                          "Bob private template"));
     LogIn("bob", false);
     EXPECT_TRUE(Contains(Page("page=CreateScheduledActivity"), "Bob private template (private)"));
+}
+
+// The saving user becomes an activity's creator, so an administrator's save
+// of another user's activity would make it his unseen, running with his
+// rights and mailing his view to her addresses: the editor says so, the save
+// takes it over only when he confirms it for that owner (nothing is stored
+// otherwise), and her list says where it went, also after his later saves.
+TEST_F(ActivityPagesTest, AnAdministratorTakesAnotherUsersActivityOverOnlyWhenHeConfirms) {
+    InstallActivityEmailSeams(
+        [](std::string& text, std::vector<std::string>& addresses) {
+            addresses = {text};
+            return text.find('@') != std::string::npos;
+        },
+        nullptr, nullptr);
+    WebReportsConfiguration::Instance().SetReportsValue("EmailServer", "127.0.0.1:2525");
+    const std::int32_t anns = Add("ann", "Ann's weekly");
+    ScheduledActivity mailed = Store().GetActivity(anns);
+    mailed.SetEmailAddress("ann@example.com");
+    Store().UpdateActivity(mailed);
+    const std::int32_t roots = Add("root", "Root's own");
+    LogIn("root", true);
+    std::string page = Page("page=EditScheduledActivity&ActivityID=" + std::to_string(anns) + "-");
+    EXPECT_TRUE(Contains(page, "This scheduled activity is ann's. Saved by you, it becomes yours (root)")) << page;
+    EXPECT_TRUE(Contains(page, "mails what you may see to ann@example.com")) << page;
+    EXPECT_TRUE(Contains(page, "name=\"TakeOverActivity\" value=\"1\"")) << page;
+    EXPECT_TRUE(Contains(page, "name=\"ActivityOwner\" value=\"ann\"")) << page;
+    // His own activity's editor says nothing of the kind.
+    EXPECT_FALSE(
+        Contains(Page("page=EditScheduledActivity&ActivityID=" + std::to_string(roots) + "-"), "TakeOverActivity"));
+
+    // Saved unchanged without the confirmation, or with one for another
+    // owner: refused, nothing stored.
+    URLParameters filled;
+    FillFormFromActivity(Store().GetActivity(anns), filled);
+    const std::string form =
+        "page=CreateScheduledActivity&Submitted=1&ActivityID=" + std::to_string(anns) + "&" + filled.ToQueryString();
+    for (const std::string& confirmation :
+         {std::string(), std::string("&ActivityOwner=ann"), std::string("&TakeOverActivity=1&ActivityOwner=bob"),
+          std::string("&TakeOverActivity=1")}) {
+        page = Page(form + confirmation, Sent::WithToken);
+        EXPECT_TRUE(Contains(page, "Nothing was saved: this scheduled activity is ann's")) << confirmation << page;
+        EXPECT_TRUE(Contains(page, "name=\"TakeOverActivity\"")) << "the notice stays";
+        EXPECT_EQ(Store().GetActivity(anns).GetUsername(), "ann") << confirmation;
+    }
+    LogIn("ann", false);
+    EXPECT_FALSE(Contains(Page("page=ScheduledActivity"), "went to"));
+
+    // Confirmed: his, and her list says so.
+    LogIn("root", true);
+    page = Page(form + "&TakeOverActivity=1&ActivityOwner=ann", Sent::WithToken);
+    EXPECT_TRUE(Contains(page, "Location: /webreports?page=ScheduledActivity")) << page;
+    EXPECT_EQ(Store().GetActivity(anns).GetUsername(), "root");
+    EXPECT_EQ(Store().GetActivity(anns).GetOption("TakenOverFrom"), "ann");
+    LogIn("ann", false);
+    const std::string went = "Your scheduled activity " + std::to_string(anns) + " (Overview " + std::to_string(anns) +
+                             ") went to root on " + FormatLongLocalDateTime(kNow) +
+                             ": it is no longer yours, and it runs with root's rights.";
+    EXPECT_TRUE(Contains(Page("page=ScheduledActivity"), went)) << Page("page=ScheduledActivity");
+    LogIn("bob", false);
+    EXPECT_FALSE(Contains(Page("page=ScheduledActivity"), "went to"));
+    // His next save of his activity keeps the record; her list still says it.
+    LogIn("root", true);
+    URLParameters his;
+    FillFormFromActivity(Store().GetActivity(anns), his);
+    page =
+        Page("page=CreateScheduledActivity&Submitted=1&ActivityID=" + std::to_string(anns) + "&" + his.ToQueryString(),
+             Sent::WithToken);
+    EXPECT_TRUE(Contains(page, "Location: /webreports?page=ScheduledActivity")) << page;
+    EXPECT_EQ(Store().GetActivity(anns).GetOption("TakenOverFrom"), "ann");
+    LogIn("ann", false);
+    EXPECT_TRUE(Contains(Page("page=ScheduledActivity"), went));
+    InstallActivityEmailSeams(nullptr, nullptr, nullptr);
+}
+
+// An activity of type "Action" asks the action page's rule: an action no
+// session holds (or the user may not see) is refused however it is typed,
+// and named by its number only.
+TEST_F(ActivityPagesTest, AnActionTheUserMayNotSeeIsRefusedAndNamedByItsNumber) {
+    const std::string form =
+        "page=CreateScheduledActivity&Submitted=1&ScheduleStartMon=1&ScheduleStartDay=11&ScheduleStartYear=2008"
+        "&ScheduleStartHour=9&ScheduleStartMin=5&runEvery=Once&ScheduleType=Action&ArchiveFormat=HTML"
+        "&ScheduleArchive=1&ArchiveFolder=Typed&ScheduleParam=";
+    for (const char* typed : {"Main%2F31", "%254Dain%2F31", "Main%2F031", "31", "Main%2Fx"}) {
+        const std::string page = Page(form + typed, Sent::WithToken);
+        EXPECT_TRUE(Contains(page, "The action could not be found, or the Patchel is being filtered out."))
+            << typed << page;
+    }
+    EXPECT_TRUE(Store().EnumerateActivities("ann", true).empty());
+    for (const auto& [identifier, name] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"Main/31", "Unknown Action 31"}, {"Main/031", "Unknown Action 31"}, {"31", "Unknown Action"}}) {
+        ScheduledActivity activity("ann", ScheduledActivity::kAction, identifier, kNow + 60, 0, false);
+        Store().AddActivity(activity);
+        EXPECT_TRUE(Contains(Page("page=ScheduledActivity"), name)) << identifier;
+        EXPECT_TRUE(
+            Contains(Page("page=SingleScheduledActivity&ScheduledID=" + std::to_string(activity.GetID())), name))
+            << identifier;
+    }
 }

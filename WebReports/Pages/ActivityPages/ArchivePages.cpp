@@ -337,8 +337,8 @@ bool HoldsScriptedForeignFrame(std::string_view content) {
 // maker, which prints the page and is no user's session).
 enum class ArchiveAnswer { kFramed, kDocument };
 
-// An archived CSV report is saved under its activity's name and its run's
-// folder (the run's time), "export" when no activity archives there.
+// An archived CSV or PDF report is saved under its activity's name and its
+// run's folder (the run's time), "export" when no activity archives there.
 std::string ArchiveDownloadName(PageContext& page, const FileLocation& runFolder) {
     const FileLocation parent = runFolder.GetDirectory();
     for (const ScheduledActivity& activity :
@@ -373,7 +373,7 @@ void ServeArchiveFile(PageContext& page, ArchiveAnswer answer) {
             writer.SetDownloadName(ArchiveDownloadName(page, runFolder));
         }
         if (suffix == "pdf") {
-            writer.WriteResponseHead(CookieJar(), "application/pdf");
+            writer.WriteHTTPHead("application/pdf", InlineFileDisposition(ArchiveDownloadName(page, runFolder), "pdf"));
             writer.WriteDocument(ReadWholeFile(file));
             return;
         }

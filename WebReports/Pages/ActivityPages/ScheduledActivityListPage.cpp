@@ -18,6 +18,7 @@
 #include "WebReports/Data/Users/WebReportsUser.h"
 #include "WebReports/Pages/ActivityPages/ActivityDescription.h"
 #include "WebReports/Pages/ActivityPages/ActivityPages.h"
+#include "WebReports/Pages/ActivityPages/ActivityTakeover.h"
 #include "WebReports/Pages/ActivityPages/ArchivePages.h"
 #include "WebReports/Pages/ActivityRuns/ActivityNames.h"
 #include "WebReports/Pages/ActivityRuns/ActivityOutputs.h"
@@ -145,6 +146,7 @@ void ScheduledActivityPage(PageContext& page) {
     start.navigationHistoryIndex = navigation;
     WritePageBodyStart(start);
     WriteActivityHold(writer, page.dataContext.GetGlobalState());
+    WriteActivitiesTakenOver(writer, page.dataContext, page.user);
     ReportProgress progress = WriteProgressBar(writer, scripts);
     ScheduledActivityList list;
     for (const ScheduledActivity& activity : store.EnumerateActivities(page.user.GetName(), !page.user.IsAdmin()))

@@ -5,7 +5,9 @@
 #include "Database/Objects/WebReportRecord.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Format/LocalizedTexts.h"
+#include "Store/Action/Action.h"
 #include "WebReports/Base/Request/ObjectIdentifiers.h"
+#include "WebReports/Data/ActionLookup/ActionIdentifiers.h"
 #include "WebReports/Data/Context/WebReportsDataContext.h"
 #include "WebReports/Data/ReportLookup/ReportIdentifiers.h"
 #include "WebReports/Data/ScheduledActivities/ScheduledActivity.h"
@@ -14,19 +16,27 @@
 namespace {
 
 std::string ActionName(WebReportsDataContext& context, const ScheduledActivity& activity) {
+    if (activity.GetTypeParameters().empty()) return LocalizeText("Unknown Action");
     std::string databaseName;
     std::uint32_t number = 0;
     try {
         ParseObjectIdentifier(activity.GetTypeParameters(), databaseName, number);
-    } catch (const ExceptionPL&) {
+        // An action the user may not see, by the action page's rule, is
+        // named as one that is gone: by the identifier's number, which the
+        // user typed.
+        const WebReportsDataContext::AllActionHandle found =
+            FindActionByIdentifier(context, activity.GetTypeParameters());
+        if (!found.AtEnd()) {
+            const Action& action = *found->second;
+            const std::string name = action.GetDisplayName();
+            if (!name.empty())
+                return std::to_string(number) + " - " + name + " (" + action.GetSMIMEFields().GetIssuer() + ")";
+        }
+    } catch (const DebuggableException&) {
+        // No "<database>/<number>": it names no action.
         return LocalizeText("Unknown Action");
     }
-    std::string name;
-    std::string issuer;
-    const std::int32_t databaseID = context.GetDatabaseID(databaseName);
-    if (databaseID >= 0) context.GetActionNameAndIssuer(databaseID, number, name, issuer);
-    if (name.empty()) return LocalizeText("Unknown Action");
-    return std::to_string(number) + " - " + name + " (" + issuer + ")";
+    return LocalizeTextWithNumber("Unknown Action {id}", number);
 }
 
 std::string ReportName(WebReportsDataContext& context, const WebReportsUser& user, const ScheduledActivity& activity) {

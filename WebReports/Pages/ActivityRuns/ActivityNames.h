@@ -8,7 +8,10 @@ class ScheduledActivity;
 class WebReportsDataContext;
 class WebReportsUser;
 
-// Action: "<number> - <action name> (<issuer>)", else "Unknown Action";
+// Action: "<number> - <action name> (<issuer>)" for an action the user may
+// see by the action page's rule (IsActionOpenToUser), else "Unknown Action
+// <number>", also for one the user may not see, or "Unknown Action" when the
+// identifier is empty or not "<database>/<number>";
 // Stored Report: "<report name> (<site display name or creator>)" for a
 // report open to the user, else "Unknown Report <number>" (with " (<site>)"
 // for a site's report), also for a report the user may not open, or

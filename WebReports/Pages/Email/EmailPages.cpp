@@ -336,8 +336,9 @@ void TestEmailPage(PageContext& page) {
         } else if (HoldsLineBreak(sender)) {
             error = LocalizeText("E-mail headers cannot hold line breaks.");
         } else {
+            // Without a sender typed the mail has no Reply-To: its
+            // recipient is no sender of it.
             if (!CheckFormToken(page, title)) return;
-            if (sender.empty()) sender = accepted.front();
             const TemporaryFile body;
             {
                 FileWritingPath file(body.GetLocation());

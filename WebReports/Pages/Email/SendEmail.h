@@ -39,7 +39,9 @@ public:
 //
 // The HTML file, when given, is a report whose page is markup someone wrote
 // (a custom report): it goes as the attachment report.html, never into the
-// body, which is the mail's own HTML.
+// body, which is the mail's own HTML. An empty body (a report that went as
+// an attachment, no text typed) is sent as a sentence saying so, never as an
+// empty part.
 void SendEmail(std::string_view sender, std::string_view subject, std::string_view recipients, const FileLocation& body,
                const FileLocation& csvFile, const FileLocation& pdfFile, const FileLocation& htmlFile = FileLocation());
 

@@ -25,7 +25,8 @@ void ServeEvaluateRelevance(PageContext& context) {
     writer.WriteHTMLResponseHead();
     JavaScriptIncludeList scripts;
     WritePageBodyStart(PageStart{writer, &context.dataContext, context.pageFlag, &context.user, &context.cookies,
-                                 &context.parameters, scripts, "", LocalizeText("ZIV"), 0, -1, kActionNoBox, false});
+                                 &context.parameters, scripts, "", LocalizeText("Evaluate Relevance"), 0, -1,
+                                 kActionNoBox, false});
     writer.StartReportsForm("POST", "", "", "");
     writer.WriteHiddenRequestParameters(copy);
     writer.WriteTextArea("expr", 6, 60, expression, "", true);

@@ -112,6 +112,8 @@ void ReportStoreReport::PrintReport() {
     if (!category.empty()) {
         report.category = category;
     } else if (report.category.empty()) {
+        // The kind of the page the report re-creates: the parameters name it
+        // as "oldPage" (this page is "SaveReport").
         WebReport kind = report;
         if (kind.type == WebReport::kTemplate && kind.urlParameters.empty())
             kind.urlParameters = parameters.ToQueryString();

@@ -117,7 +117,7 @@ TEST_F(SavedReportPagesTest, SavingReportsAndTheRules) {
     const WebReport stored = ParseWebReportXML(fixture_.QueryText("select ReportXML from WEBREPORTS"));
     EXPECT_EQ(stored.urlParameters, "ColumnSortOrder=-0&ReportType=sc&SortColumn=0-1&page=CreateNewReport2");
     EXPECT_EQ(stored.description, "Every week");
-    EXPECT_EQ(stored.category, "Unknown");
+    EXPECT_EQ(stored.category, "All Computers");  // the kind of the page it re-creates
 
     // The rules, each refused with its message and nothing stored.
     WebReportsConfiguration::Instance().SetReportsValue("AllowUserReport", "0");

@@ -354,6 +354,19 @@ class ActivitiesTest(BrowserTestCase):
         pdf = os.path.join(self.archive, "PDFRun", run, "archive.pdf")
         with open(pdf, "rb") as document:
             self.assertEqual(document.read(5), b"%PDF-")
+        # Opened from the archive it shows in the browser and saves under the
+        # activity's name and its run.
+        client = Client(self.deployment.url)
+        client.opener.addheaders = [("Cookie", "; ".join("%s=%s" % (cookie["name"], cookie["value"])
+                                                         for cookie in self.driver.get_cookies()))]
+        status, headers, body = client.get(urllib.parse.urlencode(
+            {"page": "ArchiveFile", "ArchiveSubDir": "PDFRun\\" + run, "ArchiveFile": "archive.pdf"}))
+        self.assertEqual(status, 200)
+        self.assertEqual(headers.get("Content-type"), "application/pdf")
+        self.assertTrue(body.startswith("%PDF-"))
+        name = "Overview %s %s.pdf" % (self.activity_number("PDFRun"), run)
+        self.assertEqual(headers.get("Content-disposition"),
+                         'inline; filename="%s"; filename*=UTF-8\'\'%s' % (name, name.replace(" ", "%20")))
         text = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True, check=True).stdout
         self.assertIn("Report created:", text)
         self.assertIn("Weekly patch summary", text)

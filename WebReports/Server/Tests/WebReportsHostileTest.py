@@ -842,6 +842,9 @@ class WebReportsHostileTest(unittest.TestCase):
         self.deployment.sql("insert into USER_DEFAULT_MISC (Username, UserSetting, SettingValue) "
                             "values ('admin', 'ReadOnlyUser', '1')")
         refused = "As a Read-Only user, you do not have sufficient permissions to access this page."
+        # The relevance page carries its title under both names.
+        for page_name in ("EvaluateRelevance", "ZIV"):
+            self.assertIn("<title>Evaluate Relevance - Web Reports</title>", member.get("page=" + page_name)[2])
         try:
             for page_name in ("EvaluateRelevance", "ZIV"):
                 for status, _, page in (member.get("page=%s&expr=1%%2B2" % page_name),
@@ -849,6 +852,15 @@ class WebReportsHostileTest(unittest.TestCase):
                     with self.subTest(page=page_name):
                         self.assertIn(refused, page)
                         self.assertNotIn('<div style="background-color: #DDDDDD;">', page)
+                        self.assertIn("<title>Evaluate Relevance - Web Reports</title>", page)
+            # Every refusal carries its page's own title, not its name.
+            for query, title in (("page=CreateNewReport", "Create Report"),
+                                 ("page=ScheduledActivity", "Scheduled Activities"),
+                                 ("page=SaveReport&oldPage=CreateNewReport2&ReportType=sc", "Store Report")):
+                with self.subTest(page=query):
+                    _, _, page = member.get(query)
+                    self.assertIn(refused, page)
+                    self.assertIn("<title>%s - Web Reports</title>" % title, page)
         finally:
             self.deployment.sql("delete from USER_DEFAULT_MISC where UserSetting = 'ReadOnlyUser'")
 

@@ -179,6 +179,13 @@ class SavedReportsMailTest(BrowserTestCase):
         self.assertEqual(messages[0]["to"], ["ops@example.org"])
         self.assertEqual(messages[0]["message"]["Subject"], "Web Reports Test Email")
         self.assertIn("This is a test email", messages[0]["message"].get_body(("html",)).get_content())
+        self.assertEqual(messages[0]["message"]["Reply-To"], "reports@example.org")
+        # Without a sender typed the test mail has no Reply-To: its recipient
+        # is no sender of it.
+        self.client.post_change({"page": "TestEmail", "sendEmail": "1", "EmailText": "ops"})
+        [mail] = self.take_messages()
+        self.assertEqual(mail["to"], ["ops@example.org"])
+        self.assertIsNone(mail["message"]["Reply-To"])
 
         # A contact of the address book.
         self.login(self.deployment)
@@ -232,6 +239,9 @@ class SavedReportsMailTest(BrowserTestCase):
                             180, "the PDF mail")
         [mail] = self.take_messages()
         self.assertEqual(mail["to"], ["carol@example.org"])
+        # No text typed: the mail's own HTML says the report is attached.
+        self.assertEqual(mail["message"].get_body(("html",)).get_content().strip(),
+                         "<p>The report is attached to this email.</p>")
         [pdf] = list(mail["message"].iter_attachments())
         self.assertEqual(pdf.get_content_type(), "application/pdf")
         content = pdf.get_content()

@@ -333,6 +333,16 @@ class WebReportsServerTest(BrowserTestCase):
         self.assertIn("SIM-1003", self.driver.find_element(By.TAG_NAME, "body").text)
         self.assertEqual(self.script_errors(), [])
 
+        # All Computers again: the Recent History box names it once, first,
+        # and every page of the walk once.
+        self.open("webreports?page=CreateNewReport2&ReportType=sc")
+        entries = [entry.text.strip()
+                   for entry in self.driver.find_elements(By.CSS_SELECTOR, "#wr_historyList li")]
+        self.assertEqual(entries[-1], "[Clear History]")
+        self.assertEqual(entries[0], "All Computers")
+        self.assertEqual(len(entries[:-1]), len(set(entries[:-1])), entries)
+        self.assertGreaterEqual(len(entries), 5, entries)
+
     # ---- presentation ----
     def screenshot(self, name):
         self.save_screenshot(ARGUMENTS.build, name)

@@ -54,7 +54,7 @@ class Deployment:
         return result.stdout.strip()
 
     # ---- an enterprise database ----
-    def add_enterprise_database(self, name="Main", computers=25, patchels=None, edit_reports=None):
+    def add_enterprise_database(self, name="Main", computers=25, patchels=None, edit_reports=None, actions=()):
         """Creates a server database of its own (schema, the seed rows the
         filling service needs), runs the generated reports of that many
         computers (IDs from 1000) through the filling service's passes, and
@@ -62,11 +62,12 @@ class Deployment:
         patchels, the generated site has that many Patchels, defined in the
         database, and every report carries a result of each. edit_reports,
         when given, is called with the generated reports' texts (a list, in
-        computer order) and may change them before they are filled. Call
-        before start()."""
+        computer order) and may change them before they are filled. actions
+        are (number, name) pairs of custom actions of the action site,
+        issued and signed by the operator admin. Call before start()."""
         database = "wr_ent_" + secrets.token_hex(6)
         self.enterprise_databases.append(database)
-        self.fill_enterprise_database(database, computers, patchels, edit_reports=edit_reports)
+        self.fill_enterprise_database(database, computers, patchels, edit_reports=edit_reports, actions=actions)
         self.list_enterprise_database(name, database)
         return database
 
@@ -87,7 +88,7 @@ class Deployment:
                   "--password-file", password_file, "--create-database", "--quiet"])
 
     def fill_enterprise_database(self, database, computers, patchels=None, folder=None, after_create=None,
-                                 edit_reports=None):
+                                 edit_reports=None, actions=()):
         """Creates the database and fills it: the seed rows and the action
         site's masthead signed under a root of this installation, then the
         generated reports of the computers through the filling service's
@@ -96,8 +97,9 @@ class Deployment:
         after_create, when given, is called with the database's name once the
         schema is made, before any row is written; edit_reports, when given,
         with the generated reports' texts, which it may change before they
-        are filled. Gives the seconds of the
-        three steps (create and seed, generate, fill)."""
+        are filled; actions, custom actions signed in (sign_action_site).
+        Gives the seconds of the three steps (create and seed, generate,
+        fill)."""
         began = time.monotonic()
         samples = self.tool("ReportIngest", "Testing", "vntsamplereports")
         patchel_arguments = [str(patchels)] if patchels else []
@@ -108,7 +110,7 @@ class Deployment:
         seed = self.run([samples, "seed-sql"] + (["http://127.0.0.1:1"] + patchel_arguments if patchels else [])).stdout
         subprocess.run([self.tool("Tools", "DatabaseQuery", "vntdb"), "--database", database], input=seed,
                        env=self.environment, capture_output=True, text=True, check=True)
-        self.sign_action_site(database)
+        self.sign_action_site(database, actions)
         seeded = time.monotonic()
         folder = folder or tempfile.mkdtemp(prefix="reports-", dir=self.root)
         buffer = os.path.join(folder, "buffer")
@@ -141,15 +143,23 @@ class Deployment:
         shutil.rmtree(folder, ignore_errors=True)
         return seeded - began, generated - seeded, time.monotonic() - generated
 
-    def sign_action_site(self, database):
+    def sign_action_site(self, database, actions=()):
         """The database's action-site masthead, signed under a root the
         server trusts (its anchor under etc/trust-anchors/actionsite, one
-        per database, so that several databases verify side by side)."""
+        per database, so that several databases verify side by side), and
+        the custom actions given as (number, name) pairs, issued by admin
+        and signed under the same root."""
         anchors = os.path.join(self.root, "etc", "trust-anchors", "actionsite")
         os.makedirs(anchors, exist_ok=True)
         masthead = os.path.join(self.root, "actionsite-masthead")
-        self.run([self.tool("WebReports", "Server", "vnttestmasthead"), masthead,
-                  os.path.join(anchors, "root-%s.pem" % database)])
+        arguments = [self.tool("WebReports", "Server", "vnttestmasthead"), masthead,
+                     os.path.join(anchors, "root-%s.pem" % database)]
+        for number, name in actions:
+            arguments += ["--action", "%d:%s" % (number, name)]
+        subprocess.run(arguments, env=dict(self.environment, VNT_FILL_DATABASE=database,
+                                           VNT_FILL_USER=self.environment["VNT_DB_USER"],
+                                           VNT_FILL_PASSWORD=self.environment["VNT_DB_PASSWORD"]),
+                       capture_output=True, text=True, check=True)
         with open(masthead, encoding="latin-1") as text:
             literal = text.read().replace("'", "''")
         subprocess.run([self.tool("Tools", "DatabaseQuery", "vntdb"), "--database", database],

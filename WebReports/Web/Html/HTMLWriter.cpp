@@ -532,34 +532,55 @@ bool IsAttributeByte(char c) {
 
 }  // namespace
 
-std::string CSVDownloadHeaders(std::string_view name) {
-    constexpr std::size_t kLongestName = 120;
+namespace {
+
+// The plain and the percent-encoded forms of a download's file name.
+struct DownloadFileName {
     std::string plain;
     std::string encoded;
+};
+
+DownloadFileName MakeDownloadFileName(std::string_view name, std::string_view extension) {
+    constexpr std::size_t kLongestName = 120;
+    DownloadFileName file;
     for (const char c : name.substr(0, kLongestName)) {
-        plain += IsPlainFileNameByte(c) ? c : '_';
+        file.plain += IsPlainFileNameByte(c) ? c : '_';
         if (IsAttributeByte(c)) {
-            encoded += c;
+            file.encoded += c;
         } else {
             static constexpr char kHex[] = "0123456789ABCDEF";
             const auto byte = static_cast<unsigned char>(c);
-            encoded += '%';
-            encoded += kHex[byte >> 4];
-            encoded += kHex[byte & 15];
+            file.encoded += '%';
+            file.encoded += kHex[byte >> 4];
+            file.encoded += kHex[byte & 15];
         }
     }
-    const std::size_t first = plain.find_first_not_of(" ._");
-    plain = first == std::string::npos ? std::string("export") : plain.substr(first);
-    while (plain.back() == ' ') plain.pop_back();
-    if (name.find_first_not_of(" ") == std::string_view::npos) encoded = "export";
-    plain += ".csv";
-    encoded += ".csv";
-    const bool blank = plain.find(' ') != std::string::npos;
-    const std::string quoted = blank ? "\"" + plain + "\"" : plain;
-    std::string lines = "Content-type: application/octet-stream; name=" + quoted +
-                        "\r\nContent-disposition: attachment; filename=" + quoted;
-    if (encoded != plain) lines += "; filename*=UTF-8''" + encoded;
-    return lines + "\r\n\r\n";
+    const std::size_t first = file.plain.find_first_not_of(" ._");
+    file.plain = first == std::string::npos ? std::string("export") : file.plain.substr(first);
+    while (file.plain.back() == ' ') file.plain.pop_back();
+    if (name.find_first_not_of(" ") == std::string_view::npos) file.encoded = "export";
+    file.plain += "." + std::string(extension);
+    file.encoded += "." + std::string(extension);
+    if (file.plain.find(' ') != std::string::npos) file.plain = "\"" + file.plain + "\"";
+    return file;
+}
+
+std::string DispositionLine(std::string_view disposition, const DownloadFileName& file) {
+    std::string line = "Content-disposition: " + std::string(disposition) + "; filename=" + file.plain;
+    if (file.encoded != file.plain) line += "; filename*=UTF-8''" + file.encoded;
+    return line + "\r\n";
+}
+
+}  // namespace
+
+std::string CSVDownloadHeaders(std::string_view name) {
+    const DownloadFileName file = MakeDownloadFileName(name, "csv");
+    return "Content-type: application/octet-stream; name=" + file.plain + "\r\n" + DispositionLine("attachment", file) +
+           "\r\n";
+}
+
+std::string InlineFileDisposition(std::string_view name, std::string_view extension) {
+    return DispositionLine("inline", MakeDownloadFileName(name, extension));
 }
 
 void HTMLWriter::WriteRedirect(std::string_view url) {

@@ -34,6 +34,13 @@ public:
 // 0 normal framed page, 1 CSV export, 2 simple output, 3 printable version.
 enum HTMLOutputMode : std::int32_t { kOutputNormal = 0, kOutputCSV = 1, kOutputSimple = 2, kOutputPrintable = 3 };
 
+// The header line that names a file the browser shows (a PDF) and saves as
+// `name` + "." + extension ("export" when the name is empty): its
+// Content-disposition "inline", with a plain fallback file name and the name
+// itself percent-encoded as UTF-8, as a CSV download's; nothing of a stored
+// name can end the header or add one.
+std::string InlineFileDisposition(std::string_view name, std::string_view extension);
+
 // Style bits of the text operations.
 inline constexpr int kStyleBold = 1;
 inline constexpr int kStyleItalic = 2;

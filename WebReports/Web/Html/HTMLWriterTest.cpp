@@ -184,7 +184,16 @@ TEST_F(HTMLWriterTest, CsvDownloadIsNamedAfterItsReportSafely) {
         EXPECT_NE(lines.find(c.lines), std::string::npos) << c.name << ": " << lines;
         EXPECT_EQ(lines.find("\r\n"), lines.find("\r\nContent-disposition: ")) << lines;
         EXPECT_EQ(lines.find('\n', lines.find("Content-disposition")), lines.size() - 3) << lines;
+        // A PDF shown in the browser is named by the same rule, on one line.
+        const std::string pdf = InlineFileDisposition(c.name, "pdf");
+        EXPECT_EQ(pdf.rfind("Content-disposition: inline; filename=", 0), 0U) << pdf;
+        EXPECT_EQ(pdf.find('\n'), pdf.size() - 1) << pdf;
+        EXPECT_EQ(pdf.find('\r'), pdf.size() - 2) << pdf;
     }
+    EXPECT_EQ(InlineFileDisposition("Weekly 1767000000", "pdf"),
+              "Content-disposition: inline; filename=\"Weekly 1767000000.pdf\"; "
+              "filename*=UTF-8''Weekly%201767000000.pdf\r\n");
+    EXPECT_EQ(InlineFileDisposition("", "pdf"), "Content-disposition: inline; filename=export.pdf\r\n");
 }
 
 // Every answer refuses frames and scripts of other servers; the framed half

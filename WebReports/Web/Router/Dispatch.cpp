@@ -259,7 +259,7 @@ void DispatchPage(WebReportsHTML& writer, WebReportsDataContext& context, URLPar
 
     const auto refuseToReadOnlyUser = [&] {
         WriteErrorPage(
-            writer, &context, &user, &cookies, &parameters, name,
+            writer, &context, &user, &cookies, &parameters, ReadOnlyRefusalTitle(name),
             LocalizeText("As a Read-Only user, you do not have sufficient permissions to access this page."));
     };
     // Reports that change what is stored are refused like the pages.

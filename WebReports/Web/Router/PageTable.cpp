@@ -1,5 +1,7 @@
 #include "WebReports/Web/Router/PageTable.h"
 
+#include <span>
+
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Format/LocalizedTexts.h"
 #include "WebReports/Web/Frame/ErrorPages.h"
@@ -113,21 +115,27 @@ constexpr ReportName kReports[] = {
     {"FilterValueFrame", "ReportFilterValue"},
 };
 
-constexpr const char* kRefusedToReadOnlyUsers[] = {
-    "EditStoredReport",
-    "ScheduledActivity",
-    "CreateScheduledActivity",
-    "SingleScheduledActivity",
-    "CreateNewReport",
-    "AddCustomReport",
-    "ImportCustomReport",
-    "EvaluateRelevance",
-    "EvaluateRelevanceOnly",
-    "SaveFilterPage",
-    "ZIV",  // the relevance page under its other name
+// The pages and reports refused to read-only users, with the titles their
+// refusals carry (the pages' own).
+struct RefusedPage {
+    const char* name;
+    const char* title;
+};
+constexpr RefusedPage kRefusedToReadOnlyUsers[] = {
+    {"EditStoredReport", "Edit Report"},
+    {"ScheduledActivity", "Scheduled Activities"},
+    {"CreateScheduledActivity", "Create Scheduled Activity"},
+    {"SingleScheduledActivity", "Single Scheduled Activity"},
+    {"CreateNewReport", "Create Report"},
+    {"AddCustomReport", "Create Report"},
+    {"ImportCustomReport", "Import Report"},
+    {"EvaluateRelevance", "Evaluate Relevance"},
+    {"EvaluateRelevanceOnly", "Evaluate Relevance"},
+    {"SaveFilterPage", "Save Filter"},
+    {"ZIV", "Evaluate Relevance"},  // the relevance page under its other name
 };
 
-constexpr const char* kReportsRefusedToReadOnlyUsers[] = {"SaveReport"};
+constexpr RefusedPage kReportsRefusedToReadOnlyUsers[] = {{"SaveReport", "Store Report"}};
 
 std::mutex& ClassLock() {
     static std::mutex lock;
@@ -236,15 +244,25 @@ std::unique_ptr<ReportBase> CreateReport(std::string_view pageName, PageContext&
 }
 
 bool IsPageAllowedForReadOnlyUser(std::string_view pageName) {
-    for (const char* refused : kRefusedToReadOnlyUsers) {
-        if (pageName == refused) return false;
+    for (const RefusedPage& refused : kRefusedToReadOnlyUsers) {
+        if (pageName == refused.name) return false;
     }
     return true;
 }
 
 bool IsReportAllowedForReadOnlyUser(std::string_view pageName) {
-    for (const char* refused : kReportsRefusedToReadOnlyUsers) {
-        if (pageName == refused) return false;
+    for (const RefusedPage& refused : kReportsRefusedToReadOnlyUsers) {
+        if (pageName == refused.name) return false;
     }
     return true;
+}
+
+std::string ReadOnlyRefusalTitle(std::string_view pageName) {
+    for (const auto& list : {std::span<const RefusedPage>(kRefusedToReadOnlyUsers),
+                             std::span<const RefusedPage>(kReportsRefusedToReadOnlyUsers)}) {
+        for (const RefusedPage& refused : list) {
+            if (pageName == refused.name) return LocalizeText(refused.title);
+        }
+    }
+    return std::string(pageName);
 }

@@ -73,6 +73,10 @@ bool IsPageAllowedForReadOnlyUser(std::string_view pageName);
 // False for the reports of the factory a read-only user may not open: the
 // ones that change what is stored ("SaveReport").
 bool IsReportAllowedForReadOnlyUser(std::string_view pageName);
+// The title of the refusal of a page or report refused to read-only users:
+// the page's own ("Create Report" for "CreateNewReport"), translated; the
+// name for any other.
+std::string ReadOnlyRefusalTitle(std::string_view pageName);
 
 // The error page of a page whose code is not installed.
 void WriteNotAvailablePage(PageContext& context, std::string_view pageName);

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Sharewell/Base/Exceptions.h"
@@ -126,11 +127,23 @@ TEST_F(RouterTest, ReadOnlyUsersAreRefusedPagesAndReportsThatChangeWhatIsStored)
 
     MakeReadOnly();
     ASSERT_TRUE(user_.IsReadOnly());
-    for (const char* name :
-         {"SaveReport", "CreateNewReport", "EvaluateRelevance", "ZIV", "SaveFilterPage", "EditStoredReport"}) {
+    // Each refusal carries the page's own title.
+    const std::pair<const char*, const char*> refused[] = {
+        {"SaveReport", "Store Report"},
+        {"CreateNewReport", "Create Report"},
+        {"EvaluateRelevance", "Evaluate Relevance"},
+        {"ZIV", "Evaluate Relevance"},
+        {"SaveFilterPage", "Save Filter"},
+        {"EditStoredReport", "Edit Report"},
+        {"ScheduledActivity", "Scheduled Activities"},
+        {"SingleScheduledActivity", "Single Scheduled Activity"},
+    };
+    for (const auto& [name, title] : refused) {
         const std::string& page = Dispatch(std::string("page=") + name);
         EXPECT_NE(page.find(kRefusal), std::string::npos) << name;
         EXPECT_EQ(page.find("report stored"), std::string::npos) << name;
+        EXPECT_NE(page.find(std::string("<title>") + title + " - Web Reports</title>"), std::string::npos)
+            << name << ": " << page.substr(0, 600);
     }
     // The SOAP page answers read-only users with a fault of its own.
     EXPECT_EQ(Dispatch("page=EvaluateRelevanceSOAP").find(kRefusal), std::string::npos);
@@ -193,7 +206,7 @@ TEST_F(RouterTest, SavedReportsComeThroughTheirLoader) {
     SetStoredReportLoader(nullptr);
 }
 
-TEST(TemplateParameters, ASavedOrSiteReportReCreatesAReportPageWithPlainParameters) {
+TEST(TemplateParameters, ASavedOrSiteReportReCreatesAReportPageWithTheFormsParametersButNoSecret) {
     struct Case {
         const char* query;
         const char* forSave;
@@ -208,8 +221,15 @@ TEST(TemplateParameters, ASavedOrSiteReportReCreatesAReportPageWithPlainParamete
          "The report page \"\" cannot be opened from a site's report."},
         {"page=Main&page=Main", "The report's parameters cannot be read.",
          "The parameters of the report cannot be read."},
-        {"page=CreateNewReport2&Computer%20SortOrder=1", "The report's parameters cannot be saved.",
-         "The parameter \"Computer SortOrder\" is not one a report may carry."},
+        // The filter forms name a property's parameters after it, whatever
+        // its characters; an old sort parameter names its column so too.
+        {"page=CreateNewReport2&ReportType=sc&PropertyFilter=Computer%20Name&Computer%20NameType=Include&"
+         "Computer%20NameValues=SIM-1001",
+         "", ""},
+        {"page=CreateNewReport2&PropertyFilter=Relay%20Name%20of%20Client&Relay%20Name%20of%20ClientValues=r", "", ""},
+        {"page=CreateNewReport2&%3Cb%3E%22%27%26%3DValues=x&Computer%20SortOrder=1", "", ""},
+        {"page=Main&DB%20Password=x", "The report's parameters cannot be saved.",
+         "The parameter \"DB Password\" is not one a report may carry."},
         {"page=Main&DBPassword=x", "The report's parameters cannot be saved.",
          "The parameter \"DBPassword\" is not one a report may carry."},
         {"page=Main&FormToken=ab", "The report's parameters cannot be saved.",

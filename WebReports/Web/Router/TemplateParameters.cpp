@@ -9,14 +9,6 @@
 
 namespace {
 
-// A parameter name as the pages write them: letters, digits, "_", "-", ".".
-bool IsPlainParameterName(std::string_view name) {
-    if (name.empty()) return false;
-    for (const char c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != '.') return false;
-    return true;
-}
-
 bool IsSecretParameter(std::string name) {
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return name.find("password") != std::string::npos || name == "formtoken" || name == "savedreportcode" ||
@@ -42,7 +34,10 @@ TemplateCheck CheckTemplateQuery(std::string_view query) {
     }
     if (!IsReportPageName(page)) return {TemplateFault::kNotAReportPage, page};
     for (const auto& [name, parameter] : parameters.GetAll()) {
-        if (!IsPlainParameterName(name) || IsSecretParameter(name)) return {TemplateFault::kForbiddenName, name};
+        // Any other name is the pages' own: the filter forms name a
+        // property's parameters after the property ("Computer NameValues"),
+        // whatever its characters, and every writer escapes names.
+        if (IsSecretParameter(name)) return {TemplateFault::kForbiddenName, name};
     }
     return {};
 }
