@@ -108,8 +108,7 @@ TEST_F(KilledServiceTest, KillsWhileFilesAreHandedBackLoseNothingAndKeepNoEmptie
     service_test::ChildProcess service(kKilledFillingService, {"-d"}, {{"NOTIFY_SOCKET", ""}});
     ASSERT_TRUE(WaitUntil([&] {
         return BufferFiles() == 0 && CountNow("select count(*) from COMPUTERS where ReportNumber = " +
-                                              std::to_string(generator.LastReportNumber(0))) ==
-                                         options.ComputerCount;
+                                              std::to_string(generator.LastReportNumber(0))) == options.ComputerCount;
     })) << Log();
     StopService(service);
 

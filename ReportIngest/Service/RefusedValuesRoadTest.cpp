@@ -225,10 +225,9 @@ TEST_F(RefusedValuesRoadTest, OnlyTheReportOfAValueTheDatabaseCannotHoldIsRefuse
     // middle and last, each value once in each place over the bundles.
     std::vector<std::unique_ptr<RunningRelay>> relays;
     for (std::size_t bundle = 0; bundle < spoilings.size(); ++bundle) {
-        const std::vector<std::string> reports =
-            batch(7, {{0, &spoilings[bundle]},
-                      {3, &spoilings[(bundle + 1) % spoilings.size()]},
-                      {6, &spoilings[(bundle + 2) % spoilings.size()]}});
+        const std::vector<std::string> reports = batch(7, {{0, &spoilings[bundle]},
+                                                           {3, &spoilings[(bundle + 1) % spoilings.size()]},
+                                                           {6, &spoilings[(bundle + 2) % spoilings.size()]}});
         relays.push_back(std::make_unique<RunningRelay>(*root_, server.Port(), [&](const std::string& buffer) {
             WritePlainReportFiles(FileLocation(buffer), reports, 1);
         }));
