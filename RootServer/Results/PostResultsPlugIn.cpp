@@ -152,18 +152,18 @@ void PostResultsPlugIn::Launch(HTTPPlugInInterface& request) {
     body.end = [channel] {
         if (const std::shared_ptr<HTTPPlugInInterface> held = channel.lock()) held->EndBody();
     };
+    // The post waits for its turn by address; each writer that comes free
+    // serves the next post in turn, so one task is queued for each post.
     WriterShares::Place place;
-    if (!writerShares_.Admit(request.GetClientAddress(), std::move(body), place)) {
+    const WriterShares::Work work = [this, &request](WriterShares::Place mine) { Serve(request, &mine); };
+    if (!writerShares_.Admit(request.GetClientAddress(), std::move(body), work, place)) {
         RefuseBeyondWriterShare(request);
         return;
     }
     try {
-        writers_.Submit([this, &request, place] {
-            writerShares_.Started(place);
-            Serve(request, &place);
-            writerShares_.Leave(place);
-        });
+        writers_.Submit([this] { writerShares_.RunNext(); });
     } catch (...) {
+        // No writer runs: the post has not been taken by one.
         writerShares_.Leave(place);
         throw;
     }

@@ -4,7 +4,8 @@
 // ResultsBuffer) on one of a fixed pool of writer threads: twice as many as
 // the processors the process may run on when the buffer directory lives in
 // memory (more would only wait for each other), 64 when it is on a disk
-// (posts flushing at once share the file system's journal commits). (A post about alone on the server, whose file
+// (posts flushing at once share the file system's journal commits), the
+// posts waiting for them served in turns by address (WriterShares.h). (A post about alone on the server, whose file
 // lands in memory, is stored on the connection manager's thread instead.) The server launches a post only once its body
 // has arrived (or its first 64 KiB), so a writer seldom waits for a client. When ParentRelayURL is set, Start also
 // launches a forwarding worker: every few seconds it packs the buffer

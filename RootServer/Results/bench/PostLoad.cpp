@@ -21,8 +21,15 @@
 //   would: a post refused as overloaded is sent again after the delay the
 //   answer asks for (counted as "retried"), so every report gets in.
 //
+//   vntpostload burst --port P [--path PATH] [--sources N] POSTS CLIENTS BYTES
+//   posts POSTS bodies of BYTES at once from CLIENTS clients, each from one
+//   of N loopback addresses (127.4.0.1 and on, the clients in turn; 1 by
+//   default), every client taking the next post until all are sent, as
+//   many agents reporting at once: a refusal is counted, not sent again
+//   ("refused=N"), and the longest answer is printed ("longest_ms=X").
+//
 // The output is one line: "posts=N seconds=S rate=R p50_ms=X p99_ms=Y failed=F"
-// ("retried=N" added in files mode).
+// ("retried=N" added in files mode, "refused=N longest_ms=X" in burst mode).
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -58,6 +65,8 @@ struct Options {
     std::string directory;
     std::string drain;
     bool handBack = false;
+    int sources = 1;
+    long posts = 0;
     int clients = 1;
     double seconds = 5;
     std::size_t bytes = 4096;
@@ -68,7 +77,8 @@ struct Options {
         stderr,
         "usage: vntpostload http --port P [--path PATH] [--put] [--drain DIR [--hand-back]] CLIENTS SECONDS BYTES\n"
         "       vntpostload durable --dir DIR [--drain DIR] CLIENTS SECONDS BYTES\n"
-        "       vntpostload files --port P [--path PATH] --dir DIR CLIENTS\n");
+        "       vntpostload files --port P [--path PATH] --dir DIR CLIENTS\n"
+        "       vntpostload burst --port P [--path PATH] [--sources N] POSTS CLIENTS BYTES\n");
     std::exit(2);
 }
 
@@ -95,12 +105,21 @@ Options ParseOptions(int argc, char** argv) {
             options.drain = value();
         else if (word == "--hand-back")
             options.handBack = true;
+        else if (word == "--sources")
+            options.sources = std::max(1, std::stoi(value()));
         else
             rest.push_back(word);
     }
     if (options.mode == "files") {
         if (rest.size() != 1 || options.port == 0 || options.directory.empty()) Usage();
         options.clients = std::max(1, std::stoi(rest[0]));
+        return options;
+    }
+    if (options.mode == "burst") {
+        if (rest.size() != 3 || options.port == 0) Usage();
+        options.posts = std::stol(rest[0]);
+        options.clients = std::max(1, std::stoi(rest[1]));
+        options.bytes = static_cast<std::size_t>(std::stoul(rest[2]));
         return options;
     }
     if (rest.size() != 3 || (options.mode != "http" && options.mode != "durable")) Usage();
@@ -135,9 +154,20 @@ enum class PostOutcome { Taken, Refused, Failed };
 // One request on a new connection: taken, refused for now (503 or the
 // intake's "not taken" status), or failed; a refusal's Retry-After seconds
 // go to retryAfter.
-PostOutcome Post(const Options& options, const std::string& target, const std::string& body, int& retryAfter) {
+// source: the loopback address to post from (host order); 0 for any.
+PostOutcome Post(const Options& options, const std::string& target, const std::string& body, int& retryAfter,
+                 std::uint32_t source = 0) {
     const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (socket < 0) return PostOutcome::Failed;
+    if (source != 0) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(source);
+        if (::bind(socket, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+            ::close(socket);
+            return PostOutcome::Failed;
+        }
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(options.port);
@@ -300,9 +330,51 @@ int PostFiles(const Options& options) {
     return failed.load() == 0 ? 0 : 1;
 }
 
+// POSTS posts by CLIENTS clients at once, each from its loopback address,
+// every refusal counted and not sent again.
+int PostBurst(const Options& options) {
+    constexpr std::uint32_t kFirstSource = 0x7F040001;  // 127.4.0.1
+    const std::string body = MakeBody(options.bytes);
+    std::vector<std::vector<double>> latencies(static_cast<std::size_t>(options.clients));
+    std::atomic<long> next{0};
+    std::atomic<long> failed{0};
+    std::atomic<long> refused{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> clients;
+    for (int client = 0; client < options.clients; ++client) {
+        clients.emplace_back([&, client] {
+            std::vector<double>& mine = latencies[static_cast<std::size_t>(client)];
+            const std::uint32_t source = kFirstSource + static_cast<std::uint32_t>(client % options.sources);
+            while (!go) std::this_thread::yield();
+            while (next++ < options.posts) {
+                const Clock::time_point start = Clock::now();
+                int retryAfter = 0;
+                const PostOutcome outcome = Post(options, options.path, body, retryAfter, source);
+                const double milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+                if (outcome == PostOutcome::Taken)
+                    mine.push_back(milliseconds);
+                else
+                    ++(outcome == PostOutcome::Refused ? refused : failed);
+            }
+        });
+    }
+    const Clock::time_point begin = Clock::now();
+    go = true;
+    for (std::thread& client : clients) client.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    double longest = 0;
+    for (const auto& mine : latencies)
+        for (const double each : mine) longest = std::max(longest, each);
+    char more[80];
+    std::snprintf(more, sizeof more, " refused=%ld longest_ms=%.1f", refused.load(), longest);
+    PrintFigures(latencies, seconds, failed.load(), more);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
     if (options.mode == "files") return PostFiles(options);
+    if (options.mode == "burst") return PostBurst(options);
     const std::string body = MakeBody(options.bytes);
     const Drain drain(options.drain, options.handBack);
     std::vector<std::vector<double>> latencies(static_cast<std::size_t>(options.clients));

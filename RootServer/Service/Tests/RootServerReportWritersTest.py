@@ -15,6 +15,14 @@ three addresses held every writer and the agent's posts waited for as long
 as the flood ran; with nine, every plug-in slot, and registrations waited
 too.
 
+Honest bursts (ordinary reports whose bodies are all there, from a few
+addresses and from forty, more at once than there are writers) are taken
+whole, their posts waiting their turns by address: the share refuses only
+posts whose bodies stream into a writer. Before, a post of an address that
+held a writer already while another held one too was refused once every
+writer was busy, so that most of a burst from two addresses was told to
+come back in a minute.
+
 The buffer directory lies on a disk when the machine has /var/tmp there
 (in memory the writers are fewer and a small post is stored on its event
 loop, so the agent's post would not wait for a writer anyway). The spool is
@@ -34,7 +42,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "Shared", "TestSupport",
                                 "python"))
-from vnttest.floods import SLOW_POST, ConnectionFlood, many_sources, timed_request  # noqa: E402
+from vnttest.floods import SLOW_POST, ConnectionFlood, ensure_descriptors, many_sources, timed_request  # noqa: E402
 from vnttest.processes import start_service, stop_process  # noqa: E402
 from vnttest.results import suite_arguments, suite_status  # noqa: E402
 from vnttest.waiting import wait_until  # noqa: E402
@@ -51,6 +59,12 @@ RATE = 700
 STREAM_LEAD = 70000
 ANSWER_SECONDS = 5
 AGENT_ROUNDS = 8
+# An ordinary report's size, and the posts of a burst.
+BURST_REPORT = 1700
+BURST_POSTS = 2000
+# The longest a burst's post may wait for its answer: its turn among the
+# posts of its moment, not the burst's length.
+BURST_WAIT_SECONDS = 10
 
 
 class RootServer:
@@ -98,11 +112,11 @@ class RootServerReportWritersTest(unittest.TestCase):
         self.assertTrue(wait_until(flood.all_connected_once, 60), flood.counts())
         return flood
 
-    def agent_rounds(self, register=False):
+    def agent_rounds(self, register=False, times=AGENT_ROUNDS):
         """The agent's post every second (and its registration): the
         seconds each took, None for one not answered as it should be."""
         answers = []
-        for _ in range(AGENT_ROUNDS):
+        for _ in range(times):
             began = time.monotonic()
             status, headers, seconds = timed_request(
                 self.server.port, b"POST %s HTTP/1.1\r\nHost: x\r\nContent-Length: %d\r\n\r\n%s" %
@@ -121,6 +135,24 @@ class RootServerReportWritersTest(unittest.TestCase):
                "; ".join(str(flood.counts()) for flood in self.floods)), flush=True)
         return answers
 
+    def burst(self, sources, at_once, posts=BURST_POSTS, size=BURST_REPORT):
+        """posts reports of size bytes posted at once by at_once clients
+        from as many addresses as sources: the burst's figures, each
+        refusal counted (not sent again)."""
+        ensure_descriptors(at_once + 256)
+        run = subprocess.run([os.path.join(ARGUMENTS.build, "RootServer", "Results", "bench", "vntpostload"), "burst",
+                              "--port", str(self.server.port), "--sources", str(sources), str(posts),
+                              str(at_once), str(size)], capture_output=True, text=True, timeout=300)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        figures = dict(word.split("=", 1) for word in run.stdout.split())
+        print("\n%s: %d addresses, %d at once: %s" % (self.id().split(".")[-1], sources, at_once, run.stdout.strip()),
+              flush=True)
+        return figures
+
+    def assert_burst_taken(self, figures):
+        self.assertEqual((figures["refused"], figures["failed"], figures["posts"]), ("0", "0", str(BURST_POSTS)))
+        self.assertLessEqual(float(figures["longest_ms"]), BURST_WAIT_SECONDS * 1000)
+
     def assert_answered(self, answers):
         late = [(what, seconds) for what, seconds in answers if seconds is None or seconds > ANSWER_SECONDS]
         self.assertEqual(late, [], "requests of the agent not answered within %d s" % ANSWER_SECONDS)
@@ -136,10 +168,10 @@ class RootServerReportWritersTest(unittest.TestCase):
         self.flood(["127.0.5.2", "127.0.5.3"], 64, STREAM_LEAD)
         self.assert_answered(self.agent_rounds())
         # The spool's room went from the address that filled it to the
-        # others, and bodies beyond an address's share were refused (the log
-        # names the first address of each reason).
+        # others (the log names the first address of each reason), whose
+        # bodies past their shares stream into the writers, held to their
+        # shares there.
         self.assertTrue(self.server.logged(": a spooled body closed to make room in the body spool"))
-        self.assertTrue(self.server.logged(": a body beyond the address's share of the body spool"))
 
     def test_an_agent_is_answered_beside_posts_streaming_from_nine_addresses(self):
         # The spool off: every long body streams into a writer, and nine
@@ -148,6 +180,30 @@ class RootServerReportWritersTest(unittest.TestCase):
         self.start({"BodySpoolLimit": "0"})
         self.flood(many_sources(9, 5), 9 * 32, STREAM_LEAD)
         self.assert_answered(self.agent_rounds(register=True))
+        # A burst of ordinary reports from forty addresses beside them is
+        # taken whole: its posts take the streamed posts' writers.
+        self.assert_burst_taken(self.burst(40, 256))
+        self.assert_answered(self.agent_rounds(times=3))
+
+    def test_long_reports_past_the_spool_from_many_addresses_are_taken_whole(self):
+        # Three reports of 256 KiB from each of forty addresses at once, 30
+        # MiB against a spool of 16: every one taken, those that find no
+        # room in the spool streamed into the writers (before, some were
+        # cut or refused as beyond their addresses' shares).
+        self.start({"BodySpoolLimit": str(16 << 20), "MaxPlugInThreadsPerAddress": "0"})
+        for _ in range(5):
+            figures = self.burst(40, 120, posts=120, size=256 << 10)
+            self.assertEqual((figures["refused"], figures["failed"], figures["posts"]), ("0", "0", "120"))
+
+    def test_honest_bursts_are_taken_whole(self):
+        # More posts at once than there are writers, from two addresses
+        # (each past the plug-in slots' share of one address, as agents
+        # behind two addresses would be with that limit off), four and
+        # forty.
+        self.start({"MaxPlugInThreadsPerAddress": "0"})
+        for sources, at_once in ((2, 128), (4, 256), (40, 1024)):
+            with self.subTest(sources=sources, at_once=at_once):
+                self.assert_burst_taken(self.burst(sources, at_once))
 
 
 def main():

@@ -50,13 +50,6 @@ bool BodySpool::OthersHold(std::uint32_t address) const {
     return heldByAddress_.size() > (HeldBy(address) > 0 ? 1u : 0u);
 }
 
-bool BodySpool::RefusesBody(std::uint32_t address, std::uint64_t contentLength) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (held_ + contentLength <= totalLimit_ || !OthersHold(address)) return false;
-    const std::uint64_t share = ShareOf(address);
-    return share > 0 && HeldBy(address) + contentLength > share;
-}
-
 BodySpool::Body& BodySpool::Begin(std::uint32_t address, Clock::time_point now) {
     std::lock_guard<std::mutex> lock(mutex_);
     return bodies_.emplace_back(address, now);
@@ -106,11 +99,10 @@ bool BodySpool::Reserve(Body& body, std::uint64_t bytes, Clock::time_point now) 
     if (!OthersHold(body.address_)) return false;
     const std::uint64_t share = ShareOf(body.address_);
     if (share == 0) return false;
+    // A body of an address above its share streams its rest: it gets no
+    // room, and its plug-in takes the rest as it comes.
     const std::uint64_t own = HeldBy(body.address_) + bytes;
-    if (own > share) {
-        CutLocked(body, Cut::kAboveShare);
-        return false;
-    }
+    if (own > share) return false;
     while (held_ + bytes > totalLimit_)
         if (!CutForRoom(body.address_, own, share, now)) return false;
     Take(body, bytes);

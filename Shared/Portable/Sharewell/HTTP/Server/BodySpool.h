@@ -14,15 +14,14 @@
 //
 // At the total the bytes are shared between the client addresses that hold
 // them, as the connection places are (PlaceShares.h, a quarter at most):
-// while another address holds bytes too, a body of an address above its
-// share is the one cut (refused at its start, or closed when its next bytes
-// find no room), and a body of an address within its share gets the room
-// of the slowest body (under way for a second or more) of the address
-// holding the most, above its share (one that streams its rest included,
-// its plug-in then reading a failed body; a body whole is never cut). An
-// address alone at the total, or
-// within its share with nobody above theirs, streams the rest of its body
-// as before.
+// while another address holds bytes too, a body of an address within its
+// share gets the room of the slowest body (under way for a second or more)
+// of the address holding the most, above its share (one that streams its
+// rest included, its plug-in then reading a failed body; a body whole is
+// never cut). Any other body that finds no room streams the rest of its
+// body, as before: its plug-in reads it as it arrives, and a body of an
+// address above its share, at a good pace, is never cut for it, so that a
+// burst of long bodies past the total from many addresses is taken whole.
 
 #include <atomic>
 #include <chrono>
@@ -46,7 +45,6 @@ public:
     // Why a body lost its place in the spool.
     enum class Cut : int {
         kNone = 0,
-        kAboveShare,      // its address held more than its share
         kRoomForAnother,  // its room went to an address within its share
     };
 
@@ -76,11 +74,6 @@ public:
 
     // Whether a body of the length is one the spool takes.
     bool Takes(std::uint64_t contentLength) const;
-    // Whether a new body of the address, of the length, is refused at its
-    // start: it does not fit beside what the spool holds, another address
-    // holds bytes too, and the address's own with the body's would pass its
-    // share.
-    bool RefusesBody(std::uint32_t address, std::uint64_t contentLength);
     // A new file that no name leads to (it goes with its last descriptor).
     // BodySpoolError when none can be made.
     DescriptorHandle CreateFile() const;

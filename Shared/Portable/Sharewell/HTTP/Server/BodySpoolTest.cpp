@@ -1,9 +1,9 @@
 // The body spool's bytes at its total, shared between the addresses that
 // hold them as the connection places are: nobody bounded below the total,
-// an address alone streams the rest, one above its share is cut, one
-// within it gets the room of the slowest body (a second old or more) of the
-// address holding the most, and a body that has arrived whole, or one that
-// has just begun, keeps its room. The clock is the test's: each body begins and reserves at a time
+// an address alone or above its share streams the rest (never cut for its
+// share), one within it gets the room of the slowest body (a second old or
+// more) of the address holding the most, and a body that has arrived
+// whole, or one that has just begun, keeps its room. The clock is the test's: each body begins and reserves at a time
 // of the case's choosing.
 
 #include <gtest/gtest.h>
@@ -48,8 +48,6 @@ TEST_F(SharewellHTTPBodySpoolTest, AnAddressAloneFillsItAndStreamsTheRest) {
     EXPECT_FALSE(spool_.Reserve(second, 1, start_ + 5s));  // the rest streams
     EXPECT_EQ(second.GetCut(), Cut::kNone);
     EXPECT_EQ(spool_.GetBytesHeld(), 1000u);
-    // Nobody else holds bytes: a new body of its own is not refused.
-    EXPECT_FALSE(spool_.RefusesBody(kRelay, 500));
     spool_.End(first);
     EXPECT_EQ(spool_.GetBytesHeld(kRelay), 400u);
     spool_.End(second);
@@ -67,7 +65,6 @@ TEST_F(SharewellHTTPBodySpoolTest, AnAddressWithinItsShareTakesTheRoomOfTheSlowe
     ASSERT_TRUE(spool_.Reserve(young, 300, start_ + 10s));
 
     // The agent's body is within its share (1000 among two: the cap, 250).
-    EXPECT_FALSE(spool_.RefusesBody(kAgent, 200));
     BodySpool::Body& agent = spool_.Begin(kAgent, start_ + 10s);
     EXPECT_TRUE(spool_.Reserve(agent, 200, start_ + 10s));
     EXPECT_EQ(slow.GetCut(), Cut::kRoomForAnother);  // 300 bytes in 10 s: the slowest a second old
@@ -78,13 +75,15 @@ TEST_F(SharewellHTTPBodySpoolTest, AnAddressWithinItsShareTakesTheRoomOfTheSlowe
     EXPECT_FALSE(spool_.Reserve(slow, 1, start_ + 10s));  // a body cut takes nothing more
 
     // Above its share with another address holding bytes, the flooder's
-    // new body is refused at its start, and a body of its own that asks
-    // for more is the one cut.
-    EXPECT_TRUE(spool_.RefusesBody(kFlooder, 200));
+    // body that asks for more, and a new one, find no room: they stream
+    // their rests, none of its bodies cut for it (before, the one that
+    // asked was cut, and a new one refused at its start).
     EXPECT_FALSE(spool_.Reserve(fast, 200, start_ + 10s));
-    EXPECT_EQ(fast.GetCut(), Cut::kAboveShare);
-    EXPECT_EQ(spool_.GetBytesHeld(kFlooder), 300u);
-    for (BodySpool::Body* body : {&fast, &slow, &young, &agent}) spool_.End(*body);
+    BodySpool::Body& next = spool_.Begin(kFlooder, start_ + 10s);
+    EXPECT_FALSE(spool_.Reserve(next, 200, start_ + 10s));
+    for (BodySpool::Body* body : {&fast, &young, &next}) EXPECT_EQ(body->GetCut(), Cut::kNone);
+    EXPECT_EQ(spool_.GetBytesHeld(kFlooder), 700u);
+    for (BodySpool::Body* body : {&fast, &slow, &young, &agent, &next}) spool_.End(*body);
     EXPECT_EQ(spool_.GetBytesHeld(), 0u);
 }
 

@@ -220,7 +220,6 @@ void HTTPConnection::CheckTimeouts(Clock::time_point now) {
 bool HTTPConnection::CloseIfSpoolCut() {
     switch (plugIn_->GetSpoolCut()) {
         case BodySpool::Cut::kNone: return false;
-        case BodySpool::Cut::kAboveShare: CloseToMakeRoom(kBodyBeyondSpoolShare); break;
         case BodySpool::Cut::kRoomForAnother:
             CloseToMakeRoom("a spooled body closed to make room in the body spool");
             break;

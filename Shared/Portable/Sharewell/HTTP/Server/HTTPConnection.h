@@ -82,9 +82,6 @@ public:
     // left alone, as its request may be on its way (sent right after the
     // connect, or after the last response).
     static constexpr std::chrono::milliseconds kLeastIdleToMakeRoom{100};
-    // The refusal of a body whose address holds more than its share of the
-    // body spool at its total (BodySpool.h).
-    static constexpr const char* kBodyBeyondSpoolShare = "a body beyond the address's share of the body spool";
 
     enum State : int {
         kReadingRequest = 0,

@@ -222,15 +222,9 @@ void HTTPConnection::ServeFileAsDownload(const StringPL& path) {
 
 void HTTPConnection::LaunchPlugIn(HTTPPlugIn& plugIn, const StringPL& url) {
     // A body longer than memory holds waits in the spool until it is whole;
-    // at the spool's total, one of an address above its share is refused at
-    // once, as a connection beyond its share is at the connection limit.
+    // one that finds no room there streams its rest (BodySpool.h).
     const std::shared_ptr<BodySpool>& spool = host_->GetBodySpool();
     const bool spoolTakes = spool && bodyUnread_ > kBodyBeforeLaunch && spool->Takes(bodyUnread_);
-    if (spoolTakes && spool->RefusesBody(clientAddress_, bodyUnread_)) {
-        LogRefusal(kBodyBeyondSpoolShare);
-        CloseNow(true);
-        return;
-    }
     auto channel = std::make_shared<HTTPPlugInInterface>(Active().request, url.str(), clientAddress_, status_,
                                                          settings_.readTimeOut, settings_.writeTimeOut);
     channel->Attach(*this);

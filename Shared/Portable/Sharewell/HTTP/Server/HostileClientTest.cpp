@@ -526,7 +526,9 @@ TEST_P(SharewellHTTPHostileClientTest, LongBodiesArriveWholeThroughTheSpoolOrStr
 // them: one address fills it alone (the rest of its last body streams), and
 // another address's body, within its share, takes the room of the slowest
 // of the first one's bodies, which is closed (logged); the first address's
-// next long body is then refused at once, and the other's arrives whole.
+// next long body, which finds no room, streams to its plug-in (before, it was
+// refused at once, as were the long bodies of an honest burst past the
+// total from addresses above their shares), and the other's arrives whole.
 TEST_P(SharewellHTTPHostileClientTest, AtItsTotalTheSpoolIsSharedBetweenAddresses) {
     folder_.Write("spool/.keep", "");
     StartServer([&](HTTPProtocol& protocol) {
@@ -556,10 +558,12 @@ TEST_P(SharewellHTTPHostileClientTest, AtItsTotalTheSpoolIsSharedBetweenAddresse
     }));
     EXPECT_EQ(countingPlugIn.launched, streamed);  // the other's body waits in the spool
 
+    // More than the room the cut left: the body meets the total (the first
+    // address's bodies still spooling stream their rests too).
     TestClient again(port_);
-    again.Send(Post(kCount, kLength) + std::string(100 << 10, 'a'));
-    EXPECT_TRUE(again.ServerClosed());
-    EXPECT_TRUE(RefusalLogged(HTTPConnection::kBodyBeyondSpoolShare));
+    again.Send(Post(kCount, kLength) + std::string(300 << 10, 'a'));
+    EXPECT_TRUE(WaitFor([&] { return countingPlugIn.launched > streamed; })) << countingPlugIn.launched;
+    EXPECT_FALSE(again.ServerClosedNow());
 
     other.Send(std::string(kOtherLength - (200 << 10), 'o'));
     EXPECT_EQ(other.ReceiveResponse().body, "length=" + std::to_string(kOtherLength));
