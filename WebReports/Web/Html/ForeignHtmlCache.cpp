@@ -37,7 +37,13 @@ ForeignHtmlCache::Digest ForeignHtmlCache::DigestOf(std::string_view html, const
     Absorb(state, "foreign markup for a frame");
     Absorb(state, std::to_string(place.ownOrigins.size()));
     for (const std::string& origin : place.ownOrigins) Absorb(state, origin);
-    Absorb(state, place.baseAddress);
+    // The base address by its path: the sanitizer reads nothing else of it,
+    // and the host a request reached the server by makes no new markup.
+    std::string_view base = place.baseAddress;
+    if (const std::size_t scheme = base.find("://"); scheme != std::string_view::npos)
+        base = base.substr(std::min(base.size(), base.find('/', scheme + 3)));
+    Absorb(state, base);
+    Absorb(state, place.filesVersion);
     Absorb(state, html);
     crypto_generichash_final(&state, digest.data(), digest.size());
     return digest;
@@ -45,8 +51,9 @@ ForeignHtmlCache::Digest ForeignHtmlCache::DigestOf(std::string_view html, const
 
 std::shared_ptr<const FramedForeignHtml> ForeignHtmlCache::Get(std::string html, const ForeignHtmlPlace& place,
                                                                std::string_view viewer) {
-    // Files read beside the content may change while it stays the same.
-    const bool kept = !place.files;
+    // Files read beside the content may change while it stays the same: the
+    // markup is kept by their version too, and not at all without one.
+    const bool kept = !place.files || !place.filesVersion.empty();
     const Digest key = kept ? DigestOf(html, place) : Digest{};
     std::unique_lock lock(lock_);
     if (kept) {

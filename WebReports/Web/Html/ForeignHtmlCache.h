@@ -2,7 +2,8 @@
 // Someone else's content sanitized once and shared by its views. Every
 // frame of foreign content (SandboxedFrame.h) takes its sanitized markup
 // from here: the markup of the same content for the same place (the same
-// bytes, its base address and this server's origins: their BLAKE2b digest)
+// bytes, the path of its base address, this server's configured origins and
+// the version of the files read beside it: their BLAKE2b digest)
 // is made once and kept, up to kForeignHtmlCacheBytes in all (the least
 // recently shown given up first); a content asked for again while it is
 // being sanitized waits for that run. The page checks the viewer's rights
@@ -16,8 +17,9 @@
 // many views hold no other viewer's behind them; every view is answered.
 // While a view waits for another view's run it holds no copy of its
 // content. A content whose files are read beside it (ForeignHtmlPlace::
-// files: a Patchel's description with its site's pictures) is sanitized at
-// every view, within the same bounds.
+// files: a Patchel's description with its site's pictures) is kept by the
+// version of those files (ForeignHtmlPlace::filesVersion), and sanitized at
+// every view without one.
 
 #include <cstddef>
 #include <memory>
