@@ -25,8 +25,7 @@ bool DecodedSegments(std::string_view path, std::vector<std::string>& segments) 
     return !segments.empty();
 }
 
-std::optional<std::vector<std::string>> ResolveSiteAddress(std::vector<std::string> folder,
-                                                           std::string_view address) {
+std::optional<std::vector<std::string>> ResolveSiteAddress(std::vector<std::string> folder, std::string_view address) {
     const std::string_view path = address.substr(0, address.find_first_of("?#"));
     std::vector<std::string> given;
     for (std::size_t at = 0; at <= path.size();) {

@@ -22,8 +22,7 @@ bool DecodedSegments(std::string_view path, std::vector<std::string>& segments);
 // decoded segments of the file it names; none when it would leave the
 // site's folder or names no file's path. A query or a place is no part of
 // the file.
-std::optional<std::vector<std::string>> ResolveSiteAddress(std::vector<std::string> folder,
-                                                           std::string_view address);
+std::optional<std::vector<std::string>> ResolveSiteAddress(std::vector<std::string> folder, std::string_view address);
 
 // The segments joined by "/": how the site's files are told apart.
 std::string JoinedSegments(const std::vector<std::string>& segments);
