@@ -20,8 +20,8 @@ bool DecodedSegments(std::string_view path, std::vector<std::string>& segments);
 // A relative address as a document of the folder (its decoded segments)
 // writes it, with dot segments and escapes, read against that folder: the
 // decoded segments of the file it names; none when it would leave the
-// site's folder or names no file's path. A query or a place is no part of
-// the file.
+// site's folder or names no file's path. A query or a place after the path
+// names no other file.
 std::optional<std::vector<std::string>> ResolveSiteAddress(std::vector<std::string> folder, std::string_view address);
 
 // The segments joined by "/": how the site's files are told apart.

@@ -14,7 +14,8 @@ with --description, views of a site's Patchel description whose pictures
 files. Prints the figures; nothing here runs in CI.
 
 Usage: foreign_frame_bench.py --build BUILD_DIR --source SOURCE_DIR [--views 16,64] [--size BYTES]
-                              [--rounds N] [--distinct N] [--hosts N] [--description] [--server PROGRAM]"""
+                              [--rounds N] [--distinct N] [--hosts N] [--description] [--server PROGRAM]
+                              [--environment NAME=VALUE]..."""
 
 import argparse
 import glob
@@ -227,8 +228,13 @@ def main():
     parser.add_argument("--hosts", type=int, default=0)
     parser.add_argument("--description", action="store_true")
     parser.add_argument("--server", help="the server program to measure (the build's own by default)")
+    parser.add_argument("--environment", action="append", default=[],
+                        help="NAME=VALUE for the server's environment (the allocator's settings, say)")
     arguments = parser.parse_args()
     deployment = Deployment(arguments.build, arguments.source)
+    for setting in arguments.environment:
+        name, _, value = setting.partition("=")
+        deployment.environment[name] = value
     if arguments.server:
         tool = deployment.tool
         deployment.tool = lambda *path: (os.path.abspath(arguments.server) if path[-1] == "VNTWebReportsServer"
