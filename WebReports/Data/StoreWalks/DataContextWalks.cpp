@@ -2,6 +2,7 @@
 
 #include "Store/Property/ReservedProperties.h"
 #include "WebReports/Base/Configuration/WebReportsConfiguration.h"
+#include "WebReports/Base/Request/ObjectIdentifiers.h"
 #include "WebReports/Data/Sessions/WebReportsSession.h"
 #include "WebReports/Data/StoreWalks/AnalysisCursors.h"
 #include "WebReports/Data/StoreWalks/ComputerLookups.h"
@@ -372,9 +373,12 @@ std::string Context::GetPatchelSiteDisplayName(const VNTPatchelID& id) {
 std::string Context::GetWebReportURL(const WebReportID& id, const std::string& host) {
     const WebReportsConfiguration& configuration = WebReportsConfiguration::Instance();
     const std::string base = configuration.GetHostURLAsReached(host);
+    // A site's report names the site's files, which the page "PatchelFile"
+    // serves under its folder of the site's files ("PatchelFiles", the site,
+    // "reports", the number) with the report page's rights.
     if (id.Site && id.DatabaseID)
-        return base + "/" + configuration.GetSitesWebPath() + "/" +
-               GetSiteURLByName(*id.DatabaseID, GetSiteDisplayName(*id.Site)) + "/";
+        return base + "/PatchelFiles/" + JoinObjectIdentifier(GetSiteDisplayName(*id.Site), "reports") + "/" +
+               std::to_string(id.ObjectID) + "/";
     return base + "/" + configuration.GetReportFilesPath().GetLeafName() + "/" + std::to_string(id.ObjectID) + "/";
 }
 

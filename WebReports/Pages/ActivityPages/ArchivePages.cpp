@@ -396,14 +396,19 @@ void ServeArchiveFile(PageContext& page, ArchiveAnswer answer) {
     const bool framed = answer == ArchiveAnswer::kFramed && !writer.IsCSV();
     if (!framed) writer.SandboxDocument();
     writer.WriteHTMLResponseHead();
-    const std::string host = page.parameters.GetHost();
-    if (!host.empty()) {
+    // The page as it is names the host as the browser reached it; a
+    // sanitized one keeps the configured host, which is this server's
+    // origin to the sanitizer.
+    const auto asReached = [&] {
+        const std::string host = page.parameters.GetHost();
+        if (host.empty()) return;
         const std::string base = configuration.GetHostURL();
         const std::string reached = configuration.GetHostURLAsReached(host);
         const std::size_t found = content.find(base);
         if (found != std::string::npos) content.replace(found, base.size(), reached);
-    }
+    };
     if (!framed) {
+        asReached();
         writer.WriteDocument(content);
         return;
     }
@@ -414,13 +419,13 @@ void ServeArchiveFile(PageContext& page, ArchiveAnswer answer) {
     // unless the user is an administrator.
     const bool own = !page.user.IsAdmin() || IsOwnOpenArchiveFolder(page.dataContext, page.user, runFolder);
     if (own && !HoldsScriptedForeignFrame(content)) {
+        asReached();
         WriteSandboxedFramePage(writer, title, MakeOwnPageDocument(writer, content), kOwnPageFrameSandbox);
         return;
     }
-    WriteSandboxedFramePage(
-        writer, title,
-        MakeSandboxedDocument(writer, std::move(content),
-                              ForeignFrame{"", "", ServerOrigins(host), page.user.GetName(), "", {}}));
+    WriteSandboxedFramePage(writer, title,
+                            MakeSandboxedDocument(writer, std::move(content),
+                                                  ForeignFrame{"", "", ServerOrigins(), page.user.GetName(), "", {}}));
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include "WebReports/Data/Db/VNTReporting/WebReportsODBCDatabase.h"
 #include "WebReports/Data/ReportLookup/ReportIdentifiers.h"
 #include "WebReports/Data/Users/WebReportsUser.h"
+#include "WebReports/Pages/RelevancePages/PatchelFilesPage.h"
 #include "WebReports/Pages/RelevancePages/RelevancePages.h"
+#include "WebReports/Pages/RelevancePages/SiteFilePaths.h"
 #include "WebReports/Web/Frame/PageBoxes.h"
 #include "WebReports/Web/Frame/PageFrame.h"
 #include "WebReports/Web/Html/JavaScriptIncludeList.h"
@@ -44,7 +46,9 @@ void ServeCustomReportEditor(PageContext& context) {
 // database stays its owner's, whatever the setting, as the stored-report
 // lists keep it) is refused. A site's reports are the site's content and
 // carry no owner's privacy.
-std::string RefusalOf(PageContext& context, const WebReport& report) {
+}  // namespace
+
+std::string CustomReportRefusal(PageContext& context, const WebReport& report) {
     std::string refusal;
     if (report.type != WebReport::kCustom) refusal = "The selected report is not a custom report.";
     if (!IsReportOpenToUser(report, context.user)) return "You do not have privileges to view this report.";
@@ -56,6 +60,8 @@ std::string RefusalOf(PageContext& context, const WebReport& report) {
     }
     return refusal;
 }
+
+namespace {
 
 // Whether the report's HTML may run inside this page, with the viewer's
 // login: only for the user whose HTML it is (who wrote it, or whose it became
@@ -95,7 +101,7 @@ void ServeCustomReport(PageContext& context) {
     writer.WriteHTMLResponseHead();
     WebReport report;
     const bool found = FindWebReport(context.dataContext, id, report);
-    const std::string refusal = found ? RefusalOf(context, report) : std::string();
+    const std::string refusal = found ? CustomReportRefusal(context, report) : std::string();
     if (!found || !refusal.empty()) {
         // A refusal and its title are not translated; the texts of a
         // missing report are.
@@ -139,17 +145,25 @@ void ServeCustomReport(PageContext& context) {
         // of while the frame is made: a view of a large report holds it once.
         std::string().swap(report.data);
         const std::string stylesheet = WebReportsConfiguration::Instance().GetStylesURL() + "reports.css";
+        // A site's report names the site's files, which come inside it as a
+        // description's do (the frame's requests carry no login).
+        ForeignFileReader files;
+        std::string filesVersion;
+        if (id.Site && id.DatabaseID) {
+            const FileLocation folder = context.dataContext.GetSiteFolder(*id.DatabaseID, *id.Site);
+            if (!folder.IsEmpty()) {
+                files = SitePictureReader(folder, std::string());
+                filesVersion = SiteFilesVersion(folder);
+            }
+        }
         WriteSandboxedFrame(
             writer, report.name,
             MakeSandboxedDocument(
                 writer, std::move(body),
-                ForeignFrame{base,
-                             stylesheet,
-                             ServerOrigins(parameters.GetHost()),
-                             context.user.GetName(),
+                ForeignFrame{base, stylesheet, ServerOrigins(), context.user.GetName(),
                              LocalizeText("This report's scripts run only for its author: it is shown here without "
                                           "them, and without the charts and live answers they would make."),
-                             {}}));
+                             std::move(files), std::move(filesVersion)}));
     }
     writer.EndReportPage();
 }

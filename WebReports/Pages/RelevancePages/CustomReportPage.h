@@ -7,9 +7,17 @@
 // an administrator, unless the server allows users to view every custom
 // report (AllowUserViewCustom).
 
+#include <string>
+
 #include "WebReports/Web/Router/PageTable.h"
 
+struct WebReport;
+
 void ServeCustomReport(PageContext& context);
+
+// Why the request's user may not see the report on this page (the files of
+// a site's report ask the same); empty when it may be shown.
+std::string CustomReportRefusal(PageContext& context, const WebReport& report);
 
 // Requests that carry "EditReport" go to the custom-report editor; until its
 // page is installed they get the not-available page.

@@ -15,6 +15,7 @@
 #include "WebReports/Data/StoreWalks/StoreCursors.h"
 #include "WebReports/Pages/RelevancePages/PatchelFilesPage.h"
 #include "WebReports/Pages/RelevancePages/RelevancePages.h"
+#include "WebReports/Pages/RelevancePages/SiteFilePaths.h"
 #include "WebReports/Web/Frame/PageFrame.h"
 #include "WebReports/Web/Html/SandboxedFrame.h"
 #include "WebReports/Web/Html/WebReportsHTML.h"
@@ -98,6 +99,7 @@ void ServePatchelDescription(PageContext& context) {
     std::string base;
     std::string description;
     ForeignFileReader pictures;
+    std::string filesVersion;
     {
         // The handle's hold keeps the record and its session valid while the
         // description is made.
@@ -117,7 +119,10 @@ void ServePatchelDescription(PageContext& context) {
         // login).
         const std::string hostURL = configuration.GetHostURLAsReached(context.parameters.GetHost());
         base = MakeSiteBaseAddress(hostURL, actionSite, siteName, number);
-        if (!actionSite) pictures = SitePictureReader(session.GetSiteFolder(id.Site), std::string());
+        if (!actionSite) {
+            pictures = SitePictureReader(session.GetSiteFolder(id.Site), std::string());
+            filesVersion = SiteFilesVersion(session.GetSiteFolder(id.Site));
+        }
         name = patchel.GetName();
         description = MakePatchelDescriptionHTML(patchel, session.GetSiteFolder(id.Site));
         if (patchel.GetKind() == PatchelKind::Analysis) RemoveAnalysisActions(description);
@@ -125,9 +130,9 @@ void ServePatchelDescription(PageContext& context) {
     }
     // The site's content with the viewer's relevance answers, sanitized, in
     // its frame with the site's style sheet.
-    WriteSandboxedFramePage(writer, name,
-                            MakeSandboxedDocument(writer, ExpandRelevanceInstructions(context.dataContext, description),
-                                                  ForeignFrame{base, configuration.GetStylesURL() + "patchel.css",
-                                                               ServerOrigins(context.parameters.GetHost()),
-                                                               context.user.GetName(), "", std::move(pictures)}));
+    WriteSandboxedFramePage(
+        writer, name,
+        MakeSandboxedDocument(writer, ExpandRelevanceInstructions(context.dataContext, description),
+                              ForeignFrame{base, configuration.GetStylesURL() + "patchel.css", ServerOrigins(),
+                                           context.user.GetName(), "", std::move(pictures), std::move(filesVersion)}));
 }

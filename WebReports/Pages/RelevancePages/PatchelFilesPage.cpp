@@ -2,26 +2,26 @@
 
 #include <sodium.h>
 
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
-#include "Sharewell/Base/TextCompare.h"
-#include "Sharewell/Base/TextURL.h"
-#include "Sharewell/Files/RelativeLocation.h"
 #include "Sharewell/Format/LocalizedTexts.h"
 #include "WebReports/Base/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Base/Request/ObjectIdentifiers.h"
 #include "WebReports/Base/Request/URLParameters.h"
 #include "WebReports/Data/Context/WebReportsDataContext.h"
+#include "WebReports/Data/ReportLookup/ReportIdentifiers.h"
 #include "WebReports/Data/Sessions/WebReportsSession.h"
+#include "WebReports/Pages/RelevancePages/CustomReportPage.h"
+#include "WebReports/Pages/RelevancePages/SiteFilePaths.h"
+#include "WebReports/Pages/RelevancePages/SiteFileRights.h"
 #include "WebReports/Web/Frame/PageFrame.h"
 #include "WebReports/Web/Html/SandboxedFrame.h"
 #include "WebReports/Web/Html/WebReportsHTML.h"
+#include "WebReports/Web/Inspection/PatchelDescriptionHTML.h"
 #include "WebReports/Web/ReportCore/PageContext.h"
 
 namespace {
@@ -29,7 +29,7 @@ namespace {
 // The files given as they are, by their names' endings: what a browser
 // shows and runs nothing of (an SVG picture's scripts do not run under the
 // policy of the answer), and whether a document may hold it as a data:
-// address.
+// address (a picture, a style sheet, a font its styles name).
 struct SiteFileType {
     std::string_view ending;
     std::string_view contentType;
@@ -39,13 +39,8 @@ constexpr SiteFileType kSiteFileTypes[] = {
     {"gif", "image/gif", true},   {"png", "image/png", true},     {"jpg", "image/jpeg", true},
     {"jpeg", "image/jpeg", true}, {"bmp", "image/bmp", true},     {"ico", "image/x-icon", true},
     {"webp", "image/webp", true}, {"svg", "image/svg+xml", true}, {"css", "text/css", true},
-    {"woff", "font/woff", false}, {"woff2", "font/woff2", false}, {"ttf", "font/ttf", false},
-    {"otf", "font/otf", false},   {"txt", "text/plain", false}};
-
-std::string EndingOf(std::string_view leaf) {
-    const std::size_t dot = leaf.rfind('.');
-    return dot == std::string_view::npos ? std::string() : AsciiLowerCased(std::string(leaf.substr(dot + 1)));
-}
+    {"woff", "font/woff", true},  {"woff2", "font/woff2", true},  {"ttf", "font/ttf", true},
+    {"otf", "font/otf", true},    {"txt", "text/plain", false}};
 
 const SiteFileType* TypeOf(std::string_view leaf) {
     const std::string ending = EndingOf(leaf);
@@ -57,49 +52,6 @@ const SiteFileType* TypeOf(std::string_view leaf) {
 bool IsSitePage(std::string_view leaf) {
     const std::string ending = EndingOf(leaf);
     return ending == "htm" || ending == "html";
-}
-
-// The segments of a path as an address carries them, percent-decoded;
-// false when one is no file's name ("", "." and "..", or one holding a
-// separator or a NUL once decoded).
-bool DecodedSegments(std::string_view path, std::vector<std::string>& segments) {
-    segments.clear();
-    for (std::size_t at = 0; at <= path.size();) {
-        const std::size_t end = std::min(path.find('/', at), path.size());
-        const std::string segment = URLDecodeToString(ConstData(path.substr(at, end - at)));
-        if (segment.empty() || segment == "." || segment == ".." ||
-            segment.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos)
-            return false;
-        segments.push_back(segment);
-        at = end + 1;
-    }
-    return !segments.empty();
-}
-
-// The regular file of the segments inside the folder (never outside it,
-// also through a link); none when it is not there.
-std::optional<FileLocation> SiteFile(const FileLocation& folder, const std::vector<std::string>& segments) {
-    std::string relative;
-    for (const std::string& segment : segments) relative += (relative.empty() ? "" : "/") + segment;
-    try {
-        const FileLocation file = ResolveInsideFolder(folder, relative.c_str());
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(file.GetSystemPath(), error)) return std::nullopt;
-        return file;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
-// The file's bytes, when it holds at most largest of them.
-std::optional<std::string> ReadAtMost(const FileLocation& file, std::size_t largest) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(file.GetSystemPath(), error);
-    if (error || size > largest) return std::nullopt;
-    std::ifstream in(file.GetSystemPath(), std::ios::binary);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return std::nullopt;
-    return bytes;
 }
 
 void WriteFileAsItIs(WebReportsHTML& writer, const FileLocation& file) {
@@ -128,6 +80,121 @@ std::string Base64(std::string_view bytes) {
     return encoded;
 }
 
+// A reader of the site's pictures, style sheets and fonts against a folder
+// of the site, with what is left of the bytes of one document's files: a
+// style sheet comes with the files its url()s name read the same way.
+ForeignFileReader FolderReader(const FileLocation& siteFolder, std::vector<std::string> folder,
+                               std::shared_ptr<std::size_t> left, int depth) {
+    return [siteFolder, folder = std::move(folder), left, depth](std::string_view address) -> std::string {
+        const std::optional<std::vector<std::string>> segments = ResolveSiteAddress(folder, address);
+        if (!segments) return std::string();
+        const SiteFileType* type = TypeOf(segments->back());
+        if (type == nullptr || !type->embedded) return std::string();
+        const std::optional<FileLocation> file = SiteFile(siteFolder, *segments);
+        if (!file) return std::string();
+        std::optional<std::string> bytes = ReadAtMost(*file, std::min(kLargestEmbeddedSiteFile, *left));
+        if (!bytes) return std::string();
+        *left -= bytes->size();
+        // A style sheet's own relative files, against its folder (a data:
+        // address has none); a sheet that names sheets in turn only so deep.
+        if (type->ending == "css" && depth < 4) {
+            std::vector<std::string> own(*segments);
+            own.pop_back();
+            bytes = InlineStyleFiles(*bytes, FolderReader(siteFolder, std::move(own), left, depth + 1));
+        }
+        return "data:" + std::string(type->contentType) + ";base64," + Base64(*bytes);
+    };
+}
+
+// What a site file's address names: the site, whose content (a Patchel's
+// description, or a site's custom report: "reports/<number>"), and the
+// file's path as the address carries it after the content's folder.
+struct SiteFileAddress {
+    std::string siteName;
+    std::string encodedSite;
+    bool report = false;
+    std::uint32_t number = 0;
+    std::string rest;
+    std::vector<std::string> segments;
+};
+
+std::optional<SiteFileAddress> ParseSiteFileAddress(const std::string& path) {
+    SiteFileAddress address;
+    const std::size_t site = path.find('/');
+    if (site == std::string::npos) return std::nullopt;
+    address.encodedSite = path.substr(0, site);
+    std::size_t content = site + 1;
+    if (path.compare(content, std::string_view(kSiteReportFilesSegment).size() + 1,
+                     std::string(kSiteReportFilesSegment) + "/") == 0) {
+        address.report = true;
+        content += std::string_view(kSiteReportFilesSegment).size() + 1;
+    }
+    const std::size_t number = path.find('/', content);
+    if (number == std::string::npos) return std::nullopt;
+    try {
+        ParseObjectIdentifier(address.encodedSite + "/" + path.substr(content, number - content), address.siteName,
+                              address.number);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    address.rest = path.substr(number + 1);
+    if (!DecodedSegments(address.rest, address.segments)) return std::nullopt;
+    return address;
+}
+
+// The folder of the content's site files, its base address (with the host
+// as reached) and whether the login may have the file: none when the
+// content is not one the login may see.
+struct SiteFileAccess {
+    FileLocation folder;
+    std::string base;
+    bool allowed = false;
+};
+
+bool MayHave(PageContext& context, const FileLocation& folder, std::string_view html, std::int32_t databaseID,
+             std::int32_t siteID, const std::vector<std::string>& segments) {
+    return SiteFilesNamedBy(folder, html).count(JoinedSegments(segments)) != 0 ||
+           SeesEveryPatchelOfSite(context.dataContext, databaseID, siteID);
+}
+
+std::optional<SiteFileAccess> PatchelFileAccess(PageContext& context, const SiteFileAddress& address) {
+    const std::optional<std::int32_t> siteID = context.dataContext.FindSiteByDisplayName(address.siteName);
+    if (!siteID) return std::nullopt;
+    // The description's own rights: the Patchel must be one the login sees;
+    // the handle's hold keeps its record and session while it is read.
+    const WebReportsDataContext::PatchelHandle found =
+        context.dataContext.FindPatchel(VNTPatchelID{*siteID, static_cast<std::int32_t>(address.number)});
+    if (found.AtEnd()) return std::nullopt;
+    SiteFileAccess access;
+    access.folder = found.GetSession().GetSiteFolder(*siteID);
+    access.base =
+        PatchelFilesAddress(WebReportsConfiguration::Instance().GetHostURLAsReached(context.parameters.GetHost()),
+                            address.siteName, address.number);
+    access.allowed = MayHave(context, access.folder, MakePatchelDescriptionHTML(*found, access.folder),
+                             found.GetDatabaseID(), *siteID, address.segments);
+    return access;
+}
+
+std::optional<SiteFileAccess> ReportFileAccess(PageContext& context, const SiteFileAddress& address) {
+    WebReportID id;
+    WebReport report;
+    try {
+        id = ParseWebReportID(context.dataContext, address.encodedSite + "/" + std::to_string(address.number));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    // The report page's own rights.
+    if (!id.Site || !id.DatabaseID || !FindWebReport(context.dataContext, id, report) ||
+        !CustomReportRefusal(context, report).empty())
+        return std::nullopt;
+    SiteFileAccess access;
+    access.folder = context.dataContext.GetSiteFolder(*id.DatabaseID, *id.Site);
+    if (access.folder.IsEmpty()) return std::nullopt;
+    access.base = context.dataContext.GetWebReportURL(id, context.parameters.GetHost());
+    access.allowed = MayHave(context, access.folder, report.data, *id.DatabaseID, *id.Site, address.segments);
+    return access;
+}
+
 }  // namespace
 
 std::string PatchelFilesAddress(const std::string& hostURL, const std::string& siteDisplayName,
@@ -136,94 +203,47 @@ std::string PatchelFilesAddress(const std::string& hostURL, const std::string& s
 }
 
 ForeignFileReader SitePictureReader(const FileLocation& siteFolder, const std::string& subfolder) {
-    auto left = std::make_shared<std::size_t>(kLargestEmbeddedSiteFiles);
-    return [siteFolder, subfolder, left](std::string_view address) -> std::string {
-        // The address's path relative to the document's folder, with its
-        // dot segments, never above the site's folder.
-        const std::string_view path = address.substr(0, address.find_first_of("?#"));
-        std::vector<std::string> segments;
-        std::vector<std::string> given;
-        if (!subfolder.empty() && !DecodedSegments(subfolder, segments)) return std::string();
-        for (std::size_t at = 0; at <= path.size();) {
-            const std::size_t end = std::min(path.find_first_of("/\\", at), path.size());
-            const std::string_view raw = path.substr(at, end - at);
-            at = end + 1;
-            if (raw.empty() || raw == ".") continue;
-            if (raw == "..") {
-                if (segments.empty()) return std::string();
-                segments.pop_back();
-                continue;
-            }
-            if (!DecodedSegments(raw, given)) return std::string();
-            segments.push_back(given.front());
-        }
-        if (segments.empty()) return std::string();
-        const SiteFileType* type = TypeOf(segments.back());
-        if (type == nullptr || !type->embedded) return std::string();
-        const std::optional<FileLocation> file = SiteFile(siteFolder, segments);
-        if (!file) return std::string();
-        const std::optional<std::string> bytes = ReadAtMost(*file, std::min(kLargestEmbeddedSiteFile, *left));
-        if (!bytes) return std::string();
-        *left -= bytes->size();
-        return "data:" + std::string(type->contentType) + ";base64," + Base64(*bytes);
-    };
+    std::vector<std::string> folder;
+    if (!subfolder.empty() && !DecodedSegments(subfolder, folder))
+        return [](std::string_view) { return std::string(); };
+    return FolderReader(siteFolder, std::move(folder), std::make_shared<std::size_t>(kLargestEmbeddedSiteFiles), 0);
 }
 
 void ServePatchelFile(PageContext& context) {
     WebReportsHTML& writer = context.writer;
-    // "<site display name>/<number>/<path of the file>", as the address
-    // carries them.
-    const std::string path = context.parameters.GetValueOrEmpty("PatchelFilePath");
-    const std::size_t site = path.find('/');
-    const std::size_t number = site == std::string::npos ? site : path.find('/', site + 1);
-    std::vector<std::string> segments;
-    if (number == std::string::npos || !DecodedSegments(std::string_view(path).substr(number + 1), segments)) {
-        WriteNotFound(writer);
-        return;
-    }
-    std::string siteName;
-    std::uint32_t patchelNumber = 0;
-    try {
-        ParseObjectIdentifier(path.substr(0, number), siteName, patchelNumber);
-    } catch (const std::exception&) {
-        WriteNotFound(writer);
-        return;
-    }
-    // The description's own rights: the Patchel must be one the login sees.
-    const std::optional<std::int32_t> siteID = context.dataContext.FindSiteByDisplayName(siteName);
-    FileLocation folder;
-    if (siteID) {
-        const WebReportsDataContext::PatchelHandle found =
-            context.dataContext.FindPatchel(VNTPatchelID{*siteID, static_cast<std::int32_t>(patchelNumber)});
-        if (!found.AtEnd()) folder = found.GetSession().GetSiteFolder(*siteID);
-    }
-    const std::optional<FileLocation> file = folder.IsEmpty() ? std::nullopt : SiteFile(folder, segments);
+    // "<site display name>/<number>/<path of the file>" of a Patchel's
+    // description, "<site display name>/reports/<number>/<path>" of a
+    // site's report, as the address carries them.
+    const std::optional<SiteFileAddress> address =
+        ParseSiteFileAddress(context.parameters.GetValueOrEmpty("PatchelFilePath"));
+    const std::optional<SiteFileAccess> access = !address          ? std::nullopt
+                                                 : address->report ? ReportFileAccess(context, *address)
+                                                                   : PatchelFileAccess(context, *address);
+    const std::optional<FileLocation> file =
+        access && access->allowed ? SiteFile(access->folder, address->segments) : std::nullopt;
     if (!file) {
         WriteNotFound(writer);
         return;
     }
-    const std::string& leaf = segments.back();
+    const std::string& leaf = address->segments.back();
     if (IsSitePage(leaf)) {
         if (const std::optional<std::string> page = ReadAtMost(*file, kLargestSitePageShown)) {
             // Shown as a description is: its addresses relative to its own
             // folder among the site's files.
             const WebReportsConfiguration& configuration = WebReportsConfiguration::Instance();
-            const std::string rest = path.substr(number + 1);
-            const std::size_t lastSlash = rest.rfind('/');
+            const std::size_t lastSlash = address->rest.rfind('/');
             const std::string rawFolder =
-                lastSlash == std::string::npos ? std::string() : rest.substr(0, lastSlash + 1);
-            const std::string subfolder = lastSlash == std::string::npos ? std::string() : rest.substr(0, lastSlash);
-            const std::string base =
-                PatchelFilesAddress(configuration.GetHostURLAsReached(context.parameters.GetHost()), siteName,
-                                    patchelNumber) +
-                rawFolder;
+                lastSlash == std::string::npos ? std::string() : address->rest.substr(0, lastSlash + 1);
+            const std::string subfolder =
+                lastSlash == std::string::npos ? std::string() : address->rest.substr(0, lastSlash);
             writer.WriteHTMLResponseHead();
             WriteSandboxedFramePage(
                 writer, leaf,
-                MakeSandboxedDocument(writer, *page,
-                                      ForeignFrame{base, configuration.GetStylesURL() + "patchel.css",
-                                                   ServerOrigins(context.parameters.GetHost()), context.user.GetName(),
-                                                   "", SitePictureReader(folder, subfolder)}));
+                MakeSandboxedDocument(
+                    writer, *page,
+                    ForeignFrame{access->base + rawFolder, configuration.GetStylesURL() + "patchel.css",
+                                 ServerOrigins(), context.user.GetName(), "",
+                                 SitePictureReader(access->folder, subfolder), SiteFilesVersion(access->folder)}));
             return;
         }
     }

@@ -1,11 +1,15 @@
 #pragma once
-// A site's files as its Patchels' descriptions name them by relative
-// addresses. The server holds each site's verified files in the site's
-// folder of its database's session; a description's base address is the
-// folder "/PatchelFiles/<Patchel identifier>/" (kPatchelFilesSegment), which
-// the server's dispatch hands to the page "PatchelFile" with the rest of the
+// A site's files as its Patchels' descriptions and its custom reports name
+// them by relative addresses. The server holds each site's verified files in
+// the site's folder of its database's session; a description's base address
+// is the folder "/PatchelFiles/<Patchel identifier>/" (kPatchelFilesSegment),
+// a site report's "/PatchelFiles/<site>/reports/<number>/", which the
+// server's dispatch hands to the page "PatchelFile" with the rest of the
 // path in "PatchelFilePath". The page gives a file only to a login that may
-// see the Patchel, as the description page does:
+// see the Patchel (as the description page does) or the report (as the
+// custom report page does), and only a file of that content or, to a login
+// that sees every Patchel of the site, any file of the site
+// (SiteFileRights.h):
 //
 // - a picture, a style sheet or a font as it is, under a policy that runs
 //   nothing (its sandbox has no scripts) and with no guessing of its type;
@@ -34,6 +38,8 @@ inline constexpr std::size_t kLargestEmbeddedSiteFile = 1024 * 1024;
 inline constexpr std::size_t kLargestEmbeddedSiteFiles = 8 * 1024 * 1024;
 // A site's HTML page larger than this is given as a download.
 inline constexpr std::size_t kLargestSitePageShown = 8 * 1024 * 1024;
+// The segment of a site report's files after the site's name.
+inline constexpr char kSiteReportFilesSegment[] = "reports";
 
 void ServePatchelFile(PageContext& context);
 
@@ -42,8 +48,9 @@ void ServePatchelFile(PageContext& context);
 std::string PatchelFilesAddress(const std::string& hostURL, const std::string& siteDisplayName,
                                 std::uint32_t patchelNumber);
 
-// Reads the pictures and style sheets that a document of the site's folder
-// (in its subfolder, "" for the folder itself) names by relative addresses,
-// as data: addresses; a file that is not there, not a picture or style
-// sheet, outside the folder or beyond the bounds gives "".
+// Reads the pictures, style sheets and fonts that a document of the site's
+// folder (in its subfolder, "" for the folder itself) names by relative
+// addresses, as data: addresses, a style sheet with the files its url()s
+// name inside it; a file that is not there, not of those kinds, outside the
+// folder or beyond the bounds gives "".
 ForeignFileReader SitePictureReader(const FileLocation& siteFolder, const std::string& subfolder);

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "Sharewell/Pipeline/Base64Decoder.h"
 #include "Sharewell/Pipeline/StringReceiver.h"
 #include "Sharewell/TestSupport/TemporaryFolder.h"
 #include "Sharewell/XML/XMLTreeParser.h"
@@ -17,6 +19,7 @@
 #include "WebReports/Pages/RelevancePages/PatchelFilesPage.h"
 #include "WebReports/Pages/RelevancePages/ProcessingInstructions.h"
 #include "WebReports/Pages/RelevancePages/SOAPInterfaceInternal.h"
+#include "WebReports/Pages/RelevancePages/SiteFileRights.h"
 
 namespace {
 
@@ -290,6 +293,36 @@ TEST(DescriptionPage, ReadsTheSitesPicturesInsideItsFolder) {
     for (int i = 0; i < 8; ++i) read += budget("part" + std::to_string(i) + ".gif").empty() ? 0 : 1;
     EXPECT_EQ(read, static_cast<int>(kLargestEmbeddedSiteFiles / kLargestEmbeddedSiteFile));
     EXPECT_EQ(budget("pic.gif"), "") << "nothing is left of the bound";
+    // A style sheet comes with the fonts and pictures its url()s name,
+    // against its own folder; a font is read as a picture is.
+    site.Write("img/fonts.css", "@font-face{src:url(f.woff)} b{background:url('../pic.gif')} i{x:url(gone.png)}");
+    site.Write("img/f.woff", "wOFF");
+    const std::string sheet = SitePictureReader(FileLocation(site.Path()), "")("img/fonts.css");
+    ASSERT_EQ(sheet.rfind("data:text/css;base64,", 0), 0u) << sheet;
+    EXPECT_EQ(Base64DecodeToString(ConstData(sheet.substr(std::string_view("data:text/css;base64,").size()))),
+              "@font-face{src:url(\"data:font/woff;base64,d09GRg==\")} b{background:url(\"data:image/gif;base64,"
+              "R0lGODlh\")} i{x:url(gone.png)}");
+    EXPECT_EQ(top("img/f.woff"), "data:font/woff;base64,d09GRg==");
+}
+
+// The files a content of the site names, and those its site's pages and
+// style sheets name in turn, each once, against their own folders; never a
+// file outside the site's folder, nor one only a script names.
+TEST(SiteFiles, AContentOwnsTheFilesItNamesAndTheirs) {
+    const test_support::TemporaryFolder site("vnt-site");
+    site.Write("more.html",
+               "<img src=\"img/in%20page.gif\"><a href=\"../escape.html\">up</a><a href=\"more.html\">me</a>");
+    site.Write("img/in page.gif", "GIF89a");
+    site.Write("sheet.css", "@import url(deeper.css); p{background:url(img/bg.png)}");
+    site.Write("deeper.css", "p{font:url(font.ttf)}");
+    site.Write("loop.html", "<a href=\"loop.html\">again</a><a href=\"./more.html\">more</a>");
+    EXPECT_EQ(
+        SiteFilesNamedBy(FileLocation(site.Path()),
+                         "<img src=\"pic.gif\"><a href=\"more.html\">m</a><link rel=stylesheet href=\"sheet.css\">"
+                         "<a href=\"loop.html#x\">l</a><a href=\"/PatchelFiles/S/2/other.gif\">root</a>"
+                         "<script>var x = '<img src=\"scripted.gif\">';</script><a href=\"missing.html\">x</a>"),
+        (std::set<std::string>{"pic.gif", "more.html", "img/in page.gif", "sheet.css", "deeper.css", "img/bg.png",
+                               "font.ttf", "loop.html", "missing.html"}));
 }
 
 }  // namespace

@@ -39,6 +39,17 @@ and, where a browser must run a page's script, headless chromium:
   stays in the frame; a link elsewhere shows its address and goes nowhere;
   another user's report says that its scripts run only for its author, and
   a picture named "documentElement" does not cut the frame short;
+- a site's file goes to a login that may see the Patchel whose
+  description names it, or the site's report that names it, with what the
+  site's pages and style sheets among those name, in every form of its
+  address; the site's list, a Patchel's own file and another Patchel's
+  files only to a login that sees every Patchel of the site (the
+  administrator, a console operator's user, a read-only user), never to a
+  user whose saved filter shows one Patchel; a description's and a site
+  report's relative style sheets and fonts apply in chromium with no
+  request refused, the site report's relative picture shows and its
+  relative link opens the site's page, for the administrator and that
+  user; a place link of a description scrolls the page to the place;
 - 16 and 64 views at once of the largest import the server takes, by a
   read-only user, are all answered within the memory bound of the
   sanitizer's cache and runs;
@@ -244,12 +255,13 @@ ARCHIVED_REPORT = """<p id="wrMarker">archived</p><img src="HOST/archived-image"
 PATCHEL_MESSAGE = HOSTILE_REPORT.replace('"/webreports', 'location.protocol + "//" + location.host + "/webreports') + \
     """<img src="HOST/description-image?d=NAMES">
 <a id="wrServerLink" href="/JavaScript/ToggleDisplay.js">the server's file</a>
-<a id="wrElsewhereLink" href="HOST/elsewhere">elsewhere</a>"""
+<a id="wrElsewhereLink" href="HOST/elsewhere">elsewhere</a><img id="wrOwnPicture" src="hidden.gif">"""
 
 
 # Version 2 of the site's third Patchel: a link of each kind and a picture
 # of the site's files beside the description.
-LINKS_DESCRIPTION = """<p id="wrMarker">links</p>
+LINKS_DESCRIPTION = """<p id="wrMarker">links</p><link rel="stylesheet" href="site.css">
+<p id="wrStyled" class="wrStyled">styled by the site</p>
 <img id="wrRelativePicture" src="pic.gif" alt="the site's picture">
 <a id="wrPageLink" href="/webreports?page=CreateNewReport">a page of this server</a>
 <a id="wrRelativeLink" href="more.html">the site's page</a>
@@ -262,6 +274,29 @@ SITE_PICTURE = (b"GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf
                 b"\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;")
 SITE_PAGE = b"""<p id="wrMarker">the site's own page</p><img id="wrRelativePicture" src="pic.gif">
 <script>document.getElementById("wrMarker").textContent = "scripted";</script>"""
+
+# The site's style sheet, which names a font of the site's files.
+SITE_STYLES = b"""@font-face { font-family: wrSiteFont; src: url("font.ttf") format("truetype"); }
+.wrStyled { color: rgb(1, 2, 3); font-family: wrSiteFont, monospace; }"""
+
+# The site's own custom report (a site file "*.vntwrpt", numbered past the
+# site's Patchels): a style sheet, a picture and a link of the site's files.
+SITE_REPORT_NUMBER = 70
+SITE_REPORT = """<p id="wrMarker">the site's report</p><link rel="stylesheet" href="site.css">
+<p id="wrStyled" class="wrStyled">styled by the site</p>
+<img id="wrRelativePicture" src="pic.gif" alt="the site's picture">
+<a id="wrRelativeLink" href="more.html">the site's page</a>"""
+
+
+def small_font():
+    """A TrueType font of the machine small enough to come inside a page
+    (kLargestEmbeddedSiteFile); None without one."""
+    for path in sorted(glob.glob("/usr/share/fonts/truetype/**/*.ttf", recursive=True)):
+        if os.path.getsize(path) < 900 * 1024:
+            with open(path, "rb") as font:
+                return font.read()
+    return None
+
 
 # A user's custom report with a link of each kind and a script.
 LINKS_REPORT = """<p id="wrMarker">links</p><script>document.getElementById("wrMarker").textContent = "ran";</script>
@@ -456,23 +491,56 @@ class CrossUserTest(BrowserTestCase):
                     "'%s', '%s'), 'UTF8') where IsPatchel = 1 and ID = %d" %
                     (count % 3, (message % xml.sax.saxutils.escape(for_host(content, cls.listener)) +
                                  count % 4).replace("'", "''"), patchel))
+            # The site's own custom report, a file of the site beside its
+            # Patchels (a site's files carry no version of their own).
+            document = ("<VNTWebReport><Name>The site's links</Name><Type>CustomReport</Type><Data>%s</Data>"
+                        "</VNTWebReport>" % xml.sax.saxutils.escape(SITE_REPORT))
+            for table, values in (
+                    ("EXTERNAL_OBJECT_DEFS", "Sequence, OriginServerID, OriginSequence, ''::bytea, ParentID, "
+                     "CreationTime, %d, 2, 0, ''::bytea, Username, Sitename, 'site.vntwrpt'"),
+                    ("BLOBFIELDS", "OriginSequence, %d, 0, ''::bytea, Sequence, OriginServerID, 0, "
+                     "convert_to('" + document.replace("'", "''") + "', 'UTF8'), '__BLOB', Sitename"),
+                    ("VERSIONS", "%d, 0, ''::bytea, ''::bytea, Sitename")):
+                source = {"EXTERNAL_OBJECT_DEFS": "EXTERNAL_OBJECT_DEFS where IsPatchel = 1 and ID = 1",
+                          "BLOBFIELDS": "EXTERNAL_OBJECT_DEFS where IsPatchel = 1 and ID = 1",
+                          "VERSIONS": "VERSIONS where IsPatchel = 1 and ID = 1"}[table]
+                columns = {"EXTERNAL_OBJECT_DEFS": "Sequence, OriginServerID, OriginSequence, Version, ParentID, "
+                           "CreationTime, ID, ContentType, IsPatchel, Fields, Username, Sitename, Name",
+                           "BLOBFIELDS": "OriginSequence, ID, IsPatchel, Version, Sequence, OriginServerID, "
+                           "FieldNumber, FieldContents, FieldName, Sitename",
+                           "VERSIONS": "ID, IsPatchel, LatestVersion, FirstVersion, Sitename"}[table]
+                cls.deployment.enterprise_sql("insert into %s(%s) select %s from %s" %
+                                              (table, columns, values % SITE_REPORT_NUMBER, source))
             cls.deployment.trust_generated_site()
             cls.site = cls.deployment.enterprise_sql("select UndecoratedSitename from SITENAMEMAP where SiteID = 2")
             for name, value in (("ArchivePath", cls.archive), ("PDFEnable", "1"), ("PDFExe", maker),
                                 ("EmailExe", os.path.abspath(
                                     cls.deployment.tool("WebReports", "EmailProgram", "VNTSendMail"))),
                                 ("EmailServer", "127.0.0.1:%d" % cls.smtp.port), ("EmailDomain", "example.org"),
-                                ("ProcessTimeLimit", "120")):
+                                ("ProcessTimeLimit", "120"), ("AllowUserViewCustom", "1")):
                 cls.deployment.registry(REPORTS, name, value)
             cls.deployment.start()
             Client(cls.deployment.url).create_first_administrator(cls.deployment.setup_code(), "admin", PASSWORD)
             cls.admin = UserClient(cls.deployment.url)
-            for name in ("mallory", "reader"):
-                cls.admin.post_change({"page": "AdministerUsers", "newUserFormSubmit": "1", "NewUserUsername": name,
-                                       "NewUserPassword": PASSWORD, "NewUserPassword2": PASSWORD,
-                                       "UserClass": "normal", "ReadOnlyUser": "1" if name == "reader" else "0"})
+            # A saved filter that shows the site's third Patchel alone, once
+            # the server has loaded the site's Patchels (in the background).
+            links = "webreports?" + urllib.parse.urlencode(
+                {"page": "PatchelDescription", "PatchelID": urllib.parse.quote(cls.site, safe="") + "/3"})
+            assert wait_until(lambda: "wrRelativeLink" in cls.admin.request(links)[2], 120), "the site's Patchels"
+            cls.admin.post_change({"page": "SaveFilterPage", "SaveFilter": "1", "FilterName": "The links Patchel",
+                                   "oldPage": "CreateNewReport", "PatchelIDFilter": "Include",
+                                   "filterPatchelSelect": urllib.parse.quote(cls.site, safe="") + "/3"})
+            for name, fields in (("mallory", {"UserClass": "normal"}),
+                                 ("reader", {"UserClass": "normal", "ReadOnlyUser": "1"}),
+                                 ("rita", {"UserClass": "savedfilter", "SavedUserFilter": "admin/The links Patchel"}),
+                                 ("conan", {"UserClass": "consolefilter", "ConsoleUser": "admin"})):
+                cls.admin.post_change(dict({"page": "AdministerUsers", "newUserFormSubmit": "1",
+                                            "NewUserUsername": name, "NewUserPassword": PASSWORD,
+                                            "NewUserPassword2": PASSWORD, "ReadOnlyUser": "0"}, **fields))
             cls.mallory = UserClient(cls.deployment.url, "mallory")
             cls.reader = UserClient(cls.deployment.url, "reader")
+            cls.rita = UserClient(cls.deployment.url, "rita")
+            cls.conan = UserClient(cls.deployment.url, "conan")
         except BaseException:
             cls.deployment.stop()
             cls.smtp.stop()
@@ -886,6 +954,23 @@ class CrossUserTest(BrowserTestCase):
         self.assertEqual(len(folders), 1, folders)
         return folders[0]
 
+    def write_site_files(self):
+        """The site's files in the folder of its verified files: those its
+        third Patchel's description names (a picture, a page, a style sheet
+        with a font) and its first Patchel's picture, a site's list and a
+        Patchel's own file that no description names, and the style sheet of
+        the site's report. The font, None when the machine has none small
+        enough."""
+        folder = self.site_files_folder()
+        font = small_font()
+        for name, content in (("pic.gif", SITE_PICTURE), ("more.html", SITE_PAGE), ("site.css", SITE_STYLES),
+                              ("hidden.gif", SITE_PICTURE[:-1] + b"\x00;"),
+                              ("__currentFileList", b"the site's list of files"),
+                              ("Patchel 2.pxf", b"the second Patchel's own file"), ("font.ttf", font or b"")):
+            with open(os.path.join(folder, name), "wb") as file:
+                file.write(content)
+        return font
+
     def click_in_frame(self, link_id):
         from selenium.webdriver.common.by import By
         self.driver.switch_to.frame(self.element(By.ID, "wr_customReportFrame"))
@@ -920,10 +1005,7 @@ class CrossUserTest(BrowserTestCase):
         # The server loads the site's Patchels (and files) in the background.
         self.wait_for(lambda: "wrRelativeLink" in self.admin.request(description)[2], 120,
                       "the site's Patchel of links")
-        folder = self.site_files_folder()
-        for name, content in (("pic.gif", SITE_PICTURE), ("more.html", SITE_PAGE)):
-            with open(os.path.join(folder, name), "wb") as file:
-                file.write(content)
+        font = self.write_site_files()
         report = self.create_report(self.mallory, "Mallory's links", for_host(LINKS_REPORT, self.listener))
         tall = self.create_report(self.mallory, "Mallory's tall report", TALL_REPORT)
         own = self.create_report(self.admin, "Admin's own links", for_host(LINKS_REPORT, self.listener))
@@ -945,16 +1027,27 @@ class CrossUserTest(BrowserTestCase):
                 self.click_in_frame("wrPageLink")
                 self.wait_for(lambda: driver.current_url == self.deployment.url + "webreports?page=CreateNewReport"
                               and "createForm" in driver.page_source, 60, "the page of the link in " + what)
-            # The description: the site's picture, a place of it, a link
-            # elsewhere, then the site's page in the window.
+            # The description: the site's picture, its style sheet and the
+            # font that names (which the page's policy lets the frame have,
+            # nothing refused), a place of it (the page scrolls there), a
+            # link elsewhere, then the site's page in the window.
+            self.script_errors()
             self.open_url(self.deployment.url + description)
             self.wait_for(lambda: self.framed_loaded_marker(driver), 60, "the description")
             self.wait_for(lambda: self.in_frame("var p = document.getElementById('wrRelativePicture');"
                                                 "return p.complete && p.naturalWidth === 1;"), 60,
                           "the description's picture of the site's files")
+            self.assert_site_styles(font)
+            self.assertEqual(self.script_errors(), [])
+            self.assertEqual(driver.execute_script("return window.scrollY"), 0)
             self.click_in_frame("wrPlaceLink")
             self.wait_for(lambda: self.in_frame("return location.href") == "about:srcdoc#wrPlace", 60,
                           "the place in the description")
+            place = self.in_frame("return document.getElementById('wrPlace').getBoundingClientRect().top")
+            self.wait_for(lambda: driver.execute_script(
+                "var at = document.getElementById('wr_customReportFrame').getBoundingClientRect().top + arguments[0];"
+                "return window.scrollY > 0 && at >= 0 && at < window.innerHeight;", place), 60,
+                "the page scrolled to the place")
             elsewhere = self.in_frame("return document.getElementById('wrElsewhereLink').textContent")
             self.assertIn("(%s/elsewhere)" % self.listener.url("127.0.0.2"), elsewhere)
             self.click_in_frame("wrElsewhereLink")
@@ -1004,6 +1097,137 @@ class CrossUserTest(BrowserTestCase):
             status, _, body = raw_request(self.deployment.port, "GET", missing % urllib.parse.quote(self.site, safe=""),
                                           headers={"Cookie": self.reader.cookie_header()})
             self.assertEqual(status, refusal, missing)
+
+    def assert_site_styles(self, font):
+        """The open page's frame holds the site's style sheet: its rule and,
+        when the machine had a font for it, its font, loaded."""
+        self.wait_for(lambda: self.in_frame("return getComputedStyle(document.getElementById('wrStyled')).color")
+                      == "rgb(1, 2, 3)", 60, "the site's style sheet in the frame")
+        if font:
+            self.wait_for(lambda: self.in_frame("return document.fonts.check('12px wrSiteFont') && "
+                                                "Array.from(document.fonts).some(function (face) {"
+                                                "return face.family === 'wrSiteFont' && face.status === 'loaded'; })"),
+                          60, "the site's font in the frame")
+
+    def site_file_status(self, client, path):
+        """The status of a site file's address for the client's login, and
+        the body when it is answered."""
+        status, _, body = raw_request(self.deployment.port, "GET", path, headers={"Cookie": client.cookie_header()})
+        return status, body.encode("latin-1") if status == 200 else None
+
+    def test_site_files_go_to_the_logins_that_see_their_content(self):
+        """A site's file goes to a login that may see the Patchel whose
+        description names it (or the site's report that names it, with what
+        the site's pages and style sheets among them name), in every form of
+        its address; the site's list, a Patchel's own file and another
+        Patchel's files only to a login that sees every Patchel of the site:
+        the administrator, a console operator's user, a normal (read-only)
+        user; never to a user whose saved filter shows the third Patchel
+        alone, nor to nobody's login."""
+        def description(number):
+            return "webreports?" + urllib.parse.urlencode(
+                {"page": "PatchelDescription", "PatchelID": urllib.parse.quote(self.site, safe="") + "/%d" % number})
+        self.wait_for(lambda: "wrRelativeLink" in self.admin.request(description(3))[2], 120,
+                      "the site's Patchel of links")
+        self.write_site_files()
+        folder = self.site_files_folder()
+        users = {"admin": self.admin, "conan": self.conan, "reader": self.reader, "rita": self.rita}
+        # What each login sees of the site's Patchels, as their descriptions
+        # say: rita the third alone, every other login all three.
+        hidden = "Could not find the Patchel requested"
+        for name, client in users.items():
+            seen = [number for number in range(1, PATCHELS + 1) if hidden not in client.request(description(number))[2]]
+            self.assertEqual(seen, [3] if name == "rita" else [1, 2, 3], name)
+        site = urllib.parse.quote(self.site, safe="")
+        # Each letter of the site's name escaped, and a file name escaped.
+        escaped_site = "".join("%%%02X" % ord(c) for c in self.site)
+        everyone = {"admin", "conan", "reader", "rita"}
+        whole_site = {"admin", "conan", "reader"}
+        cases = (
+            # The third Patchel's own files: the picture its description
+            # names, the font its style sheet names, the picture its page
+            # names; in the encoded forms of the address.
+            ("/PatchelFiles/%s/3/pic.gif" % site, "pic.gif", everyone),
+            ("/PatchelFiles/%s/3/%%70ic%%2Egif" % escaped_site, "pic.gif", everyone),
+            ("/patchelfiles/%s/3/font.ttf" % site, "font.ttf", everyone),
+            ("/PatchelFiles/%s/3/site.css" % site, "site.css", everyone),
+            ("/PatchelFiles/%s/3/more.html?x=1#top" % site, None, everyone),
+            # The first Patchel's picture, through its own folder and the
+            # third's.
+            ("/PatchelFiles/%s/1/hidden.gif" % site, "hidden.gif", whole_site),
+            ("/PatchelFiles/%s/3/hidden.gif" % site, "hidden.gif", whole_site),
+            ("/PatchelFiles/%s/3/hidden%%2egif" % escaped_site, "hidden.gif", whole_site),
+            # The site's list and a Patchel's own file: no content names them.
+            ("/PatchelFiles/%s/3/__currentFileList" % site, "__currentFileList", whole_site),
+            ("/PatchelFiles/%s/3/__current%%46ile%%4Cist" % site, "__currentFileList", whole_site),
+            # Dot segments, which the HTTP stack refuses before any page.
+            ("/PatchelFiles/%s/3/./__currentFileList" % site, "__currentFileList", None),
+            ("/PatchelFiles/%s/3/more/../__currentFileList" % site, "__currentFileList", None),
+            ("/PatchelFiles/%s/3/%%2E/pic.gif" % site, "pic.gif", None),
+            ("/PatchelFiles/%s/2/Patchel%%202.pxf" % site, "Patchel 2.pxf", whole_site),
+            ("/PatchelFiles/%s/3/Patchel%%202.pxf" % site, "Patchel 2.pxf", whole_site),
+            # The site's report, which every login here may open: its style
+            # sheet, its font and its page; the list as above.
+            ("/PatchelFiles/%s/reports/%d/site.css" % (site, SITE_REPORT_NUMBER), "site.css", everyone),
+            ("/PatchelFiles/%s/reports/%d/font.ttf" % (site, SITE_REPORT_NUMBER), "font.ttf", everyone),
+            ("/PatchelFiles/%s/reports/%d/__currentFileList" % (site, SITE_REPORT_NUMBER), "__currentFileList",
+             whole_site),
+            ("/PatchelFiles/%s/reports/99/pic.gif" % site, "pic.gif", set()),
+        )
+        for path, name, allowed in cases:
+            for user, client in users.items():
+                status, body = self.site_file_status(client, path)
+                self.assertEqual(status, 400 if allowed is None else 200 if user in allowed else 404,
+                                 "%s for %s" % (path, user))
+                if status == 200 and name is not None:
+                    with open(os.path.join(folder, name), "rb") as file:
+                        self.assertEqual(body, file.read(), "%s for %s" % (path, user))
+                if status == 200 and name is None:
+                    self.assertIn(b"wr_customReportFrame", body, "%s for %s" % (path, user))
+        # Without a login: the login page, never a file.
+        for path, name, _ in cases:
+            status, _, body = raw_request(self.deployment.port, "GET", path)
+            self.assertNotIn("the site's list", body, path)
+            self.assertNotIn("GIF89a", body, path)
+
+    def test_a_sites_report_shows_the_sites_files(self):
+        """The site's own custom report, in chromium, for the administrator
+        and for a user whose filter shows one Patchel of the site: its
+        relative picture, its style sheet with its font, and its relative
+        link, which opens the site's page (its picture too) in the window;
+        no request of it refused."""
+        self.wait_for(lambda: "The site's links" in self.admin.get(
+            "page=CustomReport&ReportID=" + urllib.parse.quote(self.site, safe="") + "/%d" % SITE_REPORT_NUMBER)[2],
+            120, "the site's report")
+        font = self.write_site_files()
+        report = self.deployment.url + "webreports?" + urllib.parse.urlencode(
+            {"page": "CustomReport", "ReportID": urllib.parse.quote(self.site, safe="") + "/%d" % SITE_REPORT_NUMBER})
+        if not browser_available():
+            self.skipTest("no headless browser to show the site's report")
+        for name in ("admin", "rita"):
+            driver = self.driver = make_driver()
+            try:
+                self.log_in_browser(driver, name)
+                self.script_errors()
+                self.open_url(report)
+                self.wait_for(lambda: self.framed_loaded_marker(driver) == "the site's report", 60,
+                              "the site's report for " + name)
+                self.wait_for(lambda: self.in_frame("var p = document.getElementById('wrRelativePicture');"
+                                                    "return p.complete && p.naturalWidth === 1;"), 60,
+                              "the site report's picture for " + name)
+                self.assert_site_styles(font)
+                self.assertEqual(self.script_errors(), [], name)
+                self.click_in_frame("wrRelativeLink")
+                self.wait_for(lambda: driver.current_url.endswith("/reports/%d/more.html" % SITE_REPORT_NUMBER) and
+                              self.framed_marker_text(driver) == "the site's own page", 60,
+                              "the site's page for " + name)
+                self.wait_for(lambda: self.in_frame("var p = document.getElementById('wrRelativePicture');"
+                                                    "return p.complete && p.naturalWidth === 1;"), 60,
+                              "the site page's picture for " + name)
+                self.assertEqual(self.script_errors(), [], name)
+            finally:
+                driver.quit()
+                self.driver = None
 
     # ---- memory ----
 

@@ -383,6 +383,90 @@ private:
     bool closed_ = false;
 };
 
+// ---- What a reading inside a body does not see ----
+
+// A whole document read inside a body: the parser drops the content's own
+// html and body start tags with their attributes (a browser gives them to
+// the document's elements, and runs their events), so those tags are read
+// here as a browser's tokenizer reads a start tag: whether one has an
+// event attribute.
+bool DocumentElementHasEvents(std::string_view html) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+    for (std::size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
+        const std::string name = LowerForeignText(html.substr(at + 1, 4));
+        std::size_t p = at + 5;
+        if ((name != "body" && name != "html") || p >= html.size() || (!blank(html[p]) && html[p] != '/')) continue;
+        while (p < html.size() && html[p] != '>') {
+            if (blank(html[p]) || html[p] == '/') {
+                ++p;
+                continue;
+            }
+            const std::size_t begin = p;
+            while (p < html.size() && !blank(html[p]) && html[p] != '/' && html[p] != '>' &&
+                   (p == begin || html[p] != '='))
+                ++p;
+            if (StartsWithLower(LowerForeignText(html.substr(begin, 2)), "on")) return true;
+            while (p < html.size() && blank(html[p])) ++p;
+            if (p >= html.size() || html[p] != '=') continue;
+            ++p;
+            while (p < html.size() && blank(html[p])) ++p;
+            if (p < html.size() && (html[p] == '"' || html[p] == '\'')) {
+                const std::size_t close = html.find(html[p], p + 1);
+                p = close == std::string_view::npos ? html.size() : close + 1;
+            } else {
+                while (p < html.size() && !blank(html[p]) && html[p] != '>') ++p;
+            }
+        }
+    }
+    return false;
+}
+
+// The relative addresses of files that a content names, in every element
+// (dropped ones too: what a site's page names is the site's file whether it
+// is shown or not).
+class RelativeAddressCollector : private HtmlEvents {
+public:
+    static std::vector<std::string> Of(std::string_view html) {
+        RelativeAddressCollector collector;
+        collector.Read(html);
+        return std::move(collector.addresses_);
+    }
+
+private:
+    void Start(std::string_view name, const ParsedAttributes& attributes) override {
+        style_ = LowerForeignText(name) == "style";
+        attributes.ForEach([&](const std::string& attribute, const std::string& value) {
+            if (attribute == "href" || attribute == "src" || attribute == "background")
+                Add(value);
+            else if (attribute == "style")
+                InlineStyleFiles(value, Recorder());
+        });
+    }
+    void End() override {
+        if (style_) InlineStyleFiles(rules_, Recorder());
+        rules_.clear();
+        style_ = false;
+    }
+    void Text(std::string_view utf8) override {
+        if (style_) rules_ += utf8;
+    }
+
+    void Add(std::string_view value) {
+        const std::string address = CleanedAddress(value);
+        if (IsRelativeFile(address)) addresses_.push_back(address.substr(0, address.find_first_of("?#")));
+    }
+    ForeignFileReader Recorder() {
+        return [this](std::string_view address) {
+            Add(address);
+            return std::string();
+        };
+    }
+
+    std::vector<std::string> addresses_;
+    std::string rules_;
+    bool style_ = false;
+};
+
 // ---- The writer ----
 
 class ForeignMarkupWriter : private HtmlEvents {
@@ -394,6 +478,7 @@ public:
         // without the paragraph the parser implies at a document's start,
         // and a whole document's head elements stay where they stand.
         Read("<body>" + std::string(html));
+        if (!scriptsLeftOut_ && DocumentElementHasEvents(html)) scriptsLeftOut_ = true;
         if (style_) WriteStyleRules();
         while (!written_.empty()) CloseWritten();
         return {std::move(output_), scriptsLeftOut_};
@@ -491,7 +576,7 @@ private:
                 if (name == "link") {
                     WriteAttribute(attribute, styleSheet);
                 } else if (IsOwnAddress(value, place_.ownOrigins, address)) {
-                    WriteOwnAddress(name, attribute, value, linkTarget);
+                    WriteOwnAddress(name, address, value, linkTarget);
                 } else if (name == "a") {
                     elsewhere = value;
                 }
@@ -504,6 +589,10 @@ private:
             }
             if (name == "link" && attribute == "media") {
                 WriteAttribute(attribute, value);
+                return;
+            }
+            if (attribute == "style" && place_.files) {
+                WriteAttribute(attribute, InlineStyleFiles(value, place_.files));
                 return;
             }
             if (ForeignListHolds(kForeignKeptAttributes, attribute) && !(name == "a" && attribute == "title"))
@@ -535,8 +624,9 @@ private:
     // from the files beside the content where it has them, a place in the
     // document as the frame's own address, a link to a page opening in the
     // whole window.
-    void WriteOwnAddress(const std::string& name, const std::string& attribute, const std::string& value,
+    void WriteOwnAddress(const std::string& name, const AddressAttribute& address, const std::string& value,
                          std::string& linkTarget) {
+        const std::string_view attribute = address.name;
         if (name == "a") {
             const std::string cleaned = CleanedAddress(value);
             if (IsPlaceInDocument(cleaned)) {
@@ -544,7 +634,9 @@ private:
                 return;
             }
             if (LeadsToPageOfThisServer(cleaned, place_)) linkTarget = "_top";
-        } else if (place_.files && IsRelativeFile(value)) {
+        } else if (address.dataAllowed && place_.files && IsRelativeFile(value)) {
+            // Only a picture's address may become a data: address: a base
+            // stays the address it names.
             const std::string read = place_.files(CleanedAddress(value));
             if (!read.empty()) WriteAttribute(attribute, read);
             return;
@@ -595,6 +687,7 @@ private:
     // A style element's rules as they are, but that "<" (which could end
     // the element in the browser) is written as its CSS escape.
     void WriteStyleRules() {
+        if (place_.files) rules_ = InlineStyleFiles(rules_, place_.files);
         for (std::size_t at = 0; at < rules_.size();) {
             const std::uint32_t c = NextCodePoint(rules_, at);
             if (c == '<') {
@@ -678,6 +771,38 @@ private:
 };
 
 }  // namespace
+
+std::string InlineStyleFiles(std::string_view css, const ForeignFileReader& files) {
+    static constexpr std::string_view kOpening = "url(";
+    std::string written;
+    written.reserve(css.size());
+    std::size_t at = 0;
+    while (at < css.size()) {
+        const auto found = std::search(css.begin() + static_cast<std::ptrdiff_t>(at), css.end(), kOpening.begin(),
+                                       kOpening.end(), [](char a, char b) { return AsciiLower(a) == b; });
+        if (found == css.end()) break;
+        const auto opened = static_cast<std::size_t>(found - css.begin()) + kOpening.size();
+        std::size_t from = opened;
+        while (from < css.size() && static_cast<unsigned char>(css[from]) <= 0x20) ++from;
+        const char quote = from < css.size() && (css[from] == '"' || css[from] == '\'') ? css[from] : '\0';
+        if (quote != '\0') ++from;
+        const std::size_t to = css.find(quote != '\0' ? quote : ')', from);
+        const std::size_t closed = to == std::string_view::npos ? to : css.find(')', to);
+        if (closed == std::string_view::npos) break;
+        const std::string address = CleanedAddress(css.substr(from, to - from));
+        const std::string read = IsRelativeFile(address) ? files(address) : std::string();
+        written.append(css.substr(at, opened - at));
+        if (read.empty())
+            written.append(css.substr(opened, closed + 1 - opened));
+        else
+            written.append("\"" + read + "\")");
+        at = closed + 1;
+    }
+    written.append(css.substr(std::min(at, css.size())));
+    return written;
+}
+
+std::vector<std::string> RelativeFileAddresses(std::string_view html) { return RelativeAddressCollector::Of(html); }
 
 SanitizedForeignHtml SanitizeForeignHtml(std::string_view html, const ForeignHtmlPlace& place) {
     if (html.empty() || html.size() > static_cast<std::size_t>(INT_MAX / 2)) return {};

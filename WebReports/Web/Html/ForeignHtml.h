@@ -63,6 +63,9 @@ struct ForeignHtmlPlace {
     // The reader of relative pictures and style sheets; none: they stay
     // addresses.
     ForeignFileReader files;
+    // A text that changes whenever what the reader gives may change (the
+    // files' names, sizes and times); "" when it cannot tell.
+    std::string filesVersion;
 };
 
 struct SanitizedForeignHtml {
@@ -74,3 +77,13 @@ struct SanitizedForeignHtml {
 
 // The content as markup that names no other host.
 SanitizedForeignHtml SanitizeForeignHtml(std::string_view html, const ForeignHtmlPlace& place);
+
+// Style rules (a style sheet, a style element's or attribute's text) with
+// each relative address of a url() replaced by what the reader gives for
+// it (a data: address; "" leaves the address as it is).
+std::string InlineStyleFiles(std::string_view css, const ForeignFileReader& files);
+
+// The relative addresses of files (no scheme, host, root or place; without
+// a query) that a content names anywhere: links, pictures, style sheets,
+// backgrounds and the url()s of its styles, cleaned as a browser reads them.
+std::vector<std::string> RelativeFileAddresses(std::string_view html);

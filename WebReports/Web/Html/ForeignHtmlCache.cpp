@@ -3,6 +3,9 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "WebReports/Web/Html/ForeignHtmlCacheInternal.h"
@@ -22,6 +25,42 @@ void Absorb(crypto_generichash_state& state, std::string_view bytes) {
     crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
+// A waiting view's content in a temporary file of its own, which the
+// system deletes when it is closed, until the view's run comes; the view
+// holds none of it meanwhile. A file that cannot be made or written leaves
+// the content where it was.
+class SetAsideContent {
+public:
+    explicit SetAsideContent(std::string& html) : file_(std::tmpfile()) {
+        if (file_ == nullptr) return;
+        if (std::fwrite(html.data(), 1, html.size(), file_) != html.size() || std::fflush(file_) != 0) {
+            std::fclose(file_);
+            file_ = nullptr;
+            return;
+        }
+        size_ = html.size();
+        std::string().swap(html);
+    }
+    SetAsideContent(const SetAsideContent&) = delete;
+    SetAsideContent& operator=(const SetAsideContent&) = delete;
+    ~SetAsideContent() {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+
+    bool Holds() const { return file_ != nullptr; }
+    void TakeBack(std::string& html) {
+        if (file_ == nullptr) return;
+        html.resize(size_);
+        std::rewind(file_);
+        if (std::fread(html.data(), 1, size_, file_) != size_)
+            throw std::runtime_error("A waiting view's content could not be read back from its temporary file.");
+    }
+
+private:
+    std::FILE* file_;
+    std::size_t size_ = 0;
+};
+
 }  // namespace
 
 ForeignHtmlCache::ForeignHtmlCache(Limits limits, Sanitizer sanitizer)
@@ -37,7 +76,13 @@ ForeignHtmlCache::Digest ForeignHtmlCache::DigestOf(std::string_view html, const
     Absorb(state, "foreign markup for a frame");
     Absorb(state, std::to_string(place.ownOrigins.size()));
     for (const std::string& origin : place.ownOrigins) Absorb(state, origin);
-    Absorb(state, place.baseAddress);
+    // The base address by its path: the sanitizer reads nothing else of it,
+    // and the host a request reached the server by makes no new markup.
+    std::string_view base = place.baseAddress;
+    if (const std::size_t scheme = base.find("://"); scheme != std::string_view::npos)
+        base = base.substr(std::min(base.size(), base.find('/', scheme + 3)));
+    Absorb(state, base);
+    Absorb(state, place.filesVersion);
     Absorb(state, html);
     crypto_generichash_final(&state, digest.data(), digest.size());
     return digest;
@@ -45,8 +90,9 @@ ForeignHtmlCache::Digest ForeignHtmlCache::DigestOf(std::string_view html, const
 
 std::shared_ptr<const FramedForeignHtml> ForeignHtmlCache::Get(std::string html, const ForeignHtmlPlace& place,
                                                                std::string_view viewer) {
-    // Files read beside the content may change while it stays the same.
-    const bool kept = !place.files;
+    // Files read beside the content may change while it stays the same: the
+    // markup is kept by their version too, and not at all without one.
+    const bool kept = !place.files || !place.filesVersion.empty();
     const Digest key = kept ? DigestOf(html, place) : Digest{};
     std::unique_lock lock(lock_);
     if (kept) {
@@ -67,13 +113,29 @@ std::shared_ptr<const FramedForeignHtml> ForeignHtmlCache::Get(std::string html,
     job->bytes = html.size();
     if (kept) pending_[key] = job;
     Enqueue(std::string(viewer), job);
+    // A view that waits for its turn holds its content within the bytes
+    // of all waiting views, else sets it aside until its turn.
+    std::optional<SetAsideContent> setAside;
+    bool held = false;
+    if (!job->granted && waitingBytes_ + job->bytes > limits_.waitingBytes) {
+        lock.unlock();
+        setAside.emplace(html);
+        lock.lock();
+        if (setAside->Holds()) ++setAside_;
+    }
+    if (!job->granted && !(setAside && setAside->Holds())) {
+        held = true;
+        waitingBytes_ += job->bytes;
+    }
     ++waiting_;
     changed_.wait(lock, [&] { return job->granted; });
     --waiting_;
+    if (held) waitingBytes_ -= job->bytes;
     lock.unlock();
     std::shared_ptr<const FramedForeignHtml> made;
     std::exception_ptr failure;
     try {
+        if (setAside) setAside->TakeBack(html);
         SanitizedForeignHtml sanitized = sanitizer_(html, place);
         std::string().swap(html);
         made = std::make_shared<const FramedForeignHtml>(
@@ -161,7 +223,7 @@ void ForeignHtmlCache::Keep(const Digest& key, const std::shared_ptr<const Frame
 
 ForeignHtmlCache::State ForeignHtmlCache::Now() const {
     const std::lock_guard lock(lock_);
-    return {entries_.size(), bytes_, runs_, mostRuns_, waiting_, sanitized_, shared_};
+    return {entries_.size(), bytes_, runs_, mostRuns_, waiting_, waitingBytes_, setAside_, sanitized_, shared_};
 }
 
 std::shared_ptr<const FramedForeignHtml> SanitizeForeignHtmlForFrame(std::string html, const ForeignHtmlPlace& place,

@@ -2,7 +2,8 @@
 // Someone else's content sanitized once and shared by its views. Every
 // frame of foreign content (SandboxedFrame.h) takes its sanitized markup
 // from here: the markup of the same content for the same place (the same
-// bytes, its base address and this server's origins: their BLAKE2b digest)
+// bytes, the path of its base address, this server's configured origins and
+// the version of the files read beside it: their BLAKE2b digest)
 // is made once and kept, up to kForeignHtmlCacheBytes in all (the least
 // recently shown given up first); a content asked for again while it is
 // being sanitized waits for that run. The page checks the viewer's rights
@@ -15,9 +16,13 @@
 // turns go round the viewers that wait, one run each, so that one viewer's
 // many views hold no other viewer's behind them; every view is answered.
 // While a view waits for another view's run it holds no copy of its
-// content. A content whose files are read beside it (ForeignHtmlPlace::
-// files: a Patchel's description with its site's pictures) is sanitized at
-// every view, within the same bounds.
+// content; the views that wait for runs of their own hold at most
+// kForeignWaitingBytesHeld of content in all, and a view past it keeps its
+// content in a temporary file of its own (deleted when it is closed) until
+// its turn. A content whose files are read beside it (ForeignHtmlPlace::
+// files: a Patchel's description with its site's pictures) is kept by the
+// version of those files (ForeignHtmlPlace::filesVersion), and sanitized at
+// every view without one.
 
 #include <cstddef>
 #include <memory>
@@ -26,10 +31,12 @@
 
 #include "WebReports/Web/Html/ForeignHtml.h"
 
-// The bounds (bytes of markup kept, runs at once, content among them).
+// The bounds (bytes of markup kept, runs at once, content among them,
+// content that waiting views hold).
 inline constexpr std::size_t kForeignHtmlCacheBytes = 64 * 1024 * 1024;
 inline constexpr std::size_t kForeignSanitizingRunsAtOnce = 2;
 inline constexpr std::size_t kForeignSanitizingBytesAtOnce = 8 * 1024 * 1024;
+inline constexpr std::size_t kForeignWaitingBytesHeld = 16 * 1024 * 1024;
 
 // The sanitized markup, escaped as a frame's srcdoc attribute holds it.
 struct FramedForeignHtml {

@@ -23,6 +23,7 @@ public:
         std::size_t bytes = kForeignHtmlCacheBytes;
         std::size_t runs = kForeignSanitizingRunsAtOnce;
         std::size_t runBytes = kForeignSanitizingBytesAtOnce;
+        std::size_t waitingBytes = kForeignWaitingBytesHeld;
     };
     using Sanitizer = std::function<SanitizedForeignHtml(std::string_view html, const ForeignHtmlPlace& place)>;
 
@@ -33,6 +34,8 @@ public:
         std::size_t runs = 0;            // running now
         std::size_t mostRunsAtOnce = 0;  // ever
         std::size_t viewsWaiting = 0;    // for a run, theirs or another's
+        std::size_t waitingBytes = 0;    // of content that views waiting for their run hold
+        std::uint64_t setAside = 0;      // contents set aside into a file while their view waited
         std::uint64_t sanitized = 0;     // runs done
         std::uint64_t shared = 0;        // views given markup made or being made for another view
     };
@@ -83,6 +86,8 @@ private:
     std::size_t runningBytes_ = 0;
     std::size_t mostRuns_ = 0;
     std::size_t waiting_ = 0;
+    std::size_t waitingBytes_ = 0;
+    std::uint64_t setAside_ = 0;
     std::uint64_t sanitized_ = 0;
     std::uint64_t shared_ = 0;
 };

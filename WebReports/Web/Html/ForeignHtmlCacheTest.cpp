@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -103,12 +104,26 @@ TEST(ForeignHtmlCacheTest, AContentIsSanitizedOnceForEveryViewOfItsPlace) {
     EXPECT_EQ(state.sanitized, 4u);
     EXPECT_EQ(state.shared, 1u);
     EXPECT_EQ(state.entries, 4u);
-    // Content whose files are read beside it is sanitized at every view.
-    const ForeignHtmlPlace withFiles{kPlace.ownOrigins, "", [](std::string_view) { return std::string(); }};
+    // The host of the base address (the host a request reached the server
+    // by) makes no new markup: only its path is read.
+    EXPECT_EQ(cache.Get("a & b", {kPlace.ownOrigins, "http://another.name:1/ReportFiles/7/", {}}, "eve")->escapedMarkup,
+              first->escapedMarkup);
+    EXPECT_EQ(cache.Now().sanitized, 4u);
+    // Content whose files are read beside it is sanitized at every view
+    // without a version of the files, and kept by the version with one.
+    const auto none = [](std::string_view) { return std::string(); };
+    const ForeignHtmlPlace withFiles{kPlace.ownOrigins, "", none};
     cache.Get("a & b", withFiles, "bob");
     cache.Get("a & b", withFiles, "bob");
     EXPECT_EQ(cache.Now().sanitized, 6u);
     EXPECT_EQ(cache.Now().entries, 4u);
+    const ForeignHtmlPlace versioned{kPlace.ownOrigins, "", none, "files 1"};
+    const auto kept = cache.Get("a & b", versioned, "bob");
+    EXPECT_EQ(cache.Get("a & b", versioned, "alice"), kept);
+    EXPECT_EQ(cache.Now().sanitized, 7u);
+    EXPECT_NE(cache.Get("a & b", {kPlace.ownOrigins, "", none, "files 2"}, "bob"), kept);
+    EXPECT_EQ(cache.Now().sanitized, 8u);
+    EXPECT_EQ(cache.Now().entries, 6u);
 }
 
 TEST(ForeignHtmlCacheTest, ViewsAtOnceOfOneContentWaitForOneRun) {
@@ -149,6 +164,30 @@ TEST(ForeignHtmlCacheTest, RunsAtOnceStayWithinTheirBounds) {
     views.Join();
     EXPECT_EQ(views.answers_.size(), 11u);
     EXPECT_EQ(bytes.Now().mostRunsAtOnce, 1u);
+}
+
+// The views that wait for runs of their own hold their contents up to the
+// bytes allowed in all; the others set theirs aside until their turn, and
+// each is sanitized as it came.
+TEST(ForeignHtmlCacheTest, WaitingViewsHoldTheirContentsWithinTheirBound) {
+    HeldSanitizer sanitizer;
+    ForeignHtmlCache cache({1 << 20, 1, 1 << 20, 250}, sanitizer.Function());
+    Views views;
+    std::vector<std::string> contents;
+    for (char letter = 'a'; letter <= 'f'; ++letter) contents.emplace_back(100, letter);
+    views.Ask(cache, contents[0], "viewer a");
+    ASSERT_TRUE(WaitFor(cache, [](const auto& state) { return state.runs == 1; }));
+    for (std::size_t i = 1; i < contents.size(); ++i) views.Ask(cache, contents[i], "viewer " + contents[i]);
+    ASSERT_TRUE(WaitFor(cache, [](const auto& state) { return state.viewsWaiting == 5; }));
+    EXPECT_EQ(cache.Now().waitingBytes, 200u);
+    EXPECT_EQ(cache.Now().setAside, 3u);
+    sanitizer.ReleaseAll();
+    views.Join();
+    EXPECT_EQ(cache.Now().waitingBytes, 0u);
+    std::vector<std::string> given = sanitizer.Given();
+    std::sort(given.begin(), given.end());
+    EXPECT_EQ(given, contents);
+    ASSERT_EQ(views.answers_.size(), contents.size());
 }
 
 // One viewer's many views do not hold another's behind them all: the runs

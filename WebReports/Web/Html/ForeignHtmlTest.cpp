@@ -155,9 +155,12 @@ TEST(ForeignHtmlTest, SaysWhetherItLeftScriptsOut) {
     const ForeignHtmlPlace place{kOwnOrigins, "", {}};
     for (const char* scripted :
          {"<script>x()</script>", "<p onclick=\"x()\">p</p>", "<a href=\" JavaScript:x()\">a</a>",
-          "<div onmouseover=\"x()\">b</div>", "<svg><script>x()</script></svg>"})
+          "<div onmouseover=\"x()\">b</div>", "<svg><script>x()</script></svg>",
+          "<html><head><title>T</title></head><body onload=\"x()\"><p>p</p></body></html>",
+          "<!DOCTYPE html><HTML onpageshow=\"x()\"><BODY>p</BODY></HTML>", "text<body onload=x()>late body"})
         EXPECT_TRUE(SanitizeForeignHtml(scripted, place).scriptsLeftOut) << scripted;
-    for (const char* plain : {"<p>script</p>", "<a href=\"/js/x.js\">x.js</a>", "<noscript>n</noscript>"})
+    for (const char* plain : {"<p>script</p>", "<a href=\"/js/x.js\">x.js</a>", "<noscript>n</noscript>",
+                              "<html><body class=\"one\">online</body></html>"})
         EXPECT_FALSE(SanitizeForeignHtml(plain, place).scriptsLeftOut) << plain;
 }
 
@@ -183,6 +186,51 @@ TEST(ForeignHtmlTest, ReadsRelativePicturesFromTheFilesBesideIt) {
               "<link rel=\"stylesheet\" href=\"data:image/gif;base64,R0lG\">"
               "<a href=\"page.html\" target=\"_top\">p</a>");
     EXPECT_EQ(asked, (std::vector<std::string>{"pic.gif", "missing.gif", "sub/bg.png", "site.css", "gone.css"}));
+    // A base names a folder or a page, never a picture to read; the url()s
+    // of styles are read as pictures are.
+    asked.clear();
+    EXPECT_EQ(SanitizeForeignHtml("<base href=\"pic.gif\"><style>@font-face{src:url( 'f.woff' )} b{background:"
+                                  "URL(/images/a.gif)}</style><p style=\"background:url(bg.png)\">p</p>",
+                                  place)
+                  .markup,
+              "<base href=\"pic.gif\"><style>@font-face{src:url(\"data:image/gif;base64,R0lG\")} "
+              "b{background:URL(/images/a.gif)}</style><p style=\"background:url(&quot;data:image/gif;base64,R0lG"
+              "&quot;)\">p</p>");
+    EXPECT_EQ(asked, (std::vector<std::string>{"f.woff", "bg.png"}));
+}
+
+// What a style sheet's url()s name is read by the reader; other addresses,
+// and those it gives nothing for, stay as written, as does broken CSS.
+TEST(ForeignHtmlTest, InlinesTheRelativeFilesOfStyleRules) {
+    const ForeignFileReader reader = [](std::string_view address) {
+        return address == "gone.png" ? std::string() : "data:x;base64," + std::string(address);
+    };
+    const struct {
+        const char* css;
+        const char* expected;
+    } cases[] = {
+        {"a{b:url(x.png)} c{d:url(\"sub/y.woff\") format('woff')}",
+         "a{b:url(\"data:x;base64,x.png\")} c{d:url(\"data:x;base64,sub/y.woff\") format('woff')}"},
+        {"a{b:url(gone.png)}", "a{b:url(gone.png)}"},
+        {"a{b:url(http://elsewhere.example/x.png);c:url(/root.png);d:url(data:image/gif;base64,R0)}",
+         "a{b:url(http://elsewhere.example/x.png);c:url(/root.png);d:url(data:image/gif;base64,R0)}"},
+        {"a{b:url(x.png", "a{b:url(x.png"},
+        {"", ""},
+    };
+    for (const auto& entry : cases) EXPECT_EQ(InlineStyleFiles(entry.css, reader), entry.expected) << entry.css;
+}
+
+// The files a content names: every relative address of a link, a picture,
+// a style sheet, a background or a style, also in what is not shown.
+TEST(ForeignHtmlTest, ListsTheRelativeFilesItNames) {
+    EXPECT_EQ(RelativeFileAddresses("<a href=\"more.html#top\">m</a><img src=\" pic.gif\"><link rel=stylesheet "
+                                    "href=\"s.css?v=2\"><table background=\"bg.png\"><tr><td>c</td></tr></table>"
+                                    "<style>p{background:url(sub/p.png)}</style><p style=\"x:url('q.png')\">p</p>"
+                                    "<script src=\"run.js\"></script><a href=\"/webreports\">w</a>"
+                                    "<a href=\"http://h.example/x\">h</a><a href=\"#place\">p</a>"
+                                    "<img src=\"data:image/gif;base64,R0\"><a href=\"../up.txt\">u</a>"),
+              (std::vector<std::string>{"more.html", "pic.gif", "s.css", "bg.png", "sub/p.png", "q.png", "run.js",
+                                        "../up.txt"}));
 }
 
 TEST(ForeignHtmlTest, DeepNestingEndsWithinItsBound) {

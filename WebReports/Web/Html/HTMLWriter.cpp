@@ -494,9 +494,13 @@ std::string HTMLWriter::SecurityHeaders() const {
                ancestors +
                "; sandbox\r\n"
                "X-Content-Type-Options: nosniff\r\n";
+    // A frame of someone else's content (srcdoc) is held to this policy as
+    // well as its own, so its style sheets and fonts inside it (data:) are
+    // allowed here too: they style, they run nothing.
     return framing +
            "Content-Security-Policy: default-src 'self'; script-src 'self' 'unsafe-inline'; "
-           "style-src 'self' 'unsafe-inline'; img-src * data:; object-src 'none'; form-action 'self'; "
+           "style-src 'self' 'unsafe-inline' data:; font-src 'self' data:; img-src * data:; object-src 'none'; "
+           "form-action 'self'; "
            "frame-ancestors " +
            ancestors + (sandbox_ == DocumentSandbox::kScripted ? "; sandbox allow-scripts allow-popups" : "") +
            "\r\n"

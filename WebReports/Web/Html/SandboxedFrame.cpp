@@ -11,23 +11,31 @@ namespace {
 
 constexpr char kFrameID[] = "wr_customReportFrame";
 
-// In the frame: its height to the page, at load and whenever it changes. The
-// frame's policy names this script's text by its hash. The document's root
-// and its height are read through the prototypes' own getters: an element
-// of the content named "documentElement" (a picture, a form) would shadow
-// the document's property.
+// In the frame: its height to the page, at load and whenever it changes,
+// and where a place of the content it went to lies (the frame is as tall as
+// its content and never scrolls: the page scrolls to it). The frame's policy
+// names this script's text by its hash. The document's root, its height,
+// the place's element and its position are read through the prototypes'
+// own functions: an element of the content named "documentElement" or
+// "getElementById" (a picture, a form) would shadow the document's property.
 constexpr char kHeightReporterScript[] =
     "(function(){var own=Object.getOwnPropertyDescriptor,root=own(Document.prototype,'documentElement').get.call("
-    "document),height=own(Element.prototype,'scrollHeight').get;function tell(){parent.postMessage({wrFrameHeight:"
-    "height.call(root)},'*');}EventTarget.prototype.addEventListener.call(window,'load',tell);if(window."
-    "ResizeObserver){new ResizeObserver(tell).observe(root);}})();";
+    "document),height=own(Element.prototype,'scrollHeight').get,byID=Document.prototype.getElementById,byName="
+    "Document.prototype.getElementsByName,box=Element.prototype.getBoundingClientRect;function tell(){parent."
+    "postMessage({wrFrameHeight:height.call(root)},'*');}function place(){var name;try{name=decodeURIComponent("
+    "location.hash.slice(1));}catch(e){return;}if(!name)return;var at=byID.call(document,name)||byName.call("
+    "document,name)[0];if(at)parent.postMessage({wrFrameScroll:box.call(at).top},'*');}EventTarget.prototype."
+    "addEventListener.call(window,'load',tell);EventTarget.prototype.addEventListener.call(window,'hashchange',"
+    "place);if(window.ResizeObserver){new ResizeObserver(tell).observe(root);}})();";
 
-// In the page: a height from its own frame, bounded; nothing else is taken.
+// In the page: a height from its own frame, bounded, and a place in it to
+// scroll to; nothing else is taken.
 constexpr char kHeightListener[] =
     "<script>window.addEventListener('message',function(e){var f=document.getElementById('wr_customReportFrame');"
-    "if(!f||e.source!==f.contentWindow||!e.data||typeof e.data.wrFrameHeight!=='number'||"
-    "!isFinite(e.data.wrFrameHeight))return;f.style.height=Math.max(40,Math.min(e.data.wrFrameHeight+24,200000))+"
-    "'px';});</script>\n";
+    "if(!f||e.source!==f.contentWindow||!e.data)return;var h=e.data.wrFrameHeight,s=e.data.wrFrameScroll;"
+    "if(typeof h==='number'&&isFinite(h))f.style.height=Math.max(40,Math.min(h+24,200000))+'px';"
+    "if(typeof s==='number'&&isFinite(s))window.scrollTo(window.scrollX,window.scrollY+f.getBoundingClientRect()."
+    "top+Math.max(0,Math.min(s,200000)));});</script>\n";
 
 std::string QuotedAttribute(const WebReportsHTML& writer, std::string_view value) {
     return "\"" + writer.EscapeAttribute(value) + "\"";
@@ -62,7 +70,8 @@ const std::string& SandboxedDocumentPolicy() {
 
 SandboxedDocument MakeSandboxedDocument(const WebReportsHTML& writer, std::string content, const ForeignFrame& frame) {
     std::shared_ptr<const FramedForeignHtml> sanitized = SanitizeForeignHtmlForFrame(
-        std::move(content), ForeignHtmlPlace{frame.ownOrigins, frame.baseAddress, frame.files}, frame.viewer);
+        std::move(content), ForeignHtmlPlace{frame.ownOrigins, frame.baseAddress, frame.files, frame.filesVersion},
+        frame.viewer);
     // The policy comes first, before anything of the content is read; the
     // browser prefetches no names of the content's links either.
     std::string head = DocumentHead(writer, SandboxedDocumentPolicy()) +
@@ -80,10 +89,7 @@ SandboxedDocument MakeSandboxedDocument(const WebReportsHTML& writer, std::strin
     return {std::move(head), std::move(sanitized), DocumentEnd()};
 }
 
-std::vector<std::string> ServerOrigins(std::string_view reachedHost) {
-    const WebReportsConfiguration& configuration = WebReportsConfiguration::Instance();
-    return {configuration.GetHostURL(), configuration.GetHostURLAsReached(reachedHost)};
-}
+std::vector<std::string> ServerOrigins() { return {WebReportsConfiguration::Instance().GetHostURL()}; }
 
 SandboxedDocument MakeOwnPageDocument(const WebReportsHTML& writer, std::string_view content) {
     // Every link takes the whole window when clicked: the pages it names

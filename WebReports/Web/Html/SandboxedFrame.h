@@ -78,15 +78,18 @@ struct ForeignFrame {
     std::string viewer;
     std::string scriptsNotice;
     ForeignFileReader files;
+    std::string filesVersion;  // of what files reads (ForeignHtmlPlace)
 };
 
 // The frame's own document for someone else's content, sanitized
 // (ForeignHtmlCache.h: once per content, within the bounds of the runs).
 SandboxedDocument MakeSandboxedDocument(const WebReportsHTML& writer, std::string content, const ForeignFrame& frame);
 
-// This server's origins as addresses name it: as configured, and as the
-// browser reached it (the request's host; none given, the configured one).
-std::vector<std::string> ServerOrigins(std::string_view reachedHost);
+// This server's origins as addresses name it: as configured. Never the host
+// a request names: its markup is shared by every view of the same content,
+// whichever host their requests name, and no request's Host makes another
+// host this server's.
+std::vector<std::string> ServerOrigins();
 
 // The frame's document for the viewer's own archived page, kept as it is
 // (its own head's base address, style sheets and scripts) after the policy;

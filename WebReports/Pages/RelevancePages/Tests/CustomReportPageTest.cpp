@@ -406,12 +406,12 @@ TEST_F(CustomReportPageTest, ASitesCustomReportComesFromItsSession) {
     EXPECT_TRUE(IsSandboxed(page));
     EXPECT_NE(Shown(page).find("<p>From the site: 5</p>"), std::string::npos) << page;
     EXPECT_NE(page.find("<div id=\"wr_titlebar\">Site &lt;report&gt; "), std::string::npos);
-    // The base address is the action site's folder under the sites path.
-    const WebReportsConfiguration& configuration = WebReportsConfiguration::Instance();
-    const std::string base = "<BASE href=\"" + configuration.GetHostURL() + "/" + configuration.GetSitesWebPath() + "/";
-    const std::size_t found = page.find(base);
-    ASSERT_NE(found, std::string::npos) << page;
-    EXPECT_NE(page.find("/Sites/ActionSite/\" >", found), std::string::npos) << page.substr(found, 200);
+    // The base address of the page and of its frame is the report's folder
+    // of the site's files, which this server serves with the page's rights.
+    const std::string folder = WebReportsConfiguration::Instance().GetHostURL() +
+                               "/PatchelFiles/ActionSite%20(Main)/reports/" + std::to_string(siteReport_) + "/";
+    EXPECT_NE(page.find("<BASE href=\"" + folder + "\" >"), std::string::npos) << page;
+    EXPECT_NE(page.find("&lt;base href=&quot;" + folder + "&quot;&gt;"), std::string::npos) << page;
     // Saved with no owner: refused to users unless they may view every one.
     EXPECT_NE(Serve("CustomReportID=" + identifier, "ann").find(kRefused), std::string::npos);
     AllowUsersToViewCustomReports(true);
