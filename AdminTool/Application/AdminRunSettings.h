@@ -79,6 +79,11 @@ struct AdminRunSettings {
     // that is not at the current version (the command "upgrade"; the
     // installers' mode words run as their scripts expect).
     bool confirmUpgrade = false;
+    // Whether such an upgrade may create a database that does not exist
+    // (--create-database): a mistyped name would make an empty server
+    // database that the services and the web-reports server are then
+    // pointed at.
+    bool createDatabase = false;
     // Whether an upgrade may list a database the web-reports server does not
     // list yet among its databases (an installation lists its own always).
     bool listInWebReports = false;

@@ -25,6 +25,7 @@
 #include "Database/Schema/DatabaseUpgrade.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Base/Exceptions.h"
+#include "Sharewell/Base/TextCompare.h"
 #include "Sharewell/Files/TemporaryFiles.h"
 #include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/Log/LogStream.h"
@@ -159,12 +160,20 @@ std::string RegisterWithWebReports(const DatabaseConnectionSettings& settings, b
 }
 
 // RunRefused when another database holds the deployment whose action site
-// the masthead names: this root server serves that one.
+// the masthead names: this root server serves that one. Refused too when
+// this installation's root server serves that action site already, whatever
+// database holds it or none: a root server is never given a new deployment
+// (a renamed database is found among every database of the server).
 void RefuseSecondDeploymentOfServedSite(const DatabaseConnectionSettings& login, const std::string& database,
                                         const std::string& mastheadText, bool nothingWritten) {
     const std::string gatherURL = MastheadGatherURL(mastheadText);
     if (const std::optional<std::string> served = FindOtherDeploymentOfActionSite(login, database, gatherURL))
         throw RunRefused(DescribeServedActionSiteRefusal(database, *served, gatherURL, nothingWritten));
+    const std::optional<ServedSiteRecord> site = ReadServedActionSite();
+    if (!site || gatherURL.empty() || !EqualsIgnoringCase(site->gatherURL, gatherURL)) return;
+    std::vector<std::string> holders = FindDeploymentsOfActionSite(login, gatherURL, {});
+    std::erase(holders, database);
+    throw RunRefused(DescribeServedSiteWithoutDeployment(database, *site, holders, nothingWritten));
 }
 
 }  // namespace
@@ -321,6 +330,11 @@ void CVNEAdminApp::DoInstallerUI() {
 
 void CVNEAdminApp::ConfirmDatabaseCreation(DatabaseConnection& server, const std::string& databaseName) {
     if (!settings_.confirmUpgrade || DatabaseExists(server, databaseName)) return;
+    if (!settings_.createDatabase) {
+        throw RunRefused("The database " + databaseName +
+                         " does not exist, and an upgrade creates none unless --create-database is given (a mistyped "
+                         "name would make an empty server database). Nothing was written.");
+    }
     AdminMessage question;
     question.caption = "Database Not Found";
     question.text = "The database " + databaseName + " does not exist. Do you want to create it with the schema of " +

@@ -5,8 +5,10 @@
 // action site over the first one's, and the listening agents would gather
 // it at once. The installer asks here before it writes anything.
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Database/Interface/ConnectionString.h"
 
@@ -30,9 +32,41 @@ std::string MastheadGatherURL(const std::string& mastheadText);
 std::optional<std::string> FindOtherDeploymentOfActionSite(const DatabaseConnectionSettings& login,
                                                            const std::string& database, const std::string& gatherURL);
 
+// The action site this installation's root server serves already: the
+// masthead in its propagation server's folder (PropServer\ConfigDirectoryPath,
+// else <installation root>/PropServer, "actionsite.apxm") and the version
+// its site directory service serves agents (the commit script's record
+// "actionsite.vng" in the VNGather location, else
+// <installation root>/vantrelserver/vnconfig). Nothing while it has published
+// no version: a masthead alone is served to nobody.
+struct ServedSiteRecord {
+    std::string gatherURL;
+    std::uint32_t version = 0;
+};
+std::optional<ServedSiteRecord> ReadServedActionSite();
+
+// The databases of the database server, through `login` in each, that hold a
+// deployment of the action site at `gatherURL` (their masthead names it,
+// compared without regard to case); those of `first` come first, in their
+// order, then every other one in the order of their names. A database that
+// cannot be reached is passed over.
+std::vector<std::string> FindDeploymentsOfActionSite(const DatabaseConnectionSettings& login,
+                                                     const std::string& gatherURL,
+                                                     const std::vector<std::string>& first);
+
+// Whether the database holds a deployment (a stored masthead): "" when it
+// cannot be reached or holds none, else its masthead's gather URL.
+std::string DeploymentGatherURL(const DatabaseConnectionSettings& login, const std::string& database);
+
 // The installer's refusal: the database `served` holds the deployment whose
 // action site (`gatherURL`) this root server serves, so `database` is not
 // set up with it; what was left as it was (nothing at all before the run
 // wrote anything, else the action site not published) and the ways on.
 std::string DescribeServedActionSiteRefusal(const std::string& database, const std::string& served,
                                             const std::string& gatherURL, bool nothingWritten);
+// The installer's refusal when this installation's root server serves the
+// masthead's action site while no database the installer asked holds its
+// deployment: `holders` are the databases found to hold it (a renamed
+// one); none found, the way on is to bring back the database that held it.
+std::string DescribeServedSiteWithoutDeployment(const std::string& database, const ServedSiteRecord& served,
+                                                const std::vector<std::string>& holders, bool nothingWritten);

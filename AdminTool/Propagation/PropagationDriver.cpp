@@ -37,7 +37,11 @@ const AutoX509Stack* PropagationSiteCollection::GetCustomSiteWriters(const Custo
 }
 
 void DummyStatusUpdater::LogMessage(std::string_view text) {
-    if (hasError_ || text.substr(0, 6) != "ERROR:") return;
+    if (text.substr(0, 6) != "ERROR:") {
+        notes_.emplace_back(text);
+        return;
+    }
+    if (hasError_) return;
     error_ = text.substr(6);
     hasError_ = true;
 }
@@ -45,6 +49,7 @@ void DummyStatusUpdater::LogMessage(std::string_view text) {
 void DummyStatusUpdater::Reset() {
     status_.clear();
     error_.clear();
+    notes_.clear();
     hasError_ = false;
     flag_ = false;
 }
@@ -61,9 +66,12 @@ PropagationHelper::PropagationHelper(StatusUpdater& status, ConstData siteKeyPas
       sites_(std::move(sites)),
       connection_(&connection) {}
 
+std::string GetPropagationServerURL(DatabaseConnection& connection) {
+    return QueryReplicationServerURL(connection.GetODBCHandle()).GetText();
+}
+
 std::string GetPropagationURL(DatabaseConnection& connection) {
-    const Stringy server = QueryReplicationServerURL(connection.GetODBCHandle());
-    return ResolveURL(ConstData("/vnpropserver"), ConstData(server.GetText()));
+    return ResolveURL(ConstData("/vnpropserver"), ConstData(GetPropagationServerURL(connection)));
 }
 
 void PropagationHelper::DoPostPropagationTaskStuff(PropagationDataProvider& provider) {

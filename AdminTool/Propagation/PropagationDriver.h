@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Database/Interface/DatabaseConnection.h"
 #include "Database/Objects/CustomSiteName.h"
@@ -77,8 +78,10 @@ private:
     std::map<std::string, std::shared_ptr<AutoX509Stack>> writers_;
 };
 
-// A status updater without a window: it keeps the last status text and the
-// first "ERROR:" message (without the prefix), and never asks to stop.
+// A status updater without a window: it keeps the last status text, the
+// first "ERROR:" message (without the prefix) and every other message (what
+// the run found and did, such as a restored database repaired), and never
+// asks to stop.
 class DummyStatusUpdater : public StatusUpdater {
 public:
     void LogMessage(std::string_view text) override;
@@ -88,11 +91,13 @@ public:
     bool HasError() const { return hasError_; }
     std::string GetErrorText() const { return error_; }
     std::string GetStatusText() const { return status_; }
+    const std::vector<std::string>& GetNotes() const { return notes_; }
     void Reset();
 
 private:
     std::string status_;
     std::string error_;
+    std::vector<std::string> notes_;
     bool hasError_ = false;
     bool flag_ = false;
 };
@@ -142,6 +147,8 @@ private:
 
 // "/vnpropserver" resolved against this database's root server URL.
 std::string GetPropagationURL(DatabaseConnection& connection);
+// This database's root server URL, which the propagation goes to.
+std::string GetPropagationServerURL(DatabaseConnection& connection);
 
 // Runs the task as the user and propagates the user's site and every site
 // the task adds: the site certificate from the admin field

@@ -52,16 +52,32 @@ ContentSigner ChooseSigner(const CommandLine& line, DatabaseConnection& connecti
     return signer;
 }
 
-bool Propagate(DatabaseConnection& connection, const ContentSigner& signer, const std::string& password,
-               PropagationTask<bool>& task) {
+// What the run found and did besides its task (a restored database
+// repaired before its first identifier), one line each.
+void PrintNotes(const DummyStatusUpdater& status, std::ostream& out) {
+    for (const std::string& note : status.GetNotes()) out << note << "\n";
+}
+
+void Propagate(DatabaseConnection& connection, const ContentSigner& signer, const std::string& password,
+               PropagationTask<bool>& task, std::ostream& out) {
     DummyStatusUpdater status;
     if (!signer.certificate) {
-        return RunPropagationTask(connection, signer.key, ConstData(password), task, signer.user, status);
+        RunPropagationTask(connection, signer.key, ConstData(password), task, signer.user, status);
+    } else {
+        const TemporaryFile site;
+        SaveAdminFieldToFile(connection, "SiteCertificate", site.GetLocation());
+        const SimpleCredentialSet credentials(signer.key, *signer.certificate, site.GetLocation());
+        RunPropagationTask(connection, credentials, ConstData(password), task, signer.user, status);
     }
-    const TemporaryFile site;
-    SaveAdminFieldToFile(connection, "SiteCertificate", site.GetLocation());
-    const SimpleCredentialSet credentials(signer.key, *signer.certificate, site.GetLocation());
-    return RunPropagationTask(connection, credentials, ConstData(password), task, signer.user, status);
+    PrintNotes(status, out);
+}
+
+void PropagateAsSite(DatabaseConnection& connection, const CommandLine& line, const std::string& password,
+                     PropagationTask<bool>& task, std::ostream& out) {
+    DummyStatusUpdater status;
+    RunPropagationTask(connection, FileLocation(line.Require("--site-key")), ConstData(password), task,
+                       MasterActionSiteOperator(), status);
+    PrintNotes(status, out);
 }
 
 // The creator as a task of the run.
@@ -91,7 +107,7 @@ int RunAction(const CommandLine& line, CVNEAdminApp& application, std::ostream& 
     creator.SetRelevance(line.Get("--relevance").value_or("true"));
     creator.SetActionScript({"application/x-Patchel-Windows-Shell", script});
     CreateAction task(creator);
-    Propagate(*connection, signer, password, task);
+    Propagate(*connection, signer, password, task, out);
     out << "Action " << task.GetID() << " \"" << title << "\" is signed and propagated.\n";
     return kAdminRunSucceeded;
 }
@@ -103,8 +119,7 @@ int RunSubscribe(const CommandLine& line, CVNEAdminApp& application, std::ostrea
     MastheadItem masthead;
     masthead.Load(file, MastheadKindAll);
     SiteSubscriber task(masthead, file, SubscriptionGroup(), true);
-    RunPropagationTask(*connection, FileLocation(line.Require("--site-key")), ConstData(password), task,
-                       MasterActionSiteOperator());
+    PropagateAsSite(*connection, line, password, task, out);
     out << "Subscribed to " << masthead.GetGatherURL() << ".\n";
     return kAdminRunSucceeded;
 }
@@ -114,8 +129,7 @@ int RunUnsubscribe(const CommandLine& line, CVNEAdminApp& application, std::ostr
     std::unique_ptr<DatabaseConnection> connection = ConnectForContent(application);
     const std::string password = RequireKeyPassword(line);
     SiteUnsubscriber task(url);
-    RunPropagationTask(*connection, FileLocation(line.Require("--site-key")), ConstData(password), task,
-                       MasterActionSiteOperator());
+    PropagateAsSite(*connection, line, password, task, out);
     out << "Unsubscribed from " << url << ".\n";
     return kAdminRunSucceeded;
 }

@@ -149,6 +149,7 @@ int RunSetupCommand(const CommandLine& line, std::ostream& out, std::ostream& er
     out << "Database login " << setup.databaseUser << ": logs in.\n";
     try {
         RefuseAnotherDatabase(setup, password.text);
+        RefuseNewDeploymentOverServedSite(setup, password.text);
         RefuseAdministratorKeysInTheWay(setup, password.text);
     } catch (const SetupRefused& refusal) {
         err << "VNTAdmin: " << refusal.what() << "\n";

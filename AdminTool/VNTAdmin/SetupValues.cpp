@@ -111,7 +111,12 @@ SetupValues ReadSetupValues(const CommandLine& line) {
     setup.database =
         values.Take("--database", "The server database's name", earlier("Database", "Database", "vantrel"));
     RequirePlain("--database", setup.database, "_", "a database name (letters, digits, _)");
-    setup.reportingDatabase = line.Get("--reporting-database").value_or(setup.database + "reports");
+    // The reporting database an earlier run set holds the web-reports users,
+    // reports and activities: a run again keeps it, whatever the server
+    // database's name is now.
+    setup.reportingDatabaseGiven = line.Has("--reporting-database");
+    setup.reportingDatabase = line.Get("--reporting-database")
+                                  .value_or(earlier("AggregateIngest", "LocalDBDatabase", setup.database + "reports"));
     RequirePlain("--reporting-database", setup.reportingDatabase, "_", "a database name (letters, digits, _)");
     setup.organization = values.Take("--organization", "The organization the certificates name", "Vantrel");
     setup.email = values.Take("--email", "The e-mail address the certificates carry", "admin@" + setup.host);

@@ -24,6 +24,7 @@ struct SetupValues {
     std::string databaseUser;
     std::string database;
     std::string reportingDatabase;
+    bool reportingDatabaseGiven = false;  // --reporting-database named it
     std::string email;
     std::string organization;
     std::string firstAdministrator;

@@ -74,7 +74,8 @@ CommandLineGrammar VNTAdminGrammar() {
     CommandLineGrammar grammar{
         .values = DatabaseOptions::kValueOptions,
         .flags = {"--administrator", "--owner", "--readable-by-all", "--yes", "--quiet", "--silent", "--resign",
-                  "--master", "--custom-content", "--list-in-web-reports", "--replace", "--no-start", "--content-site"},
+                  "--master", "--custom-content", "--list-in-web-reports", "--create-database", "--replace",
+                  "--no-start", "--content-site"},
         .operands = CommandLineGrammar::Operands::Accepted};
     grammar.values.insert(grammar.values.end(), {"--site-certificate",
                                                  "--site-key",
@@ -168,6 +169,7 @@ void ApplyRunOptions(const CommandLine& line, AdminRunSettings& settings, Consol
     if (line.Has("--silent")) settings.silent = true;
     if (line.Has("--resign")) settings.resignInvalidSignatures = true;
     if (line.Has("--list-in-web-reports")) settings.listInWebReports = true;
+    if (line.Has("--create-database")) settings.createDatabase = true;
 
     if (const auto key = line.Get("--site-key")) {
         answers.siteKeyFile = FileLocation(*key);

@@ -372,7 +372,8 @@ TEST_F(VNTAdminTest, AnUpgradeAsksFirstAndListsTheDatabaseOnlyWhenTold) {
     } unanswered[] = {
         {"no schema", Join({"upgrade"}, Database()), "holds no schema. Do you want to create the schema of version"},
         {"silent, no schema", Join({"upgrade", "--silent"}, Database()), "holds no schema."},
-        {"no database", Join({"upgrade"}, missingDatabase), " does not exist. Do you want to create it"},
+        {"no database, creation asked for", Join({"upgrade", "--create-database"}, missingDatabase),
+         " does not exist. Do you want to create it"},
     };
     for (const auto& c : unanswered) {
         SCOPED_TRACE(c.what);
@@ -382,6 +383,18 @@ TEST_F(VNTAdminTest, AnUpgradeAsksFirstAndListsTheDatabaseOnlyWhenTold) {
         EXPECT_EQ(QueryText("select count(*) from information_schema.tables where table_name = 'dbinfo'"), "0");
         EXPECT_EQ(QueryText("select count(*) from pg_catalog.pg_database where datname = '" + missing + "'"), "0");
         EXPECT_EQ(ReadRegistryTextOr(HKEY_LOCAL_MACHINE, registration, "Database", "none"), "none");
+    }
+
+    // A database that does not exist is created only when asked for: a
+    // mistyped name is refused, confirmed or not.
+    for (const char* confirmed : {"--quiet", "--yes"}) {
+        SCOPED_TRACE(confirmed);
+        EXPECT_EQ(VNTAdmin(Join({"upgrade", confirmed}, missingDatabase)), 2) << output_;
+        EXPECT_NE(output_.find("The database " + missing +
+                               " does not exist, and an upgrade creates none unless --create-database is given"),
+                  std::string::npos)
+            << output_;
+        EXPECT_EQ(QueryText("select count(*) from pg_catalog.pg_database where datname = '" + missing + "'"), "0");
     }
 
     // Confirmed: the schema, and the database left unlisted, as the run says.

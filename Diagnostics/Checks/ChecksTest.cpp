@@ -643,15 +643,36 @@ TEST_F(DiagnosticChecks, TheServicesDatabaseLogins) {
 
 // The web-reports server's entry of the server database: switched off (by
 // the server itself after failed connections, or on the settings page), the
-// check fails with who, why and the way back; on, absent or without a
-// server database, it passes.
+// check fails with who, why and the way back; not listed where a
+// web-reports server is set up (the server database renamed), it fails
+// naming it; on, without a web-reports server or without a server
+// database, it passes.
 TEST_F(DiagnosticChecks, TheWebReportsServerReportsOverTheServerDatabase) {
-    CreateWebReportsSettingsKeys("reports.example");
     ReportedDatabaseTest test("title", "webreports_database_disabled", true);
-    EXPECT_EQ(test.Run(), ReportedDatabaseTest::Passed);
     PutText(kDatabaseSettingsKeyPath, "Database", "vantrel");
-    EXPECT_EQ(test.Run(), ReportedDatabaseTest::Passed) << "not listed";
+    EXPECT_EQ(test.Run(), ReportedDatabaseTest::Passed) << "no web-reports server";
+    CreateWebReportsSettingsKeys("reports.example");
+    ASSERT_EQ(test.Run(), ReportedDatabaseTest::NotListed) << "a web-reports server that lists none";
+    EXPECT_EQ(test.ResultText(ReportedDatabaseTest::NotListed),
+              "The web-reports server does not list the server database 'vantrel' (the setting Database\\Database "
+              "names it) among its databases, and lists none, so it shows none of its computers: list it on the "
+              "web-reports Database Settings page, or with VNTAdmin upgrade --database vantrel --list-in-web-reports "
+              "and the database login's options");
     ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, RemoteDatabasesKeyPath()));
+    RemoteDatabaseEntry old = MakeRemoteDatabaseEntry("vantrelold");
+    old.dsnName = "vantrel";
+    ASSERT_TRUE(WriteRemoteDatabase(old, false));
+    ASSERT_EQ(test.Run(), ReportedDatabaseTest::NotListed) << "the old name listed";
+    EXPECT_NE(test.ResultText(ReportedDatabaseTest::NotListed).find("among its databases (it lists vantrelold), so"),
+              std::string::npos)
+        << test.ResultText(ReportedDatabaseTest::NotListed);
+    old.database = "vantrel";
+    ASSERT_TRUE(WriteRemoteDatabase(old, true));
+    EXPECT_EQ(test.Run(), ReportedDatabaseTest::Passed) << "the old entry names the database it holds now";
+    ASSERT_TRUE(DeleteRemoteDatabase("vantrelold"));
+    PutText(kDatabaseSettingsKeyPath, "Database", "");
+    EXPECT_EQ(test.Run(), ReportedDatabaseTest::Passed) << "no server database set";
+    PutText(kDatabaseSettingsKeyPath, "Database", "vantrel");
     RemoteDatabaseEntry entry = MakeRemoteDatabaseEntry("vantrel");
     entry.dsnName = "vantrel";
     entry.database = "vantrel";

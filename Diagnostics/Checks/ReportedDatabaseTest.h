@@ -5,8 +5,11 @@
 // its computers while every service still runs and logs in. The entry of
 // the server database (the "Database" value of the database settings) in the
 // web-reports server's list fails the check while it is switched off, with
-// who switched it off, why and how to switch it on again; no entry, or no
-// server database set, passes.
+// who switched it off, why and how to switch it on again. Where a
+// web-reports server is set up (its settings key), a list without an entry
+// of the server database (a database renamed, or one the installation did
+// not list) fails too, naming it and the databases it lists. No server
+// database set, or no web-reports server, passes.
 
 #include <cstdint>
 #include <string>
@@ -18,6 +21,7 @@ public:
     enum Result : std::int32_t {
         Passed = 0,
         SwitchedOff = 1,
+        NotListed = 2,
     };
 
     ReportedDatabaseTest() = default;

@@ -127,6 +127,12 @@ class Installation:
                 server, os.path.join(root, "var", "lib", "SiteLoaderData"),
                 os.path.join(root, "var", "log", "SiteLoader.log")) +
             '[%s]\n"VNTWebReportsInstalled"=dword:00000001\n\n' % server +
+            # The server database among the web-reports server's, as the
+            # installation lists it.
+            '[%s\\AggregateIngest\\RemoteDatabases\\%s]\n"Name"="%s"\n"DSNName"="%s"\n"Username"="%s"\n'
+            '"Database"="%s"\n"Disable"="0"\n\n' % (server, self.server_database, self.server_database,
+                                                   environment["VNT_DB_DSN"], environment["VNT_DB_USER"],
+                                                   self.server_database) +
             '[%s\\SYSTEM\\CurrentControlSet\\Control\\ProductOptions]\n"ProductType"="ServerNT"\n\n' %
             "HKEY_LOCAL_MACHINE")
 
@@ -391,16 +397,29 @@ class InstallationDiagnosticsTest(unittest.TestCase):
         # web-reports server never tries it and writes a reason of its own.
         entry = SERVER_KEY + "\\AggregateIngest\\RemoteDatabases\\" + installation.server_database
         for name, value in (("Disable", "1"),
-                            ("DisabledReason", "on 2026-01-02 03:04:05 after 5 failed connections in a row"),
-                            ("DSNName", installation.environment["VNT_DB_DSN"]),
-                            ("Database", installation.server_database)):
+                            ("DisabledReason", "on 2026-01-02 03:04:05 after 5 failed connections in a row")):
             installation.setting(entry, name, value)
         try:
             self.assertOnlyTheseFail({"webreports_database_disabled": re.compile(
                 r"^The database '%s' was switched off by the web-reports server: on 2026-01-02 03:04:05 after 5 failed "
                 r"connections in a row\.  .*Disable REG_SZ 0" % re.escape(installation.server_database))})
         finally:
-            installation.web.run([installation.web.tool("Tools", "SettingsTool", "vntreg"), "delete", entry])
+            installation.setting(entry, "Disable", "0")
+            installation.delete_setting(entry, "DisabledReason")
+        # The server database renamed and set under its new name, while the
+        # web-reports server's entry still names the old one: it reports over
+        # it no longer, and the check says so, naming it.
+        renamed = installation.server_database + "main"
+        installation.setting(SERVER_KEY + "\\Database", "Database", renamed)
+        try:
+            self.assertOnlyTheseFail({"webreports_database_disabled": re.compile(
+                r"^The web-reports server does not list the server database '%s' \(the setting Database\\Database "
+                r"names it\) among its databases \(it lists %s\)" % (
+                    re.escape(renamed), re.escape(installation.server_database))),
+                "services_database_login": re.compile(r"^The services cannot log into the server database %s " %
+                                                      re.escape(renamed))})
+        finally:
+            installation.setting(SERVER_KEY + "\\Database", "Database", installation.server_database)
 
         # Without web reports (the setting says none, and their server is
         # neither installed nor running) their check is not run at all.

@@ -378,6 +378,7 @@ class Installation:
         opener.open(url, data=form, timeout=TIME_LIMIT).read()
         self.web = opener
         self.web_url = url
+        self.web_password = password
 
     def diagnostics(self):
         # As root runs it on the server, with the units where they are here.

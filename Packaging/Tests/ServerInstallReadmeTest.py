@@ -31,6 +31,7 @@ Usage: ServerInstallReadmeTest.py --release-build DIR --source DIR [--keep]"""
 
 import argparse
 import html
+import http.cookiejar
 import os
 import pwd
 import re
@@ -42,6 +43,8 @@ import sys
 import tempfile
 import threading
 import unittest
+import urllib.parse
+import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import PackageTest as package  # noqa: E402
@@ -184,7 +187,7 @@ class ServerInstallReadmeTest(unittest.TestCase):
         if getattr(installation, "db_user", None) and os.path.exists(installation.program("vntdb")):
             installation.stop_all()
             extra = [name for database in (installation.database + "x", installation.database + "c",
-                                           installation.database + "y")
+                                           installation.database + "y", installation.database + "main")
                      for name in (database, database + "reports")]
             for statement in ["drop database if exists %s with (force)" % name for name in
                               [installation.database, installation.database + "reports"] + extra] + [
@@ -478,8 +481,8 @@ class ServerInstallReadmeTest(unittest.TestCase):
         before = self.gathered()
         self.assertEqual(before[1], 1, before)
         extra = installation.database + "x"
-        out, status = self.guide_shell("VNTAdmin upgrade %s --database %s --yes --list-in-web-reports" %
-                                       (self.login(), extra))
+        out, status = self.guide_shell("VNTAdmin upgrade %s --database %s --yes --create-database "
+                                       "--list-in-web-reports" % (self.login(), extra))
         self.assertEqual(status, 0, out)
         line = wait_for(lambda: next((l for l in self.web_text("ViewErrors").splitlines()
                                       if "'%s' has not been initialized" % extra in l), None),
@@ -633,6 +636,95 @@ class ServerInstallReadmeTest(unittest.TestCase):
                 self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
                 self.assertIn(said, run.stderr)
                 self.assertNotIn("PASSED", run.stdout)
+
+
+    def databases(self):
+        """The databases of the database server whose names begin with the
+        installation's server database's (the server is shared: only this
+        test's own are compared)."""
+        out, status = self.guide_shell("vntdb %s --database postgres --no-header \"select string_agg(datname, ',' "
+                                       "order by datname) from pg_database where datname like '%s%%'\"" % (
+                                           self.login(), self.installation.database))
+        self.assertEqual(status, 0, out)
+        return out.strip()
+
+    def test_z4_a_renamed_server_database_is_recognised_and_nothing_is_made_afresh(self):
+        """The services stopped, the server database renamed as a PostgreSQL
+        administrator renames one. The guide's setup run again as before,
+        again with a key folder of its own, and with --database naming the
+        new name: each refused with status 2 and nothing written or made,
+        since the root server serves that action site, naming the database
+        under its new name and the commands that point the settings at it
+        with the reporting database kept. Once only the server database is
+        pointed at it, the diagnostics fail the web-reports check, which the
+        web-reports server's list names under no name; run whole as printed,
+        the check passes, and setup run again starts the services and makes
+        nothing: the agents gather the same action site, the web-reports
+        administrator logs in."""
+        installation = self.installation
+        self.web_text("ViewErrors")  # the first web-reports administrator is made
+        renamed = installation.database + "main"
+        before, keys, published = self.gathered(), self.key_files(), self.published()
+        installation.stop_all()
+        out, status = self.guide_shell("vntdb %s --database postgres \"alter database %s rename to %s\"" % (
+            self.login(), installation.database, renamed))
+        self.assertEqual(status, 0, out)
+        settings, databases = self.settings(), self.databases()
+        setup = ("VNTAdmin setup --host 127.0.0.1 --db-host 127.0.0.1 --db-port %s --db-user %s --first-administrator %s "
+                 "--service-account %s --no-start " % (installation.environment["VNT_DB_PORT"], installation.db_user,
+                                                       installation.administrator, installation.account))
+        printed = {}
+        for walk, options in (("as before", "--database " + installation.database),
+                              ("with a key folder of its own",
+                               "--database %s --first-administrator-keys ~/other-keys" % installation.database),
+                              ("with the new name", "--database " + renamed)):
+            with self.subTest(walk=walk):
+                out, status = self.guide_shell(setup + options)
+                self.assertEqual(status, 2, out)
+                self.assertIn("serves the action site http://127.0.0.1:%d/cgi-bin/vngather.exe/actionsite" %
+                              installation.ports["root"], out)
+                self.assertIn(renamed, out)
+                self.assertIn("keeping the reporting database %sreports" % installation.database, out)
+                commands = re.search(r"rather than making either afresh: (.*); then run setup again", out)
+                self.assertTrue(commands, out)
+                printed[walk] = commands.group(1)
+                self.assertEqual((self.key_files(), self.published(), self.settings(), self.databases()),
+                                 (keys, published, settings, databases))
+        self.assertFalse(os.path.exists(os.path.join(self.home, "other-keys")))
+        self.assertEqual(len(set(printed.values())), 1, printed)
+        commands = printed["with the new name"].split("; ")
+        self.assertEqual(len(commands), 2, commands)
+
+        diagnostics = "VNT_SYSTEMD_UNIT_DIR=%s VNTDiagnostics --text" % installation.unit_dir
+        check = r"^(PASSED|FAILED)  Web Reports Report Over The Server Database: (.*)$"
+        out, status = self.guide_shell(commands[0])
+        self.assertEqual(status, 0, out)
+        out, _ = self.guide_shell(diagnostics)
+        self.assertEqual(re.search(check, out, re.M).groups(),
+                         ("FAILED", "The web-reports server does not list the server database '%s' (the setting "
+                          "Database\\Database names it) among its databases (it lists %s), so it shows none of its "
+                          "computers: list it on the web-reports Database Settings page, or with VNTAdmin upgrade "
+                          "--database %s --list-in-web-reports and the database login's options" % (
+                              renamed, installation.database, renamed)), out)
+        out, status = self.guide_shell(commands[1])
+        self.assertEqual(status, 0, out)
+        out, _ = self.guide_shell(diagnostics)
+        self.assertEqual(re.search(check, out, re.M).groups(), ("PASSED", "Test succeeded"), out)
+
+        out, status = self.guide_shell(setup.replace(" --no-start", "") + "--database " + renamed)
+        self.assertEqual(status, 0, out)
+        self.assertIn("Server database %s: a deployment is installed already, kept." % renamed, out)
+        self.assertEqual((self.key_files(), self.published(), self.databases()), (keys, published, databases))
+        self.assertEqual(self.gathered(), before)
+        # The web-reports administrator logs in anew, its reporting database kept.
+        opener = urllib.request.build_opener(urllib.request.HTTPCookieProcessor(http.cookiejar.CookieJar()))
+        form = urllib.parse.urlencode({"page": "LoggingIn", "fwdpage": "ViewErrors", "Username": "webadmin",
+                                       "Password": installation.web_password}).encode()
+        opener.open(installation.web_url, data=form, timeout=TIME_LIMIT).read()
+        page = opener.open(installation.web_url + "?page=ViewErrors", timeout=TIME_LIMIT).read().decode(
+            errors="replace")
+        self.assertIn("View Errors", page)
+        self.assertNotIn('name="Password"', page)
 
 
 def main():

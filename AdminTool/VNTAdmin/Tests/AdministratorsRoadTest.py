@@ -61,7 +61,7 @@ echo "own masthead subscribed: status $status"
 [ "$(query "$subscription")" = "$before" ] && echo "own masthead subscribed: the action site's subscription kept"
 status=0
 "$admin" upgrade --dsn "$VNT_DB_DSN" --database "${database}_unanswered" --user "$VNT_DB_USER" \
-  --password-file "$VNT_DB_DIR/superuser-password" </dev/null || status=$?
+  --password-file "$VNT_DB_DIR/superuser-password" --create-database </dev/null || status=$?
 echo "unanswered upgrade: status $status"
 echo "unanswered upgrade: databases $(query "select count(*) from pg_database where datname = '${database}_unanswered'")"
 status=0

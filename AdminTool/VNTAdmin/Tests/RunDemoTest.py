@@ -173,7 +173,7 @@ def check_diagnostics_and_a_second_database(build, environment, login, database,
     listed = subprocess.run([os.path.join(build, "AdminTool", "VNTAdmin", "VNTAdmin"), "upgrade", "--dsn",
                              login["VNT_DB_DSN"], "--database", second, "--user", login["VNT_DB_USER"],
                              "--password-file", os.path.join(login["VNT_DB_DIR"], "superuser-password"), "--yes",
-                             "--list-in-web-reports"], env=shell,
+                             "--create-database", "--list-in-web-reports"], env=shell,
                             capture_output=True, text=True, timeout=WAIT_SECONDS)
     if listed.returncode != 0:
         sys.exit("the second database could not be listed:\n%s%s" % (listed.stdout, listed.stderr))

@@ -809,6 +809,74 @@ class SetupCommandTest(unittest.TestCase):
                 self.assertIn("Web reports: http://127.0.0.1:", run.stdout)
                 self.assertEqual(deployment.state(), before)
 
+    def test_n_a_renamed_server_database_is_recognised_and_never_made_afresh(self):
+        """An installed deployment whose server database was renamed (the
+        root server stopped): setup run again as before, with a key folder
+        of its own, or with --database naming the new name, is refused with
+        status 2 and nothing written or made, naming the database under its
+        new name and the commands that point the settings at it, which run
+        as printed let setup go on with nothing made."""
+        fresh = Deployment()
+        self.addCleanup(fresh.remove)
+        renamed = fresh.database + "main"
+        self.addCleanup(lambda: subprocess.run(
+            [program("Tools", "DatabaseQuery", "vntdb"), "--database", fresh.private["VNT_DB_NAME"],
+             "drop database if exists %s with (force)" % renamed], env=fresh.private, capture_output=True,
+            timeout=TIME_LIMIT))
+        first = fresh.setup(["--no-start"])
+        self.assertEqual(first.returncode, 0, first.stdout + first.stderr)
+        fresh.start_root_server()
+        installed = fresh.setup(["--no-start"])
+        self.assertEqual(installed.returncode, 0, installed.stdout + installed.stderr)
+        fresh.wait_for_the_last_commit()
+        stop_process(fresh.root_server, 30)
+        fresh.root_server = None
+
+        def query(statement):
+            run = subprocess.run([program("Tools", "DatabaseQuery", "vntdb"), "--database",
+                                  fresh.private["VNT_DB_NAME"], "--no-header", statement], env=fresh.private,
+                                 capture_output=True, text=True, timeout=TIME_LIMIT)
+            self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+            return run.stdout.strip()
+        query("alter database %s rename to %s" % (fresh.database, renamed))
+
+        def ours():
+            return query("select string_agg(datname, ',' order by datname) from pg_database where datname like '%s%%'"
+                         % fresh.database)
+        databases, before = ours(), fresh.state()
+        self.assertEqual(databases, "%s,%s" % (renamed, fresh.database + "reports"))
+        options = fresh.options()
+        index = options.index("--database")
+        printed = set()
+        for walk, extra, database in (("as before", [], fresh.database),
+                                      ("a key folder of its own",
+                                       ["--first-administrator-keys", os.path.join(fresh.home, "other-keys")],
+                                       fresh.database),
+                                      ("the new name", [], renamed)):
+            with self.subTest(walk=walk):
+                run = fresh.setup(["--no-start"] + extra,
+                                  options=options[:index + 1] + [database] + options[index + 2:])
+                self.assertEqual(run.returncode, 2, run.stdout + run.stderr)
+                self.assertIn("serves the action site http://127.0.0.1:%d/cgi-bin/vngather.exe/actionsite"
+                              % fresh.root_port, run.stderr)
+                self.assertIn("keeping the reporting database %sreports" % fresh.database, run.stderr)
+                said = re.search(r"rather than making either afresh: (.*); then run setup again", run.stderr)
+                self.assertTrue(said, run.stderr)
+                printed.add(said.group(1))
+                self.assertEqual(fresh.state(), before)
+                self.assertEqual(ours(), databases)
+        self.assertEqual(len(printed), 1, printed)
+        changed = subprocess.run(["bash", "-c", printed.pop()], env=fresh.environment, capture_output=True, text=True,
+                                 timeout=TIME_LIMIT)
+        self.assertEqual(changed.returncode, 0, changed.stdout + changed.stderr)
+        again = fresh.setup(["--no-start"], options=options[:index + 1] + [renamed] + options[index + 2:])
+        self.assertEqual(again.returncode, 0, again.stdout + again.stderr)
+        self.assertIn("Server database %s: a deployment is installed already, kept." % renamed, again.stdout)
+        self.assertIn("Reporting database %sreports: Reporting database is current." % fresh.database, again.stdout)
+        self.assertEqual(fresh.reg("get", PRODUCT + "\\Database", "Database").stdout.strip(), renamed)
+        self.assertEqual(ours(), databases)
+
+
 if __name__ == "__main__":
     ARGUMENTS, rest = suite_arguments()
     sys.exit(suite_status(rest))

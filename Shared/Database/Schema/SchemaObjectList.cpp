@@ -154,7 +154,11 @@ const std::vector<SchemaObjectEntry>& GetSchemaObjectList() {
         // Not among the original objects: the database identity that tells a
         // restored database (see README.md).
         {"DATABASE_RESTORE_MARK", K::Table, false},
+        {"moveCountersPastBackup", K::Procedure, false},
         {"fixDatabaseIfRestored", K::Procedure, true},
+        // Not among the original objects either: a restore of any kind,
+        // told by what the deployment's sites hold (see README.md).
+        {"fixDatabaseBehindSites", K::Procedure, true},
         {"REPLICATION_SEQUENCES", K::Table, false},
         {"REPLICATION_SERVERS", K::Table, false},
         {"REPLICATION_EDGE_WEIGHTS", K::Table, false},

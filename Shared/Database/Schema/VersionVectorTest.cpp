@@ -214,4 +214,54 @@ TEST_F(DatabaseSchemaIdentityTest, RestoredDatabasesMoveTheirCountersOn) {
     EXPECT_EQ(snapshot(), std::to_string(16777216 + 150) + "/00000000000000b1/1");
 }
 
+struct BehindSitesCase {
+    const char* what;
+    const char* siteVersions;  // hex
+    std::int64_t highestObjectID;
+    const char* repaired;
+    std::int64_t objectID;  // MaxObjectID after the call
+    const char* versions;   // MaxManyVersion after the call, hex
+};
+
+// A restore that keeps the database's OID (in place, a cluster from files, a
+// point-in-time recovery) is told by what the sites already hold: this
+// server's version component or one of its identifiers past the database's.
+TEST_F(DatabaseSchemaIdentityTest, DatabasesBehindTheirSitesMoveTheirCountersPastThem) {
+    const std::int64_t server = 16777216;
+    const BehindSitesCase cases[] = {
+        {"the sites hold what the database handed out", "0000000000000007", server + 50, "0", server + 50,
+         "0000000000000007"},
+        {"older sites", "0000000000000002", server + 3, "0", server + 50, "0000000000000007"},
+        {"another server's component and identifiers", "0000090000000007", 2 * server + 900, "0", server + 50,
+         "0000000000000007"},
+        {"no sites published yet", "", 0, "0", server + 50, "0000000000000007"},
+        // Repaired as a restore is (7 versions in one day: 7 + 70 + 100;
+        // no objects: 100 identifiers), and at least as far as the sites.
+        {"a version of this server past the database's", "0000000000000300", server + 50, "1", server + 150,
+         "0000000000000300"},
+        {"a version past the database's, within the estimate", "0000000000000009", server + 50, "1", server + 150,
+         "00000000000000b1"},
+        {"an identifier of this server past the database's", "0000000000000007", server + 500, "1", server + 500,
+         "00000000000000b1"},
+    };
+    for (const BehindSitesCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Install(1);
+        Execute("update DBINFO set MaxObjectID = " + std::to_string(server + 50) +
+                ", MaxManyVersion = '\\x0000000000000007', DatabaseEpoch = '2001-01-01'");
+        RunRestoreCheck(*connection_);
+        const std::string call = std::string("select fixDatabaseBehindSites('\\x") + c.siteVersions + "', " +
+                                 std::to_string(static_cast<std::int32_t>(c.highestObjectID)) + ")";
+        EXPECT_EQ(QueryText(call), c.repaired);
+        EXPECT_EQ(QueryText("select MaxObjectID from DBINFO"), std::to_string(c.objectID));
+        EXPECT_EQ(Hex("MaxManyVersion", "from DBINFO"), c.versions);
+        EXPECT_EQ(QueryText("select (DatabaseEpoch > '2020-01-01')::int from DBINFO"), c.repaired);
+        // Repaired once: the same sites find the database past them, and the
+        // OID recorded leaves fixDatabaseIfRestored nothing to do.
+        EXPECT_EQ(QueryText(call), "0");
+        RunRestoreCheck(*connection_);
+        EXPECT_EQ(QueryText("select MaxObjectID from DBINFO"), std::to_string(c.objectID));
+    }
+}
+
 }  // namespace

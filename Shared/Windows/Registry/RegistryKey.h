@@ -38,9 +38,6 @@ std::uint32_t TryOpenRegistryKey(HKEY root, std::string_view path, std::uint32_t
 // Creates the key when missing; true when it exists afterwards.
 bool CreateRegistryKey(HKEY root, std::string_view path);
 
-// Opens the parent with the right to create subkeys and creates (or opens) the
-// named subkey; false when the parent does not open or the subkey cannot be made.
-bool CreateRegistrySubKey(HKEY root, std::string_view parentPath, std::string_view subKeyName);
 // Opens the parent and deletes the named subkey, which must have no subkeys.
 bool DeleteRegistrySubKey(HKEY root, std::string_view parentPath, std::string_view subKeyName);
 // Appends the name of every subkey of a key under HKEY_LOCAL_MACHINE, in the

@@ -4,6 +4,10 @@
 
 #include "Windows/Registry/RegistryKey.h"
 
+// Opens the parent with the right to create subkeys and creates (or opens) the
+// named subkey; false when the parent does not open or the subkey cannot be made.
+bool CreateRegistrySubKey(HKEY root, std::string_view parentPath, std::string_view subKeyName);
+
 // The spellings some callers use.
 inline bool CreateRegistrySubkey(HKEY root, std::string_view parentPath, std::string_view subKeyName) {
     return CreateRegistrySubKey(root, parentPath, subKeyName);

@@ -110,6 +110,14 @@ bool WriteRegistryNumber(HKEY root, std::string_view path, std::string_view name
     return result == SettingsResult::Success || RegistryFailed(result);
 }
 
+bool WriteRegistryKeyValues(HKEY root, std::string_view path, const std::vector<SettingsValueWrite>& changes) {
+    RegistryKey key;
+    std::uint32_t result = TryOpenRegistryKey(root, "", SettingsAccess::All, key);
+    if (result != SettingsResult::Success) return RegistryFailed(result);
+    result = key->WriteKey(path, changes);
+    return result == SettingsResult::Success || RegistryFailed(result);
+}
+
 bool DeleteRegistryValue(HKEY root, std::string_view path, std::string_view name) {
     RegistryKey key;
     std::uint32_t result = TryOpenRegistryKey(root, path, SettingsAccess::SetValue, key);

@@ -48,6 +48,11 @@ bool WriteRegistryString(HKEY root, const StringPL& path, const StringPL& name, 
 // when asked, flushes the key. Never creates the key.
 bool WriteRegistryNumber(HKEY root, std::string_view path, std::string_view name, std::uint32_t value,
                          bool flush = false);
+// Creates the key at path when it is missing and writes every change of its
+// values (texts as WriteRegistryString writes them) in one step: another
+// process reading the key meanwhile finds it without them or with them
+// all. False, with nothing written, when any of it fails.
+bool WriteRegistryKeyValues(HKEY root, std::string_view path, const std::vector<SettingsValueWrite>& changes);
 // Deletes one value of an existing key; false when the key does not open or
 // the value is not there.
 bool DeleteRegistryValue(HKEY root, std::string_view path, std::string_view name);

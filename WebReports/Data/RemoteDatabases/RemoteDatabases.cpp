@@ -191,34 +191,38 @@ void ReadRemoteDatabase(RemoteDatabaseEntry& entry) {
 }
 
 bool WriteRemoteDatabase(const RemoteDatabaseEntry& entry, bool keyExists) {
-    if (!keyExists && !CreateRegistrySubKey(HKEY_LOCAL_MACHINE, RemoteDatabasesKeyPath(), entry.name)) return false;
-    const std::string path = RemoteDatabaseKeyPath(entry.name);
-    bool result = WriteValue(path, "Name", entry.name);
-    result &= WriteValue(path, "DSNName", entry.GetDSNNameText());
-    if (entry.trustedConnection) {
-        DeleteRegistryValue(HKEY_LOCAL_MACHINE, path, "Username");
-        DeleteRegistryValue(HKEY_LOCAL_MACHINE, path, "Password");
-        WriteValue(path, "TrustedConnection", "1");
-    } else {
-        WriteValue(path, "Username", entry.userName);
-        // The password is never written here: it lives in the database's
-        // password file (RemoteDatabasePasswords.h); a value an older server
-        // left goes.
-        DeleteRegistryValue(HKEY_LOCAL_MACHINE, path, "Password");
-        DeleteRegistryValue(HKEY_LOCAL_MACHINE, path, "TrustedConnection");
+    // An entry deleted meanwhile is not made again; a new one goes into a list
+    // that exists.
+    RegistryKey present;
+    if (TryOpenRegistryKey(HKEY_LOCAL_MACHINE, keyExists ? RemoteDatabaseKeyPath(entry.name) : RemoteDatabasesKeyPath(),
+                           SettingsAccess::Read, present) != SettingsResult::Success) {
+        return false;
     }
-    result &= WriteValue(path, "Disable", entry.disabled ? "1" : "0");
+    const auto text = [](const char* name, const std::string& value) {
+        return SettingsValueWrite{name, SettingsType::String, value};
+    };
+    const auto removed = [](const char* name) { return SettingsValueWrite{name, SettingsType::String, "", true}; };
+    // The password is never written here: it lives in the database's
+    // password file (RemoteDatabasePasswords.h); a value an older server
+    // left goes.
+    std::vector<SettingsValueWrite> values{text("Name", entry.name), text("DSNName", entry.GetDSNNameText()),
+                                           removed("Password")};
+    if (entry.trustedConnection) {
+        values.insert(values.end(), {removed("Username"), text("TrustedConnection", "1")});
+    } else {
+        values.insert(values.end(), {text("Username", entry.userName), removed("TrustedConnection")});
+    }
+    values.push_back(text("Disable", entry.disabled ? "1" : "0"));
     if (!entry.disabled)
-        DeleteRegistryValue(HKEY_LOCAL_MACHINE, path, "DisabledReason");
+        values.push_back(removed("DisabledReason"));
     else if (!entry.disabledReason.empty())
-        WriteValue(path, "DisabledReason", entry.disabledReason);
-    result &= WriteValue(path, "ConnectionStatus", "-1");
-    result &= WriteValue(path, "WebReportsURL", entry.webReportsURL);
-    if (entry.database.empty())
-        DeleteRegistryValue(HKEY_LOCAL_MACHINE, path, "Database");
-    else
-        result &= WriteValue(path, "Database", entry.database);
-    return result;
+        values.push_back(text("DisabledReason", entry.disabledReason));
+    values.insert(values.end(), {text("ConnectionStatus", "-1"), text("WebReportsURL", entry.webReportsURL),
+                                 entry.database.empty() ? removed("Database") : text("Database", entry.database)});
+    // The web-reports server reads the list while others write it: written
+    // at once, an entry is never read half-made (without its database, it
+    // would be asked in the data source's own and found without a schema).
+    return WriteRegistryKeyValues(HKEY_LOCAL_MACHINE, RemoteDatabaseKeyPath(entry.name), values);
 }
 
 void SetRemoteDatabaseValue(const std::string& valueName, const std::string& text, const std::string& databaseName) {

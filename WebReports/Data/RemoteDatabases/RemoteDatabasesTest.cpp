@@ -20,7 +20,7 @@ protected:
         ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, RemoteDatabasesKeyPath()));
     }
     void Key(const std::string& name, const std::map<std::string, std::string>& values) {
-        ASSERT_TRUE(CreateRegistrySubKey(HKEY_LOCAL_MACHINE, RemoteDatabasesKeyPath(), name));
+        ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, RemoteDatabaseKeyPath(name)));
         for (const auto& [value, text] : values)
             ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, StringPL(RemoteDatabaseKeyPath(name)), StringPL(value),
                                             StringPL(text)));

@@ -259,6 +259,18 @@ ManyVersion CreateNewManyVersion(DatabaseConnection& connection) {
     return DecodeVersionColumn(std::string(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length)));
 }
 
+bool RepairIfBehindSites(DatabaseConnection& connection, const ManyVersion& siteVersions,
+                         std::uint32_t highestObjectID) {
+    ODBCStatement statement(connection.GetODBCHandle());
+    ODBCParameters parameters(statement);
+    parameters.Bytes(EncodeVersionColumn(siteVersions));
+    parameters.Integer(SignedID(highestObjectID));
+    statement.ExecuteDirect("select fixDatabaseBehindSites(?, ?)");
+    ODBCColumnReader columns(statement);
+    if (!columns.Fetch()) throw NothingReturnedFromQuery();
+    return columns.Integer() != 0;
+}
+
 ManyVersion WriteNewObjectVersion(DatabaseConnection& connection, const DatabaseObject& object,
                                   const std::optional<FileLocation>& blobFile) {
     const SQLHDBC handle = connection.GetODBCHandle();

@@ -50,6 +50,11 @@ void GetActionSiteFirstVersions(DatabaseConnection& connection, std::map<std::ui
 // compared ignoring case).
 std::int32_t NewObjectID(DatabaseConnection& connection, const std::string& siteName);
 ManyVersion CreateNewManyVersion(DatabaseConnection& connection);
+// fixDatabaseBehindSites: given the greatest version vector and object
+// identifier of the sites the deployment published, true when the database
+// was behind them (restored from a backup) and its counters moved past them.
+bool RepairIfBehindSites(DatabaseConnection& connection, const ManyVersion& siteVersions,
+                         std::uint32_t highestObjectID);
 
 // Stores the object as a new version (with the file's bytes as its large
 // binary when a file is given) and returns the version.

@@ -240,17 +240,15 @@ CREATE TABLE DATABASE_RESTORE_MARK (
     CONSTRAINT pk_database_restore_mark PRIMARY KEY (DatabaseOID)
 )
 
--- object: fixDatabaseIfRestored
-{verb} FUNCTION fixDatabaseIfRestored() RETURNS void
+-- object: moveCountersPastBackup
+{verb} FUNCTION moveCountersPastBackup() RETURNS void
 LANGUAGE plpgsql VOLATILE AS $$
--- PostgreSQL keeps no creation time of a database. A restore makes a new
--- database (a new OID) holding the old tables, so the OID recorded in
--- DATABASE_RESTORE_MARK differs from the current one exactly after a restore.
--- Then this server's counters move past whatever it may have handed out
--- after the backup was made.
+-- The repair of a restored database: it records the database's OID, takes
+-- the time it was found restored as its epoch and moves this server's
+-- counters past whatever it may have handed out after the backup was made
+-- (and other servers may already hold), by the rate it made objects and
+-- versions at before the backup.
 DECLARE
-    current oid := (SELECT d.oid FROM pg_catalog.pg_database d WHERE d.datname = current_database());
-    recorded oid;
     thisServer integer;
     firstTime timestamp;
     lastTime timestamp;
@@ -263,16 +261,9 @@ DECLARE
     versionsUsed bigint;
     vector bytea;
 BEGIN
-    SELECT m.DatabaseOID INTO recorded FROM DATABASE_RESTORE_MARK m LIMIT 1;
-    IF recorded IS NULL THEN
-        INSERT INTO DATABASE_RESTORE_MARK VALUES (current);
-        RETURN;
-    END IF;
-    IF recorded = current THEN
-        RETURN;
-    END IF;
     DELETE FROM DATABASE_RESTORE_MARK;
-    INSERT INTO DATABASE_RESTORE_MARK VALUES (current);
+    INSERT INTO DATABASE_RESTORE_MARK
+        SELECT d.oid FROM pg_catalog.pg_database d WHERE d.datname = current_database();
     UPDATE DBINFO SET DatabaseEpoch = localtimestamp;
 
     SELECT d.ServerID INTO thisServer FROM DBINFO d;
@@ -301,5 +292,79 @@ BEGIN
     vector := fn_ZeroPadManyVersion(vector, (thisServer + 1) * 4 - octet_length(vector));
     UPDATE DBINFO SET MaxManyVersion = fn_BinaryStuff(vector, thisServer * 4 + 1, 4,
                                                       int4send(greatest(versionsUsed, versionsUsed + estimate)::integer));
+END
+$$
+
+-- object: fixDatabaseIfRestored
+{verb} FUNCTION fixDatabaseIfRestored() RETURNS void
+LANGUAGE plpgsql VOLATILE AS $$
+-- PostgreSQL keeps no creation time of a database. A restore into a new
+-- database (a new OID) brings the old tables along, so the OID recorded in
+-- DATABASE_RESTORE_MARK differs from the current one after such a restore.
+-- Then this server's counters move past whatever it may have handed out
+-- after the backup was made. A restore that keeps the OID (in place, a
+-- whole cluster from files, a point-in-time recovery) is told by
+-- fixDatabaseBehindSites instead.
+DECLARE
+    current oid := (SELECT d.oid FROM pg_catalog.pg_database d WHERE d.datname = current_database());
+    recorded oid;
+BEGIN
+    SELECT m.DatabaseOID INTO recorded FROM DATABASE_RESTORE_MARK m LIMIT 1;
+    IF recorded IS NULL THEN
+        INSERT INTO DATABASE_RESTORE_MARK VALUES (current);
+        RETURN;
+    END IF;
+    IF recorded = current THEN
+        RETURN;
+    END IF;
+    PERFORM moveCountersPastBackup();
+END
+$$
+
+-- object: fixDatabaseBehindSites
+{verb} FUNCTION fixDatabaseBehindSites(SiteVersions bytea, HighestObjectID integer) RETURNS integer
+LANGUAGE plpgsql VOLATILE AS $$
+-- A restore of any kind brings the database back to what it held at the
+-- backup, its counters among it; what the deployment published since lives
+-- outside it, in the sites its root server serves and agents hold. The
+-- caller gives the greatest version vector of those sites and the greatest
+-- object identifier they name. When this server's component of the vector
+-- or the counter of an identifier this server made is past the database's
+-- own, the database handed them out before it was restored: it is repaired
+-- as fixDatabaseIfRestored repairs it, and its counters go at least as far
+-- as the sites', so that the next identifier and version are new to every
+-- agent. 1 when the database was repaired, else 0.
+DECLARE
+    thisServer integer;
+    vector bytea;
+    objectID integer;
+    ownVersions bigint;
+    siteOwnVersions bigint;
+    siteObjects bigint := 0;
+BEGIN
+    -- One repair at a time: a second caller waits and then finds the counters moved.
+    SELECT d.ServerID, d.MaxManyVersion, d.MaxObjectID INTO thisServer, vector, objectID FROM DBINFO d FOR UPDATE;
+    IF thisServer IS NULL THEN
+        RETURN 0;
+    END IF;
+    ownVersions := CASE WHEN octet_length(vector) >= (thisServer + 1) * 4
+                        THEN ('x' || encode(substring(vector FROM thisServer * 4 + 1 FOR 4), 'hex'))::bit(32)::integer
+                        ELSE 0 END;
+    siteOwnVersions := CASE WHEN octet_length(SiteVersions) >= (thisServer + 1) * 4
+                            THEN ('x' || encode(substring(SiteVersions FROM thisServer * 4 + 1 FOR 4), 'hex'))::bit(32)::integer
+                            ELSE 0 END;
+    IF HighestObjectID IS NOT NULL AND (HighestObjectID & -16777216) / 16777216 = thisServer THEN
+        siteObjects := HighestObjectID & 16777215;
+    END IF;
+    IF coalesce(siteOwnVersions, 0) <= ownVersions AND siteObjects <= (objectID & 16777215) THEN
+        RETURN 0;
+    END IF;
+    PERFORM moveCountersPastBackup();
+    UPDATE DBINFO SET MaxObjectID = thisServer * 16777216 + greatest(MaxObjectID & 16777215, siteObjects);
+    SELECT d.MaxManyVersion INTO vector FROM DBINFO d;
+    ownVersions := ('x' || encode(substring(vector FROM thisServer * 4 + 1 FOR 4), 'hex'))::bit(32)::integer;
+    UPDATE DBINFO SET MaxManyVersion = fn_BinaryStuff(vector, thisServer * 4 + 1, 4,
+                                                      int4send(greatest(ownVersions, siteOwnVersions)::integer));
+    RETURN 1;
 END
 $$

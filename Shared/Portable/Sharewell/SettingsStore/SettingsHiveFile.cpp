@@ -388,6 +388,57 @@ std::uint32_t SettingsHiveFile::CreateKey(SettingsKeyId baseId, std::string_view
     return result;
 }
 
+std::uint32_t SettingsHiveFile::WriteKey(SettingsKeyId baseId, std::string_view path,
+                                         const std::vector<SettingsValueWrite>& changes) {
+    const std::int64_t base = baseId.row;
+    std::vector<std::string_view> parts;
+    if (!SplitSettingsKeyPath(path, parts)) return SettingsResult::InvalidParameter;
+    for (const SettingsValueWrite& change : changes) {
+        if (change.name.size() > kMaxSettingsValueNameLength || change.name.find('\0') != std::string::npos)
+            return SettingsResult::InvalidParameter;
+    }
+    return Write(baseId, [&](SettingsDatabase& database) {
+        if (!Exists(base)) return SettingsResult::KeyDeleted;
+        const SettingsFileTime now = CurrentSettingsFileTime();
+        std::int64_t current = base;
+        for (const std::string_view part : parts) {
+            SettingsStatement find = database.Prepare(kFindChild);
+            if (find.Bind(1, current).BindText(2, part).Step()) {
+                current = find.Integer(0);
+                continue;
+            }
+            database.Prepare("INSERT INTO keys(parent, name, class, last_write) VALUES(?1, ?2, '', ?3)")
+                .Bind(1, current)
+                .BindText(2, part)
+                .Bind(3, static_cast<std::int64_t>(now))
+                .Run();
+            const std::int64_t child = database.LastInsertId();
+            Touch(current, now);
+            current = child;
+        }
+        for (const SettingsValueWrite& change : changes) {
+            if (change.deleted) {
+                database.Prepare("DELETE FROM vals WHERE key = ?1 AND name = ?2")
+                    .Bind(1, current)
+                    .BindText(2, change.name)
+                    .Run();
+                continue;
+            }
+            database
+                .Prepare(
+                    "INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4)"
+                    " ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data")
+                .Bind(1, current)
+                .BindText(2, change.name)
+                .Bind(3, change.type)
+                .BindBlob(4, change.data)
+                .Run();
+        }
+        Touch(current, now);
+        return SettingsResult::Success;
+    });
+}
+
 std::uint32_t SettingsHiveFile::DeleteKey(SettingsKeyId baseId, std::string_view path, bool subtree) {
     const std::int64_t base = baseId.row;
     return Write(baseId, [&](SettingsDatabase& database) {

@@ -72,6 +72,12 @@ public:
     // Deletes every subkey and value of a key, keeping the key.
     std::uint32_t ClearKey(SettingsKeyId key);
 
+    // Creates the key at path below base when it is missing (with its
+    // parents) and makes every change of its values, all in one write
+    // transaction: no reader sees the key with some of them only, and no
+    // other change falls between them. Nothing is written when one fails.
+    std::uint32_t WriteKey(SettingsKeyId base, std::string_view path, const std::vector<SettingsValueWrite>& changes);
+
     std::uint32_t QueryValue(SettingsKeyId key, std::string_view name, SettingsValue& value);
     std::uint32_t SetValue(SettingsKeyId key, std::string_view name, std::uint32_t type, std::string_view data);
     std::uint32_t DeleteValue(SettingsKeyId key, std::string_view name);

@@ -123,6 +123,14 @@ std::uint32_t SettingsKey::Create(std::string_view path, std::uint32_t access, s
     return SettingsResult::Success;
 }
 
+std::uint32_t SettingsKey::WriteKey(std::string_view path, const std::vector<SettingsValueWrite>& changes) const {
+    if (const std::uint32_t denied = Require(SettingsAccess::CreateSubKey | SettingsAccess::SetValue)) return denied;
+    std::shared_ptr<SettingsHiveFile> file;
+    SettingsKeyId base;
+    Locate(file, base);
+    return file->WriteKey(base, path, changes);
+}
+
 std::uint32_t SettingsKey::DeleteSubKey(std::string_view path) const {
     std::shared_ptr<SettingsHiveFile> file;
     SettingsKeyId base;

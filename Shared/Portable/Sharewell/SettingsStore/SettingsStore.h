@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Sharewell/Base/ConstData.h"
 #include "Sharewell/SettingsStore/SettingsTypes.h"
@@ -52,6 +53,10 @@ public:
     // Deletes the key at path with everything below it; an empty path deletes
     // every subkey and value of this key but keeps the key.
     std::uint32_t DeleteTree(std::string_view path) const;
+
+    // Creates the key at path below this one when it is missing and makes
+    // every change of its values at once (SettingsHiveFile::WriteKey).
+    std::uint32_t WriteKey(std::string_view path, const std::vector<SettingsValueWrite>& changes) const;
 
     // Values; the empty name is the key's default value.
     std::uint32_t QueryValue(std::string_view name, SettingsValue& value) const;

@@ -237,6 +237,51 @@ TEST_F(SettingsStoreStoreTest, DeletingKeys) {
     EXPECT_EQ(fresh->SetValue("still", SettingsType::String, "there"), SettingsResult::Success);
 }
 
+// A key and its values written at once, as the web-reports server's list of
+// databases is while the server reads it: the key is made with every value,
+// or not at all; on a key that is there each change is made, deletions of
+// values that are not there included, as one change of the key.
+TEST_F(SettingsStoreStoreTest, AKeyIsWrittenWithAllItsValuesAtOnce) {
+    auto list = Create("Software\\List");
+    const auto values = [](const SettingsKey& key) {
+        std::vector<std::string> texts;
+        SettingsValue value;
+        for (std::uint32_t index = 0; key.EnumerateValue(index, value) == SettingsResult::Success; ++index)
+            texts.push_back(value.name + "=" + value.data);
+        return texts;
+    };
+    ASSERT_EQ(list->WriteKey("Entry\\Inner", {{"Name", SettingsType::String, "inner"},
+                                              {"Database", SettingsType::String, "vantrel"},
+                                              {"Password", SettingsType::String, "", true}}),
+              SettingsResult::Success);
+    std::unique_ptr<SettingsKey> entry;
+    ASSERT_EQ(list->Open("Entry\\Inner", SettingsAccess::All, entry), SettingsResult::Success);
+    EXPECT_EQ(values(*entry), (std::vector<std::string>{"Name=inner", "Database=vantrel"}));
+
+    std::uint64_t before = 0, after = 0;
+    ASSERT_EQ(entry->ChangeStamp(false, before), SettingsResult::Success);
+    ASSERT_EQ(list->WriteKey("Entry\\Inner", {{"Database", SettingsType::String, "vantrelmain"},
+                                              {"Name", SettingsType::String, "", true},
+                                              {"Disable", SettingsType::String, "0"},
+                                              {"Missing", SettingsType::String, "", true}}),
+              SettingsResult::Success);
+    EXPECT_EQ(values(*entry), (std::vector<std::string>{"Database=vantrelmain", "Disable=0"}));
+    ASSERT_EQ(entry->ChangeStamp(false, after), SettingsResult::Success);
+    EXPECT_EQ(after, before + 1);
+
+    // A change that cannot be made leaves everything as it was.
+    EXPECT_EQ(
+        list->WriteKey("Other", {{"Name", SettingsType::String, "other"}, {"bad\0name"s, SettingsType::String, "x"}}),
+        SettingsResult::InvalidParameter);
+    std::unique_ptr<SettingsKey> other;
+    EXPECT_EQ(list->Open("Other", SettingsAccess::Read, other), SettingsResult::NotFound);
+    ASSERT_EQ(SettingsKey::localMachine.DeleteTree("Software\\List"), SettingsResult::Success);
+    EXPECT_EQ(list->WriteKey("Entry", {{"Name", SettingsType::String, "late"}}), SettingsResult::KeyDeleted);
+    std::unique_ptr<SettingsKey> read;
+    ASSERT_EQ(SettingsKey::localMachine.Open("Software", SettingsAccess::Read, read), SettingsResult::Success);
+    EXPECT_EQ(read->WriteKey("List", {}), SettingsResult::AccessDenied);
+}
+
 TEST_F(SettingsStoreStoreTest, HivesAreSeparateFilesUnderTheInstallationRoot) {
     auto machine = Create("Software\\Same", SettingsHive::LocalMachine);
     auto user = Create("Software\\Same", SettingsHive::CurrentUser);

@@ -24,6 +24,15 @@ inline constexpr std::uint32_t MultiString = 7;   // REG_MULTI_SZ
 inline constexpr std::uint32_t Number64 = 11;     // REG_QWORD, 8 bytes little-endian
 }  // namespace SettingsType
 
+// One change of a key's values among several made at once: the value
+// written, or deleted (a value that is not there is no failure).
+struct SettingsValueWrite {
+    std::string name;
+    std::uint32_t type = SettingsType::String;
+    std::string data;
+    bool deleted = false;
+};
+
 // Access rights of an open key (Win32 numbering).
 namespace SettingsAccess {
 inline constexpr std::uint32_t QueryValue = 0x0001;
