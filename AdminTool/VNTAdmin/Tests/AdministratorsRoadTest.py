@@ -272,8 +272,10 @@ def site_report_failures(output):
         failures.append("the site report sorted in the old form does not list both agents")
     if "hostile status 0" not in lines:
         failures.append("the site report with an odd old-form sort gave no answer")
-    if "shown The parameter &quot;Computer SortOrder&quot; is not one a report may carry." not in lines:
-        failures.append("the site report with an odd old-form sort does not show its reason")
+    # A parameter name holding a blank is one the pages' own forms post
+    # (a property's filter): the report opens with it.
+    if "shown Agents Sorted Oddly" not in lines or any(line.startswith("shown The parameter") for line in lines):
+        failures.append("the site report with an odd old-form sort does not open")
     return failures
 
 
