@@ -55,6 +55,7 @@ protected:
     // A whole page: the frame with a line of content, then its end.
     struct PageOptions {
         std::string query;
+        std::string title = "T<1>";
         std::int32_t actionMask = kActionNoBox;
         std::int32_t pageFlag = 0;
         std::int32_t historyIndex = -1;
@@ -79,7 +80,7 @@ protected:
                         &parameters,
                         scripts,
                         "",
-                        "T<1>",
+                        options.title,
                         7,
                         options.historyIndex,
                         options.actionMask,
@@ -317,15 +318,16 @@ TEST_F(FrameTest, TheRecentHistoryBox) {
     const std::string first = Page({.query = "page=A&x=1", .record = true});
     EXPECT_TRUE(Has(first, "arrow.gif\" alt=\"\"> <b style=\"font-size: 0.9em\">T&lt;1&gt;</b>")) << first;
     EXPECT_TRUE(Has(first, "<a href=\"/webreports?page=A&amp;x=1&amp;ClearHistory=1\">[Clear History]</a>")) << first;
-    Page({.query = "page=B", .record = true});
-    Page({.query = "", .record = true});
+    // History entries are pages by their titles: each of these is another.
+    Page({.query = "page=B", .title = "T<2>", .record = true});
+    Page({.query = "", .title = "T<3>", .record = true});
     ASSERT_EQ(context_.GetHistoryCount(), 3);
     // The history keeps the plain title; only the box escapes it, once.
     EXPECT_EQ(context_.GetHistoryEntry(2).title, "T<1>");
     // Reached through history link 1: that entry is marked, none is added.
-    const std::string again = Page({.query = "page=B", .historyIndex = 1, .record = true});
+    const std::string again = Page({.query = "page=B", .title = "T<2>", .historyIndex = 1, .record = true});
     EXPECT_EQ(context_.GetHistoryCount(), 3);
-    EXPECT_TRUE(Has(again, "<a href=\"/webreports?navHistoryIndex=0\" class=\"wr_menu\">T&lt;1&gt;</a>")) << again;
+    EXPECT_TRUE(Has(again, "<a href=\"/webreports?navHistoryIndex=0\" class=\"wr_menu\">T&lt;3&gt;</a>")) << again;
     EXPECT_TRUE(Has(again, "<a href=\"/webreports?page=A&amp;x=1&amp;navHistoryIndex=2\" class=\"wr_menu\">")) << again;
     EXPECT_EQ(again.find("arrow.gif"), again.rfind("arrow.gif"));
     const std::string empty = Page({.query = "", .historyIndex = 0});
