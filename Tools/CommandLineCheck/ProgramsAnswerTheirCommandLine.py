@@ -12,6 +12,10 @@ The programs are the vnt_executable targets of the source tree, less the
 helpers that only tests, benchmarks and fuzzers start (TEST_HELPERS); each is
 looked for in the build tree beside its CMakeLists.txt.
 
+The scripts of scripts/ that answer --help print their help with every
+setting it names by its name or its value, never as an unexpanded shell
+variable ("$VNT_DB_OS_USER").
+
 Usage: ProgramsAnswerTheirCommandLine.py --build BUILD_DIR --source SOURCE_DIR"""
 
 import argparse
@@ -47,6 +51,7 @@ DEFAULT_BAD_ARGUMENTS = ["--no-such-option"]
 
 USAGE_LINE = re.compile(r"^\s*usage:", re.IGNORECASE | re.MULTILINE)
 CLASS_NAME = re.compile(r"\bclass [A-Z]\w*")
+SHELL_VARIABLE = re.compile(r"\$\{?[A-Za-z_]\w*")
 TIME_LIMIT_SECONDS = 120
 
 
@@ -63,6 +68,20 @@ def programs(source, build):
                 if name not in TEST_HELPERS:
                     found[name] = os.path.join(build, os.path.relpath(folder, source), name)
     return sorted(found.items())
+
+
+def scripts_with_help(source):
+    """The paths of the scripts of scripts/ that answer --help, sorted."""
+    folder = os.path.join(os.path.abspath(source), "scripts")
+    found = []
+    for name in sorted(os.listdir(folder)):
+        path = os.path.join(folder, name)
+        if not os.path.isfile(path) or not os.access(path, os.X_OK):
+            continue
+        with open(path, encoding="utf-8", errors="replace") as script:
+            if re.search(r"^\s*-h \| --help\)", script.read(), re.MULTILINE):
+                found.append(path)
+    return found
 
 
 def run(path, arguments):
@@ -106,6 +125,17 @@ class ProgramsAnswerTheirCommandLine(unittest.TestCase):
                 self.assertLess(status, 128, "ended by a signal: " + output)
                 self.assertRegex(output, USAGE_LINE)
                 self.assertNotRegex(output, CLASS_NAME)
+
+
+class ScriptsAnswerTheirHelp(unittest.TestCase):
+    def test_the_help_shows_no_shell_variable(self):
+        scripts = scripts_with_help(ARGUMENTS.source)
+        self.assertGreaterEqual(len(scripts), 2, "no script of scripts/ answers --help")
+        for path in scripts:
+            with self.subTest(script=os.path.basename(path)):
+                status, output, _ = run(path, ["--help"])
+                self.assertEqual(status, 0, output)
+                self.assertNotRegex(output, SHELL_VARIABLE)
 
 
 def main():

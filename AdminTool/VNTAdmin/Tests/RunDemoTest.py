@@ -11,7 +11,9 @@ the database holds a result of each of the site's Patchels, tasks and
 baselines from each of the run's four agents, and the values of its
 analysis's properties, and the relevance page names the site's wizard (its
 wizard file checked against the schema beside the run's web-reports
-server). Then an interrupt stops the
+server). The commands the run prints to try from another shell work there
+as printed, the diagnostics' database login among them, and the pages
+wrote no web-reports debug log. Then an interrupt stops the
 run, which says that its services stopped.
 
 Before it, a run whose web-reports port another program's connection holds
@@ -154,6 +156,39 @@ def check_locked_buffer(source, environment):
     print("\n".join(lines))
 
 
+def banner_lines(text):
+    """The lines the run prints for another shell: those that set it up
+    (export, source) and the commands to try, as printed."""
+    start = text.index(READY)
+    lines = [line.strip() for line in text[start:text.index("Ctrl-C stops the services", start)].splitlines()]
+    lines = lines[next(n for n, line in enumerate(lines) if line.endswith("):")) + 1:]
+    setup = [line for line in lines if line.startswith(("export ", "source "))]
+    return setup, [line for line in lines if line and line not in setup]
+
+
+def check_the_banners_shell(text):
+    """Each command the run prints, other than the agents', run as printed
+    in a new shell set up by the printed lines alone: the test's own
+    settings of the installation and of the private PostgreSQL left out.
+    The diagnostics' login check among them passes (before, the banner
+    named scripts/db-env for the query only, and the check failed)."""
+    setup, commands = banner_lines(text)
+    fresh = {name: value for name, value in os.environ.items()
+             if not name.startswith(("VNT_DB_", "ODBC", "PG")) and name not in ("VNT_INSTALL_ROOT", "LANG")}
+    tried = [command for command in commands if "vntagents" not in command]
+    if len(setup) != 2 or not any("VNTDiagnostics" in command for command in tried):
+        sys.exit("the run names no shell set-up or no diagnostics:\n%s" % text[text.index(READY):])
+    for command in tried:
+        result = subprocess.run(["bash", "-c", "\n".join(["set -e"] + setup + [command])], env=fresh,
+                                capture_output=True, text=True, timeout=WAIT_SECONDS)
+        if "VNTDiagnostics" in command:
+            if "PASSED  Services Log Into Their Databases: Test succeeded" not in result.stdout:
+                sys.exit("the diagnostics' login check failed in the shell the run sets up:\n%s%s"
+                         % (result.stdout, result.stderr))
+        elif result.returncode != 0:
+            sys.exit("%s failed in the shell the run sets up:\n%s%s" % (command, result.stdout, result.stderr))
+
+
 def check_diagnostics_and_a_second_database(build, environment, login, database, reports):
     """On the running demo, as its reader would from another shell: the
     diagnostics' login check reads the password file the services read
@@ -290,6 +325,12 @@ def main():
                  "the relevance page to name the content site's wizard")
 
         check_diagnostics_and_a_second_database(arguments.build, environment, database_environment, database, reports)
+        check_the_banners_shell(printed())
+        # The web-reports debug log, which nothing bounds, is off in the
+        # demo as in the package: its pages above wrote none.
+        debug_log = os.path.join(environment["VNT_RUN_ROOT"], "var", "log", "WebReportsDebug.log")
+        if os.path.exists(debug_log) and os.path.getsize(debug_log) > 0:
+            sys.exit("the demo wrote the web-reports debug log (%d bytes)" % os.path.getsize(debug_log))
 
         os.killpg(run.pid, signal.SIGINT)
         run.wait(timeout=120)

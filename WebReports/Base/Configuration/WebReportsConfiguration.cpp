@@ -96,6 +96,11 @@ bool ApplyReportsValue(WebReportsConfiguration::Settings& s, std::string_view na
         s.processTimeLimit = ParseUInt32NumeralWithDefault(ConstData(text), kDefaultProcessTimeLimit);
         return true;
     }
+    if (name == "LargeRequestWaitSeconds") {
+        const std::uint32_t wait = ParseUInt32NumeralWithDefault(ConstData(text), kDefaultLargeRequestWait);
+        s.largeRequestWait = wait == 0 ? kDefaultLargeRequestWait : wait;
+        return true;
+    }
     if (name == "ScheduleActivityFileSize") {
         s.scheduleActivityFileSize = ReadInteger(text);
         return true;

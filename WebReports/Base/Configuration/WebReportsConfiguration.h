@@ -23,7 +23,9 @@
 // a reader never sees a text being replaced.
 //
 // SOAPRequestLimit (reports key, bytes) bounds the SOAP envelopes read;
-// ProcessTimeLimit (reports key, seconds) the wait for an outside program.
+// ProcessTimeLimit (reports key, seconds) the wait for an outside program;
+// LargeRequestWaitSeconds (reports key) the wait of a long request body for
+// its turn (Web/Router/RequestBodyTurns.h).
 //
 // The reporting database lives on PostgreSQL: besides LocalDBDSN, Username and
 // Password the database key may name the database (LocalDBDatabase) that the
@@ -52,6 +54,7 @@ inline constexpr const char* kWebReportsInstallerKeyPath = "SOFTWARE\\Vantrel\\V
 
 inline constexpr std::uint32_t kDefaultSOAPRequestLimit = 64 * 1024;
 inline constexpr std::uint32_t kDefaultProcessTimeLimit = 600;
+inline constexpr std::uint32_t kDefaultLargeRequestWait = 60;
 
 class WebReportsConfiguration {
 public:
@@ -94,6 +97,9 @@ public:
         // PDF maker, an activity's own program) in seconds; 0 waits without
         // limit (ProcessTimeLimit).
         std::uint32_t processTimeLimit = kDefaultProcessTimeLimit;
+        // The longest wait of a long request body for its turn, in seconds
+        // (LargeRequestWaitSeconds; absent, 0 or not a number: the default).
+        std::uint32_t largeRequestWait = kDefaultLargeRequestWait;
         // paths and preferences keys
         std::string sitesWeb;
         std::string wsdl;
@@ -182,6 +188,7 @@ public:
     // PDFExe, inside ExePath when it is a relative path.
     FileLocation GetPDFExe() const;
     std::uint32_t GetProcessTimeLimit() const { return Read(&Settings::processTimeLimit); }
+    std::uint32_t GetLargeRequestWaitSeconds() const { return Read(&Settings::largeRequestWait); }
     FileLocation GetDataDirectory() const { return FileLocation(Read(&Settings::dataDirectory)); }
     FileLocation GetPrivateDataDirectory() const { return FileLocation(Read(&Settings::privateDataDirectory)); }
     std::string GetAggregateIngestKeyPath() const { return kWebReportsDatabaseKeyPath; }

@@ -182,7 +182,8 @@ void ActivityEditorPage(PageContext& page, const URLParameters& given) {
     scripts.AddInlineScript(MakeActivityAddEmailsScript(page.dataContext, page.user.GetName()));
     scripts.AddInlineScript(MakeEvalRelevanceScript());
     std::string folderArray;
-    scripts.AddInlineScript(MakeArchiveFolderArrayScript(folderArray));
+    scripts.AddInlineScript(
+        MakeArchiveFolderArrayScript(folderArray, ArchiveFolderNamesOpenTo(page.dataContext, page.user)));
     AttributeScript onload = scripts.LoadSelectCall("ScheduleTypeID", "ScheduleParamID", scheduleParam);
     if (!editing) onload += "LoadDefaultFolder( 'ScheduleParamID', 'ArchiveFolderID' ); ";
     onload +=

@@ -465,11 +465,9 @@ std::string MakeReportChooserScript(WebReportsDataContext& context, const std::v
     return script;
 }
 
-std::string& MakeArchiveFolderArrayScript(std::string& script) {
+std::string& MakeArchiveFolderArrayScript(std::string& script, const std::vector<std::string>& folders) {
     script += "var archiveFolderArray = new Array();\n";
-    const FileLocation root = WebReportsConfiguration::Instance().GetArchivePath();
-    if (root.IsEmpty()) return script;
-    for (std::string name : ListFolderNames(true, root)) {
+    for (std::string name : folders) {
         if (!ArchiveFolderExists(name)) continue;
         for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         script += "archiveFolderArray[ '" + HTMLWriter::EscapeScriptString(name) + "' ] = 1;\n";

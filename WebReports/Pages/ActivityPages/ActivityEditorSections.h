@@ -50,7 +50,9 @@ std::string MakeArchiveFolderNameScripts();
 // (shared first): its identifier and its display text.
 std::string MakeReportChooserScript(WebReportsDataContext& context, const std::vector<WebReport>& shared,
                                     const std::vector<WebReport>& own);
-std::string& MakeArchiveFolderArrayScript(std::string& script);
+// "var archiveFolderArray = new Array();" and an entry for each folder of
+// the names (ArchiveFolderNamesOpenTo) that exists, in lower case.
+std::string& MakeArchiveFolderArrayScript(std::string& script, const std::vector<std::string>& folders);
 
 // The identifier the report chooser posts for a report: its number, or its
 // site's display name, "/" and its number.

@@ -565,13 +565,37 @@ TEST_F(ActivityPagesTest, TheSingleActivityPageListsAndDeletesItsRuns) {
     EXPECT_TRUE(Contains(page, "You are not authorized to view this scheduled activity."));
 }
 
+// The existing folders a user is shown, on their page and in the activity
+// form's choice of a folder: the user's own activities' (every folder for
+// an administrator); another user's folder names, often his reports', are
+// shown to nobody else.
 TEST_F(ActivityPagesTest, TheExistingFoldersAndTheErrorsPages) {
     EXPECT_TRUE(Contains(Page("page=ExistingArchiveFolders"), "No archive folders currently exist."));
     std::filesystem::create_directories(archive_ + "/Reports <b>");
     std::filesystem::create_directories(archive_ + "/.hidden");
-    std::string page = Page("page=ExistingArchiveFolders");
+    std::filesystem::create_directories(archive_ + "/Salaries of Bob");
+    std::filesystem::create_directories(archive_ + "/Nobody's");
+    Add("ann", "Reports <b>");
+    Add("ann", "Not made yet");
+    Add("bob", "Salaries of Bob");
+    const std::string folders = "page=ExistingArchiveFolders";
+    std::string page = Page(folders);
     EXPECT_TRUE(Contains(page, "Reports &lt;b&gt;"));
-    EXPECT_FALSE(Contains(page, ".hidden"));
+    for (const char* hidden : {".hidden", "Salaries", "Nobody", "Not made yet"})
+        EXPECT_FALSE(Contains(page, hidden)) << hidden;
+    page = Page("page=CreateScheduledActivity");
+    EXPECT_TRUE(Contains(page, "archiveFolderArray[ 'reports <b>' ] = 1;")) << page;
+    EXPECT_FALSE(Contains(page, "salaries"));
+    EXPECT_FALSE(Contains(page, "nobody"));
+    LogIn("bob", false);
+    page = Page(folders);
+    EXPECT_TRUE(Contains(page, "Salaries of Bob"));
+    EXPECT_FALSE(Contains(page, "Reports &lt;b&gt;"));
+    LogIn("root", true);
+    page = Page(folders);
+    for (const char* shown : {"Reports &lt;b&gt;", "Salaries of Bob", "Nobody's"}) EXPECT_TRUE(Contains(page, shown));
+    EXPECT_TRUE(Contains(Page("page=CreateScheduledActivity"), "archiveFolderArray[ 'salaries of bob' ] = 1;"));
+    LogIn("ann", false);
 
     EXPECT_TRUE(Contains(Page("page=ViewErrors"), "No errors."));
     global_.SetBackgroundError("Background thread threw exception: <lost>");

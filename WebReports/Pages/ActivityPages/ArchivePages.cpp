@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "Sharewell/Base/Numerals.h"
@@ -432,6 +433,24 @@ void ServeArchiveFile(PageContext& page, ArchiveAnswer answer) {
 
 void ArchiveFilePage(PageContext& page) { ServeArchiveFile(page, ArchiveAnswer::kFramed); }
 
+std::vector<std::string> ArchiveFolderNamesOpenTo(WebReportsDataContext& context, const WebReportsUser& user) {
+    const FileLocation root = WebReportsConfiguration::Instance().GetArchivePath();
+    if (root.IsEmpty()) return {};
+    std::vector<std::string> names = ListFolderNames(true, root);
+    if (user.IsAdmin()) return names;
+    std::vector<FileLocation> own;
+    for (const ScheduledActivity& activity :
+         context.GetReportingDatabase().GetScheduledActivityStore().EnumerateActivities(user.GetName(), true)) {
+        if (!activity.GetArchiveFolder().empty())
+            own.push_back(ResolveRelativeLocation(root, activity.GetArchiveFolder().c_str()));
+    }
+    std::erase_if(names, [&](const std::string& name) {
+        const FileLocation folder = ResolveRelativeLocation(root, name.c_str());
+        return std::find(own.begin(), own.end(), folder) == own.end();
+    });
+    return names;
+}
+
 void ExistingArchiveFoldersPage(PageContext& page) {
     WebReportsHTML& writer = page.writer;
     writer.SetOutputMode(kOutputSimple);
@@ -439,8 +458,7 @@ void ExistingArchiveFoldersPage(PageContext& page) {
     JavaScriptIncludeList scripts;
     WritePageBodyStart(MakePageStart(page, scripts, LocalizeText("Existing Archive Folders")));
     writer.WriteLineBreak();
-    const FileLocation root = WebReportsConfiguration::Instance().GetArchivePath();
-    const std::vector<std::string> folders = root.IsEmpty() ? std::vector<std::string>() : ListFolderNames(true, root);
+    const std::vector<std::string> folders = ArchiveFolderNamesOpenTo(page.dataContext, page.user);
     if (folders.empty()) {
         writer.WriteTextLine(Html::Literal("No archive folders currently exist."));
     } else {

@@ -3,11 +3,13 @@
 // (one activity described, with its run folders and their deletion),
 // "ArchiveFile" (one archived report file sent to the browser, an HTML one
 // in a sandboxed frame of the page),
-// "ExistingArchiveFolders" (the folders below the archive root), and the
+// "ExistingArchiveFolders" (the folders below the archive root the user's
+// own activities archive into; every folder for an administrator), and the
 // archived page the PDF maker fetches with its one-time token.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Sharewell/Files/FileItem.h"
 #include "Sharewell/Files/FileLocation.h"
@@ -31,6 +33,14 @@ Instant GetFileCreationTime(const FileLocation& location);
 // the activities the user created that archive, but not those of an
 // activity whose stored report is not (or no longer) open to the user.
 bool MayViewArchiveFolder(WebReportsDataContext& context, const WebReportsUser& user, const FileLocation& runFolder);
+
+// The names of the folders below the archive root that the user may know
+// of: every one for an administrator; for any other user those that an
+// activity the user created names as its archive folder (another user's
+// folder names, often a report's, are no business of the user's). The
+// existing-folders page and the activity form's folder choice both list
+// these.
+std::vector<std::string> ArchiveFolderNamesOpenTo(WebReportsDataContext& context, const WebReportsUser& user);
 
 // The PDF maker's request: served (as for an administrator) only with the
 // one-time token issued for exactly this file, the HTML as a sandboxed

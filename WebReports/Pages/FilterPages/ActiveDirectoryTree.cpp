@@ -14,22 +14,58 @@
 #include "WebReports/Web/Html/ToggleHeadings.h"
 #include "WebReports/Web/Html/WebReportsHTML.h"
 
-std::vector<std::size_t> SplitDistinguishedName(std::string_view name) {
-    std::vector<std::size_t> positions{0};
+std::vector<NameComponent> SplitDistinguishedName(std::string_view name) {
+    std::vector<NameComponent> components;
     bool quoted = false;
+    std::size_t begin = 0;
     for (std::size_t i = 0; i < name.size(); ++i) {
         if (name[i] == '\\') {
             ++i;  // the escaped character
         } else if (name[i] == '"') {
             quoted = !quoted;
         } else if (name[i] == ',' && !quoted) {
-            positions.push_back(i);
+            components.push_back({begin, i});
+            begin = i + 1;
         }
     }
-    const std::size_t lastStart = positions.size() == 1 ? 0 : positions.back() + 1;
-    const std::string_view last = name.substr(lastStart);
-    if (!EqualsIgnoringCase(ConstData(last), ConstData(std::string_view("DC=COM")))) positions.push_back(name.size());
-    return positions;
+    const std::string_view last = name.substr(begin);
+    if (!EqualsIgnoringCase(ConstData(last), ConstData(std::string_view("DC=COM"))))
+        components.push_back({begin, name.size()});
+    return components;
+}
+
+namespace {
+
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::string ComponentLabel(std::string_view component) {
+    const std::size_t equals = component.find('=');
+    const std::string_view value = equals == std::string_view::npos ? component : component.substr(equals + 1);
+    std::string label;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c == '"') continue;  // the quotes of a quoted value
+        if (c != '\\' || i + 1 == value.size()) {
+            label += c;
+            continue;
+        }
+        const int high = HexDigitValue(value[i + 1]);
+        const int low = i + 2 < value.size() ? HexDigitValue(value[i + 2]) : -1;
+        if (high >= 0 && low >= 0) {
+            label += static_cast<char>(high * 16 + low);
+            i += 2;
+        } else {
+            label += value[++i];
+        }
+    }
+    return label;
 }
 
 std::size_t WebReportsActiveDirectoryTree::ChildKeyHash::operator()(const ChildKey& key) const {
@@ -39,21 +75,19 @@ std::size_t WebReportsActiveDirectoryTree::ChildKeyHash::operator()(const ChildK
 WebReportsActiveDirectoryTree::WebReportsActiveDirectoryTree() : containers_(1) {}
 
 bool WebReportsActiveDirectoryTree::AddDistinguishedName(std::string_view name) {
-    const std::vector<std::size_t> positions = SplitDistinguishedName(name);
-    const std::size_t n = positions.size();
-    if (n < 3) return true;
+    const std::vector<NameComponent> components = SplitDistinguishedName(name);
+    const std::size_t n = components.size();
     std::size_t node = kRoot;
-    // Component i counted from the last: from positions[n-2-i] to
-    // positions[n-1-i]; the first component (the computer's own) is none.
-    for (std::size_t i = 0; i + 3 <= n; ++i) {
+    // Component i counted from the last; the first component (the
+    // computer's own) is none.
+    for (std::size_t i = 0; i + 1 < n; ++i) {
         if (i == kDeepestContainerLevel) {
             ++cutNames_;
             return false;
         }
-        const std::size_t startPosition = positions[n - 2 - i];
-        const std::size_t start = startPosition == 0 ? 0 : startPosition + 1;
-        const std::size_t end = positions[n - 1 - i];
-        ChildKey key{node, std::string(name.substr(start, end - start))};
+        const NameComponent& component = components[n - 1 - i];
+        const std::size_t end = component.end;
+        ChildKey key{node, std::string(name.substr(component.begin, end - component.begin))};
         const auto [entry, added] = children_.try_emplace(key, containers_.size());
         if (added) {
             Container container;
@@ -81,7 +115,8 @@ std::string WebReportsActiveDirectoryTree::PathOf(std::size_t number) const {
     std::string path;
     for (std::size_t node = number; node != kRoot; node = containers_.at(node).parent) {
         const Container& container = containers_.at(node);
-        if (!path.empty()) path += ',';
+        // A comma before every component but the first, an empty one's too.
+        if (node != number) path += ',';
         path += container.component;
         path += container.tail;
     }
@@ -89,15 +124,12 @@ std::string WebReportsActiveDirectoryTree::PathOf(std::size_t number) const {
 }
 
 std::optional<std::size_t> WebReportsActiveDirectoryTree::Find(std::string_view path) const {
-    const std::vector<std::size_t> positions = SplitDistinguishedName(path);
-    const std::size_t n = positions.size();
+    const std::vector<NameComponent> components = SplitDistinguishedName(path);
     std::size_t node = kRoot;
     // Every component is a container's, from the last one.
-    for (std::size_t i = 0; i + 2 <= n; ++i) {
-        const std::size_t startPosition = positions[n - 2 - i];
-        const std::size_t start = startPosition == 0 ? 0 : startPosition + 1;
-        const std::size_t end = positions[n - 1 - i];
-        const auto found = children_.find(ChildKey{node, std::string(path.substr(start, end - start))});
+    for (auto component = components.rbegin(); component != components.rend(); ++component) {
+        const auto found = children_.find(
+            ChildKey{node, std::string(path.substr(component->begin, component->end - component->begin))});
         if (found == children_.end()) return std::nullopt;
         node = found->second;
     }
@@ -216,8 +248,7 @@ HtmlAttributes WriteContainerLine(WebReportsHTML& writer, const JavaScriptInclud
     // line's start, as wide as that many spaces.
     writer.WriteText(Html::Literal("<span style=\"white-space: pre; tab-size: ") +
                      Html::Number(static_cast<long long>(2 + 4 * container.level)) + Html::Literal("\">\t</span>"));
-    const Html label = writer.Escaped(container.component.size() > 3 ? container.component.substr(3) : std::string()) +
-                       Html::Literal("&nbsp;&nbsp;");
+    const Html label = writer.Escaped(ComponentLabel(container.component)) + Html::Literal("&nbsp;&nbsp;");
     const std::string id = SelectID(number);
     HtmlAttributes attributes;
     if (container.children.empty())

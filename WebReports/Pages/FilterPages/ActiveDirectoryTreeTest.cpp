@@ -64,6 +64,14 @@ TEST(ActiveDirectoryTree, LevelsFromTheLastComponent) {
         {"CN=PC1,DC=net", {"DC=net=>DC=net"}},
         {"CN=PC1,OU=A\\,B,DC=net", {"DC=net=>DC=net", "  OU=A\\,B=>OU=A\\,B,DC=net"}},
         {"CN=PC1,OU=\"x,y\",DC=net", {"DC=net=>DC=net", "  OU=\"x,y\"=>OU=\"x,y\",DC=net"}},
+        {"CN=PC1,OU=O'Brien\\, Team,DC=net", {"DC=net=>DC=net", "  OU=O'Brien\\, Team=>OU=O'Brien\\, Team,DC=net"}},
+        // Empty components keep their commas in the paths, a leading one
+        // (the computer's own component empty) too.
+        {"CN=PC1,,DC=net", {"DC=net=>DC=net", "  =>,DC=net"}},
+        {"CN=PC1,,,OU=A,DC=net",
+         {"DC=net=>DC=net", "  OU=A=>OU=A,DC=net", "    =>,OU=A,DC=net", "      =>,,OU=A,DC=net"}},
+        {",OU=A,DC=net", {"DC=net=>DC=net", "  OU=A=>OU=A,DC=net"}},
+        {",,DC=example,DC=com", {"DC=example=>DC=example,DC=com", "  =>,DC=example,DC=com"}},
     };
     for (const Case& c : cases) {
         Tree tree;
@@ -75,8 +83,15 @@ TEST(ActiveDirectoryTree, LevelsFromTheLastComponent) {
             EXPECT_EQ(tree.Find(tree.PathOf(number) + "x"), std::nullopt);
         }
     }
-    EXPECT_EQ(SplitDistinguishedName("a,b,DC=COM"), (std::vector<std::size_t>{0, 1, 3}));
-    EXPECT_EQ(SplitDistinguishedName("a,b,dc=com").size(), 3u);
+    const auto split = [](std::string_view name) {
+        std::vector<std::string> parts;
+        for (const NameComponent& component : SplitDistinguishedName(name))
+            parts.emplace_back(name.substr(component.begin, component.end - component.begin));
+        return parts;
+    };
+    EXPECT_EQ(split("a,b,DC=COM"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(split("a,b,dc=com"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(split(",a\\,b,,\"c,d\","), (std::vector<std::string>{"", "a\\,b", "", "\"c,d\"", ""}));
     // Containers of several names share their branches, each child list in
     // the order of the components.
     Tree tree;
@@ -90,6 +105,25 @@ TEST(ActiveDirectoryTree, LevelsFromTheLastComponent) {
     EXPECT_EQ(tree.Find(""), std::nullopt);
 }
 
+// A container's label is its value as a person reads it, whatever escapes
+// and quotes its component holds; its path stays as reported.
+TEST(ActiveDirectoryTree, LabelsAreTheUnescapedValues) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"OU=O'Brien\\, Team", "O'Brien, Team"},
+        {"OU=\"x,y\"", "x,y"},
+        {"OU=\"say \\\"hi\\\"\"", "say \"hi\""},
+        {"OU=A\\2CB", "A,B"},
+        {"OU=a\\\\b", "a\\b"},
+        {"OU=\\#1\\+\\=", "#1+="},
+        {"OU=ends\\", "ends\\"},
+        {"OU=", ""},
+        {"", ""},
+        {"L=Berlin", "Berlin"},
+        {"DC=example", "example"},
+    };
+    for (const auto& [component, label] : cases) EXPECT_EQ(ComponentLabel(component), label) << component;
+}
+
 TEST_F(ActiveDirectoryPage, SelectsScriptsAndTheirChoices) {
     Tree tree;
     tree.AddDistinguishedName("CN=a,OU=Sales,DC=corp");
@@ -98,6 +132,7 @@ TEST_F(ActiveDirectoryPage, SelectsScriptsAndTheirChoices) {
     tree.AddDistinguishedName("CN=d,OU=O'Neil,DC=corp");
     tree.AddDistinguishedName("CN=e,OU=<b>x\"y,DC=corp");
     tree.AddDistinguishedName("CN=f,OU=Lab,DC=example,DC=com");
+    tree.AddDistinguishedName("CN=g,OU=Smith\\, Team,DC=corp");
     const std::size_t team = *tree.Find("OU=Team,OU=Sales,DC=corp");
     const std::size_t sales = *tree.Find("OU=Sales,DC=corp");
     const std::size_t corp = *tree.Find("DC=corp");
@@ -133,10 +168,13 @@ TEST_F(ActiveDirectoryPage, SelectsScriptsAndTheirChoices) {
     // Labels and values are escaped.
     EXPECT_NE(page.find("&lt;b&gt;x"), std::string::npos) << "labels are escaped";
     EXPECT_EQ(page.find("<b>x"), std::string::npos);
+    // An escaped comma shows as a comma; the path keeps its escape.
+    EXPECT_NE(page.find(">Smith, Team&nbsp;&nbsp;"), std::string::npos) << page;
+    EXPECT_NE(script.find("= 'OU=Smith\\\\, Team';"), std::string::npos) << script;
     // Each line's indentation: 6 spaces, 4 more a level.
     // DC=corp, DC=example and the quoted rest of "OU=<b>x\"y,DC=corp".
     EXPECT_EQ(Count(page, "tab-size: 6\">\t</span>"), 3u);
-    EXPECT_EQ(Count(page, "tab-size: 10\">\t</span>"), 4u);
+    EXPECT_EQ(Count(page, "tab-size: 10\">\t</span>"), 5u);
     EXPECT_EQ(Count(page, "tab-size: 14\">\t</span>"), 1u);  // OU=Team
     EXPECT_EQ(Count(page, "<div "), Count(page, "</div>"));
 }

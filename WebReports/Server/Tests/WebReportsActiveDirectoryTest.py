@@ -2,9 +2,9 @@
 """The Active Directory value page of the filter pages against
 VNTWebReportsServer, over an enterprise database whose computers report
 their Active Directory paths through the filling service, as agents do:
-five with the paths of a real directory (two domains, nested containers, an
-escaped comma and an apostrophe in a name) and one with a path of 3,962
-components, the longest text the results table holds.
+six with the paths of a real directory (two domains, nested containers, an
+escaped comma and an apostrophe in a name, an empty component) and one with
+a path of 3,962 components, the longest text the results table holds.
 
 - The page ("FilterValueFrame", class "Computer Active Directory") stays
   small for an administrator and for a read-only user: every container
@@ -12,7 +12,9 @@ components, the longest text the results table holds.
   down to its 100th container, with the sentence that says so.
 - The real paths are on the page as before: the containers the page's
   script puts together from its components are exactly the paths' own
-  suffixes, each a select under its parent.
+  suffixes, each a select under its parent, labelled by its value as a
+  person reads it (an escaped comma as a comma); the choices a request
+  names, an empty component's among them, come back chosen.
 - In headless chromium (when installed): each line is indented by as many
   spaces as before (6, and 4 more a level); choosing Include and Exclude
   keeps a branch consistent, and "+" posts the chosen containers' paths
@@ -22,6 +24,7 @@ components, the longest text the results table holds.
 
 Usage: WebReportsActiveDirectoryTest.py --build BUILD_DIR --source SOURCE_DIR"""
 
+import html
 import os
 import re
 import sys
@@ -43,7 +46,10 @@ REAL_PATHS = ["CN=SIM-1000,OU=Desktops,OU=Sales,DC=corp,DC=example,DC=com",
               "CN=SIM-1001,OU=Laptops,OU=Sales,DC=corp,DC=example,DC=com",
               "CN=SIM-1002,OU=Desktops,OU=Engineering,DC=corp,DC=example,DC=com",
               "CN=SIM-1003,OU=Servers,OU=O'Neil\\, Partners,DC=corp,DC=example,DC=com",
-              "CN=SIM-1004,OU=Workstations,DC=lab,DC=example,DC=net"]
+              "CN=SIM-1004,OU=Workstations,DC=lab,DC=example,DC=net",
+              "CN=SIM-1005,,OU=Kiosks,DC=lab,DC=example,DC=net"]
+# The computer of the deep path, after those of the real ones.
+DEEP_COMPUTER = "SIM-%d" % (1000 + len(REAL_PATHS))
 # 3,962 components in 7,935 bytes, the longest text the results table holds.
 DEEP_PATH = ",".join(["CN=SIM1"] + ["a"] * 3960 + ["DC=corp"])
 DEEPEST_LEVEL = 100
@@ -66,7 +72,7 @@ def expected_containers(name):
 
 
 def add_paths(texts):
-    """The generated reports of the six computers, each with its path."""
+    """The generated reports of the computers, each with its path."""
     for index, text in enumerate(texts):
         section = text.index("SiteSubType: RetrievedProperties")
         end = text.index("===\n", section)
@@ -141,8 +147,8 @@ class ActiveDirectoryPageTest(BrowserTestCase):
 
     def test_the_page_writes_each_container_once(self):
         self.assertEqual(self.deployment.enterprise_sql(
-            "select octet_length(ResultsText) from QUESTIONRESULTS where AnalysisID = %d and ComputerID = 1005"
-            % AD_PROPERTY), str(len(DEEP_PATH) + 1))
+            "select octet_length(ResultsText) from QUESTIONRESULTS where AnalysisID = %d and ComputerID = %d"
+            % (AD_PROPERTY, 1000 + len(REAL_PATHS))), str(len(DEEP_PATH) + 1))
         expected = set()
         for name in REAL_PATHS + [DEEP_PATH]:
             expected |= expected_containers(name)
@@ -156,10 +162,32 @@ class ActiveDirectoryPageTest(BrowserTestCase):
             self.assertEqual(len(containers), len(expected))
             for select in containers:
                 self.assertEqual(len(re.findall(r'<SELECT name="" SIZE=1 ID="%s"' % select, page)), 1)
-            # The labels as before: the component without its "OU=".
-            for label in ("Desktops", "Laptops", "Engineering", "O'Neil\\, Partners", "Workstations", "example"):
+            # The labels: the component's value as a person reads it
+            # (before, "O'Neil\\, Partners" with its escape).
+            for label in ("Desktops", "Laptops", "Engineering", "O'Neil, Partners", "Workstations", "example",
+                          "Kiosks"):
                 if " %s&nbsp;&nbsp;" % label not in page and ">%s&nbsp;&nbsp;" % label not in page:
                     self.fail("no label %s on the page" % label)
+            self.assertNotIn("O'Neil\\, Partners&nbsp;", page)
+
+    def test_the_choices_a_request_names_come_back_chosen(self):
+        """Before, a container of an empty component lost its comma and its
+        choice came back as none."""
+        self.value_page(self.admin)
+        chosen = {"1,OU=Kiosks,DC=lab,DC=example,DC=net": "Include",
+                  "2OU=O'Neil\\, Partners,DC=corp,DC=example,DC=com": "Exclude",
+                  "1OU=Servers,OU=O'Neil\\, Partners,DC=corp,DC=example,DC=com": "Include"}
+        query = PAGE + "&" + urllib.parse.urlencode([("ADOption", option) for option in chosen])
+        _, _, page = self.admin.get(query)
+        containers = page_containers(page)
+        for option in chosen:
+            select = next((s for s, path in containers.items() if path == option[1:]), None)
+            self.assertIsNotNone(select, option)
+            found = re.search(r'<SELECT name="([^"]*)" SIZE=1 ID="%s".*?</SELECT>' % select, page, re.DOTALL)
+            self.assertEqual(found.group(1), "ADOption", option)
+            selected = [html.unescape(value) for value, mark in re.findall(r'value="([^"]*)"( selected)?',
+                                                                            found.group(0)) if mark]
+            self.assertEqual(selected, [option])
 
     def test_a_choice_posts_its_path_as_the_filter_reads_it(self):
         if not browser_available():
@@ -225,12 +253,12 @@ class ActiveDirectoryPageTest(BrowserTestCase):
         # The posted values select the computers, as the filter reads them.
         for option, computers in (("1" + desktops, ["SIM-1000"]), ("2" + engineering, ["SIM-1000", "SIM-1001",
                                                                                       "SIM-1003", "SIM-1004",
-                                                                                      "SIM-1005"])):
+                                                                                      "SIM-1005", DEEP_COMPUTER])):
             self.assertEqual(self.all_computers(option), computers, option)
         # The deep path's last container shown selects its computer.
         deepest = ",".join(["a"] * (DEEPEST_LEVEL - 1) + ["DC=corp"])
         self.assertIn(deepest, containers.values())
-        self.assertEqual(self.all_computers("1" + deepest), ["SIM-1005"])
+        self.assertEqual(self.all_computers("1" + deepest), [DEEP_COMPUTER])
 
     def all_computers(self, option):
         _, _, page = self.admin.get(urllib.parse.urlencode({"page": "CreateNewReport2", "ReportType": "sc",

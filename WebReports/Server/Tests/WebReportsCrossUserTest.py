@@ -53,7 +53,8 @@ and, where a browser must run a page's script, headless chromium:
 - 16 and 64 views at once of the largest import the server takes, by a
   read-only user, are all answered within the memory bound of the
   sanitizer's cache and runs;
-- a user cannot make another user's archive folder his activity's, nor read
+- a user cannot make another user's archive folder his activity's, nor learn
+  its name from the existing folders' page or the activity form, nor read
   its runs; a subject with a line break is refused when an activity is
   saved; one failing activity does not stop another's run; the edit-several
   page names only the user's own activities;
@@ -1411,6 +1412,12 @@ class CrossUserTest(BrowserTestCase):
         self.assertIn("Folder already exists.", page)
         self.assertEqual(self.sql("select OptionValue from SCHEDULED_ACTIVITY_OPTIONS where ScheduledID = %s and "
                                   "OptionName = 'ArchiveFolder'" % number), "MalloryOwn")
+        # The folders she is shown, on their page and in her activity form,
+        # are her own: his folder's name is on his pages only.
+        for client, shown in ((self.mallory, False), (self.admin, True)):
+            for query, name in (("page=ExistingArchiveFolders", "AdminWeekly"),
+                                ("page=CreateScheduledActivity", "'adminweekly'")):
+                self.assertEqual(name in client.get(query)[2], shown, "%s of %s" % (query, client.name))
         run = self.archived_runs("AdminWeekly")[0]
         _, _, page = self.mallory.get(urllib.parse.urlencode(
             {"page": "ArchiveFile", "ArchiveSubDir": "AdminWeekly\\" + run, "ArchiveFile": "archive.html"}))

@@ -31,10 +31,11 @@ LoginPlaceOfName FindLoginPlaceOfName(WebReportsODBCDatabase& database, std::str
 // A login of the name: the address (when the login checked the password
 // there) and, when given, the client whose new token the answer gives it
 // are known for the name from now on, as the latest places of their kind;
-// the places of the token the client sent (for any name) are the new
-// token's. (A SOAP client's requests that match its recent check write no
-// address, that check wrote it: only the cookie one of them gives the client
-// once it sent back its session.)
+// the name's places of the token the client sent are the new token's (no
+// other name's: a login under one name moves nothing of another's). (A
+// SOAP client's requests that match its recent check write no address,
+// that check wrote it: only the cookie one of them gives the client once
+// it sent back its session.)
 struct LoginPlacesToRecord {
     std::uint32_t address = 0;
     bool addressChecked = false;

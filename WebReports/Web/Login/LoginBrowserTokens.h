@@ -3,12 +3,13 @@
 // client that keeps cookies) is known at the user's later logins, from
 // whatever address (KnownLoginPlaces.h): 256 random bits in hexadecimal,
 // drawn anew at each of the browser's logins (KnownLoginPlaces.h moves the
-// places of the one it sent to the new one), so that a cookie planted in a
-// browser before its user logs in never becomes that user's. The reporting
-// database keeps only a digest of it with each name the client logged in
-// as, so that a reader of the database learns no cookie, and a cookie no
-// login gave out names no client: there is nothing to forge and no key to
-// keep.
+// places of the one it sent, those of the name that logged in, to the new
+// one), so that a cookie planted in a browser before its user logs in never
+// becomes that user's, and a cookie taken from another user's browser
+// moves none of that user's places. The reporting database keeps only a
+// digest of it with each name the client logged in as, so that a reader of
+// the database learns no cookie, and a cookie no login gave out names no
+// client: there is nothing to forge and no key to keep.
 
 #include <cstdint>
 #include <string>

@@ -242,7 +242,8 @@ TEST_F(LoginGateTest, RepeatedFailuresAreThrottled) {
 // logs in from there; a new address, a cookie no login gave out and one of
 // another user's are refused unchecked. The places are read from the
 // database at every attempt, so a server started afresh, or another one on
-// the same database, knows them.
+// the same database, knows them. A login moves only its own name's places
+// to the browser's new cookie.
 TEST_F(LoginGateTest, PlacesOfLoginsAreKeptInTheDatabase) {
     ASSERT_TRUE(CreateWebReportsUser(context_, "eli", "secret-8", false));
     ASSERT_TRUE(CreateWebReportsUser(context_, "fay", "secret-9", false));
@@ -285,6 +286,13 @@ TEST_F(LoginGateTest, PlacesOfLoginsAreKeptInTheDatabase) {
     // the login from home without a cookie and the one given for the
     // planted cookie.
     EXPECT_EQ(fixture_.QueryText("select count(*) from LOGIN_PLACES where Username = 'eli'"), "6");
+    // A login under another name with the user's cookie (one taken from the
+    // user's browser) moves none of the user's places: the cookie it is
+    // given names no browser of the user's, and the user's own still does.
+    ASSERT_TRUE(Gate("Username=fay&Password=secret-9", cookie + latest, user, true, 0x0a000103u));
+    const std::string taken = ResponseCookie(kLoginBrowserCookie);
+    EXPECT_FALSE(FindLoginPlaceOfName(database_, "eli", 0x0a000304u, taken, CurrentTimeInSeconds()).browserKnown);
+    EXPECT_TRUE(FindLoginPlaceOfName(database_, "fay", 0x0a000304u, taken, CurrentTimeInSeconds()).browserKnown);
 
     const std::int64_t now = CurrentTimeInSeconds();
     const LoginPlaceOfName known = FindLoginPlaceOfName(database_, "ELI", home, latest, now);

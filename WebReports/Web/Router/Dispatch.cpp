@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 #include "Database/Interface/ODBCErrors.h"
 #include "Sharewell/Format/LocalizedTexts.h"
@@ -29,6 +30,7 @@
 #include "WebReports/Web/ReportCore/ReportBase.h"
 #include "WebReports/Web/Router/CreateReportPage.h"
 #include "WebReports/Web/Router/PageTable.h"
+#include "WebReports/Web/Router/RequestBodyTurns.h"
 
 namespace {
 
@@ -361,10 +363,35 @@ private:
 // thread has an arena of its own).
 constexpr std::uint64_t kBodyWorthTrimming = 1024 * 1024;
 
+// Who a body's turn is charged to: the logged-in user, by name in lower
+// case (names compare so), else the client's address.
+std::string BodyClaimant(bool sessionVerified, const WebReportsUser& user, std::uint32_t clientAddress) {
+    if (!sessionVerified) return "address " + std::to_string(clientAddress);
+    std::string name = user.GetName();
+    for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return "user " + name;
+}
+
+// A body that found no turn is read and dropped, so that a client still
+// sending it gets the answer (it is within its limit: at most the largest
+// form), then refused.
+void DropBodyAndAnswerBusy(ClientWriter& client, WebReportsHTML& writer, std::uint64_t bodyLength,
+                           const std::string& message) {
+    char buffer[2048];
+    for (std::uint64_t remaining = bodyLength; remaining > 0;) {
+        std::size_t received = 0;
+        if (!client.Read(buffer, sizeof buffer, received) || received == 0) break;
+        remaining -= std::min<std::uint64_t>(received, remaining);
+    }
+    writer.SetHTTPStatus("503 Service Unavailable");
+    WriteErrorAnswer(writer, message);
+}
+
 void HandleRequestAndAnswer(ClientWriter& client, WebReportsGlobalState& globalState,
                             WebReportsODBCDatabase& reportingDatabase, std::string_view method, std::string_view query,
                             std::string_view cookieHeader, std::uint32_t clientAddress, std::string_view contentType,
-                            std::uint64_t bodyLength, std::string_view host, std::string_view formSource) {
+                            std::uint64_t bodyLength, std::string_view host, std::string_view formSource,
+                            std::optional<RequestBodyTurns::Turn>& bodyTurn) {
     WebReportsHTML writer(client);
     std::unique_ptr<WebReportsDataContext> context = globalState.CreateDataContext(reportingDatabase);
     try {
@@ -395,6 +422,20 @@ void HandleRequestAndAnswer(ClientWriter& client, WebReportsGlobalState& globalS
                 if (user.IsReadOnly()) limits.form = kLargestFormDataOfReadOnlyUser;
             }
         }
+        // A long body waits for its turn before it is read, and holds it
+        // until the answer is written (RequestBodyTurns.h).
+        if (method == "POST" && bodyLength > kBodyBytesWithoutTurn &&
+            bodyLength <= std::max(limits.form, limits.envelope)) {
+            try {
+                bodyTurn.emplace(RequestBodyTurns::Instance(),
+                                 BodyClaimant(request.sessionVerified, user, clientAddress), bodyLength,
+                                 std::chrono::seconds(configuration.GetLargeRequestWaitSeconds()));
+            } catch (const RequestBodiesBusy& busy) {
+                LogDebugLine(busy.GetMessage());
+                DropBodyAndAnswerBusy(client, writer, bodyLength, busy.GetMessage());
+                return;
+            }
+        }
         RequestBodyBuffer formData = ReadFormData(client, method, query, bodyLength, limits);
         LoginAndDispatch(writer, *context, contentType, formData, cookies, user, request, host);
         // A CSV answer's head waits for its body: one without a body still
@@ -419,9 +460,11 @@ void HandleWebReportsRequest(ClientWriter& client, WebReportsGlobalState& global
                              WebReportsODBCDatabase& reportingDatabase, std::string_view method, std::string_view query,
                              std::string_view cookieHeader, std::uint32_t clientAddress, std::string_view contentType,
                              std::uint64_t bodyLength, std::string_view host, std::string_view formSource) {
+    // Released last, once the request's memory went back.
+    std::optional<RequestBodyTurns::Turn> bodyTurn;
     AnswerByteCounter counted(client);
     HandleRequestAndAnswer(counted, globalState, reportingDatabase, method, query, cookieHeader, clientAddress,
-                           contentType, bodyLength, host, formSource);
+                           contentType, bodyLength, host, formSource, bodyTurn);
     if (counted.Written() == 0) {
         // A request that a page answered with nothing (a part of the page
         // that does not exist) gets the answer that it asks for nothing.

@@ -1,5 +1,6 @@
 // Draws the replication graph's default background, a blue map-like
-// picture, into the file named on the command line (a build step).
+// picture, into the file named on the command line (a build step); answers
+// --help with its usage and refuses any other option.
 
 #include <QGuiApplication>
 #include <QImage>
@@ -10,10 +11,24 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kUsage = "usage: replication_background_picture OUTPUT.jpg\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: replication_background_picture OUTPUT.jpg\n");
+    // The one operand is a file name: an option is answered, never taken
+    // for a picture's name ("--help" wrote a picture named so).
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        std::fputs("Draws the replication graph's default background picture into OUTPUT.jpg.\n", stdout);
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '-' || argv[1][0] == '\0') {
+        std::fputs(kUsage, stderr);
         return 2;
     }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -39,9 +39,13 @@ void WebReportsODBCDatabase::RecordLoginPlaces(std::string_view name, const std:
                                                const std::vector<LoginPlaceMove>& moves) {
     std::lock_guard lease(connections_);
     ODBCTransaction transaction(GetHandle());
+    // Only the name's own places move: a client that sends another user's
+    // cookie and logs in under its own name takes nothing of that user's.
     for (const LoginPlaceMove& move : moves) {
-        ReportingStatement moved(*this, "update LOGIN_PLACES set Place = ? where Kind = ? and Place = ?");
+        ReportingStatement moved(*this,
+                                 "update LOGIN_PLACES set Place = ? where Username = ? and Kind = ? and Place = ?");
         moved.parameters.Text(move.to);
+        moved.parameters.Text(ToDatabaseText(name));
         moved.parameters.Text(move.kind);
         moved.parameters.Text(move.from);
         moved.Execute();

@@ -75,24 +75,31 @@ TEST_F(ReportingUsersTest, PlacesOfLoginsAreBoundedAndGoWithTheirUser) {
     EXPECT_EQ(fixture_.QueryText("select Username from LOGIN_PLACES"), "bob");
 }
 
-// A browser given a new cookie at a login: every user's places of the old
-// one move to the new one with their last logins, in the login's
-// transaction.
-TEST_F(ReportingUsersTest, ABrowsersPlacesMoveToItsNewCookie) {
+// A browser given a new cookie at a login: the places of the old one of
+// the name that logged in move to the new one with their last logins, in
+// the login's transaction; another user's places of the old cookie stay
+// (a login under one name with another user's cookie takes none of them).
+TEST_F(ReportingUsersTest, ABrowsersPlacesMoveToItsNewCookieForItsNameOnly) {
     const LoginPlace old{"browser", std::string(64, 'a'), 0};
     const LoginPlace other{"browser", std::string(64, 'b'), 0};
     const LoginPlace renewed{"browser", std::string(64, 'c'), 0};
+    const LoginPlace mallorys{"browser", std::string(64, 'd'), 0};
     database_.RecordLoginPlaces("bob", {old, other}, 1000, 0, 16);
-    database_.RecordLoginPlaces("ann", {renewed}, 2000, 0, 16, {{"browser", old.place, renewed.place}});
+    database_.RecordLoginPlaces("ann", {old}, 1500, 0, 16);
+    database_.RecordLoginPlaces("ANN", {renewed}, 2000, 0, 16, {{"browser", old.place, renewed.place}});
     const auto places = [&](const std::string& name) {
         std::vector<std::string> found;
-        for (const LoginPlace& place : database_.FindLoginPlaces(name, {old, other, renewed}, 0))
+        for (const LoginPlace& place : database_.FindLoginPlaces(name, {old, other, renewed, mallorys}, 0))
             found.push_back(place.place.substr(0, 1) + " " + std::to_string(place.lastLogin));
         std::sort(found.begin(), found.end());
         return found;
     };
-    EXPECT_EQ(places("bob"), (std::vector<std::string>{"b 1000", "c 1000"}));
+    EXPECT_EQ(places("bob"), (std::vector<std::string>{"a 1000", "b 1000"}));
     EXPECT_EQ(places("ann"), (std::vector<std::string>{"c 2000"}));
+    // Mallory sends bob's cookie and logs in as herself: bob keeps it.
+    database_.RecordLoginPlaces("mallory", {mallorys}, 3000, 0, 16, {{"browser", old.place, mallorys.place}});
+    EXPECT_EQ(places("bob"), (std::vector<std::string>{"a 1000", "b 1000"}));
+    EXPECT_EQ(places("mallory"), (std::vector<std::string>{"d 3000"}));
 }
 
 TEST_F(ReportingUsersTest, NamesKeepTheirCodePageCharacters) {

@@ -66,8 +66,8 @@ struct LoginPlace {
     std::int64_t lastLogin = 0;
 };
 // A place of a kind that changed its text (a browser given a new cookie):
-// what every user logged in from as `from` they log in from as `to`, a text
-// that no user has (the digest of a new random cookie).
+// what the user who logged in from it logged in from as `from` is `to`, a
+// text that no user has (the digest of a new random cookie).
 struct LoginPlaceMove {
     std::string kind;
     std::string from;
@@ -141,7 +141,7 @@ public:
     std::vector<LoginPlace> FindLoginPlaces(std::string_view name, const std::vector<LoginPlace>& places,
                                             std::int64_t since);
     // A login of the name from the places at `now`, after the moves (of
-    // every user's places); then the name keeps its latest `keptOfEachKind`
+    // the name's own places); then the name keeps its latest `keptOfEachKind`
     // places of each kind whose last login is at or after `since`. One
     // transaction.
     void RecordLoginPlaces(std::string_view name, const std::vector<LoginPlace>& places, std::int64_t now,
