@@ -1,5 +1,6 @@
 #include "ReportIngest/Buffer/ArchiveRecords.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
@@ -16,9 +17,9 @@ DecompressionRatioExceeded::DecompressionRatioExceeded(std::uint32_t ratio, std:
     : ExceptionPL("The archives of the report file decompress to more than " + std::to_string(ratio) + " times its " +
                   std::to_string(fileBytes) + " bytes, all nesting levels counted.") {}
 
-DecompressionTurnEnded::DecompressionTurnEnded(std::uint64_t turnBytes)
-    : ExceptionPL("The archives of the report file decompress to more than the " + std::to_string(turnBytes) +
-                  " bytes of its first turn; it is read again in a later one.") {}
+InflatesPastHonestContent::InflatesPastHonestContent(std::uint64_t honestBytes)
+    : ExceptionPL("The archives of the report file decompress to more than the " + std::to_string(honestBytes) +
+                  " bytes honest content of its size does; it is read in its sender's turns.") {}
 
 void DecompressionBudget::LimitToRatio(std::uint32_t ratio, std::uint64_t fileBytes) {
     ratio_ = ratio;
@@ -27,37 +28,58 @@ void DecompressionBudget::LimitToRatio(std::uint32_t ratio, std::uint64_t fileBy
     ratioBytes_ = ratio == 0 ? 0 : fileBytes > most / ratio ? most : fileBytes * ratio;
 }
 
-std::uint64_t DecompressionBudget::Bound(Passed& first) const {
-    // The least bound is the one passed first.
-    std::uint64_t bound = limit_;
-    first = Passed::Limit;
-    const auto consider = [&](std::uint64_t other, Passed which) {
-        if (other != 0 && (bound == 0 || other < bound)) {
-            bound = other;
+namespace {
+
+// Twice the limit: what a file's records left out of the count still count
+// against.
+std::uint64_t Twice(std::uint64_t limit) {
+    const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    return limit > most / 2 ? most : 2 * limit;
+}
+
+}  // namespace
+
+std::uint64_t DecompressionBudget::Room(Passed& first, bool& over) const {
+    // The bound with the least room left is the one passed first; one the
+    // count is already past (by the read that passed it) has none at all.
+    std::uint64_t room = std::numeric_limits<std::uint64_t>::max();
+    first = Passed::Nothing;
+    over = false;
+    const auto consider = [&](std::uint64_t used, std::uint64_t bound, Passed which) {
+        const bool past = used > bound;
+        const std::uint64_t left = past ? 0 : bound - used;
+        if (over) return;
+        if (first == Passed::Nothing || past || left < room) {
+            room = left;
             first = which;
+            over = past;
         }
     };
-    consider(ratioBytes_, Passed::Ratio);
-    consider(turnBytes_, Passed::Turn);
-    return bound;
+    if (limit_ != 0) {
+        consider(spent_ - leftOut_, limit_, Passed::Limit);
+        consider(spent_, Twice(limit_), Passed::Limit);
+    }
+    if (ratioBytes_ != 0) consider(spent_, ratioBytes_, Passed::Ratio);
+    if (honestBytes_ != 0) consider(spent_, honestBytes_, Passed::Honest);
+    return room;
 }
 
 std::uint64_t DecompressionBudget::GetRoom() const {
     Passed first = Passed::Nothing;
-    const std::uint64_t bound = Bound(first);
-    if (bound == 0) return std::numeric_limits<std::uint64_t>::max();
-    return spent_ >= bound ? 0 : bound - spent_;
+    bool over = false;
+    return Room(first, over);
 }
 
 void DecompressionBudget::Check(std::uint64_t bytes) {
     if (passed_ == Passed::Nothing) {
         Passed first = Passed::Nothing;
-        const std::uint64_t bound = Bound(first);
-        if (bound != 0 && (spent_ > bound || bytes > bound - spent_)) passed_ = first;
+        bool over = false;
+        const std::uint64_t room = Room(first, over);
+        if (first != Passed::Nothing && (over || bytes > room)) passed_ = first;
     }
     if (passed_ == Passed::Limit) throw DecompressedFileTooLarge(limit_);
     if (passed_ == Passed::Ratio) throw DecompressionRatioExceeded(ratio_, fileBytes_);
-    if (passed_ == Passed::Turn) throw DecompressionTurnEnded(turnBytes_);
+    if (passed_ == Passed::Honest) throw InflatesPastHonestContent(honestBytes_);
 }
 
 void DecompressionBudget::Spend(std::uint64_t bytes) {
@@ -67,23 +89,51 @@ void DecompressionBudget::Spend(std::uint64_t bytes) {
 
 void DecompressionBudget::RequireRoom(std::uint64_t bytes) { Check(bytes); }
 
+bool DecompressionBudget::LeaveOutSince(const Mark& mark) {
+    if ((passed_ != Passed::Nothing && passed_ != Passed::Limit) || limit_ == 0 || spent_ > Twice(limit_)) return false;
+    leftOut_ = mark.leftOut + (spent_ - mark.spent);
+    passed_ = Passed::Nothing;
+    return true;
+}
+
+std::size_t BudgetedArchiveReader::GiveHeld(MutableData target) {
+    const std::size_t count = std::min(held_.size(), target.size());
+    if (count != 0) std::memcpy(target.begin, held_.data(), count);
+    held_.erase(0, count);
+    return count;
+}
+
 void BudgetedArchiveReader::ReadExactly(MutableData target) {
-    budget_.RequireRoom(target.size());
-    archive_.ReadExactly(target);
-    budget_.Spend(target.size());
+    const std::size_t held = std::min(held_.size(), target.size());
+    const MutableData rest(target.begin + held, target.end);
+    // Held bytes were counted when they were read.
+    budget_.RequireRoom(rest.size());
+    GiveHeld(target);
+    if (rest.empty()) return;
+    archive_.ReadExactly(rest);
+    budget_.Spend(rest.size());
 }
 
 std::size_t BudgetedArchiveReader::ReadSome(MutableData target) {
     // A file over its budget gives nothing more, not even while the readers
     // around it skip what is left of their records.
     budget_.RequireRoom(0);
+    const std::size_t given = GiveHeld(target);
+    if (given == target.size()) return given;
+    MutableData rest(target.begin + given, target.end);
     // No more than one byte past the bound: a bomb is stopped as it passes
     // it, not a whole buffer later.
     const std::uint64_t room = budget_.GetRoom();
-    if (room < target.size()) target = MutableData(target.begin, static_cast<std::size_t>(room) + 1);
-    const std::size_t got = archive_.ReadSome(target);
-    budget_.Spend(got);
-    return got;
+    if (room < rest.size()) rest = MutableData(rest.begin, static_cast<std::size_t>(room) + 1);
+    const std::size_t got = archive_.ReadSome(rest);
+    try {
+        budget_.Spend(got);
+    } catch (...) {
+        // Nothing given after all: the bytes wait for a reading that goes on.
+        held_.assign(target.begin, given + got);
+        throw;
+    }
+    return given + got;
 }
 
 bool IsCompressedReportTag(ConstData bytes) {

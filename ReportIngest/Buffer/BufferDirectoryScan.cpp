@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <queue>
@@ -95,6 +96,14 @@ private:
     ConstData rest_;
 };
 
+// What the heads of an honest file's records add to its longest message: a
+// relay's bundle of hundreds of files, an agent's archive of one report.
+constexpr std::uint64_t kHonestRecordHeads = 64 * 1024;
+
+// The name of a file of the walk's listing, or a name looked for in it.
+const std::string& ListedFileName(const std::string& name) { return name; }
+const std::string& ListedFileName(const std::pair<std::string, FileLocation>& file) { return file.first; }
+
 // Whether the reader's first 8 bytes are a compressed file's tag; the bytes
 // are pushed back.
 bool StartsWithArchive(PushBackDataReader& reader) {
@@ -110,18 +119,18 @@ bool StartsWithArchive(PushBackDataReader& reader) {
     return IsCompressedReportTag(ConstData(head.data(), all));
 }
 
-// Charges what a file decompressed to its sender, whatever way its reading
+// Charges what a file decompressed to its party, whatever way its reading
 // ended.
-class SenderCharge {
+class PartyCharge {
 public:
-    SenderCharge(SenderDecompressionBudget* budget, const std::string& sender, const DecompressionBudget& file)
-        : budget_(budget), sender_(sender), file_(file) {}
-    SenderCharge(const SenderCharge&) = delete;
-    SenderCharge& operator=(const SenderCharge&) = delete;
-    ~SenderCharge() {
+    PartyCharge(SenderDecompressionBudget* budget, const ReportParty& party, const DecompressionBudget& file)
+        : budget_(budget), party_(party), file_(file) {}
+    PartyCharge(const PartyCharge&) = delete;
+    PartyCharge& operator=(const PartyCharge&) = delete;
+    ~PartyCharge() {
         if (!budget_) return;
         try {
-            budget_->Spend(sender_, file_.GetSpent(), SenderDecompressionBudget::Clock::now());
+            budget_->Spend(party_, file_.GetSpent(), SenderDecompressionBudget::Clock::now());
         } catch (...) {
             // No memory for the account: the file goes uncharged.
         }
@@ -129,7 +138,7 @@ public:
 
 private:
     SenderDecompressionBudget* budget_;
-    const std::string& sender_;
+    const ReportParty& party_;
     const DecompressionBudget& file_;
 };
 
@@ -182,12 +191,19 @@ void BufferDirectoryScan::ScanBufferDirectory() {
         files.emplace_back(std::move(name), std::move(location));
     }
     std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    // Two rounds: with a sender budget, every archive but a first turn waits
-    // in the first for every other file of the walk. One such archive can
-    // fill the walk's message bytes by itself, which ends the walk; without
-    // the rounds the next walk would start with the same sender's next
-    // archive again, and the reports after them in name order would wait for
-    // every archive the sender's budget of the period allows.
+    if (settings_.senderBudget) {
+        settings_.senderBudget->ForgetFilesPastHonestUnless([&](const std::string& name) {
+            return std::binary_search(files.begin(), files.end(), name, [](const auto& a, const auto& b) {
+                return ListedFileName(a) < ListedFileName(b);
+            });
+        });
+    }
+    // Two rounds: with a sender budget, every archive read in its party's
+    // turns waits in the first for every other file of the walk. One such
+    // archive can fill the walk's message bytes by itself, which ends the
+    // walk; without the rounds the next walk would start with the same
+    // party's next archive again, and the reports after them in name order
+    // would wait for every archive the party's budget of the period allows.
     laterFiles_.clear();
     firstRound_ = settings_.senderBudget != nullptr;
     bool walkedAll = true;
@@ -221,57 +237,65 @@ bool BufferDirectoryScan::TakeFile(const FileLocation& location) {
 }
 
 void BufferDirectoryScan::WalkInTurns(std::vector<LaterFile> later) {
-    // Each sender's files in name order (the walk's own order), and the
-    // senders taken by what they decompressed of late, least first, this
-    // walk's reading counted as it goes: the one that waited longest for
-    // its turn is next, and a sender's backlog, however long, goes one file
-    // at a time between the others' files. Senders of the same cost go by
-    // the name of the file they give next.
+    // Each party's files in name order (the walk's own order); the senders
+    // taken by what they decompressed of late, least first, this walk's
+    // reading counted as it goes, and within the sender its parties the
+    // same way: the one that waited longest for its turn is next, and a
+    // backlog, however long, goes one file at a time between the others'
+    // files. Senders or parties of the same cost go by the name of the file
+    // they give next.
     struct Queue {
         std::vector<FileLocation> files;
         std::vector<std::size_t> order;  // each file's place in the walk's order
         std::size_t next = 0;
-        std::size_t retried = static_cast<std::size_t>(-1);  // the file whose first turn ended here
     };
-    std::map<std::string, Queue> queues;
+    using Turn = std::tuple<std::uint64_t, std::size_t, const std::string*>;
+    using Turns = std::priority_queue<Turn, std::vector<Turn>, std::greater<>>;
+    struct Sender {
+        std::map<std::string, Queue> parties;  // by agent
+        Turns turns;
+    };
+    std::map<std::string, Sender> senders;
     for (std::size_t index = 0; index < later.size(); ++index) {
-        Queue& queue = queues[later[index].sender];
+        Queue& queue = senders[later[index].party.sender].parties[later[index].party.agent];
         queue.files.push_back(std::move(later[index].location));
         queue.order.push_back(index);
     }
-    using Turn = std::tuple<std::uint64_t, std::size_t, const std::string*>;
-    std::priority_queue<Turn, std::vector<Turn>, std::greater<>> turns;
-    const auto recent = [this](const std::string& sender) {
-        return settings_.senderBudget ? settings_.senderBudget->GetRecentSpent(sender) : 0;
+    const auto recent = [this](const std::string& sender, const std::string* agent) {
+        if (!settings_.senderBudget) return std::uint64_t{0};
+        return agent ? settings_.senderBudget->GetRecentPartySpent(ReportParty{sender, *agent})
+                     : settings_.senderBudget->GetRecentSpent(sender);
     };
-    for (const auto& [sender, queue] : queues) turns.emplace(recent(sender), queue.order.front(), &sender);
+    Turns turns;
+    for (auto& [name, sender] : senders) {
+        for (const auto& [agent, queue] : sender.parties)
+            sender.turns.emplace(recent(name, &agent), queue.order.front(), &agent);
+        turns.emplace(recent(name, nullptr), std::get<1>(sender.turns.top()), &name);
+    }
     while (!turns.empty()) {
-        const std::string& sender = *std::get<2>(turns.top());
+        const std::string& name = *std::get<2>(turns.top());
         turns.pop();
-        Queue& queue = queues[sender];
-        laterFiles_.clear();
-        if (!TakeFile(queue.files[queue.next])) return;
-        // A first turn that ended: the file comes again, in its sender's
-        // turn by what the first one cost (once; should the cost not have
-        // been charged, it waits for the next walk).
-        const bool again = !laterFiles_.empty() && queue.retried != queue.next;
-        laterFiles_.clear();
-        if (again)
-            queue.retried = queue.next;
-        else
-            ++queue.next;
-        if (queue.next < queue.files.size()) turns.emplace(recent(sender), queue.order[queue.next], &sender);
+        Sender& sender = senders[name];
+        const std::string& agent = *std::get<2>(sender.turns.top());
+        sender.turns.pop();
+        Queue& queue = sender.parties[agent];
+        if (!TakeFile(queue.files[queue.next++])) return;
+        if (queue.next < queue.files.size())
+            sender.turns.emplace(recent(name, &agent), queue.order[queue.next], &agent);
+        if (!sender.turns.empty()) turns.emplace(recent(name, nullptr), std::get<1>(sender.turns.top()), &name);
     }
 }
 
 bool BufferDirectoryScan::ProcessReportFile(const FileLocation& location) {
     const std::string path = location.GetSystemPath();
-    const std::string sender = settings_.senderBudget ? ReadReportSender(location) : std::string();
+    const ReportParty party =
+        settings_.senderBudget ? ReportParty{ReadReportSender(location), ReadReportAgent(location)} : ReportParty{};
     fileBudget_.Restart();
     file_ = FileCounts{};
     fileRecords_.clear();
+    notedRecords_.clear();
     fileRecordBytes_ = 0;
-    const SenderCharge charge(settings_.senderBudget, sender, fileBudget_);
+    const PartyCharge charge(settings_.senderBudget, party, fileBudget_);
     try {
         bool errorFlag = false;
         {
@@ -292,7 +316,7 @@ bool BufferDirectoryScan::ProcessReportFile(const FileLocation& location) {
             if (!StartsWithArchive(content)) {
                 handler_.BeginFile(location, false);
                 ProcessReportData(content, 0, errorFlag);
-            } else if (!ProcessArchiveFile(location, sender, content, errorFlag)) {
+            } else if (!ProcessArchiveFile(location, party, file.GetSize(), content, errorFlag)) {
                 return false;
             }
         }
@@ -300,7 +324,7 @@ bool BufferDirectoryScan::ProcessReportFile(const FileLocation& location) {
             LogStream("critical") << "Encountered at least one error while processing archive file " << path
                                   << " in buffer; the archive was processed, but at least one part of it was "
                                      "discarded: "
-                                  << DescribeFileCounts(location, sender) << ".";
+                                  << DescribeFileCounts(location, party) << ".";
             KeepBadDocument(location, settings_.badDocuments);
         }
         finished_.push_back(location);
@@ -308,22 +332,22 @@ bool BufferDirectoryScan::ProcessReportFile(const FileLocation& location) {
     } catch (const EndOfFileError& error) {
         if (handler_.IsPassFailure()) throw;
         LogStream("critical") << "EndOfFileError (" << error.GetCode() << ") encountered reading file " << path
-                              << " in buffer; discarding. (from " << SenderOf(location, sender) << ")";
+                              << " in buffer; discarding. (from " << PartyOf(location, party) << ")";
         KeepBadDocument(location, settings_.badDocuments);
         finished_.push_back(location);
     } catch (const DecompressionRatioExceeded&) {
-        DiscardInflatingPastRatio(location, SenderOf(location, sender));
+        DiscardInflatingPastRatio(location, PartyOf(location, party));
     } catch (const DecompressedFileTooLarge&) {
-        DiscardOverLimit(location, sender);
+        DiscardOverLimit(location, party);
     } catch (const MaxMessageDepthExceeded&) {
-        DiscardOverLimit(location, sender);
+        DiscardOverLimit(location, party);
     } catch (const UntrustedByteLimitExceeded&) {
-        DiscardOverLimit(location, sender);
+        DiscardOverLimit(location, party);
     } catch (const FormatError&) {
         // A damaged file, not an unreadable one (the format errors are file
         // errors too): discarded like any other failure of its content.
         if (handler_.IsPassFailure()) throw;
-        DiscardUnreadable(location, sender);
+        DiscardUnreadable(location, party);
     } catch (const FileIOError& error) {
         if (handler_.IsPassFailure()) throw;
         LogStream(error.GetCode() == 32 ? "debug" : "critical")
@@ -331,50 +355,61 @@ bool BufferDirectoryScan::ProcessReportFile(const FileLocation& location) {
             << " in buffer; will try again later.";
     } catch (...) {
         if (handler_.IsPassFailure()) throw;
-        DiscardUnreadable(location, sender);
+        DiscardUnreadable(location, party);
     }
     return true;
 }
 
-std::string BufferDirectoryScan::SenderOf(const FileLocation& location, const std::string& sender) const {
-    const std::string from = settings_.senderBudget ? sender : ReadReportSender(location);
-    return from.empty() ? std::string("a sender unknown") : from;
+std::string BufferDirectoryScan::PartyOf(const FileLocation& location, const ReportParty& party) const {
+    const ReportParty named =
+        settings_.senderBudget ? party : ReportParty{ReadReportSender(location), ReadReportAgent(location)};
+    const std::string sender = named.sender.empty() ? std::string("a sender unknown") : named.sender;
+    return named.agent.empty() ? sender : named.agent + " through " + sender;
 }
 
-std::uint64_t BufferDirectoryScan::FirstTurnLeft(const std::string& sender) const {
-    // A first turn that ended short of its bytes (the read that would have
-    // passed them was not made) leaves no other in this walk.
-    if (!settings_.senderBudget || firstTurnsEnded_.count(sender) != 0) return 0;
-    const std::uint64_t recent = settings_.senderBudget->GetRecentSpent(sender);
-    return recent < settings_.firstTurnBytes ? settings_.firstTurnBytes - recent : 0;
+std::uint64_t BufferDirectoryScan::HonestBytes(std::uint64_t fileBytes) const {
+    // As InflatesAsHonestContent: up to one byte short of the next multiple
+    // of the file's size and one.
+    const std::uint64_t ratio = settings_.honestInflation;
+    const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t bytes = fileBytes >= most / ratio - 1 ? most : (fileBytes + 1) * ratio - 1;
+    // At most the longest message and the heads of the records around it.
+    if (settings_.maximumMessageSize != 0)
+        bytes = std::min<std::uint64_t>(bytes, settings_.maximumMessageSize + kHonestRecordHeads);
+    return bytes;
 }
 
-bool BufferDirectoryScan::ProcessArchiveFile(const FileLocation& location, const std::string& sender,
-                                             DataReader& content, bool& errorFlag) {
-    // A sender that decompressed less than a first turn's bytes of late gets
-    // a first turn of what is left of them, before the others' full turns
-    // and whatever the budgets: an ordinary agent's archive fits in it, and
-    // a bomb from an address never seen before costs no more than that
-    // before the senders of the archives behind it have had theirs.
-    const std::uint64_t firstTurnLeft = FirstTurnLeft(sender);
-    const bool firstTurn = firstTurnLeft != 0;
-    if (!firstTurn) {
-        if (settings_.senderBudget &&
-            MustWaitForNextPeriod(sender, location.GetSystemPath(), SenderDecompressionBudget::Clock::now())) {
-            ++waiting_;
-            return false;
-        }
-        if (firstRound_) {
-            laterFiles_.push_back({sender, location});
-            return false;
-        }
-        if (settings_.maximumDecompressedFileBytes != 0 &&
-            walkArchiveBytes_ >= settings_.maximumDecompressedFileBytes) {
-            ++deferred_;
-            return false;
+bool BufferDirectoryScan::ProcessArchiveFile(const FileLocation& location, const ReportParty& party,
+                                             std::uint64_t fileBytes, DataReader& content, bool& errorFlag) {
+    // An archive is first read as far as honest content of its size
+    // inflates, in the walk's name order and whatever the budgets, so that
+    // an agent's archive, a relay's bundle and a NAT address's archives go
+    // in at once whatever others send. One that inflates further (a bomb), and
+    // every archive of a party that sent one lately, is read in its party's
+    // turns within its party's budget.
+    bool honestLook = false;
+    if (settings_.senderBudget) {
+        SenderDecompressionBudget& budget = *settings_.senderBudget;
+        const auto now = SenderDecompressionBudget::Clock::now();
+        honestLook = settings_.honestInflation != 0 && !budget.IsFilePastHonest(location.GetLeafName()) &&
+                     !budget.WentPastHonestLately(party, now);
+        if (!honestLook) {
+            if (MustWaitForNextPeriod(party, location.GetSystemPath(), now)) {
+                ++waiting_;
+                return false;
+            }
+            if (firstRound_) {
+                laterFiles_.push_back({party, location});
+                return false;
+            }
+            if (settings_.maximumDecompressedFileBytes != 0 &&
+                walkArchiveBytes_ >= settings_.maximumDecompressedFileBytes) {
+                ++deferred_;
+                return false;
+            }
         }
     }
-    if (firstTurn) fileBudget_.LimitToTurn(firstTurnLeft);
+    if (honestLook) fileBudget_.LimitToHonestContent(HonestBytes(fileBytes));
     // Read through once, every checksum checked, its messages kept; then
     // handed on, a part found damaged or past a bound dropped alone.
     LeafMessageSpool spool(settings_.maximumMessageSize == 0 ? 0 : settings_.maximumMessageSize + 1ull);
@@ -383,10 +418,21 @@ bool BufferDirectoryScan::ProcessArchiveFile(const FileLocation& location, const
     const auto spent = [&] { walkArchiveBytes_ += fileBudget_.GetSpent(); };
     try {
         CollectReportData(content, 0, spool);
-    } catch (const DecompressionTurnEnded&) {
+    } catch (const InflatesPastHonestContent&) {
         spent();
-        firstTurnsEnded_.insert(sender);
-        laterFiles_.push_back({sender, location});
+        SenderDecompressionBudget& budget = *settings_.senderBudget;
+        budget.NoteFilePastHonest(location.GetLeafName());
+        budget.NotePastHonest(party, SenderDecompressionBudget::Clock::now());
+        LogStream("debug") << "Report file " << location.GetSystemPath() << " from " << PartyOf(location, party)
+                           << " inflates past " << fileBudget_.GetSpent() << " bytes, more than honest content of its "
+                           << fileBytes
+                           << " bytes does; it and the further archives of its party are read in its "
+                              "party's turns, within its budget.";
+        if (firstRound_) {
+            laterFiles_.push_back({party, location});
+        } else {
+            ++deferred_;
+        }
         return false;
     } catch (const DecompressionRatioExceeded&) {
         spent();
@@ -420,55 +466,64 @@ bool BufferDirectoryScan::ProcessArchiveFile(const FileLocation& location, const
         LogStream("critical") << "Report file " << path
                               << " in buffer goes past a limit on what one file may cost; keeping it as a bad "
                                  "document after the reports before the limit: "
-                              << why << " (" << DescribeFileCounts(location, sender) << ")";
+                              << why << " (" << DescribeFileCounts(location, party) << ")";
     else
         LogStream("critical") << "Unexpected exception encountered parsing file " << path << "; discarding: " << why
-                              << " (" << DescribeFileCounts(location, sender) << ")";
+                              << " (" << DescribeFileCounts(location, party) << ")";
     errorFlag = false;  // the line above says it all
     KeepBadDocument(location, settings_.badDocuments);
     return true;
 }
 
-std::string BufferDirectoryScan::DescribeFileCounts(const FileLocation& location, const std::string& sender) const {
+std::string BufferDirectoryScan::DescribeFileCounts(const FileLocation& location, const ReportParty& party) const {
     std::string text = std::to_string(file_.handedOn) + " of its " + std::to_string(file_.messages) +
                        " reports went on, " + std::to_string(file_.failed) + " were discarded";
     if (file_.droppedParts != 0) text += ", and " + std::to_string(file_.droppedParts) + " damaged parts";
     if (file_.copies != 0) text += ", " + std::to_string(file_.copies) + " copies of archives in it passed over";
     if (file_.failed + file_.droppedParts > kNamedFailuresPerFile)
         text += " (the first " + std::to_string(kNamedFailuresPerFile) + " named above)";
-    return text + "; from " + SenderOf(location, sender);
+    return text + "; from " + PartyOf(location, party);
 }
 
-bool BufferDirectoryScan::MustWaitForNextPeriod(const std::string& sender, const std::string& path,
+bool BufferDirectoryScan::MustWaitForNextPeriod(const ReportParty& party, const std::string& path,
                                                 SenderDecompressionBudget::Clock::time_point now) {
     SenderDecompressionBudget& budget = *settings_.senderBudget;
-    switch (budget.MustWait(sender, now)) {
-        case SenderDecompressionBudget::Wait::None: return false;
+    const SenderDecompressionBudget::Wait wait = budget.MustWait(party, now);
+    if (wait == SenderDecompressionBudget::Wait::None) return false;
+    if (!budget.FirstWaitOfPeriod(party, wait, now)) return true;
+    const std::string sender = party.sender.empty() ? std::string("senders unknown") : party.sender;
+    switch (wait) {
+        case SenderDecompressionBudget::Wait::None: break;
         case SenderDecompressionBudget::Wait::Sender:
-            if (budget.FirstWaitOfPeriod(sender, now)) {
-                LogStream("debug") << "Report archives from " << (sender.empty() ? "senders unknown" : sender)
-                                   << " wait for the next " << budget.GetPeriod().count()
-                                   << " seconds: they decompressed " << budget.GetSpent(sender)
-                                   << " bytes in this period, the most one sender may (" << budget.GetLimit()
-                                   << "); first waiting: " << path;
-            }
-            return true;
+            LogStream("debug") << "Report archives from " << sender << " wait for the next "
+                               << budget.GetPeriod().count() << " seconds: they decompressed "
+                               << budget.GetSpent(party.sender) << " bytes in this period, the most one sender may ("
+                               << budget.GetLimit() << "); first waiting: " << path;
+            break;
+        case SenderDecompressionBudget::Wait::Party:
+            LogStream("debug") << "Report archives from "
+                               << (party.agent.empty() ? sender + " itself" : party.agent + " through " + sender)
+                               << " wait for the next " << budget.GetPeriod().count() << " seconds: they decompressed "
+                               << budget.GetPartySpent(party) << " bytes in this period, their share ("
+                               << budget.GetShare(party.sender) << ") of the most " << sender << " may ("
+                               << budget.GetLimit() << "); first waiting: " << path;
+            break;
         case SenderDecompressionBudget::Wait::AllSenders:
-            if (budget.FirstAllSendersWaitOfPeriod(now)) {
-                LogStream("debug") << "Report archives of every sender wait for the next " << budget.GetPeriod().count()
-                                   << " seconds: all senders' archives decompressed " << budget.GetAllSendersSpent()
-                                   << " bytes in this period, the most they may together ("
-                                   << budget.GetAllSendersLimit() << "); plain reports go on; first waiting: " << path;
-            }
-            return true;
+            LogStream("debug") << "Report archives of every sender wait for the next " << budget.GetPeriod().count()
+                               << " seconds: all senders' archives decompressed " << budget.GetAllSendersSpent()
+                               << " bytes in this period, the most they may together (" << budget.GetAllSendersLimit()
+                               << "); plain reports and honest content go on; first "
+                                  "waiting: "
+                               << path;
+            break;
     }
-    return false;
+    return true;
 }
 
-void BufferDirectoryScan::DiscardOverLimit(const FileLocation& location, const std::string& sender) {
+void BufferDirectoryScan::DiscardOverLimit(const FileLocation& location, const ReportParty& party) {
     LogStream("critical") << "Report file " << location.GetSystemPath()
                           << " in buffer goes past a limit on what one file may cost; keeping it as a bad document: "
-                          << DescribeCurrentException() << " (from " << SenderOf(location, sender) << ")";
+                          << DescribeCurrentException() << " (from " << PartyOf(location, party) << ")";
     KeepBadDocument(location, settings_.badDocuments);
     finished_.push_back(location);
 }
@@ -482,9 +537,9 @@ void BufferDirectoryScan::DiscardInflatingPastRatio(const FileLocation& location
     finished_.push_back(location);
 }
 
-void BufferDirectoryScan::DiscardUnreadable(const FileLocation& location, const std::string& sender) {
+void BufferDirectoryScan::DiscardUnreadable(const FileLocation& location, const ReportParty& party) {
     LogStream("critical") << "Unexpected exception encountered parsing file " << location.GetSystemPath()
-                          << "; discarding: " << DescribeCurrentException() << " (from " << SenderOf(location, sender)
+                          << "; discarding: " << DescribeCurrentException() << " (from " << PartyOf(location, party)
                           << ")";
     KeepBadDocument(location, settings_.badDocuments);
     finished_.push_back(location);
@@ -567,27 +622,44 @@ void BufferDirectoryScan::CollectRecord(CompressedFileSectionReader& body, std::
         fileRecordBytes_ < kComparedFileBytes) {
         std::string bytes(static_cast<std::size_t>(body.GetLength()), '\0');
         body.ReadExactly(MutableData(bytes.data(), bytes.size()));
-        if (IsCompressedReportTag(ConstData(bytes.data(), CompressedFileFormat::kTagSize))) {
-            if (fileRecords_.count(bytes) != 0) {
-                ++file_.copies;
-                return;
-            }
-            fileRecordBytes_ += bytes.size();
-            fileRecords_.insert(bytes);
+        const bool archive = IsCompressedReportTag(ConstData(bytes.data(), CompressedFileFormat::kTagSize));
+        if (archive && fileRecords_.count(bytes) != 0) {
+            ++file_.copies;
+            return;
         }
         SpooledRecordReader whole{ConstData(bytes)};
+        // Noted once read sound, no part of it dropped: a copy of a record
+        // dropped (damaged, too deep, or with a damaged archive around it,
+        // which takes back what was noted in it) is read where it stands.
+        const std::uint32_t droppedBefore = file_.droppedParts;
         CollectRecordContent(whole, depth, spool);
+        if (archive && file_.droppedParts == droppedBefore) {
+            fileRecordBytes_ += bytes.size();
+            notedRecords_.push_back(fileRecords_.insert(std::move(bytes)).first);
+        }
         return;
     }
     CollectRecordContent(body, depth, spool);
 }
 
+void BufferDirectoryScan::DropRecord(LeafMessageSpool& spool, std::size_t firstMessage, std::size_t firstNoted) {
+    spool.DropFrom(firstMessage);
+    for (std::size_t index = firstNoted; index < notedRecords_.size(); ++index) {
+        fileRecordBytes_ -= notedRecords_[index]->size();
+        fileRecords_.erase(notedRecords_[index]);
+    }
+    notedRecords_.resize(std::min(firstNoted, notedRecords_.size()));
+    ++file_.droppedParts;
+}
+
 void BufferDirectoryScan::CollectRecordContent(DataReader& body, std::uint32_t depth, LeafMessageSpool& spool) {
     const std::size_t first = spool.GetCount();
+    const std::size_t firstNoted = notedRecords_.size();
     const std::size_t around = openArchives_.size();
-    // What ends the whole file: its budget or turn spent (every read raises
-    // from then on), or an archive around the record past its own bound (it
-    // reads no more).
+    const DecompressionBudget::Mark mark = fileBudget_.GetMark();
+    // What ends the whole file: its budget or honest bound spent (every read
+    // raises from then on), or an archive around the record past its own
+    // bound (it reads no more).
     const auto endsTheFile = [&] {
         if (fileBudget_.IsPassed()) return true;
         if (!settings_.checkCompressedMessageSize) return false;
@@ -600,14 +672,38 @@ void BufferDirectoryScan::CollectRecordContent(DataReader& body, std::uint32_t d
     // around it reads on past its body (a damage of that archive itself
     // shows at its next record or its end).
     const auto dropAlone = [&] {
-        spool.DropFrom(first);
-        ++file_.droppedParts;
+        DropRecord(spool, first, firstNoted);
         if (file_.failed + file_.droppedParts <= kNamedFailuresPerFile)
             LogStream("critical") << "Part of compressed file in buffer is damaged or past a limit; discarding it.  ("
                                   << DescribeCurrentException() << ")";
     };
+    // A record that holds more than half the file's bound by itself when the
+    // file passes it (the innermost such: a bomb among a relay's records, not
+    // the bundle of a tier around it) goes alone too, its rest skipped by its
+    // length, and its bytes count no more against the bound, so that its
+    // neighbours are read on (twice the bound in all, at most).
+    const auto leftOutAlone = [&] {
+        const std::uint64_t limit = fileBudget_.GetLimit();
+        if (depth == 0 || limit == 0 || fileBudget_.GetSpent() - mark.spent <= limit / 2 ||
+            !fileBudget_.LeaveOutSince(mark))
+            return false;
+        // Its rest too, read only to find the records after it: a read past
+        // twice the bound raises, and the file stops there after all.
+        std::array<char, 4096> rest{};
+        while (body.HasMore()) {
+            body.ReadSome(MutableData(rest.data(), rest.size()));
+            fileBudget_.LeaveOutSince(mark);
+        }
+        DropRecord(spool, first, firstNoted);
+        if (file_.failed + file_.droppedParts <= kNamedFailuresPerFile)
+            LogStream("critical") << "Part of compressed file in buffer decompresses past the limit of " << limit
+                                  << " bytes for one file by itself; discarding it, the parts beside it go on.";
+        return true;
+    };
     try {
         CollectReportData(body, depth, spool);
+    } catch (const DecompressedFileTooLarge&) {
+        if (!leftOutAlone()) throw;
     } catch (const FormatError&) {
         if (endsTheFile()) throw;
         dropAlone();

@@ -17,38 +17,47 @@
 // The bounds of a whole file are maximumDecompressedFileBytes, all its
 // archives at every nesting level counted, and maximumCompressedMessageSize
 // of its own archive: past either the reading stops, the messages read to
-// their end go on, and the file is kept as a bad document;
+// their end go on, and the file is kept as a bad document, unless one
+// record holds more than half of that bound by itself (a bomb among a
+// relay's records): that record goes alone, skipped by its length, and its
+// neighbours are read on within twice the bound in all;
 // a file whose own archive is damaged (its framing or checksum) hands on only
 // the messages of sound archives inside it, which their own checksums vouch
 // for. With maximumMessageGroupBytes these bound the memory and time one
 // report file and one pass can take. A small record that is an archive the
 // same to the byte as one before in the file is passed over: its messages
-// are that one's again (a bomb of copies costs one copy of each level). A
+// are that one's again (a bomb of copies costs one copy of each level); a
+// record counts as met only once it was read sound, so a copy of one
+// dropped with a damaged archive around it or for its depth is read. A
 // file set aside is kept as a bad document, the line saying why, how many
 // of its reports went on and which sender it came from, and the walk goes on
 // with the next file.
 //
 // With a sender budget (SenderDecompressionBudget.h), every file's
-// decompressed bytes are charged to the sender it names. An archive of a
-// sender that decompressed less than firstTurnBytes in this period and the
-// one before gets a first turn in the walk's name order, bounded to what is
-// left of those bytes and held by neither budget: an ordinary agent's
-// archive fits in it; one that does not is read whole later, its sender
-// charged what the first turn cost. Every other archive is read after
-// every other file of the walk, in turns by sender: the sender that
-// decompressed least of late goes next, one file a turn, so no sender's
-// backlog stands in front of another's. Such an archive file of a sender who
-// has spent the budget of the current period, or of any sender once all
-// senders together have spent theirs, waits in the directory (not taken, not
-// marked) and the walk goes on with the next file, so plain reports, first
-// turns and other senders' files are not held back by it. Within one walk,
-// too, the archives stop once they decompressed one file's bound together
+// decompressed bytes are charged to its party (the sender it names and the
+// agent a relay named for it). An archive file is first read in the walk's
+// name order, beside the plain reports, held by no budget and no turn, as
+// far as honest content of its size inflates (kMostHonestInflation times
+// its size, Sharewell/ReportSender/ReportInflation.h, and at most the
+// longest message, what a relay's bundle or an agent's archive of one
+// report holds at most): honest content goes in at once, whatever others
+// send. A file that inflates past that is from then on read only in its
+// party's turns, within its party's budget, and so are the further archives
+// of a party that sent such a file lately. Those files are read after every
+// other file of the walk, in turns, between senders first and within a
+// sender between its parties: the one that decompressed least of late goes
+// next, one file a turn, so no backlog stands in front of another's. Such an
+// archive file of a party that has spent its share of the current period,
+// or of any party once all senders together have spent theirs, waits in the
+// directory (not taken, not marked) and the walk goes on with the next
+// file, so plain reports, honest content and other parties' files are not
+// held back by it. Within one walk, too, the files in turns stop once the
+// walk's archives decompressed one file's bound together
 // (maximumDecompressedFileBytes): the further ones are left for the next
-// walk, which the walk asks for at once (IsGroupFull), so what a walk
-// decompresses before its reports are written is about one file's bound (the
-// archive that passes it is read whole). With maximumDecompressionRatio (off
-// by default), a file whose archives inflate past that many times its size
-// is kept as a bad document the moment they do.
+// walk, which the walk asks for at once (IsGroupFull). With
+// maximumDecompressionRatio (off by default), a file whose archives inflate
+// past that many times its size is kept as a bad document the moment they
+// do.
 //
 // A file that cannot be read for the moment (a file error other than end of
 // file) is left alone and not marked. A file whose reading failed otherwise,
@@ -72,6 +81,7 @@
 #include "Sharewell/Base/DataInterfaces.h"
 #include "Sharewell/Base/Exceptions.h"
 #include "Sharewell/Files/FileLocation.h"
+#include "Sharewell/ReportSender/ReportInflation.h"
 
 // The nesting of archives went deeper than the limit.
 class MaxMessageDepthExceeded : public ExceptionPL {
@@ -117,8 +127,9 @@ struct BufferScanSettings {
     // How deep archives may be nested: the content of a file is at depth 0,
     // the records of an archive one deeper than the archive. Agents post
     // plain messages or one archive of them, and each tier of relays that
-    // forwards them wraps what it forwards in one archive more.
-    std::uint32_t maxMessageDepth = 4;
+    // forwards them wraps what it forwards in one archive more: depths 0 to
+    // 15 leave room for fourteen tiers.
+    std::uint32_t maxMessageDepth = 15;
     bool checkCompressedMessageSize = true;
     // The decompressed bytes of one archive (the file's own or a record's):
     // a record past it goes alone, a file's own archive stops there.
@@ -133,11 +144,15 @@ struct BufferScanSettings {
     // bound; honest reports of one value repeated inflate a thousand times,
     // and a relay's archive of alike reports multiplies that.
     std::uint32_t maximumDecompressionRatio = 0;
-    // What the first turns of a sender's archives may decompress of late
-    // (this period and the one before); 0: no first turns.
-    std::uint64_t firstTurnBytes = 1u << 20;
+    // How many times its own size an archive file may inflate, all levels
+    // together, as honest content (read at once in name order); 0: no
+    // archive is, every one is read in its party's turns.
+    std::uint64_t honestInflation = kMostHonestInflation;
     // The longest one Results Message may be (a plain file or an archive's
-    // record); a longer one is discarded. 0: no limit.
+    // record); a longer one is discarded. 0: no limit. Honest content
+    // inflates to no more than this (a relay's bundle, and an agent's
+    // archive of one report, hold at most the root server's longest report,
+    // which this is at least).
     std::uint32_t maximumMessageSize = 20971520;
     // The walk stops between files once the messages it handed on hold this
     // many bytes, as it does at maximumMessageGroupSize messages; 0: no limit.
@@ -149,8 +164,9 @@ struct BufferScanSettings {
     // which one file the database refuses takes one).
     std::uint32_t maximumFiles = 0;
     BadDocumentSettings badDocuments;
-    // What each sender's archives may decompress per period, kept by the
-    // caller from walk to walk; null: no bound per sender.
+    // What each party's archives may decompress per period, and what the
+    // walk learnt of the files, kept by the caller from walk to walk; null:
+    // no bound per sender, every file read in name order.
     SenderDecompressionBudget* senderBudget = nullptr;
     // Files the walk leaves alone (by system path): those of a pass still
     // being written while the next pass is read.
@@ -206,40 +222,38 @@ public:
 
 private:
     // Whether an archive file waits for the budget's next period (logged
-    // once a period for the sender, or for all senders).
-    bool MustWaitForNextPeriod(const std::string& sender, const std::string& path,
+    // once a period for the party, its sender or all senders).
+    bool MustWaitForNextPeriod(const ReportParty& party, const std::string& path,
                                SenderDecompressionBudget::Clock::time_point now);
-    // What the sender's archives may decompress in a first turn: what is
-    // left of firstTurnBytes after what they decompressed in this period and
-    // the one before (0: none).
-    std::uint64_t FirstTurnLeft(const std::string& sender) const;
+    // What an archive of `fileBytes` bytes may inflate to as honest content.
+    std::uint64_t HonestBytes(std::uint64_t fileBytes) const;
     // The archive part of ProcessReportFile: false when the file waits (for
     // the next period, the walk's second round or the next walk).
-    bool ProcessArchiveFile(const FileLocation& location, const std::string& sender, DataReader& content,
-                            bool& errorFlag);
-    // The file's sender for its lines: the one read for the budget, or its
-    // attribute read now; "a sender unknown" for none.
-    std::string SenderOf(const FileLocation& location, const std::string& sender) const;
-    // What became of the file's reports so far, and its sender, for its line.
-    std::string DescribeFileCounts(const FileLocation& location, const std::string& sender) const;
+    bool ProcessArchiveFile(const FileLocation& location, const ReportParty& party, std::uint64_t fileBytes,
+                            DataReader& content, bool& errorFlag);
+    // The file's party for its lines: the one read for the budget, or its
+    // attributes read now; "a sender unknown" for none.
+    std::string PartyOf(const FileLocation& location, const ReportParty& party) const;
+    // What became of the file's reports so far, and its party, for its line.
+    std::string DescribeFileCounts(const FileLocation& location, const ReportParty& party) const;
     // Takes one file of the walk, unless the walk must end first (stopped,
     // the group full): false then.
     bool TakeFile(const FileLocation& location);
-    // The second round: the files put off, in turns by sender.
+    // The second round: the files put off, in turns by sender and party.
     struct LaterFile {
-        std::string sender;
+        ReportParty party;
         FileLocation location;
     };
     void WalkInTurns(std::vector<LaterFile> later);
     // Inside a catch handler: logs the failure, keeps the file as a bad
     // document and marks it finished.
-    void DiscardUnreadable(const FileLocation& location, const std::string& sender);
+    void DiscardUnreadable(const FileLocation& location, const ReportParty& party);
     // The same for a file over one of the limits on what a file may cost,
     // the line naming the limit.
-    void DiscardOverLimit(const FileLocation& location, const std::string& sender);
+    void DiscardOverLimit(const FileLocation& location, const ReportParty& party);
     // The same for a file whose archives inflate past the ratio to its size,
-    // the line naming its sender.
-    void DiscardInflatingPastRatio(const FileLocation& location, const std::string& sender);
+    // the line naming its party.
+    void DiscardInflatingPastRatio(const FileLocation& location, const std::string& party);
     // One level of content, within the depth, the length limits and the
     // file's budget: a plain message goes to the leaf as it is; each record
     // of a compressed archive goes to the record receiver with the next
@@ -257,10 +271,14 @@ private:
     void CollectReportData(DataReader& reader, std::uint32_t depth, LeafMessageSpool& spool);
     // One record of it: a failure of the record's own content drops the
     // record's messages alone; what ends the whole file is raised. A small
-    // record that is an archive the same to the byte as one before in the
-    // file is passed over: its messages are those of that one again.
+    // record that is an archive the same to the byte as one read sound
+    // before in the file is passed over: its messages are those of that one
+    // again.
     void CollectRecord(CompressedFileSectionReader& body, std::uint32_t depth, LeafMessageSpool& spool);
     void CollectRecordContent(DataReader& body, std::uint32_t depth, LeafMessageSpool& spool);
+    // Drops the record begun at these counts: its messages, and the
+    // records noted as sound within it.
+    void DropRecord(LeafMessageSpool& spool, std::size_t firstMessage, std::size_t firstNoted);
     // Hands the spooled messages on (with vouchedOnly, those vouched for
     // only), each failure handled as a record's.
     void HandleSpooledMessages(const LeafMessageSpool& spool, bool vouchedOnly, bool& errorFlag);
@@ -277,16 +295,15 @@ private:
     std::size_t deferred_ = 0;
     // What the walk's archives decompressed together.
     std::uint64_t walkArchiveBytes_ = 0;
-    // The small archive records of the file being read, to pass over their
-    // copies, and the bytes they hold.
+    // The small archive records of the file read sound so far, to pass over
+    // their copies, in the order noted, and the bytes they hold.
     std::set<std::string> fileRecords_;
+    std::vector<std::set<std::string>::iterator> notedRecords_;
     std::size_t fileRecordBytes_ = 0;
-    // The senders whose first turn ended in this walk.
-    std::set<std::string> firstTurnsEnded_;
     // The archives being read, the file's own first.
     std::vector<const CompressedFileReader*> openArchives_;
-    // In the walk's first round, archive files but first turns are put off
-    // to the second (laterFiles_), and so are first turns that ended.
+    // In the walk's first round, archive files read in turns are put off to
+    // the second (laterFiles_), and so are those found past honest content.
     bool firstRound_ = false;
     // The file being read: its messages, those handed on and those that
     // failed, and its records dropped as damaged or past a bound. Only the

@@ -21,6 +21,7 @@
 #include "Sharewell/Log/LogTestSupport.h"
 #include "Sharewell/Log/LogWriterRegistration.h"
 #include "Sharewell/ReportSender/HandedBackReports.h"
+#include "Sharewell/ReportSender/ReportInflation.h"
 #include "Sharewell/ReportSender/ReportSender.h"
 
 namespace {
@@ -333,7 +334,32 @@ TEST_F(BufferScanTest, CorruptFilesAreKeptAndTheNextFileIsStillRead) {
     }
     EXPECT_TRUE(
         Logged("Part of compressed file in buffer is damaged or past a limit; discarding it.  (Report "
-               "archives are nested 5 levels deep, more than allowed.)"));
+               "archives are nested 16 levels deep, more than allowed.)"));
+}
+
+// A record counts as met, for passing over its copies, only once it was read
+// sound: the copy of a record dropped with a damaged archive around it, or
+// for its depth, is read where it stands (before, it was passed over as the
+// copy of one that gave nothing).
+TEST_F(BufferScanTest, ACopyOfARecordDroppedWithItsArchiveOrForItsDepthIsRead) {
+    const std::string agent = ArchiveBytes({Record("MSG agent")});
+    std::string damaged = ArchiveBytes({Record(agent), Record("MSG in the damaged one")});
+    damaged[9] = static_cast<char>(damaged[9] ^ 0x55);  // its checksum
+    WriteArchive("0000000000000001", {Record(damaged), Record(agent)});
+    // The first time one level deeper than allowed, the second at depth 1.
+    std::string deep = agent;
+    for (int level = 0; level < 15; ++level) deep = ArchiveBytes({Record(deep)});
+    WriteArchive("0000000000000002", {Record(deep), Record(agent)});
+    BufferDirectoryScan scan(Settings(), handler_, nullptr);
+    scan.ScanBufferDirectory();
+    EXPECT_EQ(handler_.messages, (std::vector<std::string>{"MSG agent", "MSG agent"}));
+    for (const char* name : {"0000000000000001", "0000000000000002"}) {
+        EXPECT_TRUE(Logged("Encountered at least one error while processing archive file " +
+                           Path(std::string("buffer/") + name) +
+                           " in buffer; the archive was processed, but at least one part of it was discarded: 1 of "
+                           "its 1 reports went on, 0 were discarded, and 1 damaged parts; from a sender unknown."))
+            << name;
+    }
 }
 
 // The limit on one archive is on by default. A record that is an archive
@@ -372,8 +398,11 @@ TEST_F(BufferScanTest, CompressedLengthLimitDiscardsOversizedArchives) {
 // their level: a file of archives nested in archives, none of them large,
 // stops once they add up past it, keeping the messages read before as they
 // would be kept from a file cut short, and the file beside it is still read.
-// Nesting is allowed as deep as an agent's archive forwarded through three
-// tiers of relays; a record nested deeper goes alone.
+// A record that passes it holding more than half of it by itself (a bomb
+// among a relay's records, or in a first tier's bundle within a second
+// tier's) goes alone, and its neighbours after it go in, within twice the
+// budget in all. Nesting is allowed as deep as an agent's archive forwarded
+// through fourteen tiers of relays; a record nested deeper goes alone.
 TEST_F(BufferScanTest, NestedArchivesShareOneBudgetAndDepthIsBounded) {
     // Archives of alike but different records (copies of one are passed
     // over, below).
@@ -406,9 +435,26 @@ TEST_F(BufferScanTest, NestedArchivesShareOneBudgetAndDepthIsBounded) {
     };
     const char* const pastTheLimit =
         " in buffer goes past a limit on what one file may cost; keeping it as a bad document";
+    // A relay's bundle of an agent's archive, a bomb (8 alike archives, some
+    // 24 KB inflated) and another agent's archive; a second tier's bundle of
+    // such a bundle and one more; a bundle of three bombs, which passes twice
+    // the budget (the copies of the first one's archives in the others are
+    // read, that one dropped).
+    const std::string agent = ArchiveBytes({Record("MSG agent")});
+    const std::string otherAgent = ArchiveBytes({Record("MSG other agent")});
+    const std::string relayBundle = ArchiveBytes({Record(agent), Record(nested(8)), Record(otherAgent)});
+    const std::string secondTier = ArchiveBytes(
+        {Record(ArchiveBytes({Record(otherAgent), Record(nested(8)), Record(ArchiveBytes({Record("MSG third")}))})),
+         Record(ArchiveBytes({Record("MSG fourth")}))});
+    const std::string threeBombs = ArchiveBytes(
+        {Record("MSG before"), Record(nested(8)), Record(nested(9)), Record(nested(10)), Record("MSG after")});
+    const char* const partsDropped = " in buffer; the archive was processed, but at least one part";
     const Case cases[] = {
         // Three archives: 3 x 3,019 bytes of records and the outer archive's.
         {"00000000000000e1", nested(3), 3, nullptr},
+        {"00000000000000e7", relayBundle, 2, partsDropped},
+        {"00000000000000e8", secondTier, 3, partsDropped},
+        {"00000000000000e9", threeBombs, 1, pastTheLimit},
         // Four pass the budget of 10,000 bytes although each archive alone
         // stays far below it: the first three went on before.
         {"00000000000000e2", nested(4), 3, pastTheLimit},
@@ -416,12 +462,12 @@ TEST_F(BufferScanTest, NestedArchivesShareOneBudgetAndDepthIsBounded) {
         {"00000000000000e6", copies, 1, nullptr},
         // Copies passed over at every level, the one message left passes it.
         {"00000000000000e3", bomb, 0, pastTheLimit},
-        {"00000000000000e4", wrapped(4), 1, nullptr},
-        {"00000000000000e5", wrapped(5), 0, " in buffer; the archive was processed, but at least one part"},
+        {"00000000000000e4", wrapped(15), 1, nullptr},
+        {"00000000000000e5", wrapped(16), 0, partsDropped},
     };
     BufferScanSettings settings = Settings();
     settings.maximumDecompressedFileBytes = 10000;
-    EXPECT_EQ(BufferScanSettings().maxMessageDepth, 4u);
+    EXPECT_EQ(BufferScanSettings().maxMessageDepth, 15u);
     EXPECT_EQ(BufferScanSettings().maximumDecompressedFileBytes, 64u << 20);
     for (const Case& c : cases) {
         WriteFile("buffer/" + std::string(c.name), c.content);
@@ -440,7 +486,10 @@ TEST_F(BufferScanTest, NestedArchivesShareOneBudgetAndDepthIsBounded) {
     EXPECT_TRUE(
         Logged("The archives of the report file decompress to more than the limit of 10000 bytes for one "
                "file, all nesting levels counted."));
-    EXPECT_TRUE(Logged("Report archives are nested 5 levels deep, more than allowed."));
+    EXPECT_TRUE(Logged("Report archives are nested 16 levels deep, more than allowed."));
+    EXPECT_TRUE(
+        Logged("Part of compressed file in buffer decompresses past the limit of 10000 bytes for one file by itself; "
+               "discarding it, the parts beside it go on."));
 }
 
 // A message longer than the limit is discarded: a plain file whole, a record
@@ -514,12 +563,12 @@ TEST_F(BufferScanTest, GroupLimitStopsBetweenFilesAndStopFlagEndsTheWalk) {
 
 }  // namespace
 
-// A sender's archive files cost it what they decompress, once each; once a
-// sender has spent its budget of the period, its further archives wait in
-// the directory, while its plain reports and other senders' archives (and
-// those of files naming no sender, which share one account) go on. Once a
-// sender's archives decompressed some in the period, its next ones are read
-// after every other file of the walk.
+// A sender's archive files cost it what they decompress, once each. Archives
+// read in turns (here every archive: none counts as honest content) go after
+// every plain report of the walk; once a sender has spent its budget of the
+// period, its further archives wait in the directory, while its plain
+// reports and other senders' archives (and those of files naming no sender,
+// which share one account) go on.
 TEST_F(BufferScanTest, ASendersArchivesWaitOnceItsBudgetIsSpentAndOthersGoOn) {
     const std::string payload = Record("MSG " + std::string(996, 'x'));  // 1,015 bytes decompressed
     const auto archive = [&](const std::string& name, const std::string& sender) {
@@ -541,7 +590,7 @@ TEST_F(BufferScanTest, ASendersArchivesWaitOnceItsBudgetIsSpentAndOthersGoOn) {
     BufferScanSettings settings = Settings();
     settings.senderBudget = &senders;
     settings.maximumDecompressedFileBytes = 100000;
-    settings.firstTurnBytes = payload.size();  // a first turn holds one archive
+    settings.honestInflation = 0;
     BufferDirectoryScan scan(settings, handler_, nullptr);
     scan.ScanBufferDirectory();
     // Three archives read (the third while room was left), then the sender waits.
@@ -550,7 +599,7 @@ TEST_F(BufferScanTest, ASendersArchivesWaitOnceItsBudgetIsSpentAndOthersGoOn) {
     EXPECT_EQ(scan.GetTakenFileCount(), 6u);
     std::vector<std::string> finished;
     for (const FileLocation& file : scan.GetFinishedFiles()) finished.push_back(file.GetLeafName());
-    EXPECT_EQ(finished, (std::vector<std::string>{"0000000000000001", "0000000000000004", "0000000000000006",
+    EXPECT_EQ(finished, (std::vector<std::string>{"0000000000000004", "0000000000000001", "0000000000000006",
                                                   "0000000000000007", "0000000000000002", "0000000000000003"}));
     // Each archive was decompressed once.
     EXPECT_EQ(senders.GetSpent("127.0.0.5"), 3 * payload.size());
@@ -574,13 +623,10 @@ TEST_F(BufferScanTest, ASendersArchivesWaitOnceItsBudgetIsSpentAndOthersGoOn) {
         1);
 }
 
-// Many senders, each within its own budget: each sender that decompressed
-// less than a first turn's bytes of late gets a first turn in name order,
-// bounded to what is left of them, even past the bound of all senders (an
-// archive that needs more is read in a later turn); every further archive goes after the
-// walk's plain reports and waits once the senders together reach their
-// bound, logged once.
-TEST_F(BufferScanTest, ManySendersArchivesGoAfterTheirFirstTurnsAndWaitAtTheirCommonBound) {
+// Many senders, each within its own budget: every archive in turns goes
+// after the walk's plain reports and waits once the senders together reach
+// their bound, logged once.
+TEST_F(BufferScanTest, ManySendersArchivesInTurnsWaitAtTheirCommonBound) {
     const std::string payload = Record("MSG " + std::string(996, 'x'));  // 1,015 bytes decompressed
     const char* const senders[] = {"127.0.1.1", "127.0.1.2", "127.0.1.3", "127.0.1.4", "127.0.1.5"};
     int number = 1;
@@ -596,10 +642,6 @@ TEST_F(BufferScanTest, ManySendersArchivesGoAfterTheirFirstTurnsAndWaitAtTheirCo
             ASSERT_TRUE(WriteReportSender(Location("buffer/" + file), sender));
         }
     }
-    // An archive larger than a first turn, of a sender of its own.
-    const std::string large = name();
-    WriteArchive(large, {payload, payload, payload});
-    ASSERT_TRUE(WriteReportSender(Location("buffer/" + large), "127.0.1.6"));
     const std::string plain = name();
     WriteFile("buffer/" + plain, "MSG ordinary");
     ASSERT_TRUE(WriteReportSender(Location("buffer/" + plain), "127.0.0.2"));
@@ -607,77 +649,217 @@ TEST_F(BufferScanTest, ManySendersArchivesGoAfterTheirFirstTurnsAndWaitAtTheirCo
     SenderDecompressionBudget budget(1u << 30, std::chrono::seconds(3600), 3 * payload.size() + 1);
     BufferScanSettings settings = Settings();
     settings.senderBudget = &budget;
-    settings.firstTurnBytes = payload.size();  // a first turn holds one archive
+    settings.honestInflation = 0;
     BufferDirectoryScan scan(settings, handler_, nullptr);
     scan.ScanBufferDirectory();
     std::vector<std::string> finished;
     for (const FileLocation& file : scan.GetFinishedFiles()) finished.push_back(file.GetLeafName());
-    // Each sender's first archive in its first turn, and the plain report;
-    // the seconds and the large one wait.
-    EXPECT_EQ(finished, (std::vector<std::string>{"0000000000000001", "0000000000000002", "0000000000000003",
-                                                  "0000000000000004", "0000000000000005", plain}));
+    // The plain report, then one archive of each sender in turn until the
+    // senders together passed their bound.
+    EXPECT_EQ(finished, (std::vector<std::string>{plain, "0000000000000001", "0000000000000002", "0000000000000003",
+                                                  "0000000000000004"}));
     EXPECT_EQ(scan.GetWaitingFileCount(), 6u);
-    // The first turn stopped before the read that would have passed it.
-    const std::uint64_t firstTurn = budget.GetSpent("127.0.1.6");
-    EXPECT_GT(firstTurn, 0u);
-    EXPECT_LE(firstTurn, payload.size() + 1);
-    EXPECT_EQ(budget.GetAllSendersSpent(), 5 * payload.size() + firstTurn);
-    // Logged as the first further archive met the bound, before the large one's first turn.
+    EXPECT_EQ(budget.GetAllSendersSpent(), 4 * payload.size());
     EXPECT_TRUE(
         Logged("Report archives of every sender wait for the next 3600 seconds: all senders' archives "
                "decompressed " +
-               std::to_string(5 * payload.size()) +
-               " bytes in this period, the most they may together (3046); plain reports go on; first "
-               "waiting: " +
-               Path("buffer/0000000000000006")));
+               std::to_string(4 * payload.size()) +
+               " bytes in this period, the most they may together (3046); plain reports and honest content go on; "
+               "first waiting: " +
+               Path("buffer/0000000000000005")));
+}
+
+// Honest content goes in at once, in name order, whatever the budgets and
+// whatever waits: agents' archives, a relay's bundle of them, a relay's
+// bundle naming its agent, beside bombs that inflate past what honest
+// content of their size does (stored archives nested in one deflated
+// archive: every level counts the message again). A bomb is found at its
+// first look, bounded to honest content's bytes, and is read whole later in
+// its party's turns, within its party's budget; the further bombs of that
+// party get no first look. Honest content still counts in its sender's
+// spending, and passes budgets spent without waiting.
+TEST_F(BufferScanTest, HonestContentGoesInAtOnceWhateverTheBudgetsAndBombsWaitInTheirTurns) {
+    const auto bomb = [&](int number) {
+        std::string bytes = "NAN " + std::to_string(number) + std::string(500000, 'a');
+        for (int level = 0; level < 14; ++level) {
+            WriteArchive("_scratch", {Record(bytes)}, CompressedFileWriter::Mode::Stored);
+            bytes = ReadFile("buffer/_scratch");
+        }
+        return ArchiveBytes({Record(bytes)});
+    };
+    const std::string firstBomb = bomb(1);
+    ::unlink(Path("buffer/_scratch").c_str());
+    ASSERT_FALSE(InflatesAsHonestContent(firstBomb.size(), 15 * 500000));
+    std::vector<std::string> agents;
+    for (int agent = 0; agent < 3; ++agent) {
+        std::string report = "MSG agent " + std::to_string(agent);
+        for (int row = 0; row < 2000; ++row) report += " row " + std::to_string(row * 7919 % 10007);
+        agents.push_back(ArchiveBytes({Record(report)}));
+    }
+    const auto write = [&](const std::string& name, const std::string& content, const std::string& sender,
+                           const std::string& agent = std::string()) {
+        WriteFile("buffer/" + name, content);
+        ASSERT_TRUE(WriteReportSender(Location("buffer/" + name), sender));
+        if (!agent.empty()) {
+            ASSERT_TRUE(WriteReportAgent(Location("buffer/" + name), agent));
+        }
+    };
+    write("0000000000000001", firstBomb, "127.0.0.9");
+    write("0000000000000002", bomb(2), "127.0.0.9");
+    write("0000000000000003", agents[0], "127.0.0.2");
+    write("0000000000000004", ArchiveBytes({Record(agents[1]), Record(agents[2])}), "127.0.0.1");
+    write("0000000000000005", bomb(3), "127.0.0.1", "10.0.0.7");
+    write("0000000000000006", agents[2], "127.0.0.1", "10.0.0.8");
+    ::unlink(Path("buffer/_scratch").c_str());
+    // Budgets all spent already, but for the bombs' sender's.
+    SenderDecompressionBudget budget(4u << 20, std::chrono::seconds(3600), 8u << 20);
+    const auto now = SenderDecompressionBudget::Clock::now();
+    budget.Spend({"127.0.0.1", ""}, 4u << 20, now);
+    budget.Spend({"127.0.0.3", ""}, 4u << 20, now);
+    BufferScanSettings settings = Settings();
+    settings.senderBudget = &budget;
+    BufferDirectoryScan scan(settings, handler_, nullptr);
+    scan.ScanBufferDirectory();
+    std::vector<std::string> finished;
+    for (const FileLocation& file : scan.GetFinishedFiles()) finished.push_back(file.GetLeafName().substr(15));
+    // The honest files in name order; the bombs' first looks found them
+    // past honest content; the all senders' budget holds every bomb back.
+    EXPECT_EQ(finished, (std::vector<std::string>{"3", "4", "6"}));
+    EXPECT_EQ(handler_.messages.size(), 4u);
+    EXPECT_EQ(scan.GetWaitingFileCount(), 3u);
+    // A first look costs what honest content of the file's size may (and
+    // the last reads of its levels past it), far from the bomb's 7.5 MB; the
+    // second bomb of the same sender had none.
+    const std::uint64_t look = (firstBomb.size() + 1) * kMostHonestInflation;
+    EXPECT_GT(budget.GetSpent("127.0.0.9"), look - 64);
+    EXPECT_LT(budget.GetSpent("127.0.0.9"), look + look / 2);
+    EXPECT_TRUE(budget.WentPastHonestLately({"127.0.0.9", ""}, now));
+    EXPECT_TRUE(budget.WentPastHonestLately({"127.0.0.1", "10.0.0.7"}, now));
+    EXPECT_FALSE(budget.WentPastHonestLately({"127.0.0.1", ""}, now));
+    EXPECT_FALSE(budget.WentPastHonestLately({"127.0.0.1", "10.0.0.8"}, now));
+    EXPECT_GT(budget.GetPartySpent({"127.0.0.1", "10.0.0.8"}), 0u);
+    EXPECT_TRUE(
+        Logged("Report file " + Path("buffer/0000000000000005") + " from 10.0.0.7 through 127.0.0.1 inflates past "));
+    EXPECT_TRUE(Logged("Report archives of every sender wait for the next 3600 seconds"));
+    scan.DeleteFinishedFiles();
+
+    // With room in the budgets, the bombs are read whole in their turns,
+    // each kept as a bad document with what became of it.
+    SenderDecompressionBudget fresh(64u << 20, std::chrono::seconds(3600));
+    for (const char* name : {"0000000000000001", "0000000000000002", "0000000000000005"})
+        fresh.NoteFilePastHonest(name);
+    settings.senderBudget = &fresh;
+    settings.maximumDecompressedFileBytes = 1u << 20;
+    handler_.messages.clear();
+    BufferDirectoryScan turns(settings, handler_, nullptr);
+    turns.ScanBufferDirectory();
+    EXPECT_TRUE(handler_.messages.empty());
+    EXPECT_EQ(turns.GetFinishedFiles().size(), 1u);
+    EXPECT_EQ(turns.GetDeferredFileCount(), 2u);
+    EXPECT_TRUE(Exists("bad/" + turns.GetFinishedFiles().front().GetLeafName()));
 }
 
 // The accounts start afresh with each period, and a limit of 0 bounds
 // nothing.
 TEST(SenderDecompressionBudget, AccountsStartAfreshEachPeriod) {
     using Clock = SenderDecompressionBudget::Clock;
+    using Wait = SenderDecompressionBudget::Wait;
     const Clock::time_point start = Clock::now();
+    const ReportParty a{"a", ""};
+    const ReportParty b{"b", ""};
     SenderDecompressionBudget budget(100, std::chrono::seconds(60));
-    EXPECT_TRUE(budget.HasRoom("a", start));
-    budget.Spend("a", 150, start);
-    EXPECT_FALSE(budget.HasRoom("a", start + std::chrono::seconds(59)));
-    EXPECT_TRUE(budget.HasRoom("b", start + std::chrono::seconds(59)));
-    EXPECT_TRUE(budget.FirstWaitOfPeriod("a", start + std::chrono::seconds(59)));
-    EXPECT_FALSE(budget.FirstWaitOfPeriod("a", start + std::chrono::seconds(59)));
-    EXPECT_TRUE(budget.HasRoom("a", start + std::chrono::seconds(60)));
+    EXPECT_TRUE(budget.HasRoom(a, start));
+    budget.Spend(a, 150, start);
+    EXPECT_FALSE(budget.HasRoom(a, start + std::chrono::seconds(59)));
+    EXPECT_TRUE(budget.HasRoom(b, start + std::chrono::seconds(59)));
+    EXPECT_TRUE(budget.FirstWaitOfPeriod(a, Wait::Sender, start + std::chrono::seconds(59)));
+    EXPECT_FALSE(budget.FirstWaitOfPeriod(a, Wait::Sender, start + std::chrono::seconds(59)));
+    EXPECT_TRUE(budget.HasRoom(a, start + std::chrono::seconds(60)));
     EXPECT_EQ(budget.GetSpent("a"), 0u);
-    EXPECT_TRUE(budget.FirstWaitOfPeriod("a", start + std::chrono::seconds(61)));
+    EXPECT_TRUE(budget.FirstWaitOfPeriod(a, Wait::Sender, start + std::chrono::seconds(61)));
 
     // The period before is remembered for the turns, not the one before it.
     EXPECT_EQ(budget.GetRecentSpent("a"), 150u);
-    budget.Spend("a", 20, start + std::chrono::seconds(61));
+    budget.Spend(a, 20, start + std::chrono::seconds(61));
     EXPECT_EQ(budget.GetRecentSpent("a"), 170u);
-    budget.Spend("b", 5, start + std::chrono::seconds(120));
+    EXPECT_EQ(budget.GetRecentPartySpent(a), 170u);
+    budget.Spend(b, 5, start + std::chrono::seconds(120));
     EXPECT_EQ(budget.GetRecentSpent("a"), 20u);
-    budget.Spend("b", 5, start + std::chrono::seconds(300));  // a period with nothing in between
+    budget.Spend(b, 5, start + std::chrono::seconds(300));  // a period with nothing in between
     EXPECT_EQ(budget.GetRecentSpent("a"), 0u);
     EXPECT_EQ(budget.GetRecentSpent("b"), 5u);
 
     SenderDecompressionBudget unlimited(0, std::chrono::seconds(60));
-    unlimited.Spend("a", 1ull << 40, start);
-    EXPECT_TRUE(unlimited.HasRoom("a", start));
+    unlimited.Spend(a, 1ull << 40, start);
+    EXPECT_TRUE(unlimited.HasRoom(a, start));
     EXPECT_EQ(unlimited.GetRecentSpent("a"), 1ull << 40);  // kept for the turns without a limit too
 
     // All senders together: each within its own limit, the common one
     // reached; the sender's own limit is named first.
     SenderDecompressionBudget common(100, std::chrono::seconds(60), 250);
-    common.Spend("a", 90, start);
-    common.Spend("b", 90, start);
-    EXPECT_EQ(common.MustWait("c", start), SenderDecompressionBudget::Wait::None);
-    common.Spend("c", 99, start);
-    EXPECT_EQ(common.MustWait("d", start), SenderDecompressionBudget::Wait::AllSenders);
-    common.Spend("a", 10, start);
-    EXPECT_EQ(common.MustWait("a", start), SenderDecompressionBudget::Wait::Sender);
-    EXPECT_TRUE(common.FirstAllSendersWaitOfPeriod(start));
-    EXPECT_FALSE(common.FirstAllSendersWaitOfPeriod(start));
-    EXPECT_EQ(common.MustWait("d", start + std::chrono::seconds(60)), SenderDecompressionBudget::Wait::None);
+    common.Spend(a, 90, start);
+    common.Spend(b, 90, start);
+    EXPECT_EQ(common.MustWait({"c", ""}, start), Wait::None);
+    common.Spend({"c", ""}, 99, start);
+    EXPECT_EQ(common.MustWait({"d", ""}, start), Wait::AllSenders);
+    common.Spend(a, 10, start);
+    EXPECT_EQ(common.MustWait(a, start), Wait::Sender);
+    EXPECT_TRUE(common.FirstWaitOfPeriod(a, Wait::AllSenders, start));
+    EXPECT_FALSE(common.FirstWaitOfPeriod(b, Wait::AllSenders, start));
+    EXPECT_EQ(common.MustWait({"d", ""}, start + std::chrono::seconds(60)), Wait::None);
     EXPECT_EQ(common.GetAllSendersSpent(), 0u);
-    EXPECT_TRUE(common.FirstAllSendersWaitOfPeriod(start + std::chrono::seconds(60)));
+    EXPECT_TRUE(common.FirstWaitOfPeriod(a, Wait::AllSenders, start + std::chrono::seconds(60)));
+}
+
+// A relay's naming of the agents behind it divides its limit, never adds to
+// it: each party of a sender (an agent named, or the sender's own files) may
+// spend the sender's limit over its parties of the period, and the sender's
+// own limit holds for all of them together. A party that sent a file past
+// honest content is known for this period and the next, and the files found
+// so are forgotten once gone from the directory.
+TEST(SenderDecompressionBudget, PartiesOfASenderDivideItsLimit) {
+    using Clock = SenderDecompressionBudget::Clock;
+    using Wait = SenderDecompressionBudget::Wait;
+    const Clock::time_point start = Clock::now();
+    const ReportParty bomber{"127.0.0.1", "10.0.0.66"};
+    const ReportParty neighbour{"127.0.0.1", "10.0.0.7"};
+    const ReportParty relay{"127.0.0.1", ""};
+    SenderDecompressionBudget budget(300, std::chrono::seconds(60));
+    // Alone, one party may take the sender's whole limit.
+    EXPECT_EQ(budget.MustWait(bomber, start), Wait::None);
+    budget.Spend(bomber, 160, start);
+    EXPECT_EQ(budget.MustWait(bomber, start), Wait::None);
+    // Once its neighbour counts among the sender's parties, it has had its share.
+    EXPECT_EQ(budget.MustWait(neighbour, start), Wait::None);
+    EXPECT_EQ(budget.GetShare("127.0.0.1"), 150u);
+    EXPECT_EQ(budget.MustWait(bomber, start), Wait::Party);
+    EXPECT_TRUE(budget.FirstWaitOfPeriod(bomber, Wait::Party, start));
+    EXPECT_FALSE(budget.FirstWaitOfPeriod(bomber, Wait::Party, start));
+    EXPECT_TRUE(budget.FirstWaitOfPeriod(neighbour, Wait::Party, start));
+    budget.Spend(neighbour, 100, start);
+    EXPECT_EQ(budget.MustWait(relay, start), Wait::None);
+    EXPECT_EQ(budget.GetShare("127.0.0.1"), 100u);
+    EXPECT_EQ(budget.MustWait(neighbour, start), Wait::Party);
+    // Together they reach the sender's limit: every party of it waits.
+    budget.Spend(relay, 40, start);
+    EXPECT_EQ(budget.GetSpent("127.0.0.1"), 300u);
+    EXPECT_EQ(budget.MustWait(relay, start), Wait::Sender);
+    EXPECT_EQ(budget.MustWait({"127.0.0.1", "10.0.0.99"}, start), Wait::Sender);
+    EXPECT_EQ(budget.MustWait({"127.0.0.2", "10.0.0.66"}, start), Wait::None);
+    // The turns go between the parties by what each spent of late.
+    EXPECT_EQ(budget.GetRecentPartySpent(bomber), 160u);
+    EXPECT_EQ(budget.GetRecentPartySpent(relay), 40u);
+
+    budget.NotePastHonest(bomber, start);
+    EXPECT_TRUE(budget.WentPastHonestLately(bomber, start + std::chrono::seconds(90)));
+    EXPECT_FALSE(budget.WentPastHonestLately(neighbour, start + std::chrono::seconds(90)));
+    EXPECT_FALSE(budget.WentPastHonestLately(bomber, start + std::chrono::seconds(200)));
+
+    budget.NoteFilePastHonest("0000000000000001");
+    budget.NoteFilePastHonest("0000000000000002");
+    budget.ForgetFilesPastHonestUnless([](const std::string& name) { return name == "0000000000000002"; });
+    EXPECT_FALSE(budget.IsFilePastHonest("0000000000000001"));
+    EXPECT_TRUE(budget.IsFilePastHonest("0000000000000002"));
 }
 
 // Messages kept while a file is read: in memory up to the bound, then in a
@@ -699,10 +881,11 @@ TEST(LeafMessageSpool, MessagesSpillPastTheMemoryBoundAndReadBackWhole) {
     EXPECT_EQ(spool.GetKeptBytes(), 3000u + 3000u + 5000u + 1u);
 }
 
-// Within one walk the archives stop once they decompressed one file's bound
-// together: the files after them in name order go in this walk (before the
-// sender's second archive, read after every other file), the sender's third
-// archive in the next walk, which the walk asks for at once.
+// Within one walk the archives in turns stop once the walk's archives
+// decompressed one file's bound together: the plain report goes in this
+// walk, before them, the sender's third archive in the next walk, which the
+// walk asks for at once. Honest content is read whatever the walk's
+// archives cost.
 TEST_F(BufferScanTest, ASendersArchivesBeyondOneFilesBoundWaitForTheNextWalk) {
     const std::string payload = Record("MSG " + std::string(996, 'x'));
     for (const char* name : {"0000000000000001", "0000000000000002", "0000000000000003"}) {
@@ -714,33 +897,46 @@ TEST_F(BufferScanTest, ASendersArchivesBeyondOneFilesBoundWaitForTheNextWalk) {
     BufferScanSettings settings = Settings();
     settings.senderBudget = &senders;
     settings.maximumDecompressedFileBytes = 1500;  // more than one archive, less than two
-    settings.firstTurnBytes = payload.size();      // a first turn holds one archive
+    settings.honestInflation = 0;                  // every archive read in turns
     BufferDirectoryScan scan(settings, handler_, nullptr);
     scan.ScanBufferDirectory();
-    EXPECT_EQ(scan.GetFinishedFiles().size(), 3u);  // two archives and the plain report
+    EXPECT_EQ(scan.GetFinishedFiles().size(), 3u);  // the plain report and two archives
     EXPECT_EQ(scan.GetDeferredFileCount(), 1u);
     EXPECT_TRUE(scan.IsGroupFull());
     ASSERT_EQ(handler_.messages.size(), 3u);
-    EXPECT_EQ(handler_.messages[1], "MSG ordinary");
+    EXPECT_EQ(handler_.messages[0], "MSG ordinary");
     scan.DeleteFinishedFiles();
     BufferDirectoryScan next(settings, handler_, nullptr);
     next.ScanBufferDirectory();
     EXPECT_EQ(next.GetFinishedFiles().size(), 1u);
     EXPECT_FALSE(next.IsGroupFull());
+    next.DeleteFinishedFiles();
+
+    for (const char* name : {"0000000000000005", "0000000000000006", "0000000000000007"}) {
+        WriteArchive(name, {payload});
+        ASSERT_TRUE(WriteReportSender(Location(std::string("buffer/") + name), "127.0.0.5"));
+    }
+    settings.honestInflation = BufferScanSettings().honestInflation;
+    BufferDirectoryScan honest(settings, handler_, nullptr);
+    honest.ScanBufferDirectory();
+    EXPECT_EQ(honest.GetFinishedFiles().size(), 3u);
+    EXPECT_EQ(honest.GetDeferredFileCount(), 0u);
 }
 
 // A bomb costs its sender and the walk, not the reports beside it. Of a bomb
 // of copies (an archive of thirty copies of one of thirty copies of one
-// message), which last round's ratio stopped, the copies are passed over:
-// it costs a few dozen kilobytes, within its sender's first turn. A bomb of
+// message), which an earlier ratio stopped, the copies are passed over: it
+// costs a few dozen kilobytes, as honest content of its size may. A bomb of
 // alike archives that are no copies (nine hundred records all different,
-// some twenty kilobytes inflating to 58.5 MB) is read: the ordinary archive
-// and the plain report posted after two of them go in first, while each
-// bomb had a first turn of a megabyte; then a bomb is read within a file's
-// bound, charged to its sender, kept as a bad document with a line naming
-// its sender and what became of its reports (a few of its records named),
-// and the next one waits for the next walk. With the ratio set (it is off
-// by default), a bomb is set aside the moment it passes it.
+// some twenty kilobytes inflating to 58.5 MB, more than one honest file
+// holds: here the longest message is a megabyte) is read: the ordinary
+// archive and the plain report posted after two of them go in first, while
+// each bomb had a first look of a megabyte; then a bomb is read within a
+// file's bound in its sender's turn, charged to its sender, kept as a bad
+// document with a line naming its sender and what became of its reports (a
+// few of its records named), and the next one waits for the next walk. With
+// the ratio set (it is off by default), a bomb is set aside the moment it
+// passes it.
 TEST_F(BufferScanTest, ABombCostsItsSenderAndTheWalkNotTheReportsBesideIt) {
     std::string copies = ArchiveBytes({Record("NAN " + std::string(65000, 'a'))});
     for (int fanOut = 0; fanOut < 2; ++fanOut) copies = ArchiveBytes(std::vector<std::string>(30, Record(copies)));
@@ -769,11 +965,12 @@ TEST_F(BufferScanTest, ABombCostsItsSenderAndTheWalkNotTheReportsBesideIt) {
     write("0000000000000004", "MSG plain", "127.0.0.3");
     write("0000000000000006", copies, "127.0.0.8");
     EXPECT_EQ(BufferScanSettings().maximumDecompressionRatio, 0u);
-    EXPECT_EQ(BufferScanSettings().firstTurnBytes, 1u << 20);
+    EXPECT_EQ(BufferScanSettings().honestInflation, kMostHonestInflation);
     SenderDecompressionBudget budget(0, std::chrono::seconds(3600));
     BufferScanSettings settings = Settings();
     settings.senderBudget = &budget;
     settings.maximumDecompressedFileBytes = 8u << 20;
+    settings.maximumMessageSize = 1u << 20;
     BufferDirectoryScan scan(settings, handler_, nullptr);
     scan.ScanBufferDirectory();
     EXPECT_EQ(handler_.messages, (std::vector<std::string>{ordinary, "MSG plain"}));
@@ -787,7 +984,9 @@ TEST_F(BufferScanTest, ABombCostsItsSenderAndTheWalkNotTheReportsBesideIt) {
         Logged("0 of its 1 reports went on, 1 were discarded, 58 copies of archives in it passed over; from "
                "127.0.0.8."));
     EXPECT_GT(budget.GetSpent("127.0.0.9"), 8u << 20);
-    EXPECT_LE(budget.GetSpent("127.0.0.9"), (9u << 20) + 2);
+    // Its first look (the longest message and its records' heads at most)
+    // and its reading in its turn (the file's bound).
+    EXPECT_LE(budget.GetSpent("127.0.0.9"), (9u << 20) + (64u << 10) + 2);
     EXPECT_TRUE(Exists("bad/0000000000000001"));
     EXPECT_TRUE(Logged("Report file " + Path("buffer/0000000000000001") +
                        " in buffer goes past a limit on what one file may cost; keeping it as a bad document after "
@@ -847,7 +1046,9 @@ public:
 // hundreds of plain reports or of its agents' archives, a second tier's of
 // those. They inflate far past the ratio once taken to tell them from a
 // bomb: the likeness of cloned computers' reports and a property's
-// repeated values is what deflate finds, and each tier multiplies it.
+// repeated values is what deflate finds, and each tier multiplies it. Yet
+// each stays within what honest content inflates to (ReportInflation.h),
+// so none waits for a budget or a turn.
 TEST_F(BufferScanTest, HonestArchivesGoInWholeHoweverWellTheyCompress) {
     struct Shape {
         std::uint32_t computers;
@@ -913,6 +1114,11 @@ TEST_F(BufferScanTest, HonestArchivesGoInWholeHoweverWellTheyCompress) {
         const std::uint64_t spent = budget.GetSpent("127.0.3." + std::to_string(number--));
         highest = std::max(highest, static_cast<double>(spent) / content.size());
         largest = std::max(largest, spent);
+        // Each within what honest content of its size inflates to: read at
+        // once, in name order, at its first look.
+        EXPECT_TRUE(InflatesAsHonestContent(content.size(), spent))
+            << name << ": " << spent << " of " << content.size();
+        EXPECT_FALSE(budget.IsFilePastHonest(name)) << name;
     }
     EXPECT_GT(highest, 256.0);
     // And none comes near a file's default bound.
@@ -923,9 +1129,10 @@ TEST_F(BufferScanTest, HonestArchivesGoInWholeHoweverWellTheyCompress) {
 // The archives put off to the walk's second round go in turns by sender:
 // the one that decompressed least of late first, one file a turn, so a
 // sender's backlog does not stand in front of another's, and a sender that
-// spent much before goes after both although its file is the oldest. The
-// senders that decompressed nothing of late had their first turns in name
-// order, beside the plain report.
+// spent much before goes after both although its file is the oldest. Within
+// a sender (a relay naming the agents behind it) the turns go between its
+// parties the same way, so one agent's backlog goes one file at a time
+// between its neighbours'. Plain reports go before them all.
 TEST_F(BufferScanTest, ArchivesPutOffAreTakenInTurnsBySender) {
     const std::string payload = Record("MSG " + std::string(996, 'x'));  // 1,015 bytes decompressed
     const std::pair<const char*, const char*> archives[] = {
@@ -937,17 +1144,32 @@ TEST_F(BufferScanTest, ArchivesPutOffAreTakenInTurnsBySender) {
         ASSERT_TRUE(WriteReportSender(Location(std::string("buffer/") + name), sender));
     }
     WriteFile("buffer/0000000000000008", "MSG plain");
+    // A relay: three files of one agent, then one of another and one of its own.
+    const std::pair<const char*, const char*> relayed[] = {{"0000000000000009", "10.0.0.1"},
+                                                           {"000000000000000a", "10.0.0.1"},
+                                                           {"000000000000000b", "10.0.0.1"},
+                                                           {"000000000000000c", "10.0.0.2"},
+                                                           {"000000000000000d", ""}};
+    for (const auto& [name, agent] : relayed) {
+        WriteArchive(name, {payload});
+        ASSERT_TRUE(WriteReportSender(Location(std::string("buffer/") + name), "127.0.0.40"));
+        if (*agent != '\0') {
+            ASSERT_TRUE(WriteReportAgent(Location(std::string("buffer/") + name), agent));
+        }
+    }
     SenderDecompressionBudget budget(0, std::chrono::seconds(3600));
     const auto now = SenderDecompressionBudget::Clock::now();
     // One sender spent more than the others will.
-    budget.Spend("127.0.0.30", 5000, now);
+    budget.Spend({"127.0.0.30", ""}, 5000, now);
     BufferScanSettings settings = Settings();
     settings.senderBudget = &budget;
     settings.maximumDecompressedFileBytes = 100000;
-    settings.firstTurnBytes = payload.size();  // a first turn holds one archive
+    settings.honestInflation = 0;  // every archive read in turns
     BufferDirectoryScan scan(settings, handler_, nullptr);
     scan.ScanBufferDirectory();
     std::vector<std::string> finished;
     for (const FileLocation& file : scan.GetFinishedFiles()) finished.push_back(file.GetLeafName().substr(15));
-    EXPECT_EQ(finished, (std::vector<std::string>{"2", "5", "8", "3", "6", "4", "7", "1"}));
+    EXPECT_EQ(finished, (std::vector<std::string>{"8", "2", "5", "9", "3", "6", "c", "4", "7", "d", "a", "b", "1"}));
+    EXPECT_EQ(budget.GetPartySpent({"127.0.0.40", "10.0.0.1"}), 3 * payload.size());
+    EXPECT_EQ(budget.GetSpent("127.0.0.40"), 5 * payload.size());
 }

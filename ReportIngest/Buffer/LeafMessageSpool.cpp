@@ -14,20 +14,28 @@ LeafMessageSpool::~LeafMessageSpool() {
 
 void LeafMessageSpool::Keep(ConstData bytes, Leaf& leaf) {
     if (leaf.inMemory && memory_.size() + bytes.size() <= memoryBytes_) {
+        // Grown to the bound at once past its first megabyte, rather than
+        // doubling through blocks left for the allocator to take back.
+        if (memory_.size() + bytes.size() > memory_.capacity() && memory_.size() >= (1u << 20))
+            memory_.reserve(memoryBytes_);
         memory_.append(bytes.begin, bytes.size());
         leaf.length += bytes.size();
         return;
     }
+    if (!spill_ && !(spill_ = std::tmpfile())) throw DiskFullError();
     if (leaf.inMemory) {
         // The message goes to the temporary file whole, its bytes so far too.
-        if (!spill_ && !(spill_ = std::tmpfile())) throw DiskFullError();
-        const std::string held = memory_.substr(static_cast<std::size_t>(leaf.offset));
-        memory_.resize(static_cast<std::size_t>(leaf.offset));
+        const std::size_t offset = static_cast<std::size_t>(leaf.offset);
         leaf.inMemory = false;
         leaf.offset = spilled_;
         leaf.length = 0;
-        Keep(ConstData(held), leaf);
+        Spill(ConstData(memory_.data() + offset, memory_.size() - offset), leaf);
+        memory_.resize(offset);
     }
+    Spill(bytes, leaf);
+}
+
+void LeafMessageSpool::Spill(ConstData bytes, Leaf& leaf) {
     if (std::fseek(spill_, static_cast<long>(spilled_), SEEK_SET) != 0 ||
         std::fwrite(bytes.begin, 1, bytes.size(), spill_) != bytes.size())
         throw DiskFullError();

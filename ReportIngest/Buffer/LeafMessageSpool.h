@@ -53,6 +53,8 @@ private:
         bool vouched = false;
     };
     void Keep(ConstData bytes, Leaf& leaf);
+    // Appends the bytes to the temporary file, for the leaf.
+    void Spill(ConstData bytes, Leaf& leaf);
 
     std::uint64_t keptBytes_;
     std::size_t memoryBytes_;

@@ -5,17 +5,20 @@
 // while the bombs cost their senders. Bombs of copies (last round's) have
 // their copies passed over and are set aside at once, each kept as a bad
 // document with a line naming its sender; bombs of alike archives that are
-// no copies are read, each sender's first turn of a megabyte, then its
-// budget of the period, its places of the buffer directory. And archives
-// that wait for the decompression budget are taken in turns by sender, so
-// an ordinary archive does not wait behind every archive of the senders
-// before it.
+// no copies are read, each sender's first look (as far as honest content
+// of its size inflates), then its budget of the period, its places of the
+// buffer directory. Archives that wait for the decompression budget are
+// taken in turns by sender, so an ordinary archive does not wait behind
+// every archive of the senders before it, and honest content, a relay's and
+// a NAT address's included, waits for no budget and no turn.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +27,7 @@
 #include "ReportIngest/Service/RoadTestSupport.h"
 #include "ReportIngest/Testing/ReportGenerator.h"
 #include "RootServer/Testing/RunningRootServer.h"
+#include "Sharewell/ReportSender/ReportInflation.h"
 #include "Windows/Registry/RegistryKey.h"
 #include "Windows/Registry/RegistryValues.h"
 #include "Windows/Service/ServiceTestSupport.h"
@@ -34,6 +38,7 @@ using fill_service_test::ProcessCPUMilliseconds;
 using fill_service_test::WaitUntil;
 using fill_service_test::WaitUntilWithinWork;
 using road_test::PostFrom;
+using road_test::RunningRelay;
 
 const std::string kBombRoadFillingService = VNT_REPORTINGEST_PATH;
 
@@ -60,6 +65,16 @@ std::string AlikeArchiveBomb(std::size_t fanOut = 30) {
         middle.push_back(MakeReportBundle(inner));
     }
     return MakeReportBundle(middle);
+}
+
+// A bomb past what honest content of its size inflates to, with no copies
+// to pass over: a message of `bytes` bytes that is no report, in fourteen
+// stored archives that each count it again, in one deflated archive that
+// shrinks it to a few hundred bytes: fifteen times the message.
+std::string StoredChainBomb(std::size_t bytes, int number) {
+    std::string level = "bomb " + std::to_string(number) + std::string(bytes, 'a');
+    for (int depth = 0; depth < 14; ++depth) level = MakeReportBundle({level}, false);
+    return MakeReportBundle({level});
 }
 
 // An agent's archive of its report, a relay's archive of what it was sent
@@ -133,7 +148,7 @@ TEST_P(ArchiveBombRoadTest, OrdinaryReportsBehindBombsGoInWithinSecondsAndNoneIs
             << "wave " << wave;
         // The ordinary reports go in while the service works on far fewer
         // bytes than the bombs would inflate to (58.5 MB each): their
-        // senders' first turns, and a bomb or two.
+        // senders' first looks, and a bomb or two.
         const long long computers = 5 * (wave + 1);
         ASSERT_TRUE(WaitUntilWithinWork(
             [&] { return CountNow("select count(*) from COMPUTERS") == computers; }, service.Pid(),
@@ -204,13 +219,13 @@ INSTANTIATE_TEST_SUITE_P(Bombs, ArchiveBombRoadTest,
                          [](const ::testing::TestParamInfo<BombRoadCase>& bombCase) { return bombCase.param.name; });
 
 // Archives that wait for the decompression budget go in turns by sender.
-// Bombs of alike archives, no copies (a hundred archives of a message of
-// 65,000 bytes, 6.5 MB each, standing for archives that inflate to what a
-// report might), ten from each of four addresses, posted before an agent's
-// archive, a relay's archive and a plain report: the budget of all senders
-// lets the bombs' first turns and four or five bombs be read in the
-// period, and the ordinary archives go in among them, instead of waiting
-// behind all forty for the next period.
+// Bombs that inflate past honest content, each different (a message of
+// 433,000 bytes in a chain of stored archives, 6.5 MB each), ten from each
+// of four addresses, posted before an agent's archive, a relay's archive and
+// a plain report: the budget of all senders lets the bombs' first looks and
+// three bombs be read in the period, and the ordinary archives go in at
+// their first looks, instead of waiting behind all forty for the next
+// period.
 TEST_F(ArchivesInTurnsRoadTest, ArchivesWaitingForTheBudgetGoInTurnsBySender) {
     ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "MaximumDecompressedFileBytes", 8u << 20));
     ASSERT_TRUE(
@@ -218,10 +233,11 @@ TEST_F(ArchivesInTurnsRoadTest, ArchivesWaitingForTheBudgetGoInTurnsBySender) {
     ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "DecompressionPeriodSeconds", 3600));
     rootserver_program_test::RunningRootServer server(*root_);
     ASSERT_TRUE(server.IsRunning()) << server.Child().Output();
-    const std::string bomb = AlikeArchiveBomb(10);
     for (int round = 0; round < 10; ++round)
         for (int address = 0; address < 4; ++address)
-            ASSERT_EQ(PostFrom(server.Port(), bomb, "127.0.2." + std::to_string(10 + address)), "taken");
+            ASSERT_EQ(PostFrom(server.Port(), StoredChainBomb(433000, 4 * round + address),
+                               "127.0.2." + std::to_string(10 + address)),
+                      "taken");
     std::vector<std::filesystem::path> bombFiles;
     for (const auto& entry : std::filesystem::directory_iterator(buffer_)) bombFiles.push_back(entry.path());
     ReportGeneratorOptions options;
@@ -248,9 +264,135 @@ TEST_F(ArchivesInTurnsRoadTest, ArchivesWaitingForTheBudgetGoInTurnsBySender) {
     StopService(service);
     const auto left = std::count_if(bombFiles.begin(), bombFiles.end(),
                                     [](const auto& path) { return std::filesystem::exists(path); });
-    // 32 MiB lets five bombs of 6 MB and a sixth be read; the rest wait.
-    EXPECT_GE(left, 40 - 7);
-    EXPECT_LE(left, 40 - 5);
+    // 32 MiB lets four first looks of 3.7 MB, two bombs of 6.5 MB and a
+    // third be read; the rest wait.
+    EXPECT_GE(left, 40 - 4);
+    EXPECT_LE(left, 40 - 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Bombs from forty addresses, each inflating past what honest content of
+// its size does, posted before a relay's backlog of honest reports and its
+// agents' archives and before agents' archives posted from behind one
+// address (a NAT): every honest report is in the database within seconds,
+// each read at its first look in name order, while the bombs are read only
+// in their senders' turns within their budgets, most of them still waiting
+// at the end, and the service's memory and its bad documents stay within
+// their bounds. Before, the relay's bundles and the NAT address's archives
+// were one sender's archives each, a megabyte's first turn and then turns
+// and budgets shared with the bombs': the bombs' first turns spent the
+// budget of all senders, and the honest reports waited for the next period.
+// Scaled down: every bound of one file and one post 1 MiB on both sides, a
+// file's decompression 4 MiB, the budgets 8 MiB a sender and 32 MiB in
+// all, over an hour.
+TEST_F(ArchivesInTurnsRoadTest, HonestContentGoesInAtOnceBesideBombsFromFortyAddresses) {
+    const std::uint32_t bound = 1u << 20;
+    ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, road_test::kPostResultsKey));
+    for (const char* name : {"MaxPostLength", "MaxCompressedSize"})
+        ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, road_test::kPostResultsKey, name, bound));
+    for (const char* name : {"MaximumCompressedMessageSize", "MaximumMessageSize"})
+        ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, name, bound));
+    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "MaximumDecompressedFileBytes", 4u << 20));
+    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "MaximumDecompressedSenderBytes", 8u << 20));
+    ASSERT_TRUE(
+        WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "MaximumDecompressedAllSendersBytes", 32u << 20));
+    ASSERT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, kReportIngestKey, "DecompressionPeriodSeconds", 3600));
+    rootserver_program_test::RunningRootServer server(*root_);
+    ASSERT_TRUE(server.IsRunning()) << server.Child().Output();
+    // The memory the checked build keeps of what it freed, to find uses
+    // after the free (256 MiB by default, filled by hundreds of files read),
+    // is the checker's, not the service's: four megabytes of it here.
+    const char* const checks = std::getenv("ASAN_OPTIONS");
+    const std::string quarantine =
+        std::string(checks ? checks : "") + (checks && *checks ? ":" : "") + "quarantine_size_mb=4";
+    service_test::ChildProcess service(kBombRoadFillingService, {"-d"},
+                                       {{"NOTIFY_SOCKET", ""}, {"ASAN_OPTIONS", quarantine}});
+    ASSERT_TRUE(WaitUntil([&] { return Log().find("Connected to local database.") != std::string::npos; })) << Log();
+
+    // 3.9 MB from some seven hundred bytes: within a file's bound, past
+    // honest content.
+    constexpr int kBombs = 400;
+    const std::string bomb = StoredChainBomb(260000, 0);
+    ASSERT_FALSE(InflatesAsHonestContent(bomb.size(), 15 * 260000));
+    for (int index = 0; index < kBombs; ++index)
+        ASSERT_EQ(PostFrom(server.Port(), bomb, "127.0.7." + std::to_string(10 + index % 40)), "taken");
+
+    std::vector<std::filesystem::path> bombFiles;
+    for (const auto& entry : std::filesystem::directory_iterator(buffer_))
+        if (!IsHandedBackReportName(entry.path().filename().string())) bombFiles.push_back(entry.path());
+
+    // Computers 1000 on, reports of 45.6 KB: thirty plain and thirty agents'
+    // archives waiting for a relay (with this server's bounds, so that its
+    // bundles are ones its parent takes), and forty agents' archives from
+    // behind one address; each more than a megabyte together, what a sender
+    // could once decompress before the turns it shared with the bombs.
+    ReportGeneratorOptions options;
+    options.ComputerCount = 100;
+    ReportGenerator generator(options);
+    std::vector<std::string> reports = generator.MakeRound(true);
+    for (std::size_t index = 0; index < reports.size(); ++index)
+        reports[index] = road_test::WithLongProperty(std::move(reports[index]), 700, 45600, index);
+    std::vector<std::string> relayed(reports.begin(), reports.begin() + 60);
+    for (std::size_t index = 30; index < relayed.size(); ++index) relayed[index] = MakeReportBundle({relayed[index]});
+    const auto started = std::chrono::steady_clock::now();
+    RunningRelay relay(*root_, server.Port(), [&](const std::string& relayBuffer) {
+        EXPECT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, road_test::kPostResultsKey));
+        for (const char* name : {"MaxPostLength", "MaxCompressedSize"})
+            EXPECT_TRUE(WriteRegistryNumber(HKEY_LOCAL_MACHINE, road_test::kPostResultsKey, name, bound));
+        WritePlainReportFiles(FileLocation(relayBuffer), relayed, 1);
+    });
+    ASSERT_TRUE(relay.IsRunning()) << relay.Server().Child().Output();
+    for (std::size_t index = 60; index < reports.size(); ++index)
+        ASSERT_EQ(PostFrom(server.Port(), MakeReportBundle({reports[index]}), "127.0.6.1"), "taken");
+
+    ASSERT_TRUE(WaitUntilWithinWork(
+        [&] { return CountNow("select count(*) from COMPUTERS") == 100; }, service.Pid(),
+        std::chrono::milliseconds(ProcessCPUMilliseconds(service.Pid())) + std::chrono::seconds(30)))
+        << "in: " << CountNow("select count(*) from COMPUTERS") << ", relay waiting " << relay.Waiting()
+        << ", service processor time " << ProcessCPUMilliseconds(service.Pid()) << " ms\n"
+        << Log();
+    RecordProperty(
+        "HonestInMilliseconds",
+        std::to_string(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()));
+    // The bombs stay contained: the budget of all senders is spent, and the
+    // bombs that are not wait for it.
+    ASSERT_TRUE(WaitUntilWithinWork(
+        [&] {
+            return Log().find("Report archives of every sender wait for the next 3600 seconds") != std::string::npos;
+        },
+        service.Pid(), std::chrono::milliseconds(ProcessCPUMilliseconds(service.Pid())) + std::chrono::seconds(30)))
+        << Log();
+    const std::uint64_t peakKiB = [&] {
+        std::ifstream status("/proc/" + std::to_string(service.Pid()) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6));
+        return 0ull;
+    }();
+    StopService(service);
+    const auto left = std::count_if(bombFiles.begin(), bombFiles.end(),
+                                    [](const auto& path) { return std::filesystem::exists(path); });
+    // What 32 MiB allows: the first bombs met, read whole in their turns
+    // while the budget was still free (a look of a megabyte and 3.9 MB
+    // each), until the looks and they spent it.
+    EXPECT_GE(left, kBombs - 8);
+    std::size_t badDocuments = 0;
+    std::uintmax_t badBytes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(root_->Path() + "/bad")) {
+        ++badDocuments;
+        badBytes += entry.file_size();
+    }
+    EXPECT_LE(badDocuments, 50u);
+    EXPECT_LE(badBytes, 256u << 20);
+    // As the README's bound for the checked build, a bomb's file bound and
+    // the pass's messages on top of the program's 100 MiB.
+    EXPECT_LT(peakKiB, 192u * 1024) << "peak resident memory in KiB";
+    RecordProperty("PeakMemoryKiB", std::to_string(peakKiB));
+    RecordProperty("BombsLeft", std::to_string(left));
+    EXPECT_EQ(CountNow("select count(*) from COMPUTERS"), 100);
 }
 
 }  // namespace

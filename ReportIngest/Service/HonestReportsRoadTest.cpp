@@ -1,8 +1,9 @@
 // Honest reports of the shapes that compress best, and the largest ones,
 // through the running root server and filling service, directly and through
 // one and two tiers of relays (root servers forwarding to a parent): every
-// report reaches the database exactly once, however well it compresses, and
-// a relay's backlog after its parent was down goes in whole.
+// report reaches the database exactly once, however well it compresses, each
+// file within what honest content inflates to, and a relay's backlog after
+// its parent was down goes in whole.
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,9 @@ TEST_F(HonestReportsRoadTest, ReportsThatCompressBestGoInDirectlyAndThroughOneAn
     for (const Shape& shape : shapes)
         EXPECT_EQ(Computers(shape.first, shape.count), shape.count) << "computers from " << shape.first;
     EXPECT_EQ(BadDocuments(), 0u) << Log();
+    // Each within what honest content inflates to: read at its first look,
+    // none of them in its sender's turns.
+    EXPECT_EQ(Log().find(" inflates past "), std::string::npos) << Log();
     StopService(service);
 }
 

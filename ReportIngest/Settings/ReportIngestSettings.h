@@ -85,17 +85,19 @@ public:
     std::uint32_t MaximumDecompressionRatio = 0;
     // The decompressed bytes one sender's archives may cost per period of
     // DecompressionPeriodSeconds, every file of the sender counted (the
-    // sender the root server names with each file): past it the sender's
-    // archive files wait for the next period while other reports go in.
-    // 0: no limit.
+    // sender the root server names with each file), honest content
+    // included: past it the sender's archive files read in its turns (those
+    // that inflate past honest content) wait for the next period while other
+    // reports go in. The agents a relay names for its files divide it
+    // between them. 0: no limit.
     std::uint32_t MaximumDecompressedSenderBytes = 268435456;
     // The same for all senders' archives together: many senders, each
     // within its own bound, cost as much as one without any. Past it every
-    // archive file but a sender's first turn (a megabyte of late,
-    // ../Buffer/BufferDirectoryScan.h) waits for the next period while plain
-    // reports go in.
-    // The default is four senders' bound; a server whose reports all come
-    // through relays, as archives, may need more. 0: no limit.
+    // archive file read in its sender's turns (one that inflates past honest
+    // content, ../Buffer/BufferDirectoryScan.h) waits for the next period
+    // while plain reports and honest content go in. The default is four
+    // senders' bound; the honest content of relays does not wait for it.
+    // 0: no limit.
     std::uint32_t MaximumDecompressedAllSendersBytes = 1073741824;
     std::uint32_t DecompressionPeriodSeconds = 60;
     // The longest one Results Message may be, and the message bytes after
@@ -111,9 +113,12 @@ public:
     bool ResetStalePatchelResults = true;
     bool KeepStatistics = true;
     std::uint32_t SequenceUpdatePeriodMinutes = 60;
-    // Archives nested in a report file at most: an agent's own archive and
-    // one for each of three tiers of relays that forwarded it.
-    std::uint32_t MaxMessageDepth = 4;
+    // Archives nested in a report file at most (depths 0 to 15 are read):
+    // an agent's own archive and one for each of fourteen tiers of relays
+    // that forwarded it. What a file costs is bounded by
+    // MaximumDecompressedFileBytes however it is nested; a relay forwards no
+    // file nested past it (../../RootServer/Results/README.md).
+    std::uint32_t MaxMessageDepth = 15;
     // How long a statement of the connected run may wait for a lock
     // (PostgreSQL's lock_timeout on every connection), and how long one
     // statement of a fill pass may run (statement_timeout, while the pass

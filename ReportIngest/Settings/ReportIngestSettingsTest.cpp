@@ -44,7 +44,7 @@ TEST_F(SettingsTest, DefaultsWithoutValues) {
     EXPECT_TRUE(s.ResetStalePatchelResults);
     EXPECT_TRUE(s.KeepStatistics);
     EXPECT_EQ(s.SequenceUpdatePeriodMinutes, 60u);
-    EXPECT_EQ(s.MaxMessageDepth, 4u);
+    EXPECT_EQ(s.MaxMessageDepth, 15u);
     EXPECT_EQ(s.MaximumDecompressedFileBytes, 67108864u);
     EXPECT_EQ(s.MaximumDecompressionRatio, 0u);
     EXPECT_EQ(s.DatabaseLockTimeoutSeconds, 30u);
@@ -80,7 +80,7 @@ TEST_F(SettingsTest, StoredValuesAndWrongTypes) {
     EXPECT_FALSE(s.ResetStalePatchelResults);
     EXPECT_TRUE(s.IgnoreSequenceNumbers);
     EXPECT_EQ(s.UnInterruptableReplicationMicroseconds, 4294967295LL * 1000000);
-    EXPECT_EQ(s.MaxMessageDepth, 4u);
+    EXPECT_EQ(s.MaxMessageDepth, 15u);
     EXPECT_EQ(s.ReplicationDatabase, "VIVazododuvo");
     EXPECT_EQ(s.ReplicationSSLMode, "verify-full");
     EXPECT_EQ(s.ReplicationPasswordFile, "/etc/vantrel/replication.pgpass");
