@@ -546,7 +546,8 @@ void BufferDirCounter::ExpectFileSize(const FileLocation& directory, const std::
 }
 
 BufferAdmission BufferDirCounter::AdmitPost(const FileLocation& directory, std::uint32_t sender, std::uint64_t bytes,
-                                            std::uint64_t maxEntries, std::uint64_t maxBytes) {
+                                            std::uint64_t maxEntries, std::uint64_t maxBytes,
+                                            BufferContention contention) {
     FollowDirectory(directory);
     const std::lock_guard<std::mutex> hold(holdingsMutex_);
     const BufferSenderHoldings::Holding own = holdings_.Of(sender);
@@ -558,7 +559,7 @@ BufferAdmission BufferDirCounter::AdmitPost(const FileLocation& directory, std::
     const std::uint64_t held = std::max<std::uint64_t>(totalBytes_, admissionBytes_ + underWayBytes_);
     const BufferAdmission admission =
         DecideBufferAdmission(BufferShareCounts{maxEntries, files, own.files, 1},
-                              BufferShareCounts{maxBytes, held, own.bytes, bytes}, others);
+                              BufferShareCounts{maxBytes, held, own.bytes, bytes}, others, contention);
     if (admission == BufferAdmission::kTaken) {
         holdings_.Add(sender, 1, bytes);
         AddUnderWay(bytes);

@@ -127,14 +127,16 @@ public:
     HandedBackNames TakeHandedBackNames(const FileLocation& directory);
 
     // The answer to a post of `bytes` from `sender` (0: none) by the two
-    // limits and the fair shares of them (BufferShares.h), the post's own
+    // limits and the fair shares of them (BufferShares.h, contended from the
+    // level `contention` says), the post's own
     // file and bytes counted with the directory's, the posts under way and
     // the files about to be renamed in. A post taken is held as the
     // sender's (one file, its bytes) and among the posts under way until
     // ReleasePost or its hand-over to its file (BufferPostHold). Starts
     // following the directory as IsOverloaded does.
     BufferAdmission AdmitPost(const FileLocation& directory, std::uint32_t sender, std::uint64_t bytes,
-                              std::uint64_t maxEntries, std::uint64_t maxBytes);
+                              std::uint64_t maxEntries, std::uint64_t maxBytes,
+                              BufferContention contention = BufferContention::kAboveHalf);
     void ReleasePost(std::uint32_t sender, std::uint64_t bytes);
     // A sender refused for a full directory: it contends for the directory's
     // room until `until` unless it comes to hold any.

@@ -155,6 +155,26 @@ INSTANTIATE_TEST_SUITE_P(Limits, RootServerBufferRelayTest,
                                            RelayCase{"ByBytes", "BufferDirectoryMaxSize", 1200, 12}),
                          [](const ::testing::TestParamInfo<RelayCase>& relay) { return relay.param.name; });
 
+// At a relay the places are shared from the first file: while an agent
+// holds a file, a client posting faster than the relay forwards is held to
+// its share (100 among the two and a newcomer, at most a quarter: 25),
+// where at a root server it is bounded only once the directory is half
+// full (the directory's "." and ".." and the agent's file with its 47).
+TEST_F(RootServerBufferHoldingsTest, AtARelayOneClientIsHeldToItsShareFromTheFirstFile) {
+    SetPostResultsNumber("BufferDirectoryMaxCount", 100);
+    for (const bool relaying : {false, true}) {
+        std::filesystem::remove_all(bufferDirectory);
+        Start();
+        buffer->SetSharesFromFirstFile(relaying);
+        ASSERT_TRUE(PostFrom("agent", kHoldingsAgent));
+        int taken = 0;
+        while (HoldingsEventually([this] { return CounterMatchesDirectory(); }) && PostFrom("flood", kHoldingsOther))
+            ++taken;
+        EXPECT_EQ(taken, relaying ? 25 : 47) << (relaying ? "at a relay" : "at a root server");
+        EXPECT_TRUE(PostFrom("agent's second", kHoldingsAgent));
+    }
+}
+
 // An address at its share with a post under way is above it for its next
 // post: its posts under way count before their files arrive, and a post
 // counts at its check, so that an address never holds more than its share

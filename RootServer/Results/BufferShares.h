@@ -24,6 +24,11 @@
 // the others; one within its share is taken up to the limit itself. A post
 // without a sender (0) holds nothing of anyone's and is bounded by the
 // limits alone.
+//
+// At a relay the directory's files leave as fast as the relay forwards
+// them, not as a filling service takes them, and a client posting faster
+// than that fills it below half as well: there a limit is contended from
+// the first file on (kFromTheFirstFile), whenever another address contends.
 
 #include <cstdint>
 
@@ -37,6 +42,12 @@ struct BufferShareCounts {
     std::uint64_t post = 0;  // what the post adds: one file, or its declared bytes
 };
 
+// From what level of a limit its places are shared.
+enum class BufferContention {
+    kAboveHalf,         // once the directory with the post holds more than half of it
+    kFromTheFirstFile,  // whatever it holds
+};
+
 enum class BufferAdmission {
     kTaken,
     kFull,        // the directory holds more than a limit allows
@@ -46,4 +57,4 @@ enum class BufferAdmission {
 // The answer to a post by the two limits, entries (files) and bytes, with
 // `others` addresses contending besides the poster's.
 BufferAdmission DecideBufferAdmission(const BufferShareCounts& entries, const BufferShareCounts& bytes,
-                                      std::uint64_t others);
+                                      std::uint64_t others, BufferContention contention = BufferContention::kAboveHalf);

@@ -19,6 +19,7 @@ struct AdmissionCase {
     BufferShareCounts bytes;
     std::uint64_t others;
     BufferAdmission expected;
+    BufferContention contention = BufferContention::kAboveHalf;
 };
 
 // Byte numbers that never decide, for the cases about the file count.
@@ -68,13 +69,46 @@ const AdmissionCase kAdmissionCases[] = {
     {"APostTakingTheBytesPastHalf", kFewFiles, {1200, 500, 250, 200}, 1, BufferAdmission::kAboveShare},
     {"FilesWithinBytesAbove", {300, 200, 10, 1}, {1200, 1100, 800, 10}, 2, BufferAdmission::kAboveShare},
     {"NoRoomAtAll", {0, 2, 0, 1}, kFewBytes, 0, BufferAdmission::kFull},
+    // At a relay the places are shared from the first file: one client
+    // below half is held to its share while another address contends, and
+    // bounded by the limits alone while nobody else does.
+    {"RelayContendedBelowHalfAboveShare",
+     {300, 80, 75, 1},
+     kFewBytes,
+     1,
+     BufferAdmission::kAboveShare,
+     BufferContention::kFromTheFirstFile},
+    {"RelayContendedUpToItsShare",
+     {300, 80, 74, 1},
+     kFewBytes,
+     1,
+     BufferAdmission::kTaken,
+     BufferContention::kFromTheFirstFile},
+    {"RelayBytesBelowHalfAboveShare",
+     kFewFiles,
+     {1200, 400, 300, 1},
+     1,
+     BufferAdmission::kAboveShare,
+     BufferContention::kFromTheFirstFile},
+    {"RelayAloneUpToTheLimit",
+     {300, 299, 297, 1},
+     kFewBytes,
+     0,
+     BufferAdmission::kTaken,
+     BufferContention::kFromTheFirstFile},
+    {"RelayAloneAtTheLimit",
+     {300, 300, 298, 1},
+     kFewBytes,
+     0,
+     BufferAdmission::kFull,
+     BufferContention::kFromTheFirstFile},
 };
 
 class RootServerBufferAdmissionTest : public ::testing::TestWithParam<AdmissionCase> {};
 
 TEST_P(RootServerBufferAdmissionTest, Decides) {
     const AdmissionCase& c = GetParam();
-    EXPECT_EQ(DecideBufferAdmission(c.entries, c.bytes, c.others), c.expected);
+    EXPECT_EQ(DecideBufferAdmission(c.entries, c.bytes, c.others, c.contention), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RootServerBufferAdmissionTest, ::testing::ValuesIn(kAdmissionCases),

@@ -1,146 +1,65 @@
 #include "RootServer/Results/ForwardingBatch.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <memory>
 #include <utility>
 
 #include "RootServer/Results/BufferFileNames.h"
-#include "RootServer/Results/ResultsBuffer.h"
-#include "Sharewell/Compressed/CompressedFileFormat.h"
-#include "Sharewell/Compressed/CompressedFileReader.h"
 #include "Sharewell/Compressed/CompressedFileWriter.h"
 #include "Sharewell/Files/DirectoryIterator.h"
 #include "Sharewell/Files/FileErrors.h"
 #include "Sharewell/Files/FilePaths.h"
-#include "Sharewell/Files/FileReader.h"
-#include "Sharewell/Files/PushBackDataReader.h"
+#include "Sharewell/ReportSender/ReportInflation.h"
+#include "Sharewell/ReportSender/ReportSender.h"
 
 namespace {
 
 constexpr std::size_t kBlockSize = 16384;
 
-// The count passed its bound, or the file is one no bundle should hold.
-struct PastTheBound {};
-
-// The payload of one archive as it is read, every byte counted with those of
-// the archives around it and inside it.
-class CountedPayload : public DataReader {
-public:
-    CountedPayload(CompressedFileReader& archive, std::uint64_t& count, std::uint64_t most)
-        : archive_(archive), count_(count), most_(most) {}
-
-    bool HasMore() override { return archive_.HasMore(); }
-    void ReadExactly(MutableData target) override {
-        archive_.ReadExactly(target);
-        Count(target.size());
-    }
-    std::size_t ReadSome(MutableData target) override {
-        const std::size_t got = archive_.ReadSome(target);
-        Count(got);
-        return got;
-    }
-
-private:
-    void Count(std::uint64_t bytes) {
-        count_ += bytes;
-        if (count_ > most_) throw PastTheBound();
-    }
-
-    CompressedFileReader& archive_;
-    std::uint64_t& count_;
-    std::uint64_t most_;
+// One agent's files of a sender, in name order, as a batch takes them.
+struct AgentTurns {
+    std::uint32_t agent = 0;
+    std::vector<ForwardingQueueFile*> files;
+    std::size_t next = 0;
+    bool ended = false;  // its next file waits for a later batch: so do the ones after it
+    bool Open() const { return !ended && next < files.size(); }
 };
 
-// The body of one record, read from its archive's payload.
-class RecordBody : public DataReader {
-public:
-    RecordBody(DataReader& payload, std::uint64_t length) : payload_(payload), left_(length) {}
-
-    bool HasMore() override { return left_ > 0; }
-    void ReadExactly(MutableData target) override {
-        if (target.size() > left_) throw FormatError();
-        payload_.ReadExactly(target);
-        left_ -= target.size();
+// One sender's agents, each in turn from the one after the last batch's lead.
+struct SenderTurns {
+    std::uint32_t sender = 0;
+    std::vector<AgentTurns> agents;
+    std::size_t turn = 0;
+    // The agent whose turn it is, its turn passed on; null once none has a
+    // file to offer.
+    AgentTurns* Next() {
+        for (std::size_t tried = 0; tried < agents.size(); ++tried) {
+            AgentTurns& agent = agents[turn];
+            turn = (turn + 1) % agents.size();
+            if (agent.Open()) return &agent;
+        }
+        return nullptr;
     }
-    std::size_t ReadSome(MutableData target) override {
-        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(target.size(), left_));
-        if (count == 0) return 0;
-        payload_.ReadExactly(MutableData(target.begin, count));
-        left_ -= count;
-        return count;
-    }
-    // Reads what is left of the body.
-    void Skip() {
-        std::array<char, kBlockSize> scratch{};
-        while (left_ > 0) ReadSome(MutableData(scratch.data(), scratch.size()));
-    }
-
-private:
-    DataReader& payload_;
-    std::uint64_t left_;
 };
 
-// Whether the reader's next bytes are an archive's tag; they are pushed back.
-bool NextIsArchive(PushBackDataReader& reader) {
-    std::array<char, CompressedFileFormat::kTagSize> head{};
-    std::size_t got = 0;
-    while (got < head.size() && reader.HasMore()) {
-        const std::size_t more = reader.ReadSome(MutableData(head.data() + got, head.size() - got));
-        if (more == 0) break;
-        got += more;
-    }
-    reader.PushBack(ConstData(head.data(), got));
-    return got == head.size() &&
-           CompressedFileFormat::RecognizeTag(ConstData(head.data(), got)) != CompressedFileFormat::Kind::Unknown &&
-           head.back() == '\0';
+// The keys of the map in order from the first after `last` (from the first
+// of all when there was none) on to the end, then from the first to it.
+template <class Map>
+std::vector<typename Map::key_type> KeysAfter(const Map& map, bool any, typename Map::key_type last) {
+    std::vector<typename Map::key_type> keys;
+    keys.reserve(map.size());
+    auto start = any ? map.upper_bound(last) : map.begin();
+    for (auto at = start; at != map.end(); ++at) keys.push_back(at->first);
+    for (auto at = map.begin(); at != start; ++at) keys.push_back(at->first);
+    return keys;
 }
 
-// Reads one archive through, its records and the archives among them, every
-// checksum checked.
-void CountArchive(PushBackDataReader& source, std::uint64_t& count, std::uint64_t most, int depth) {
-    if (depth > ResultsBuffer::kMaxBundleDepth) throw PastTheBound();
-    CompressedFileReader archive(source);
-    CountedPayload payload(archive, count, most);
-    while (payload.HasMore()) {
-        std::array<char, kBundleRecordHeadSize> head{};
-        payload.ReadExactly(MutableData(head.data(), head.size()));
-        if (std::memcmp(head.data(), kBundleRecordTag.data(), kBundleRecordTag.size()) != 0) throw FormatError();
-        RecordBody body(payload, ReadBigEndianLength(ConstData(head.data() + kBundleRecordTag.size(), 8)));
-        PushBackDataReader record(body);
-        if (NextIsArchive(record)) CountArchive(record, count, most, depth + 1);
-        body.Skip();
-    }
-    archive.VerifyEnd();
-}
-
-// The decompressed bytes of the file's archives at every nesting level, as
-// the parent counts them (0 for a plain report); more than `most` once they
-// pass it, or when an archive in it is damaged or nested deeper than any
-// bundle is. File errors when the file cannot be read.
-std::uint64_t DecompressedArchiveBytes(const FileLocation& file, std::uint64_t most) {
-    FileReader reader(file);
-    PushBackDataReader content(reader);
-    if (!NextIsArchive(content)) return 0;
-    std::uint64_t count = 0;
-    try {
-        CountArchive(content, count, most, 0);
-    } catch (const PastTheBound&) {
-        return most + 1;
-    } catch (const FormatError&) {
-        return most + 1;  // damaged: it goes alone, and its parent sets it aside
-    } catch (const FileIOError&) {
-        throw;
-    } catch (...) {
-        return most + 1;  // damaged otherwise (its deflated stream)
-    }
-    return count;
-}
+std::uint32_t PartyOf(const ForwardingQueueFile& file) { return file.agent != 0 ? file.agent : file.sender; }
 
 }  // namespace
 
-ForwardingBounds BoundsForParent(std::uint32_t files, std::uint64_t postLength, std::uint64_t compressedSize) {
+ForwardingBounds BoundsForParent(std::uint32_t files, std::uint64_t postLength, std::uint64_t compressedSize,
+                                 std::uint32_t depth) {
     ForwardingBounds bounds;
     bounds.files = std::max<std::uint32_t>(files, 1);
     // Deflate adds a few bytes in a thousand to data it cannot shrink, and
@@ -148,57 +67,172 @@ ForwardingBounds BoundsForParent(std::uint32_t files, std::uint64_t postLength, 
     const std::uint64_t slack = postLength / 256 + 4096;
     bounds.recordBytes = postLength > slack ? postLength - slack : 0;
     bounds.decompressedBytes = compressedSize;
+    bounds.depth = depth;
     return bounds;
 }
 
-ForwardingBatch ChooseForwardingBatch(const FileLocation& directory, const ForwardingBounds& bounds,
-                                      const std::function<bool()>& stop) {
-    std::vector<std::pair<std::string, FileLocation>> waiting;
+void ForwardingQueue::Learn(const FileLocation& directory, const std::function<bool()>& stop) {
+    // Each file listed is marked with this listing; those left unmarked are
+    // gone.
+    ++listing_;
     for (DirectoryIterator entry(directory, "*.*"); entry.IsValid(); entry.Next()) {
-        const std::string name = entry->GetName();
-        if (!entry->IsFile() || name.empty() || name[0] == kPendingFilePrefix) continue;
-        waiting.emplace_back(name, entry->GetLocation());
+        if (stop()) return;
+        std::string name = entry->GetName();
+        if (name.empty() || name[0] == kPendingFilePrefix || !entry->IsFile()) continue;
+        const auto [at, added] = files_.try_emplace(std::move(name));
+        ForwardingQueueFile& file = at->second;
+        file.listing = listing_;
+        if (!added) continue;
+        // A file new to the queue: its size and the attributes that say
+        // whose it is, read once.
+        file.location = entry->GetLocation();
+        try {
+            file.size = entry->GetSize();
+        } catch (const FileIOError&) {
+            files_.erase(at);  // gone since the listing
+            continue;
+        }
+        file.sender = ReadReportSenderAddress(file.location.GetSystemPath());
+        file.agent = ParseReportSenderAddress(ReadReportAgent(file.location));
     }
-    // Only the first files by name can be sent now.
-    const std::size_t considered = std::min<std::size_t>(waiting.size(), bounds.files);
-    std::partial_sort(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(considered), waiting.end(),
-                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::erase_if(files_, [this](const auto& entry) { return entry.second.listing != listing_; });
+}
+
+const ReportArchiveCount& ForwardingQueue::CountOf(ForwardingQueueFile& file, const ForwardingBounds& bounds) {
+    // Read as far as an empty bundle's room, and no further than honest
+    // content inflates: past either the file goes alone, whatever more it
+    // holds.
+    const std::uint64_t record = kBundleRecordHeadSize + file.size;
+    const std::uint64_t room = bounds.decompressedBytes > record ? bounds.decompressedBytes - record : 0;
+    const ReportArchiveBounds reading{std::min(room, MostHonestInflationOf(file.size)), bounds.depth, 0};
+    if (!file.counted || file.countedWithin != reading.bytes || file.countedDepth != reading.depth) {
+        file.count = CountReportArchives(file.location, reading);
+        file.counted = true;
+        file.countedWithin = reading.bytes;
+        file.countedDepth = reading.depth;
+    }
+    return file.count;
+}
+
+const ReportArchiveCount* ForwardingQueue::CountOrThrow(ForwardingQueueFile& file, const ForwardingBounds& bounds) {
+    try {
+        const ReportArchiveCount& count = CountOf(file, bounds);
+        file.unreadable = false;
+        return &count;
+    } catch (const FileNotFoundError&) {
+        return nullptr;
+    } catch (...) {
+        file.unreadable = true;
+        throw UnreadableReportFile{file.location};
+    }
+}
+
+bool ForwardingQueue::GoesAlone(const ForwardingQueueFile& file, const ReportArchiveCount& count,
+                                const ForwardingBounds& bounds) {
+    const std::uint64_t record = kBundleRecordHeadSize + file.size;
+    return record > bounds.recordBytes || record > bounds.decompressedBytes || !count.IsWhole() ||
+           count.depth >= bounds.depth || count.bytes > bounds.decompressedBytes - record ||
+           !InflatesAsHonestContent(file.size, count.bytes);
+}
+
+ForwardingBatch ForwardingQueue::Choose(const FileLocation& directory, const ForwardingBounds& bounds,
+                                        const std::function<bool()>& stop) {
+    Learn(directory, stop);
+    if (stop()) return {};
+    // Every sender's files by agent, each agent's in name order.
+    std::map<std::uint32_t, std::map<std::uint32_t, std::vector<ForwardingQueueFile*>>> bySender;
+    for (auto& [name, file] : files_) bySender[file.sender][file.agent].push_back(&file);
+    for (auto at = lastAgent_.begin(); at != lastAgent_.end();)
+        at = bySender.count(at->first) != 0 ? std::next(at) : lastAgent_.erase(at);
+    std::vector<SenderTurns> senders;
+    for (const std::uint32_t sender : KeysAfter(bySender, anyForwarded_, lastSender_)) {
+        auto& agents = bySender[sender];
+        const auto lastAgent = lastAgent_.find(sender);
+        SenderTurns turns;
+        turns.sender = sender;
+        for (const std::uint32_t agent :
+             KeysAfter(agents, lastAgent != lastAgent_.end(), lastAgent == lastAgent_.end() ? 0 : lastAgent->second))
+            turns.agents.push_back(AgentTurns{agent, std::move(agents[agent])});
+        senders.push_back(std::move(turns));
+    }
+
+    // A file found unreadable before is tried first once the batch has
+    // shrunk to one file: then it is dropped when it fails again.
+    if (bounds.files == 1)
+        for (auto& [name, file] : files_)
+            if (file.unreadable) CountOrThrow(file, bounds);
+
     ForwardingBatch batch;
     std::uint64_t records = 0;
     std::uint64_t decompressed = 0;
-    for (std::size_t index = 0; index < considered; ++index) {
-        if (stop()) return {};
-        const FileLocation& location = waiting[index].second;
-        std::uint64_t size = 0;
-        std::uint64_t inside = 0;
-        try {
-            FileReadingPath file(location);
-            size = file.GetSize();
-            // Counted only as far as the room the batch has left: a file
-            // that passes it does not fit, whatever more it holds.
-            const std::uint64_t before = decompressed + kBundleRecordHeadSize + size;
-            inside = DecompressedArchiveBytes(
-                location, before < bounds.decompressedBytes ? bounds.decompressedBytes - before : 0);
-        } catch (const FileNotFoundError&) {
-            continue;  // taken away since the listing: nothing to send
-        } catch (...) {
-            throw UnreadableReportFile{location};
-        }
-        const std::uint64_t record = kBundleRecordHeadSize + size;
-        const bool fits =
-            records + record <= bounds.recordBytes && decompressed + record + inside <= bounds.decompressedBytes;
-        if (!fits) {
-            if (batch.files.empty()) {
-                batch.files.push_back(location);
-                batch.asItIs = true;
+    bool party = true;  // every file so far is of one agent
+    for (bool offered = true; offered && batch.files.size() < bounds.files;) {
+        offered = false;
+        for (SenderTurns& sender : senders) {
+            if (batch.files.size() >= bounds.files) break;
+            AgentTurns* agent = sender.Next();
+            if (!agent) continue;
+            offered = true;
+            if (stop()) return {};
+            ForwardingQueueFile& file = *agent->files[agent->next];
+            const std::uint64_t record = kBundleRecordHeadSize + file.size;
+            // A file that does not fit by its size waits, without a count.
+            if (!batch.files.empty() &&
+                (records + record > bounds.recordBytes || decompressed + record > bounds.decompressedBytes)) {
+                agent->ended = true;
+                continue;
             }
-            break;
+            const ReportArchiveCount* count = CountOrThrow(file, bounds);
+            if (!count) {
+                agent->ended = true;  // taken away since the listing: nothing to send
+                continue;
+            }
+            if (GoesAlone(file, *count, bounds)) {
+                if (batch.files.empty()) {
+                    batch.files.push_back(file.location);
+                    batch.asItIs = true;
+                    batch.agent = PartyOf(file);
+                    batch.leadSender = sender.sender;
+                    batch.leadAgent = agent->agent;
+                    return batch;
+                }
+                agent->ended = true;
+                continue;
+            }
+            if (decompressed + record + count->bytes > bounds.decompressedBytes) {
+                agent->ended = true;
+                continue;
+            }
+            if (batch.files.empty()) {
+                batch.agent = PartyOf(file);
+                batch.leadSender = sender.sender;
+                batch.leadAgent = agent->agent;
+            } else if (PartyOf(file) != batch.agent) {
+                party = false;
+            }
+            records += record;
+            decompressed += record + count->bytes;
+            batch.files.push_back(file.location);
+            ++agent->next;
         }
-        records += record;
-        decompressed += record + inside;
-        batch.files.push_back(location);
     }
+    if (!party) batch.agent = 0;
     return batch;
+}
+
+void ForwardingQueue::Forwarded(const ForwardingBatch& batch) {
+    if (batch.files.empty()) return;
+    anyForwarded_ = true;
+    lastSender_ = batch.leadSender;
+    lastAgent_[batch.leadSender] = batch.leadAgent;
+    for (const FileLocation& location : batch.files) files_.erase(location.GetLeafName());
+}
+
+void ForwardingQueue::Unreadable(const FileLocation& location) {
+    const auto known = files_.find(location.GetLeafName());
+    if (known == files_.end()) return;
+    known->second.unreadable = true;
+    known->second.counted = false;
 }
 
 bool WriteForwardingBundle(const ForwardingBatch& batch, const FileLocation& bundle,

@@ -12,7 +12,6 @@
 #include "RootServer/PlugIn/PlugInLogFunctor.h"
 #include "RootServer/PlugIn/PlugInRequestFrame.h"
 #include "RootServer/PlugIn/RootServerPlugInPaths.h"
-#include "RootServer/Results/ForwardingBatch.h"
 #include "RootServer/Results/ResultsErrors.h"
 #include "RootServer/StopFlag/ServiceStopFlag.h"
 #include "Sharewell/Files/FileErrors.h"
@@ -21,10 +20,12 @@
 #include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"
 #include "Sharewell/HTTP/Server/HTTPServerErrors.h"
 #include "Sharewell/Log/IgnoredFailure.h"
+#include "Sharewell/ReportSender/ReportSender.h"
 #include "Sharewell/Time/Clock.h"
 #include "Windows/GetPost/GetPost.h"
 #include "Windows/GetPost/GetPostConnectionSettings.h"
 #include "Windows/GetPost/GetStopFunctor.h"
+#include "Windows/GetPost/HeaderHandler.h"
 
 namespace {
 
@@ -93,6 +94,13 @@ private:
     ClientWriter& request_;
     std::function<bool()> cut_;
 };
+
+// The agent a relay names for its post: a dotted IPv4 address; 0 for none
+// or any other text.
+std::uint32_t RelayedAgentOf(HTTPPlugInInterface& request) {
+    const char* named = request.GetHeader(kRelayedAgentHeader);
+    return named ? ParseReportSenderAddress(named) : 0;
+}
 
 }  // namespace
 
@@ -200,15 +208,17 @@ void PostResultsPlugIn::Serve(HTTPPlugInInterface& request, const WriterShares::
             const PostResultsLog logText = [log](std::string_view text, std::string_view reason) {
                 if (log) log->LogRefusal(reason.empty() ? PostResultsRefusalReason(text) : std::string(reason), text);
             };
+            // The poster's address, and the agent a relay named for the post.
+            const std::uint32_t from = request.GetClientAddress();
+            const std::uint32_t agent = RelayedAgentOf(request);
             if (!place) {
-                buffer_.HandlePostResults(writer, lock_, request.GetMethod(), clamped, logText,
-                                          request.GetClientAddress());
+                buffer_.HandlePostResults(writer, lock_, request.GetMethod(), clamped, logText, from, agent);
                 return;
             }
             // A post cut to give its writer to another address's reads no
             // more of its body and is answered that it may try again.
             GivenUpPostClient client(writer, [this, place] { return writerShares_.IsCut(*place); });
-            buffer_.HandlePostResults(client, lock_, request.GetMethod(), clamped, logText, request.GetClientAddress());
+            buffer_.HandlePostResults(client, lock_, request.GetMethod(), clamped, logText, from, agent);
         });
 }
 
@@ -223,7 +233,9 @@ void PostResultsPlugIn::Start() {
     if (worker_.joinable()) worker_.join();
     stop_ = false;
     parentRelayURL_.Reread();
-    if (parentRelayURL_.GetText()[0] == '\0') {
+    const bool relaying = parentRelayURL_.GetText()[0] != '\0';
+    buffer_.SetSharesFromFirstFile(relaying);
+    if (!relaying) {
         workerEnded_ = true;
         return;
     }
@@ -256,21 +268,23 @@ bool PostResultsPlugIn::HasParentFailure() {
     return parentFailure_;
 }
 
-bool PostResultsPlugIn::ForwardBatch(std::uint32_t batchSize) {
+PostResultsPlugIn::Forwarded PostResultsPlugIn::ForwardBatch(std::uint32_t batchSize) {
     const std::function<bool()> stop = [this] { return IsStopRequested(); };
-    // What the parent takes whole, as this server's own bounds say it: the
-    // bundle's bytes are bounded as well as its count (ForwardingBatch.h).
-    const ForwardingBounds bounds =
-        BoundsForParent(batchSize, settings_.GetMaxPostLength(), settings_.GetMaxCompressedSize());
+    // What the parent takes whole and fills, as this server's own bounds say
+    // it: the bundle's bytes are bounded as well as its count, and its
+    // nesting (ForwardingBatch.h).
+    const ForwardingBounds bounds = BoundsForParent(batchSize, settings_.GetMaxPostLength(),
+                                                    settings_.GetMaxCompressedSize(), settings_.GetMaxMessageDepth());
     ForwardingBatch batch;
     TemporaryFile bundle;
     try {
-        batch = ChooseForwardingBatch(settings_.GetBufferDirectory(), bounds, stop);
-        if (batch.files.empty() || IsStopRequested()) return false;
-        if (!batch.asItIs && !WriteForwardingBundle(batch, bundle.GetLocation(), stop)) return false;
+        batch = queue_.Choose(settings_.GetBufferDirectory(), bounds, stop);
+        if (batch.files.empty() || IsStopRequested()) return Forwarded::kNothing;
+        if (!batch.asItIs && !WriteForwardingBundle(batch, bundle.GetLocation(), stop)) return Forwarded::kNothing;
     } catch (const UnreadableReportFile& unreadable) {
         // Only a file that cannot be read is dropped, and only once the
-        // batch has shrunk to it alone (it is the first by name then).
+        // batch has shrunk to it alone (the queue tries it first then).
+        queue_.Unreadable(unreadable.location);
         if (batchSize == 1) {
             try {
                 DeleteExistingFile(unreadable.location);
@@ -283,7 +297,7 @@ bool PostResultsPlugIn::ForwardBatch(std::uint32_t batchSize) {
         }
         throw FileIOError();
     }
-    if (IsStopRequested()) return false;
+    if (IsStopRequested()) return Forwarded::kNothing;
 
     postTimeoutSeconds_.Reread();
     parentRelayURL_.Reread();
@@ -293,16 +307,20 @@ bool PostResultsPlugIn::ForwardBatch(std::uint32_t batchSize) {
     GetPostConnectionSettings connection;
     // A file past the bundle's bounds alone goes as it is, as its agent sent it.
     const std::string path = (batch.asItIs ? batch.files.front() : bundle.GetLocation()).GetSystemPath();
-    const int result = HTTPPostDefaultHeaders(
+    // One agent's files name that agent, for the parent to charge them to.
+    std::string headers = std::string("User-Agent: ") + kGetPostDefaultUserAgent + "\r\n";
+    if (batch.agent != 0) headers += std::string(kRelayedAgentHeader) + ": " + FormatReportSender(batch.agent) + "\r\n";
+    const int result = HTTPPostCapturingHeader(
         parentRelayURL_.GetText(), path.c_str(), nullptr, kStatusHeaderCapture, captured, sizeof captured, &status,
-        static_cast<int>(postTimeoutSeconds_.GetValue()), stopFunctor, connection);
+        headers.c_str(), static_cast<int>(postTimeoutSeconds_.GetValue()), stopFunctor, connection);
     // A stop during the post leaves every file for the next run, whatever
     // the parent answered.
-    if (IsStopRequested()) return false;
+    if (IsStopRequested()) return Forwarded::kNothing;
     if (result != 0 || status != 200) throw PostToParentError();
     const char* value = captured;
     while (*value == ' ' || *value == '\t') ++value;
     if (LeadingDecimal(value) != 1) throw PostToParentError();
+    queue_.Forwarded(batch);
     for (const FileLocation& location : batch.files) {
         if (IsStopRequested()) break;
         // A report that stays is forwarded again with a later batch.
@@ -314,7 +332,7 @@ bool PostResultsPlugIn::ForwardBatch(std::uint32_t batchSize) {
             LogIgnoredFailure(limit, "Could not delete the forwarded report file " + location.GetSystemPath());
         }
     }
-    return true;
+    return batch.asItIs ? Forwarded::kAlone : Forwarded::kBundle;
 }
 
 void PostResultsPlugIn::SleepSeconds(int count) {
@@ -339,14 +357,16 @@ void PostResultsPlugIn::RunForwardingWorker() {
             continue;
         }
         try {
-            const bool sent = ForwardBatch(batchSize_);
+            const Forwarded sent = ForwardBatch(batchSize_);
             SetParentFailure(false);
             resultCountLimit_.Reread();
             batchSize_ = std::max<std::uint32_t>(resultCountLimit_.GetValue(), 1);
-            accumulated_ = TimeInterval();
+            // A file sent alone gathered nothing by waiting: the next
+            // forward goes at once. A bundle waits for the next to gather.
+            if (sent != Forwarded::kAlone) accumulated_ = TimeInterval();
             // Nothing waited: look again in a second, not at once (with
             // ResultTimeLimit 0 the worker would spin over an empty folder).
-            if (!sent) SleepSeconds(1);
+            if (sent == Forwarded::kNothing) SleepSeconds(1);
         } catch (...) {
             SetParentFailure(true);
             batchSize_ = std::max<std::uint32_t>(batchSize_ / 2, 1);

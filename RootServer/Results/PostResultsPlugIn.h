@@ -8,18 +8,23 @@
 // posts waiting for them served in turns by address (WriterShares.h). (A post about alone on the server, whose file
 // lands in memory, is stored on the connection manager's thread instead.) The server launches a post only once its body
 // has arrived (or its first 64 KiB), so a writer seldom waits for a client. When ParentRelayURL is set, Start also
-// launches a forwarding worker: every few seconds it packs the buffer
-// directory's report files into one compressed bundle of "PRFILE:" records,
-// as many as the parent takes whole, posts it to the parent relay and
-// deletes the files the parent took. While
-// that fails, reports from this machine (127.0.0.1) are refused and the
-// batches shrink.
+// launches a forwarding worker: every ResultTimeLimit seconds it packs the
+// buffer directory's report files into one compressed bundle of "PRFILE:"
+// records, as many as the parent takes whole, in turns by the agents that
+// posted them (ForwardingBatch.h), posts it to the parent relay and deletes
+// the files the parent took. A file that goes alone, as it is, is followed
+// by the next forward at once: it gathers nothing by waiting, and the files
+// behind it would wait for it. While that fails, reports from this machine
+// (127.0.0.1) are refused and the batches shrink. A post holding one
+// agent's files names that agent to the parent (kRelayedAgentHeader), and a
+// post naming one here has its files stored under that agent's name.
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <thread>
 
+#include "RootServer/Results/ForwardingBatch.h"
 #include "RootServer/Results/PostResultsSettings.h"
 #include "RootServer/Results/ResultsBuffer.h"
 #include "RootServer/Results/WriterShares.h"
@@ -56,13 +61,19 @@ public:
     // True once more than ResultTimeLimit seconds have gathered since the
     // last successful forward.
     bool ShouldForward();
-    // Packs up to batchSize report files, in name order, into a bundle the
-    // parent takes whole (its bytes bounded as well, ForwardingBatch.h),
-    // posts it to the parent and deletes the files it took; a first file
-    // past the bundle's bounds alone goes as it is. False when there was
-    // nothing to send (or a stop came first). PostToParentError (or the
-    // file errors) on failure, with nothing deleted.
-    bool ForwardBatch(std::uint32_t batchSize);
+    // What a forward sent.
+    enum class Forwarded {
+        kNothing,  // nothing waited (or a stop came first)
+        kBundle,
+        kAlone,  // one file as it is
+    };
+    // Packs up to batchSize report files, in turns by their agents, into a
+    // bundle the parent takes whole (its bytes and nesting bounded as well,
+    // ForwardingBatch.h), posts it to the parent and deletes the files it
+    // took; a file that goes alone goes as it is, when its turn leads.
+    // PostToParentError (or the file errors) on failure, with nothing
+    // deleted.
+    Forwarded ForwardBatch(std::uint32_t batchSize);
     void SetParentFailure(bool failed);
     bool HasParentFailure();
 
@@ -107,6 +118,8 @@ private:
     bool parentFailure_ = false;
     std::mutex parentFailureLock_;
     std::atomic<std::uint32_t> batchSize_{0};
+    // The worker's: the files waiting and whose turn leads.
+    ForwardingQueue queue_;
     std::thread worker_;
     // Last: the writers finish their posts before anything else goes (the
     // shares before them).

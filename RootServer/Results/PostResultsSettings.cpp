@@ -1,5 +1,6 @@
 #include "RootServer/Results/PostResultsSettings.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -77,6 +78,9 @@ PostResultsSettings::PostResultsSettings() {
     maxPostLength_ = ReadNumber("MaxPostLength", kDefaultMaxPostLength);
     maxCompressedSize_ = ReadNumber("MaxCompressedSize", kDefaultMaxCompressedSize);
     timeoutSeconds_ = ReadNumber("TimeoutSeconds", kDefaultTimeoutSeconds);
+    maxMessageDepth_ =
+        std::min(ReadRegistryNumberOr(HKEY_LOCAL_MACHINE, kReportIngestKey, "MaxMessageDepth", kDefaultMaxMessageDepth),
+                 kMostMessageDepth);
 }
 
 FileLocation PostResultsSettings::GetBufferDirectory() const {

@@ -23,6 +23,13 @@ public:
     // Sized for a burst of every agent reporting at once after a restart
     // (README): room for 100,000 reports and 1 GiB.
     static constexpr std::uint32_t kDefaultBufferDirectoryMaxCount = 100000;
+    // How deep the filling service reads nested archives ("MaxMessageDepth"
+    // of the ReportIngest key, its setting): content nested deeper is
+    // refused at the post, and a relay sends a file nested this deep as it
+    // is, adding no level (ForwardingBatch.h). At most kMostMessageDepth is
+    // read here, as deep as any sound report file nests.
+    static constexpr std::uint32_t kDefaultMaxMessageDepth = 15;
+    static constexpr std::uint32_t kMostMessageDepth = 255;
     // What a poster refused for an overloaded buffer directory is told to
     // wait before it tries again.
     static constexpr std::uint32_t kDefaultOverloadRetrySeconds = 60;
@@ -45,6 +52,7 @@ public:
     bool CheckPostLength() const { return checkPostLength_; }
     std::uint32_t GetMaxPostLength() const { return maxPostLength_; }
     std::uint32_t GetMaxCompressedSize() const { return maxCompressedSize_; }
+    std::uint32_t GetMaxMessageDepth() const { return maxMessageDepth_; }
 
     // The values a post reads: the buffer directory's two limits and the
     // carbon-copy path's text. Read from the store again whenever it has
@@ -78,5 +86,6 @@ private:
     bool checkPostLength_ = true;
     std::uint32_t maxPostLength_ = kDefaultMaxPostLength;
     std::uint32_t maxCompressedSize_ = kDefaultMaxCompressedSize;
+    std::uint32_t maxMessageDepth_ = kDefaultMaxMessageDepth;
     std::uint32_t timeoutSeconds_ = kDefaultTimeoutSeconds;
 };

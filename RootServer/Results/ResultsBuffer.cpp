@@ -10,6 +10,7 @@
 #include "RootServer/PlugIn/PlugInRefusalLog.h"
 #include "RootServer/Results/BufferFileNames.h"
 #include "RootServer/Results/CompressedFileClientWriter.h"
+#include "RootServer/Results/ReportArchiveCount.h"
 #include "RootServer/Results/ReportFileSink.h"
 #include "RootServer/Results/ResultsErrors.h"
 #include "Sharewell/Base/TextCompare.h"
@@ -26,6 +27,10 @@ namespace {
 
 constexpr std::size_t kChunkSize = 16384;
 constexpr const char* kPostGivenUpReason = "a post cut to give its writer to another address's post";
+constexpr const char* kPostTooLongReply = "Error: Content length exceeds maximum post length limit.\r\n";
+constexpr const char* kNestedTooDeepReason = "an archive nested deeper than the maximum message depth";
+// The most of a posted archive read before it is answered, decompressed.
+constexpr std::uint64_t kPostedArchiveReading = 4u << 20;
 // Room given up on a full disk beyond the bytes a post has left to write:
 // the file system's blocks round them up, and the file's sender attribute
 // and the directory's entry take some too.
@@ -152,17 +157,18 @@ bool ResultsBuffer::IsOverloaded(const PostResultsSettings::PostReadings& readin
 }
 
 void ResultsBuffer::WriteResultsFile(ClientWriter& client, CriticalSection& lock, std::uint64_t length) {
-    WriteResultsFile(client, lock, length, PostResultsSettings::ReadPostReadings(), 0, nullptr);
+    WriteResultsFile(client, lock, length, PostResultsSettings::ReadPostReadings(), 0, 0, nullptr);
 }
 
 void ResultsBuffer::WriteResultsFile(ClientWriter& client, CriticalSection& lock, std::uint64_t length,
                                      const PostResultsSettings::PostReadings& readings, std::uint32_t senderAddress,
-                                     BufferPostHold* hold) {
+                                     std::uint32_t agentAddress, BufferPostHold* hold) {
     Plan plan;
     Budget budget;
     budget.readings = readings;
     budget.senderAddress = senderAddress;
     if (senderAddress != 0) budget.sender = FormatReportSender(senderAddress);
+    if (agentAddress != 0) budget.agent = FormatReportSender(agentAddress);
     budget.limited = settings_.CheckPostLength();
     budget.limit = settings_.GetMaxCompressedSize();
     // The handed-back names the post took are free again once it is done,
@@ -284,9 +290,23 @@ ResultsBuffer::StoredFile ResultsBuffer::StoreBody(ClientWriter& client, Critica
         WriteReportSender(stored.temporary, budget.sender);
     else if (reused && !ClearReportSender(stored.temporary))
         throw FileWriteError();
+    if (!budget.agent.empty())
+        WriteReportAgent(stored.temporary, budget.agent);
+    else if (reused && !ClearReportAgent(stored.temporary))
+        throw FileWriteError();
     main->End();
     endCopy();
     copy.reset();
+    // The post itself, read as its filling service will read it before it
+    // is answered (its records are parts of it, read with it).
+    if (compressed && depth == 0) {
+        try {
+            CheckPostedArchive(stored.temporary, length);
+        } catch (...) {
+            DeleteQuietly(stored.temporary);
+            throw;
+        }
+    }
 
     if (compressed && !settings_.SkipDecompression() && depth < kMaxBundleDepth) {
         Plan records;
@@ -299,6 +319,31 @@ ResultsBuffer::StoredFile ResultsBuffer::StoreBody(ClientWriter& client, Critica
     }
     plan.renames.push_back(stored);
     return stored;
+}
+
+void ResultsBuffer::CheckPostedArchive(const FileLocation& file, std::uint64_t length) const {
+    // What an agent's archive holds that its filling service would drop (a
+    // report too long, content too deep) shows in its first records' heads,
+    // and a relay of ours forwards nothing of the kind: the first 4 MiB
+    // decompressed tell, at some 13 ms a post at the most, where reading as
+    // far as a bundle may decompress cost an archive of 19.5 MB in 24 KB
+    // 57 ms (release build), the filling service's work again, unbudgeted.
+    // And never further than honest content inflates: a bomb is read no
+    // further than an honest archive of its size, and is left to its
+    // sender's turns at the filling service.
+    ReportArchiveBounds bounds;
+    bounds.bytes = std::min<std::uint64_t>(
+        {settings_.GetMaxCompressedSize(), kPostedArchiveReading, MostHonestInflationOf(length)});
+    bounds.depth = settings_.GetMaxMessageDepth();
+    if (settings_.CheckPostLength()) bounds.longestReport = settings_.GetMaxPostLength();
+    ReportArchiveCount count;
+    try {
+        count = CountReportArchives(file, bounds);
+    } catch (const FileIOError&) {
+        throw FileWriteError();  // the file just written cannot be read back
+    }
+    if (count.end == ReportArchiveCount::End::kLongReport) throw ReportInArchiveTooLongError();
+    if (count.end == ReportArchiveCount::End::kPastDepth) throw ArchiveNestedTooDeepError();
 }
 
 bool ResultsBuffer::SplitBundle(const FileLocation& bundle, ClientWriter& client, CriticalSection& lock, Plan& records,
@@ -397,7 +442,8 @@ void ResultsBuffer::MoveIntoPlace(const StoredFile& file, BufferPostHold* hold) 
 }
 
 bool ResultsBuffer::HandlePostResults(ClientWriter& client, CriticalSection& lock, const char* method,
-                                      std::uint32_t length, const PostResultsLog& log, std::uint32_t senderAddress) {
+                                      std::uint32_t length, const PostResultsLog& log, std::uint32_t senderAddress,
+                                      std::uint32_t agentAddress) {
     if (!initialized_) {
         return LogAndSendPostResultsReply(
             log, std::string("Error: unique file number not initialized") + kPostResultsVersionTrailer, client, 200);
@@ -411,8 +457,9 @@ bool ResultsBuffer::HandlePostResults(ClientWriter& client, CriticalSection& loc
         // Every setting of the post from one reading.
         const PostResultsSettings::PostReadings readings = PostResultsSettings::ReadPostReadings();
         if (!settings_.IsConfigured()) throw ConfigurationUnavailableException();
-        const BufferAdmission admission = counter_.AdmitPost(settings_.GetBufferDirectory(), senderAddress, length,
-                                                             readings.maxCount, readings.maxSize);
+        const BufferAdmission admission = counter_.AdmitPost(
+            settings_.GetBufferDirectory(), senderAddress, length, readings.maxCount, readings.maxSize,
+            sharesFromFirstFile_ ? BufferContention::kFromTheFirstFile : BufferContention::kAboveHalf);
         if (admission != BufferAdmission::kTaken) {
             const std::uint32_t retrySeconds = PostResultsSettings::ReadOverloadRetrySeconds();
             // Refused for a full directory, the sender contends for the room
@@ -424,9 +471,8 @@ bool ResultsBuffer::HandlePostResults(ClientWriter& client, CriticalSection& loc
         }
         BufferPostHold held(counter_, senderAddress, length);
         if (settings_.CheckPostLength() && length > settings_.GetMaxPostLength())
-            return LogAndSendPostResultsReply(log, "Error: Content length exceeds maximum post length limit.\r\n",
-                                              client, 200);
-        WriteResultsFile(client, lock, length, readings, senderAddress, &held);
+            return LogAndSendPostResultsReply(log, kPostTooLongReply, client, 200);
+        WriteResultsFile(client, lock, length, readings, senderAddress, agentAddress, &held);
         return SendPostResultsReply("", client, 200, true);
     } catch (const ConfigurationUnavailableException&) {
         return LogAndSendPostResultsReply(
@@ -440,6 +486,13 @@ bool ResultsBuffer::HandlePostResults(ClientWriter& client, CriticalSection& loc
         log("A post gave its writer up to another address's post.", kPostGivenUpReason);
         return SendPostResultsReply(kOverloadedReply, client, 200, false,
                                     PostResultsSettings::ReadOverloadRetrySeconds());
+    } catch (const ReportInArchiveTooLongError&) {
+        return LogAndSendPostResultsReply(log, kPostTooLongReply, client, 200);
+    } catch (const ArchiveNestedTooDeepError&) {
+        return LogAndSendPostResultsReply(log,
+                                          "Error: Archives nested deeper than the maximum message depth of " +
+                                              std::to_string(settings_.GetMaxMessageDepth()) + ".\r\n",
+                                          client, 200, kNestedTooDeepReason);
     } catch (const ClientReadError&) {
         return LogAndSendPostResultsReply(log, "Error: Unable to read posted data.\r\n", client, 200);
     } catch (const FileWriteError&) {
@@ -459,8 +512,8 @@ bool ResultsBuffer::HandlePostResults(ClientWriter& client, CriticalSection& loc
 // ---- The process-wide forms ----
 
 bool HandlePostResults(ClientWriter& client, CriticalSection& lock, const char* method, std::uint32_t length,
-                       const PostResultsLog& log, std::uint32_t senderAddress) {
-    return ResultsBuffer::Instance().HandlePostResults(client, lock, method, length, log, senderAddress);
+                       const PostResultsLog& log, std::uint32_t senderAddress, std::uint32_t agentAddress) {
+    return ResultsBuffer::Instance().HandlePostResults(client, lock, method, length, log, senderAddress, agentAddress);
 }
 
 void WriteResultsFile(ClientWriter& client, CriticalSection& lock, std::uint64_t length) {

@@ -77,13 +77,28 @@ public:
     // The request entry: checks, stores and replies (every reply has status
     // 200). Never throws; returns whether the reply was written. Every file
     // stored names the poster's address (senderAddress, host byte order; 0:
-    // none) as its sender (Sharewell/ReportSender/ReportSender.h). A post is
-    // refused as for an overloaded directory when the directory holds more
-    // than its limits, or when it is contended and the poster's address
-    // holds more than its fair share of it (BufferShares.h); a post taken
-    // counts as its address's from its check on.
+    // none) as its sender, and the agent a relay named for the post
+    // (agentAddress, its kRelayedAgentHeader; 0: none) as its agent
+    // (Sharewell/ReportSender/ReportSender.h). A post is refused as for an
+    // overloaded directory when the directory holds more than its limits,
+    // or when it is contended and the poster's address holds more than its
+    // fair share of it (BufferShares.h); a post taken counts as its
+    // address's from its check on. A posted archive is read once before it
+    // is taken (ReportArchiveCount.h), its first 4 MiB decompressed and no
+    // further than honest content inflates: one that holds a report longer than a
+    // post may be (with the length check on) is refused as the plain report
+    // would be, and one whose content is nested deeper than the filling
+    // service reads (MaxMessageDepth) is refused with a reply that says so,
+    // where both were taken before and dropped by the filling service.
     bool HandlePostResults(ClientWriter& client, CriticalSection& lock, const char* method, std::uint32_t length,
-                           const PostResultsLog& log, std::uint32_t senderAddress = 0);
+                           const PostResultsLog& log, std::uint32_t senderAddress = 0, std::uint32_t agentAddress = 0);
+
+    // At a relay (ParentRelayURL), whose files leave as fast as it forwards
+    // them rather than as a filling service takes them, the fair shares of
+    // the directory apply from its first file on, not only once it is half
+    // full: one client posting faster than the relay forwards holds its
+    // share, never the directory (BufferShares.h).
+    void SetSharesFromFirstFile(bool fromFirstFile) { sharesFromFirstFile_ = fromFirstFile; }
 
     // Whether the buffer directory lives in memory (nothing is flushed
     // there); false when not configured.
@@ -136,6 +151,7 @@ private:
         std::vector<const CompressedFileReader*> active;
         std::uint32_t senderAddress = 0;      // the poster's address; 0: none
         std::string sender;                   // the same as text; empty: none
+        std::string agent;                    // the agent a relay named, as text; empty: none
         std::vector<std::string> handedBack;  // handed-back names reserved to the post
         std::uint64_t Remaining() const;
     };
@@ -144,7 +160,11 @@ private:
     // `hold`: the post's place among its sender's until its first file takes it.
     void WriteResultsFile(ClientWriter& client, CriticalSection& lock, std::uint64_t length,
                           const PostResultsSettings::PostReadings& readings, std::uint32_t senderAddress,
-                          BufferPostHold* hold);
+                          std::uint32_t agentAddress, BufferPostHold* hold);
+    // Reads the posted archive (a "_" file written whole) as its filling
+    // service will: ReportInArchiveTooLongError, ArchiveNestedTooDeepError
+    // for what it would drop.
+    void CheckPostedArchive(const FileLocation& file, std::uint64_t length) const;
     std::uint64_t NextFileNumber(CriticalSection& lock);
     StoredFile StoreBody(ClientWriter& client, CriticalSection& lock, std::uint64_t length, Plan& plan, Budget& budget,
                          int depth);
@@ -172,11 +192,12 @@ private:
     HandedBackFiles handedBackFiles_{counter_};
     std::atomic<std::uint64_t> reusedFiles_{0};
     std::atomic<std::uint64_t> roomGivenUp_{0};
+    std::atomic<bool> sharesFromFirstFile_{false};
 };
 
 // The process-wide forms.
 bool HandlePostResults(ClientWriter& client, CriticalSection& lock, const char* method, std::uint32_t length,
-                       const PostResultsLog& log, std::uint32_t senderAddress = 0);
+                       const PostResultsLog& log, std::uint32_t senderAddress = 0, std::uint32_t agentAddress = 0);
 void WriteResultsFile(ClientWriter& client, CriticalSection& lock, std::uint64_t length);
 void InitializeFileNumber(CriticalSection& lock);
 bool IsResultsBufferOverloaded();

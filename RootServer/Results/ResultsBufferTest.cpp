@@ -64,7 +64,8 @@ struct PostCase {
     std::string body;
     std::string replyText;
     bool taken;
-    FileMap after;  // the buffer directory afterwards
+    FileMap after;                                       // the buffer directory afterwards
+    std::map<std::string, std::uint32_t> ingestNumbers;  // ReportIngest settings
 };
 
 // Short test names in the test list.
@@ -86,6 +87,12 @@ const std::string kBadChecksumBundle = [] {
 const std::string kInnerBundle = MakeBundle({"inner one", "inner two"});
 const std::string kNestedBundle = MakeBundle({kInnerBundle});
 const std::string kTwentyByteRecords = MakeRecords({"12345"});  // 15 + 5 = 20 decompressed bytes
+const std::string kArchivedAtTheLongest = MakeBundle({Bytes(1000)});
+const std::string kArchivedPastTheLongest = MakeBundle({Bytes(1001)});
+const std::string kNestedPastTheLongest = MakeBundle({"a report", MakeBundle({Bytes(1001)})});
+// Thirty copies of an archive of 65,000 bytes: some 150 bytes that inflate
+// to 1.95 MB, far past what honest content does.
+const std::string kSmallBomb = MakeBundle(std::vector<std::string>(30, MakeBundle({Bytes(65000, 'a')})));
 
 std::vector<PostCase> PostCases() {
     const std::map<std::string, std::uint32_t> split = {{"SkipDecompressionFlag", 0}};
@@ -187,6 +194,74 @@ std::vector<PostCase> PostCases() {
          "",
          true,
          {{Name(2), "12345"}}},
+        // An archive of a report longer than a post may be is refused as the
+        // plain report is, at any level and whether it is split or stored,
+        // where it was taken and its filling service dropped it.
+        {"ArchivedReportUpToTheLongestPost",
+         {{"MaxPostLength", 1000}},
+         {},
+         "POST",
+         kArchivedAtTheLongest,
+         "",
+         true,
+         {{Name(1), kArchivedAtTheLongest}}},
+        {"ArchivedReportPastTheLongestPost",
+         {{"MaxPostLength", 1000}},
+         {},
+         "POST",
+         kArchivedPastTheLongest,
+         kTooLong,
+         false,
+         {}},
+        {"NestedReportPastTheLongestPost",
+         {{"MaxPostLength", 1000}},
+         {},
+         "POST",
+         kNestedPastTheLongest,
+         kTooLong,
+         false,
+         {}},
+        {"SplitReportPastTheLongestPost",
+         {{"MaxPostLength", 1000}, {"SkipDecompressionFlag", 0}},
+         {},
+         "POST",
+         kNestedPastTheLongest,
+         kTooLong,
+         false,
+         {}},
+        {"ArchivedReportLengthNotChecked",
+         {{"MaxPostLength", 1000}, {"CheckPostLength", 0}},
+         {},
+         "POST",
+         kArchivedPastTheLongest,
+         "",
+         true,
+         {{Name(1), kArchivedPastTheLongest}}},
+        // Content nested deeper than the filling service reads is refused
+        // with a reply that says so; as deep is taken.
+        {"NestedToTheDepth",
+         {},
+         {},
+         "POST",
+         kNestedBundle,
+         "",
+         true,
+         {{Name(1), kNestedBundle}},
+         {{"MaxMessageDepth", 2}}},
+        {"NestedPastTheDepth",
+         {},
+         {},
+         "POST",
+         kNestedBundle,
+         "Error: Archives nested deeper than the maximum message depth of 1.\r\n",
+         false,
+         {},
+         {{"MaxMessageDepth", 1}}},
+        // Neither a damaged archive nor one inflating past what honest
+        // content does is refused for it: the filling service sets the one
+        // aside and reads the other in its sender's turns.
+        {"DamagedArchiveTaken", {}, {}, "POST", kBadChecksumBundle, "", true, {{Name(1), kBadChecksumBundle}}},
+        {"BombTakenAsItIs", {}, {}, "POST", kSmallBomb, "", true, {{Name(1), kSmallBomb}}, {{"MaxMessageDepth", 2}}},
     };
 }
 
@@ -195,6 +270,8 @@ class RootServerResultsPostTest : public ResultsFixture, public ::testing::WithP
 TEST_P(RootServerResultsPostTest, ReplyAndFiles) {
     const PostCase& c = GetParam();
     for (const auto& [name, value] : c.numbers) SetPostResultsNumber(name.c_str(), value);
+    for (const auto& [name, value] : c.ingestNumbers)
+        ASSERT_TRUE(WriteConfigurationNumber(1, "Veroridira Dezovu", "ReportIngest", name.c_str(), value));
     std::filesystem::create_directories(bufferDirectory);
     for (const auto& [name, content] : c.existing)
         std::ofstream(bufferDirectory + "/" + name, std::ios::binary) << content;
@@ -403,21 +480,25 @@ TEST_F(RootServerResultsBufferTest, CarbonCopiesOfEverySplitRecord) {
 }
 
 // Every stored file names its poster's address, a bundle's split records
-// too, so that the filling service can bound what one sender costs it; a
-// post without an address names none.
-TEST_F(RootServerResultsBufferTest, StoredFilesNameTheirSender) {
+// too, so that the filling service can bound what one sender costs it, and
+// the agent a relay named for the post beside it; a post without an address
+// names none, and one without an agent named no agent.
+TEST_F(RootServerResultsBufferTest, StoredFilesNameTheirSenderAndTheAgentARelayNamed) {
     SetPostResultsNumber("SkipDecompressionFlag", 0);
     Start();
-    const auto post = [this](const std::string& body, std::uint32_t address) {
+    const auto post = [this](const std::string& body, std::uint32_t address, std::uint32_t agent = 0) {
         MemoryClient client(body);
-        ASSERT_TRUE(
-            buffer->HandlePostResults(client, lock, "POST", static_cast<std::uint32_t>(body.size()), nullptr, address));
+        ASSERT_TRUE(buffer->HandlePostResults(client, lock, "POST", static_cast<std::uint32_t>(body.size()), nullptr,
+                                              address, agent));
     };
     post("plain report", 0x7F000205);
-    post(MakeBundle({"one", MakeBundle({"inner"})}), 0x0A000001);
+    post(MakeBundle({"one", MakeBundle({"inner"})}), 0x0A000001, 0x0A010203);
     post("no address", 0);
     const auto sender = [this](std::uint64_t number) {
         return ReadReportSender(FileLocation(bufferDirectory + "/" + Name(number)));
+    };
+    const auto agent = [this](std::uint64_t number) {
+        return ReadReportAgent(FileLocation(bufferDirectory + "/" + Name(number)));
     };
     EXPECT_EQ(Files(),
               (FileMap{{Name(1), "plain report"}, {Name(3), "one"}, {Name(5), "inner"}, {Name(6), "no address"}}));
@@ -425,12 +506,16 @@ TEST_F(RootServerResultsBufferTest, StoredFilesNameTheirSender) {
     EXPECT_EQ(sender(3), "10.0.0.1");
     EXPECT_EQ(sender(5), "10.0.0.1");
     EXPECT_EQ(sender(6), "");
+    EXPECT_EQ(agent(1), "");
+    EXPECT_EQ(agent(3), "10.1.2.3");
+    EXPECT_EQ(agent(5), "10.1.2.3");
+    EXPECT_EQ(agent(6), "");
     EXPECT_EQ(FormatReportSender(0xFFFFFFFF), "255.255.255.255");
 }
 
 // Posts write over the report files the filling service handed back before
 // they create any: each file is then the new post alone (a short post over a
-// long file leaves no tail), names the post's sender or none, and takes a
+// long file leaves no tail), names the post's sender or none (and no agent of the file before), and takes a
 // number above those in the handed-back names; handed-back files count as
 // nothing waiting, neither in a walk nor as the counter follows them; and a
 // handed-back file gone before a post that knew it was to write over it only
@@ -443,6 +528,8 @@ TEST_F(RootServerResultsBufferTest, HandedBackFilesAreWrittenOverWholeAndNotCoun
     std::ofstream(shortOne) << Bytes(300, 'y');
     ASSERT_TRUE(WriteReportSender(FileLocation(longOne), "10.9.8.7"));
     ASSERT_TRUE(WriteReportSender(FileLocation(shortOne), "10.1.1.1"));
+    ASSERT_TRUE(WriteReportAgent(FileLocation(longOne), "10.9.8.6"));
+    ASSERT_TRUE(WriteReportAgent(FileLocation(shortOne), "10.1.1.2"));
     Start();
     ASSERT_FALSE(buffer->IsResultsBufferOverloaded());  // starts following
     BufferDirCounter walked;
@@ -469,6 +556,8 @@ TEST_F(RootServerResultsBufferTest, HandedBackFilesAreWrittenOverWholeAndNotCoun
     EXPECT_EQ(sender(0x42), "");
     EXPECT_EQ(sender(0x43), "127.0.0.1");
     EXPECT_EQ(sender(0x44), "");
+    for (std::uint64_t number : {0x42u, 0x43u})
+        EXPECT_EQ(ReadReportAgent(FileLocation(bufferDirectory + "/" + Name(number))), "") << number;
     EXPECT_TRUE(Eventually([this] { return counter->GetTotalBytes() == 22 && counter->GetEntryCount() == 5; }));
 
     // The filling service hands two of them back; one of those goes again
@@ -616,6 +705,9 @@ TEST_F(RootServerResultsBufferTest, SplitRecordsAppearOnlyAfterTheWholeBundle) {
 
 TEST_F(RootServerResultsBufferTest, NestedBundlesDeeperThanTheLimitAreStoredWhole) {
     SetPostResultsNumber("SkipDecompressionFlag", 0);
+    // A filling service that reads them (at its default it reads fifteen
+    // levels, and the post would be refused).
+    ASSERT_TRUE(WriteConfigurationNumber(1, "Veroridira Dezovu", "ReportIngest", "MaxMessageDepth", 20));
     Start();
     std::string body = "leaf";
     for (int level = 0; level <= ResultsBuffer::kMaxBundleDepth; ++level) body = MakeBundle({body});

@@ -19,5 +19,11 @@ VNT_DECLARE_EXCEPTION(PostResultsConfigurationError, DebuggableException);
 // A post gave its writer up to another address's post before its body was
 // read (WriterShares.h): it is answered as for an overloaded directory.
 VNT_DECLARE_EXCEPTION(PostGivenUpError, DebuggableException);
+// A posted archive holds a report longer than a post may be: refused as the
+// plain post too long is.
+VNT_DECLARE_EXCEPTION(ReportInArchiveTooLongError, DebuggableException);
+// A posted archive's content is nested deeper than the filling service
+// reads (MaxMessageDepth).
+VNT_DECLARE_EXCEPTION(ArchiveNestedTooDeepError, DebuggableException);
 // The parent relay did not take a forwarded bundle.
 VNT_DECLARE_EXCEPTION(PostToParentError, DebuggableException);

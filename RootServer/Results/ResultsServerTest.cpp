@@ -21,6 +21,7 @@
 #include "Sharewell/HTTP/Server/HTTPRequest.h"
 #include "Sharewell/HTTP/Server/ServerTestClasses.h"
 #include "Sharewell/ReportSender/HandedBackReports.h"
+#include "Sharewell/ReportSender/ReportSender.h"
 #include "Sharewell/TestSupport/BuildPath.h"
 #include "Sharewell/TestSupport/RecordingStatusUpdater.h"
 #include "Sharewell/TestSupport/ScriptedHTTPPeer.h"
@@ -444,6 +445,76 @@ TEST_F(RootServerResultsForwardTest, WorkerHalvesItsBatchWhileFailingAndResumesA
     relay->Start();
     ASSERT_TRUE(http_test::WaitFor([&] { return Files().empty(); }, 30s));
     EXPECT_EQ(ReadDirectory(parentDirectory).size(), 6u);
+}
+
+// A forward of one agent's files names that agent to the parent, which
+// stores it beside the sender (the relay's address) on every file it makes
+// of the forward: the agent a child relay named, else the address that
+// posted them here. A forward of several agents' files names none.
+TEST_F(RootServerResultsForwardTest, AForwardOfOneAgentsFilesNamesThatAgent) {
+    SetRelayText("ParentRelayURL", ParentURL(parent->Port()));
+    for (const auto& [name, content] : Files()) std::filesystem::remove(bufferDirectory + "/" + name);
+    const auto write = [this](std::uint64_t number, const std::string& sender, const std::string& agent) {
+        const std::string path = bufferDirectory + "/" + Name(number);
+        std::ofstream(path) << "report " << number;
+        ASSERT_TRUE(WriteReportSender(FileLocation(path), sender));
+        if (!agent.empty()) {
+            ASSERT_TRUE(WriteReportAgent(FileLocation(path), agent));
+        }
+    };
+    const auto agentsAtParent = [this] {
+        std::map<std::string, std::string> agents;
+        for (const auto& [name, content] : ReadDirectory(parentDirectory)) {
+            agents[content] = ReadReportAgent(FileLocation(parentDirectory + "/" + name));
+            EXPECT_EQ(ReadReportSender(FileLocation(parentDirectory + "/" + name)), "127.0.0.1") << content;
+            std::filesystem::remove(parentDirectory + "/" + name);
+        }
+        return agents;
+    };
+    write(1, "10.0.0.7", "");
+    write(2, "10.0.0.7", "");
+    EXPECT_EQ(relay->ForwardBatch(10), PostResultsPlugIn::Forwarded::kBundle);
+    EXPECT_EQ(agentsAtParent(),
+              (std::map<std::string, std::string>{{"report 1", "10.0.0.7"}, {"report 2", "10.0.0.7"}}));
+    write(3, "10.0.0.8", "10.1.0.1");
+    write(4, "10.0.0.8", "10.1.0.1");
+    relay->ForwardBatch(10);
+    EXPECT_EQ(agentsAtParent(),
+              (std::map<std::string, std::string>{{"report 3", "10.1.0.1"}, {"report 4", "10.1.0.1"}}));
+    write(5, "10.0.0.7", "");
+    write(6, "10.0.0.8", "10.1.0.1");
+    relay->ForwardBatch(10);
+    EXPECT_EQ(agentsAtParent(), (std::map<std::string, std::string>{{"report 5", ""}, {"report 6", ""}}));
+}
+
+// A file that goes alone, as it is (here damaged archives), is followed by
+// the next forward at once instead of after ResultTimeLimit: four of them
+// and a report behind them reach the parent within one time limit of the
+// first, where before each forward waited for it (12 s and more here).
+TEST_F(RootServerResultsForwardTest, AFileSentAloneIsFollowedByTheNextForwardAtOnce) {
+    constexpr std::uint32_t kTimeLimit = 3;
+    SetRelayNumber("ResultTimeLimit", kTimeLimit);
+    SetRelayText("ParentRelayURL", ParentURL(parent->Port()));
+    for (const auto& [name, content] : Files()) std::filesystem::remove(bufferDirectory + "/" + name);
+    std::string damaged = MakeBundle({"a report"});
+    damaged[9] = static_cast<char>(damaged[9] ^ 0x55);
+    for (std::uint64_t number = 1; number <= 4; ++number)
+        std::ofstream(bufferDirectory + "/" + Name(number), std::ios::binary) << damaged << number;
+    std::ofstream(bufferDirectory + "/" + Name(5)) << "the report behind them";
+    // The parent's stored reports ("_" files are still being written).
+    const auto stored = [&] {
+        std::map<std::string, std::string> files = ReadDirectory(parentDirectory);
+        std::erase_if(files, [](const auto& file) { return file.first[0] == '_'; });
+        return files;
+    };
+    relay->Start();
+    ASSERT_TRUE(http_test::WaitFor([&] { return !stored().empty(); }, 30s));
+    const auto first = std::chrono::steady_clock::now();
+    ASSERT_TRUE(http_test::WaitFor([&] { return stored().size() == 5; }, 60s)) << stored().size();
+    EXPECT_LT(std::chrono::steady_clock::now() - first, std::chrono::seconds(kTimeLimit));
+    EXPECT_TRUE(Contents(stored()).count("the report behind them"));
+    relay->Stop();
+    ASSERT_TRUE(http_test::WaitFor([&] { return relay->IsStopped(); }, 30s));
 }
 
 // The whole road with the worker: a relay server in a child process forwards

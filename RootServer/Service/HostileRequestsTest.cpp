@@ -338,16 +338,34 @@ TEST(VNTRootServerHostileRequests, EachGetsItsBoundedAnswerWhileOrdinaryReportsA
              EXPECT_EQ(bench.Post(kPostResults, std::string(4 << 20, 'r')).Header("x-vantrel-zazadivi-status"), "1");
              ++expectedBufferFiles;
          }},
-        {"decompression bomb",
+        {"decompression bomb of one report",
          [&] {
-             // 256 MiB of one byte compress to a quarter of a megabyte; the
-             // split gives up at the decompressed-size limit and the bundle
-             // is kept whole, as it came.
+             // 256 MiB of one byte in one record compress to a quarter of a
+             // megabyte: a report longer than a post may be, which its record's
+             // length tells at once, refused as the plain report would be
+             // (it was taken, and its filling service dropped it).
              const std::string bomb = Bundle(scratch, [](DataReceiver& writer) {
                  const std::uint64_t size = 256ull << 20;
                  writer.Receive(ConstData("PRFILE:" + BigEndian64(size)));
                  const std::string block(1 << 20, 'a');
                  for (std::uint64_t sent = 0; sent < size; sent += block.size()) writer.Receive(ConstData(block));
+             });
+             EXPECT_LT(bomb.size(), 1u << 20);
+             const http_test::ParsedResponse reply = bench.Post(kPostResults, bomb);
+             EXPECT_EQ(reply.Header("x-vantrel-zazadivi-status"), "0");
+             EXPECT_EQ(reply.body, "Error: Content length exceeds maximum post length limit.\r\n");
+         }},
+        {"decompression bomb of many reports",
+         [&] {
+             // The same 256 MiB in records of 1 MiB, each as long as a post
+             // may be: the split gives up at the decompressed-size limit and
+             // the bundle is kept whole, as it came.
+             const std::string bomb = Bundle(scratch, [](DataReceiver& writer) {
+                 const std::string block(1 << 20, 'a');
+                 for (std::uint64_t sent = 0; sent < 256ull << 20; sent += block.size()) {
+                     writer.Receive(ConstData("PRFILE:" + BigEndian64(block.size())));
+                     writer.Receive(ConstData(block));
+                 }
              });
              EXPECT_LT(bomb.size(), 1u << 20);
              const http_test::ParsedResponse reply = bench.Post(kPostResults, bomb);
