@@ -39,9 +39,11 @@ public:
     virtual const std::shared_ptr<BodySpool>& GetBodySpool() = 0;
     // Where refusals are logged.
     virtual RefusalLog& GetRefusalLog() = 0;
-    // The connection found no plug-in slot free to its client: serve it
-    // again (OnWake) once one is, in the order connections asked.
-    virtual void WaitForPlugInSlot(HTTPConnection& connection) = 0;
+    // This loop's place among the plug-in slots' waiters: a connection that
+    // finds no slot free to its client waits there behind those that asked
+    // before on every loop, and the loop serves it again (OnWake) holding
+    // the slot it was given.
+    virtual std::size_t GetPlugInSlotLoop() = 0;
     // The connection waits for a request and holds none of one yet (idle), or
     // no longer does. The oldest idle connection makes room when the
     // connection limit is reached.

@@ -588,6 +588,7 @@ void HTTPConnection::ReleaseRequest() {
     throttleWaiting_ = false;
     throttle_.reset();
     plugInToLaunch_ = nullptr;
+    LetGoOfPlugInSlot();  // a plug-in that never launched: its place or slot goes to the next
     bodySpooled_ = false;
     plugInStatusKnown_ = false;
     plugInFraming_.reset();
@@ -744,7 +745,6 @@ void HTTPConnection::CloseNow(bool abortive) {
     input_.clear();
     input_.shrink_to_fit();
     scanFrom_ = 0;
-    inSlotQueue_ = false;  // its place in the protocol's queue is let go
     ReleaseRequest();
     SetState(kClosed);
     if (idle_ && host_) host_->ConnectionIdle(*this, false);

@@ -195,6 +195,9 @@ private:
     // Launches the plug-in of the request once its body and a slot allow;
     // true when the state moved on (launched, failed or closed).
     bool TryLaunchPlugIn(bool withinRequest);
+    // Leaves the plug-in slots' queue, or gives back the slot it holds for
+    // a plug-in it did not launch.
+    void LetGoOfPlugInSlot();
     void CheckBodyArrival(Clock::time_point now);
     // Closes the connection when the body spool cut its body (its address
     // above its share, or its room given to another's); true when it did.
@@ -331,7 +334,8 @@ private:
     bool keepAlive_ = false;
     bool closeAfterResponse_ = false;
     bool throttleWaiting_ = false;
-    bool inSlotQueue_ = false;  // waits in the protocol's queue for a slot
+    bool inSlotQueue_ = false;  // waits in the plug-in slots' queue (or was given a slot its loop has not collected)
+    bool slotHeld_ = false;     // holds a plug-in slot given to it, not yet handed to its plug-in's channel
     bool bodySpooled_ = false;  // the body began in the spool and has not left it
     bool plugInStatusKnown_ = false;
     bool responseUnderWay_ = false;  // ResponseStarting was called, ResponseEnded not yet

@@ -292,16 +292,19 @@ bool HTTPConnection::TryLaunchPlugIn(bool withinRequest) {
     }
     const std::shared_ptr<PlugInSlots>& slots = host_->GetPlugInSlots();
     if (slots) {
-        const PlugInSlots::Outcome outcome = slots->TryAcquire(clientAddress_);
-        if (outcome != PlugInSlots::Outcome::kTaken) {
-            if (!inSlotQueue_) {
+        // A request that waits is served again by its loop once the slots
+        // gave it one, in the order every loop's requests asked.
+        if (inSlotQueue_) return false;
+        if (!slotHeld_) {
+            const PlugInSlots::Outcome outcome = slots->AcquireOrWait(clientAddress_, this, host_->GetPlugInSlotLoop());
+            if (outcome != PlugInSlots::Outcome::kTaken) {
                 inSlotQueue_ = true;
-                host_->WaitForPlugInSlot(*this);
                 if (outcome == PlugInSlots::Outcome::kAddressFull)
                     LogRefusal("a plug-in slot beyond the address's share; the request waits");
+                return false;
             }
-            return false;
         }
+        slotHeld_ = false;
         plugIn_->TakeSlot(slots);
     }
     HTTPPlugIn& plugIn = *plugInToLaunch_;
@@ -328,6 +331,18 @@ bool HTTPConnection::TryLaunchPlugIn(bool withinRequest) {
         if (!withinRequest) CommitResponse();
     }
     return true;
+}
+
+void HTTPConnection::LetGoOfPlugInSlot() {
+    if (!inSlotQueue_ && !slotHeld_) return;
+    if (host_) {
+        if (const std::shared_ptr<PlugInSlots>& slots = host_->GetPlugInSlots()) {
+            if (inSlotQueue_) slots->CancelWait(this);
+            if (slotHeld_) slots->Release(clientAddress_);
+        }
+    }
+    inSlotQueue_ = false;
+    slotHeld_ = false;
 }
 
 void HTTPConnection::CommitResponse() {

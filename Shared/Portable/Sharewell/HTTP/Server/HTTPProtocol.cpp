@@ -37,9 +37,9 @@ HTTPProtocol::HTTPProtocol(StatusUpdater& status, void* context, std::uint32_t c
 }
 
 HTTPProtocol::~HTTPProtocol() {
-    // Another loop's protocol may be gone already: only the first's own
-    // objects are touched here.
-    if (group_ == this) plugInSlots_->SetWaker(nullptr);
+    // Another loop's protocol may be gone already: only this one's own
+    // objects are touched here (the slots it holds a share of among them).
+    LeavePlugInSlots();
     // A subclass's pool is gone by now; only the base class's own remains.
     if (listenSocket_.IsOpen() && GetManager()) GetManager()->GetPoller().Remove(listenSocket_.Get());
     woken_.clear();
@@ -71,6 +71,7 @@ void HTTPProtocol::LeaveLoopGroup() {
     if (listening_ && GetManager()) GetPoller().Remove(ListenDescriptor());
     listening_ = false;
     group_ = this;
+    LeavePlugInSlots();
     plugInSlots_ = std::make_shared<PlugInSlots>();
     bodySpool_.reset();
     tls_.reset();
@@ -86,7 +87,9 @@ void HTTPProtocol::Initialize() {
         // and listener.
         tls_ = group_->tls_;
         if (settings_.useSSL && !tls_) throw SocketSetupError("HTTPProtocol: the first event loop has no TLS context");
+        LeavePlugInSlots();
         plugInSlots_ = group_->plugInSlots_;
+        JoinPlugInSlots();
         bodySpool_ = group_->bodySpool_;
         GetPoller().AddShared(ListenDescriptor(), listener_);
         listening_ = true;
@@ -102,19 +105,7 @@ void HTTPProtocol::Initialize() {
         std::make_shared<BodySpool>(settings_.bodySpoolPath, settings_.maxSpooledBodySize, settings_.bodySpoolLimit);
     refusalLog_.SetInterval(std::chrono::duration_cast<Clock::duration>(
         std::chrono::microseconds(std::max<std::int64_t>(settings_.refusalLogInterval, 0))));
-    // A slot freed is a slot for the waiters of every loop (the group is
-    // complete before any plug-in runs); a loop without waiters is left to
-    // its wait.
-    plugInSlots_->SetWaker([this] {
-        for (HTTPProtocol* member : members_) {
-            if (member->slotWaiterCount_ == 0) continue;
-            {
-                std::lock_guard<std::mutex> lock(member->wakeMutex_);
-                member->slotFreed_ = true;
-            }
-            member->WakeLoop();
-        }
-    });
+    JoinPlugInSlots();
     // What the group's threads freed after a load goes back to the system
     // (the first loop looks for all).
     freedMemory_ = std::make_unique<FreedMemoryReturner>(settings_.maxFreeMemoryKept, std::chrono::seconds(10));
@@ -137,11 +128,9 @@ void HTTPProtocol::Close() {
     for (std::size_t i = 0; i < count; ++i) {
         if (HTTPConnection* connection = GetConnection(i)) connection->Close(false);
     }
-    if (group_ == this) plugInSlots_->SetWaker(nullptr);
+    LeavePlugInSlots();
     DestroyConnections();
     idle_.clear();
-    slotWaiters_.clear();
-    slotWaiterCount_ = 0;
     idleOldest_ = idleNewest_ = nullptr;
     {
         std::lock_guard<std::mutex> lock(offerMutex_);
@@ -194,7 +183,7 @@ void HTTPProtocol::PrepareSelect(SelectPass& pass) {
     if (listenerPaused_ && listenerPausedUntil_ > pass.now) shorten(listenerPausedUntil_);
     if (listenerPaused_ && due != Clock::time_point::max()) shorten(due);
     std::lock_guard<std::mutex> lock(wakeMutex_);
-    if (!woken_.empty() || slotFreed_) pass.wait = std::chrono::milliseconds(0);
+    if (!woken_.empty() || slotGiven_) pass.wait = std::chrono::milliseconds(0);
 }
 
 void HTTPProtocol::ProcessSelect(SelectPass& pass) {
@@ -218,13 +207,13 @@ void HTTPProtocol::ProcessSelect(SelectPass& pass) {
     }
     for (HTTPConnection* connection : wokenBeingServed_) connection->OnWake();
     wokenBeingServed_.clear();
-    bool slotFreed;
+    bool slotGiven;
     {
         std::lock_guard<std::mutex> lock(wakeMutex_);
-        slotFreed = slotFreed_;
-        slotFreed_ = false;
+        slotGiven = slotGiven_;
+        slotGiven_ = false;
     }
-    if (slotFreed) ServeSlotWaiters();
+    if (slotGiven) LaunchGivenPlugIns();
     const Clock::time_point now = Clock::now();
     while (!timers_.empty() && timers_.top().when <= now) {
         HTTPConnection* connection = timers_.top().connection;
@@ -235,7 +224,6 @@ void HTTPProtocol::ProcessSelect(SelectPass& pass) {
     }
     if (now >= nextTimeoutScan_) {
         nextTimeoutScan_ = now + std::chrono::seconds(1);
-        ServeSlotWaiters();
         const std::size_t count = GetConnectionCount();
         for (std::size_t i = 0; i < count; ++i) {
             if (HTTPConnection* connection = GetConnection(i)) connection->CheckTimeouts(now);
@@ -279,46 +267,39 @@ HTTPConnection* HTTPProtocol::TakeIdleConnection() {
     return nullptr;
 }
 
-void HTTPProtocol::WaitForPlugInSlot(HTTPConnection& connection) {
-    slotWaiters_.push_back(&connection);
-    // While the waiters are served the count keeps the number before, so
-    // that a slot freed meanwhile still wakes this loop.
-    if (servingSlotWaiters_) return;
-    slotWaiterCount_ = slotWaiters_.size();
-    // A slot freed between the connection's look and the count above woke
-    // nobody: look again in this loop's next pass.
-    if (plugInSlots_->HasFreeFor(connection.GetClientAddress())) {
-        std::lock_guard<std::mutex> lock(wakeMutex_);
-        slotFreed_ = true;
-    }
+void HTTPProtocol::JoinPlugInSlots() {
+    LeavePlugInSlots();
+    // Called under the slots' lock, on the thread that freed the slot.
+    slotLoop_ = plugInSlots_->AddLoop([this] {
+        {
+            std::lock_guard<std::mutex> lock(wakeMutex_);
+            slotGiven_ = true;
+        }
+        WakeLoop();
+    });
+    inPlugInSlots_ = true;
 }
 
-void HTTPProtocol::ServeSlotWaiters() {
-    // One pass in the order of asking; a waiter whose address holds its
-    // share keeps its place, the ones behind it from other addresses go on.
-    std::deque<HTTPConnection*> waiting;
-    waiting.swap(slotWaiters_);
-    servingSlotWaiters_ = true;
-    std::deque<HTTPConnection*> kept;
-    while (!waiting.empty() && plugInSlots_->HasFree()) {
-        HTTPConnection* connection = waiting.front();
-        waiting.pop_front();
-        if (!connection->inSlotQueue_) continue;  // served or closed already
-        if (!plugInSlots_->HasFreeFor(connection->GetClientAddress())) {
-            kept.push_back(connection);
-            continue;
-        }
-        connection->inSlotQueue_ = false;
-        connection->OnWake();  // may queue itself again (into slotWaiters_)
-    }
-    // Those kept and those not looked at stay in front of any that queued
-    // again during the pass.
-    kept.insert(kept.end(), waiting.begin(), waiting.end());
-    kept.insert(kept.end(), slotWaiters_.begin(), slotWaiters_.end());
-    slotWaiters_.swap(kept);
-    servingSlotWaiters_ = false;
-    slotWaiterCount_ = slotWaiters_.size();
+void HTTPProtocol::LeavePlugInSlots() {
+    if (!inPlugInSlots_) return;
+    plugInSlots_->RemoveLoop(slotLoop_);
+    inPlugInSlots_ = false;
 }
+
+void HTTPProtocol::LaunchGivenPlugIns() {
+    // Each of them holds the slot it was given now, in the order every
+    // loop's requests asked; one that closed meanwhile gave its slot on.
+    plugInSlots_->TakeGiven(slotLoop_, slotsGiven_);
+    for (void* waiter : slotsGiven_) {
+        HTTPConnection* connection = static_cast<HTTPConnection*>(waiter);
+        connection->inSlotQueue_ = false;
+        connection->slotHeld_ = true;
+        connection->OnWake();
+    }
+    slotsGiven_.clear();
+}
+
+std::size_t HTTPProtocol::GetPlugInWaiterCount() const { return plugInSlots_->GetWaiting(); }
 
 void HTTPProtocol::ConnectionIdle(HTTPConnection& connection, bool idle) {
     if (idle == connection.idle_) return;

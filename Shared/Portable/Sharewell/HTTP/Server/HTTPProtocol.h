@@ -49,7 +49,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -120,6 +119,8 @@ public:
     // client address.
     std::size_t GetRunningPlugInCount() const;
     std::size_t GetRunningPlugInCount(std::uint32_t clientAddress) const;
+    // Plug-in requests waiting for a slot, on every loop of the group.
+    std::size_t GetPlugInWaiterCount() const;
     // Bytes of request bodies held in the body spool's files now.
     std::uint64_t GetSpooledBodyBytes() const;
     // Where refusals are logged (rate-limited per reason); layers above log
@@ -179,12 +180,16 @@ private:
     void WakeConnectionAt(HTTPConnection& connection, Clock::time_point when) override;
     const std::shared_ptr<PlugInSlots>& GetPlugInSlots() override { return plugInSlots_; }
     const std::shared_ptr<BodySpool>& GetBodySpool() override { return bodySpool_; }
-    void WaitForPlugInSlot(HTTPConnection& connection) override;
+    std::size_t GetPlugInSlotLoop() override { return slotLoop_; }
     void ConnectionIdle(HTTPConnection& connection, bool idle) override;
     std::size_t CountOpenConnections() override { return group_->OpenConnections(); }
     std::size_t CountEventLoops() override { return GetEventLoopCount(); }
 
-    void ServeSlotWaiters();
+    // This loop's place among the slots' waiters, taken and given up.
+    void JoinPlugInSlots();
+    void LeavePlugInSlots();
+    // Serves the connections the slots gave a slot to since the last look.
+    void LaunchGivenPlugIns();
     // A client waits in the listening socket's backlog.
     bool ClientWaiting() const;
     // When the connection began to wait idle (its read time-out runs from
@@ -311,10 +316,10 @@ private:
     std::shared_ptr<BodySpool> bodySpool_;
     std::unique_ptr<FreedMemoryReturner> freedMemory_;  // the first's
     RefusalLog refusalLog_;
-    std::deque<HTTPConnection*> slotWaiters_;
-    std::atomic<std::size_t> slotWaiterCount_{0};  // slotWaiters_'s size, for the waker
-    bool servingSlotWaiters_ = false;
-    bool slotFreed_ = false;  // under wakeMutex_
+    std::size_t slotLoop_ = 0;  // this loop's place among the slots' waiters
+    bool inPlugInSlots_ = false;
+    std::vector<void*> slotsGiven_;  // the connections given a slot, while they are served
+    bool slotGiven_ = false;         // under wakeMutex_
     HTTPConnection* idleOldest_ = nullptr;
     HTTPConnection* idleNewest_ = nullptr;
 

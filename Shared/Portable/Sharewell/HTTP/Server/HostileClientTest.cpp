@@ -11,6 +11,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,15 +28,20 @@ using namespace http_test;
 using namespace test_support;
 using namespace std::chrono_literals;
 
-// Counts its launches and the requests it holds now; reads the whole body,
-// answers its length, and (with "hold" in the URL) then waits until its
-// client goes away before it finishes.
+// Counts its launches and the requests it holds now, and keeps the URLs in
+// the order it was launched for them; reads the whole body, answers its
+// length, and (with "hold" in the URL) then waits until its client goes
+// away before it finishes.
 class CountingPlugIn : public HTTPPlugIn {
 public:
     CountingPlugIn() : HTTPPlugIn("cgi-bin\\hostile\\count.exe") {}
     void Launch(HTTPPlugInInterface& request) override {
         ++launched;
         ++running;
+        {
+            std::lock_guard<std::mutex> lock(orderMutex);
+            order.push_back(request.GetURL().ToString());
+        }
         StartDetachedThread([this, &request] {
             try {
                 HTTPClientWriter writer(request);
@@ -63,9 +69,16 @@ public:
         });
     }
 
+    std::vector<std::string> Order() {
+        std::lock_guard<std::mutex> lock(orderMutex);
+        return order;
+    }
+
     std::atomic<int> launched{0};
     std::atomic<int> running{0};
     std::atomic<int> bodiesFailed{0};
+    std::mutex orderMutex;
+    std::vector<std::string> order;
 };
 
 CountingPlugIn countingPlugIn;
@@ -87,6 +100,8 @@ protected:
         folder_.Write("secret.txt", "TOP SECRET");
         countingPlugIn.launched = 0;
         countingPlugIn.bodiesFailed = 0;
+        std::lock_guard<std::mutex> lock(countingPlugIn.orderMutex);
+        countingPlugIn.order.clear();
     }
 
     void StartServer(const std::function<void(HTTPProtocol&)>& adjust = nullptr) {
@@ -430,6 +445,45 @@ TEST_P(SharewellHTTPHostileClientTest, OneAddressGetsItsShareOfThePlugInSlots) {
     EXPECT_EQ(third.ReceiveResponse().body, "length=3");
     EXPECT_EQ(countingPlugIn.launched, 4);
     EXPECT_EQ(Protocol().GetRunningPlugInCount(kOtherLoopback), 0u);
+}
+
+// A slot freed goes to the request that has waited longest, whichever loop
+// it waits on: with one slot, requests that each asked once the one before
+// waited are launched in that order, none ahead of an older one on another
+// loop. The requests are placed on the loops from the last to the first,
+// again and again, so that the oldest waits on the loop woken last.
+TEST_P(SharewellHTTPHostileClientTest, AFreedPlugInSlotGoesToTheRequestWaitingLongestOnAnyLoop) {
+    StartServer([](HTTPProtocol& protocol) {
+        protocol.GetSettings().maxPlugInRequests = 1;
+        protocol.GetSettings().maxPlugInRequestsPerAddress = 0;
+    });
+    TestClient holder(port_);
+    holder.Send(Post(kCount + "?hold", 0));
+    ASSERT_TRUE(WaitFor([&] { return Protocol().GetRunningPlugInCount() == 1; }));
+    const std::size_t loops = Protocol().GetEventLoopCount();
+    constexpr std::size_t kWaiting = 12;
+    std::vector<std::unique_ptr<TestClient>> waiting;
+    std::vector<std::string> asked{kCount + "?hold"};
+    for (std::size_t i = 0; i < kWaiting; ++i) {
+        // The loops before the one this request goes to are parked.
+        const int parks = static_cast<int>(loops - 1 - i % loops);
+        std::vector<std::unique_ptr<TestClient>> parked;
+        for (int park = 0; park < parks; ++park) {
+            parked.push_back(std::make_unique<TestClient>(port_));
+            parked.back()->Send("GET /park HTTP/1.1\r\n\r\n");
+            ASSERT_TRUE(loopParking.WaitParked(park + 1));
+        }
+        waiting.push_back(std::make_unique<TestClient>(port_));
+        asked.push_back(kCount + "?n=" + std::to_string(i));
+        waiting.back()->Send(Post(asked.back(), 3) + "abc");
+        ASSERT_TRUE(WaitFor([&] { return Protocol().GetPlugInWaiterCount() == i + 1; }))
+            << Protocol().GetPlugInWaiterCount();
+        ASSERT_TRUE(loopParking.Release());
+    }
+    holder.Reset();
+    for (auto& client : waiting) EXPECT_EQ(client->ReceiveResponse().body, "length=3");
+    EXPECT_EQ(countingPlugIn.Order(), asked);
+    EXPECT_EQ(Protocol().GetPlugInWaiterCount(), 0u);
 }
 
 // The minimum rate is an average over a sliding window: a client that sends

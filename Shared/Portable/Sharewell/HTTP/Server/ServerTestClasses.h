@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -125,8 +127,48 @@ public:
     std::atomic<int> finished{0};
 };
 
+// Holds the event loop that serves a "/park" request, in the request's
+// HandleRequest, until Release. A loop that is busy takes no new client: the
+// listening socket wakes the first loop that waits in its poll, in the order
+// they joined it, so with the first k loops parked the next client goes to
+// loop k, which lets a test place its clients on the loops of its choice.
+class LoopParking {
+public:
+    void Park() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ++parked_;
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::seconds(20), [this] { return released_; });
+        --parked_;
+        changed_.notify_all();
+    }
+    // Whether count loops are parked within the time limit.
+    bool WaitParked(int count) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return parked_ == count; });
+    }
+    // Lets every parked loop go on; true when all did within the limit.
+    bool Release() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+        const bool all = changed_.wait_for(lock, std::chrono::seconds(20), [this] { return parked_ == 0; });
+        released_ = false;
+        return all;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int parked_ = 0;
+    bool released_ = false;
+};
+
+inline LoopParking loopParking;
+
 // A connection as a server built on the stack makes one: an alias table,
-// a request filter, a file service that tries a second path, and a header.
+// a request filter, a file service that tries a second path, a header, and
+// "/park" (LoopParking).
 class TestConnection : public HTTPConnection {
 public:
     TestConnection(const HTTPConnectionSettings& settings, StatusUpdater& status, void* context)
@@ -137,6 +179,7 @@ public:
 
     void HandleRequest() override {
         if (GetRequest().target == "/throw") throw ExceptionPL("thrown on purpose");
+        if (GetRequest().target == "/park") loopParking.Park();
         HTTPConnection::HandleRequest();
     }
 
