@@ -27,9 +27,9 @@ std::string Joined(const std::vector<std::string>& words) {
     return text;
 }
 
-void ControlUnits(const char* verb, const std::vector<std::string>& units) {
+void ControlUnits(const std::vector<std::string>& verb, const std::vector<std::string>& units) {
     if (units.empty()) return;
-    std::vector<std::string> arguments = {verb};
+    std::vector<std::string> arguments = verb;
     arguments.insert(arguments.end(), units.begin(), units.end());
     const int status = RunSystemctl(arguments);
     if (status != 0) {
@@ -65,9 +65,11 @@ void RunProgram(const std::string& name, const std::vector<std::string>& argumen
     }
 }
 
-void StartUnits(const std::vector<std::string>& units) { ControlUnits("start", units); }
+void StartUnits(const std::vector<std::string>& units) { ControlUnits({"start"}, units); }
 
-void RestartUnits(const std::vector<std::string>& units) { ControlUnits("restart", units); }
+void RestartUnits(const std::vector<std::string>& units) { ControlUnits({"restart"}, units); }
+
+void DisableUnits(const std::vector<std::string>& units) { ControlUnits({"disable", "--now"}, units); }
 
 bool IsUnitActive(const std::string& unit) {
     try {

@@ -83,6 +83,12 @@ unsigned PortSetting(const std::string& key, const std::string& name, unsigned f
 
 }  // namespace
 
+std::optional<std::string> WriteMachineSetting(const std::string& key, const std::string& name,
+                                               const std::string& value, const char* givenBy, std::ostream& out,
+                                               std::ostream& err) {
+    return WriteOnce({key, name, value, givenBy}, out, err);
+}
+
 void CheckSettingsAccess() {
     if (SettingsHiveFile::MayAccess(SettingsHive::LocalMachine, true)) return;
     const passwd* account = ::getpwuid(::geteuid());

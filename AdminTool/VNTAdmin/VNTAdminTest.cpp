@@ -7,6 +7,7 @@
 
 #include <map>
 
+#include "Sharewell/Settings/Configuration.h"
 #include "WebReports/Base/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Data/RemoteDatabases/RemoteDatabases.h"
 #include "WebReports/Data/RemoteDatabases/RemoteDatabasesInternal.h"
@@ -217,6 +218,64 @@ TEST_F(VNTAdminTest, FailuresSayWhatIsWrong) {
               std::string::npos)
         << output_;
     EXPECT_EQ(output_.find("class "), std::string::npos) << output_;
+}
+
+// A child relay takes the deployment's masthead only under its root
+// certificate and writes nothing while it refuses; set up, it names its
+// parent in the three settings that pass registrations, reports and gathers
+// on, and a second run keeps everything.
+TEST_F(VNTAdminTest, ARelayIsSetUpFromItsDeploymentsMastheadAndRootCertificate) {
+    MakeMasthead(52311);
+    const std::string root = std::getenv("VNT_INSTALL_ROOT");
+    std::filesystem::remove_all(root + "/etc/trust-anchors/actionsite");
+    WriteText(Path("authority.pem"), ReadText(pki_.Authority().certificatePath));
+    const std::vector<std::string> relay = {
+        "relay",         "--parent",  "http://parent.example:52311", "--masthead", Path("ActionSite.apxm"), "--host",
+        "relay.example", "--no-start"};
+    const auto setting = [](int scope, const char* section, const char* subsection, const char* name) {
+        return std::string(ConfigurationString(scope, section, subsection, name, "").GetText());
+    };
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string sentence;
+    };
+    const Case refused[] = {
+        {relay, "is no action-site masthead this relay can trust"},
+        {Join(relay, {"--root-certificate", Path("authority.pem")}), "is no action-site masthead this relay can trust"},
+        {{"relay", "--parent", "parent.example:52311", "--masthead", Path("ActionSite.apxm")},
+         "is not the parent's address"},
+        {{"relay", "--parent", "http://parent.example:52311/x", "--masthead", Path("ActionSite.apxm")},
+         "is not the parent's address"},
+        {{"relay", "--masthead", Path("ActionSite.apxm")}, "--parent is needed"},
+    };
+    const std::string masthead = root + "/PropServerData/Config/actionsite.apxm";
+    for (const Case& c : refused) {
+        EXPECT_EQ(VNTAdmin(c.arguments), 2) << output_;
+        EXPECT_NE(output_.find(c.sentence), std::string::npos) << output_;
+        EXPECT_EQ(output_.find("class "), std::string::npos) << output_;
+        EXPECT_FALSE(std::filesystem::exists(masthead));
+        EXPECT_FALSE(std::filesystem::exists(root + "/etc/trust-anchors/actionsite"));
+        EXPECT_EQ(setting(2, "VNTGather", "Comm", "ParentRelayURL"), "");
+    }
+
+    const std::vector<std::string> set = Join(relay, {"--root-certificate", pki_.Root().certificatePath});
+    ASSERT_EQ(VNTAdmin(set), 0) << output_;
+    EXPECT_EQ(ReadText(masthead), ReadText(Path("ActionSite.apxm")));
+    const std::string anchor = root + "/etc/trust-anchors/actionsite/" +
+                               std::filesystem::path(pki_.Root().certificatePath).filename().string();
+    EXPECT_EQ(ReadText(anchor), ReadText(pki_.Root().certificatePath));
+    const std::string parent = "http://parent.example:52311/cgi-bin/vivazododuvo/";
+    EXPECT_EQ(setting(2, "VNTGather", "Comm", "ParentRelayURL"), parent + "VNTGatherMirror.exe");
+    EXPECT_EQ(setting(2, "VNTRelay", "PostResults", "ParentRelayURL"), parent + "PostResults.exe");
+    EXPECT_EQ(setting(2, "Veroridira Dezovu", "ClientRegister", "ParentRelayURL"), parent + "ClientRegister.exe");
+    EXPECT_EQ(setting(1, "Veroridira Dezovu", "GatherService", "HttpContentLocation"),
+              "http://relay.example:52311/vnmirror/vnsites");
+    EXPECT_NE(output_.find("The services were not started (--no-start)"), std::string::npos) << output_;
+
+    ASSERT_EQ(VNTAdmin(set), 0) << output_;
+    EXPECT_NE(output_.find("Masthead " + masthead + ": already there."), std::string::npos) << output_;
+    EXPECT_NE(output_.find("Setting _VNTGather_Comm_ParentRelayURL\\value: already set."), std::string::npos)
+        << output_;
 }
 
 // The installers' road: a masthead, an installation with its first
