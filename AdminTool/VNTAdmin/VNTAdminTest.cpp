@@ -5,6 +5,10 @@
 
 #include "AdminTool/VNTAdmin/Tests/VNTAdminTestFixture.h"
 
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
 #include <map>
 
 #include "Sharewell/Settings/Configuration.h"
@@ -276,6 +280,49 @@ TEST_F(VNTAdminTest, ARelayIsSetUpFromItsDeploymentsMastheadAndRootCertificate) 
     EXPECT_NE(output_.find("Masthead " + masthead + ": already there."), std::string::npos) << output_;
     EXPECT_NE(output_.find("Setting _VNTGather_Comm_ParentRelayURL\\value: already set."), std::string::npos)
         << output_;
+}
+
+// An operator is stored only once its key and certificate are in its
+// folder: on a full disk the run names the folder and the cause, and no
+// operator, login or masthead entry is left without its key; with room made
+// the same command makes it.
+TEST_F(VNTAdminTest, AnOperatorIsMadeOnlyOnceItsKeyIsWritten) {
+    ASSERT_NO_FATAL_FAILURE(Install());
+    const std::string disk = Path("small-disk");
+    std::filesystem::create_directories(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "a full disk needs the right to mount a tmpfs: " << std::strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } const unmount{disk};
+    const std::string keys = disk + "/jane-keys";
+    std::filesystem::create_directories(keys);
+    {
+        std::ofstream filler(disk + "/filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {}
+    }
+    const std::vector<std::string> create =
+        Join(Join({"create-user", jane_, "--email", "jane@example.org", "--user-password-file", Path("new-password"),
+                   "--keys-output", keys},
+                  Key()),
+             Database());
+    EXPECT_EQ(VNTAdmin(create), 1) << output_;
+    EXPECT_NE(output_.find("VNTAdmin: The new operator's key and certificate could not be written into the folder " +
+                           keys + " (the disk is full): the operator was not made."),
+              std::string::npos)
+        << output_;
+    EXPECT_EQ(output_.find("class "), std::string::npos) << output_;
+    EXPECT_EQ(QueryText("select count(*) from USERINFO where Username = '" + jane_ + "'"), "0");
+    EXPECT_FALSE(DatabaseMasthead().GetOperatorList().HasDatabaseName(ConstData(jane_)));
+    EXPECT_FALSE(CanLogIn(role_->GetDatabase(), jane_, "operator secret"));
+
+    std::filesystem::remove(disk + "/filler");
+    ASSERT_EQ(VNTAdmin(create), 0) << output_;
+    EXPECT_TRUE(DatabaseMasthead().GetOperatorList().HasDatabaseName(ConstData(jane_)));
+    EXPECT_EQ(OpenSSL({"pkey", "-in", keys + "/publisher.pvk", "-passin", "file:" + Path("new-password"), "-noout"}),
+              0);
 }
 
 // The installers' road: a masthead, an installation with its first
