@@ -48,8 +48,8 @@ std::string ParentAddress(const std::string& given) {
     const std::string name = scheme == std::string::npos ? "" : given.substr(0, scheme);
     std::string rest = scheme == std::string::npos ? "" : given.substr(scheme + 3);
     if (!rest.empty() && rest.back() == '/') rest.pop_back();
-    if ((name != "http" && name != "https") || rest.empty() ||
-        rest.find_first_of("/?#@ ") != std::string::npos || rest.front() == ':') {
+    if ((name != "http" && name != "https") || rest.empty() || rest.find_first_of("/?#@ ") != std::string::npos ||
+        rest.front() == ':') {
         throw UsageError("--parent: \"" + given +
                          "\" is not the parent's address (http://HOST:PORT, the root server or relay above this one)");
     }
@@ -90,7 +90,8 @@ ActionSiteMastheadItem VerifiedMasthead(const RelayValues& relay) {
     } catch (...) {
         throw SetupRefused(
             "The masthead " + relay.masthead.str() + " is no action-site masthead this relay can trust (" +
-            DescribeFailureForPeople() + "): give the deployment's masthead and, with --root-certificate, its root "
+            DescribeFailureForPeople() +
+            "): give the deployment's masthead and, with --root-certificate, its root "
             "certificate (ActionSite.apxm and root.pem of the parent's certificates folder). Nothing was written.");
     }
     return masthead;
@@ -142,7 +143,8 @@ void RefuseFilesInTheWay(const RelayValues& relay, const ActionSiteMastheadItem&
     }
     if (present.GetGatherURL() != masthead.GetGatherURL()) {
         throw SetupRefused("This server serves the action site " + present.GetGatherURL() + " (" + target.str() +
-                           "), not " + masthead.GetGatherURL() + ": a relay serves one deployment. Nothing was "
+                           "), not " + masthead.GetGatherURL() +
+                           ": a relay serves one deployment. Nothing was "
                            "written.");
     }
 }
@@ -171,8 +173,7 @@ void WriteRelaySettings(const RelayValues& relay, std::ostream& out, std::ostrea
 }
 
 std::string RootServerLog() {
-    return ResolveLogFilePath(
-        ConfigurationString(2, "VNTRelay", "HTTPServer", "LogFilePath", "logfile.txt").GetText());
+    return ResolveLogFilePath(ConfigurationString(2, "VNTRelay", "HTTPServer", "LogFilePath", "logfile.txt").GetText());
 }
 
 std::uint64_t FileSize(const std::string& path) {

@@ -32,9 +32,16 @@ void ControlUnits(const std::vector<std::string>& verb, const std::vector<std::s
     std::vector<std::string> arguments = verb;
     arguments.insert(arguments.end(), units.begin(), units.end());
     const int status = RunSystemctl(arguments);
-    if (status != 0) {
-        throw ExceptionPL("systemctl " + Joined(arguments) + " failed (exit status " + std::to_string(status) + ").");
+    if (status == 0) return;
+    std::string failure = "systemctl " + Joined(arguments) + " failed (exit status " + std::to_string(status) + ")";
+    // A start fails when the service ends before it is ready (a port
+    // another program holds, a database it cannot log into).
+    if (verb.front() == "start" || verb.front() == "restart") {
+        failure += units.size() == 1
+                       ? ": the service did not start (journalctl -u " + units.front() + " says why)"
+                       : ": one of them did not start (systemctl status names it, journalctl -u UNIT says why)";
     }
+    throw ExceptionPL(failure + ".");
 }
 
 }  // namespace

@@ -109,6 +109,8 @@ unsigned RootServerPort() { return PortSetting(kClient + "\\_VNTRelay_HTTPServer
 
 unsigned WebReportsPort() { return PortSetting(kClient + "\\_WebReports_HTTPServer_PortNumber", "value", 52380); }
 
+unsigned GatherServicePort() { return PortSetting(kClient + "\\_GatherService_HTTPServer_PortNumber", "value", 52310); }
+
 std::vector<PortChange> SetUpSettings(const SetupValues& setup, std::ostream& out, std::ostream& err) {
     std::vector<Setting> settings;
     // The ports first: the addresses below name the root server's.

@@ -45,3 +45,5 @@ std::string ProductSetting(const std::string& subkey, const std::string& name);
 // (the package's defaults when unset).
 unsigned RootServerPort();
 unsigned WebReportsPort();
+// The gather forwarding service's (52310 when unset).
+unsigned GatherServicePort();

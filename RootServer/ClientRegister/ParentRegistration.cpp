@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int kOwnIDScope = 1;              // ComputerID: a machine setting
-constexpr int kParentURLScope = 2;          // the client register's ParentRelayURL: agent-style
+constexpr int kOwnIDScope = 1;      // ComputerID: a machine setting
+constexpr int kParentURLScope = 2;  // the client register's ParentRelayURL: agent-style
 constexpr std::uint32_t kRetrySeconds = 60;
 constexpr std::int64_t kRegistrationTimeoutSeconds = 60;
 constexpr std::size_t kRegistrationReplyLimit = 4096;
@@ -148,7 +148,8 @@ ParentRegistrationReply ReadParentRegistrationReply(int status, const std::strin
         if (lines[i].empty()) continue;
         said += (said.empty() ? "" : " ") + lines[i];
     }
-    reply.reason = said.empty() ? "the parent's reply was empty" : "the parent answered \"" + said.substr(0, 300) + "\"";
+    reply.reason =
+        said.empty() ? "the parent's reply was empty" : "the parent answered \"" + said.substr(0, 300) + "\"";
     return reply;
 }
 

@@ -59,8 +59,9 @@ TEST(ParentRegistration, TheParentsReplies) {
               "another machine holds the computer id this relay presented"},
              {200, "RelayRejectClient\r\nTooManyChildRelays\r\n21\r\n", Outcome::Refused, 0,
               "the parent answered \"RelayRejectClient TooManyChildRelays 21\""},
-             {200, "\r\nError: Too many new relay registrations from 10.0.0.2: at most 20 in 60 seconds; try again "
-                   "later.\r\n",
+             {200,
+              "\r\nError: Too many new relay registrations from 10.0.0.2: at most 20 in 60 seconds; try again "
+              "later.\r\n",
               Outcome::Refused, 0,
               "the parent answered \"Error: Too many new relay registrations from 10.0.0.2: at most 20 in 60 "
               "seconds; try again later.\""},
