@@ -173,15 +173,18 @@ std::uint32_t HandleNotifyAllClients(const ClientRegisterConfiguration& configur
 
     std::uint32_t ownType = type;
     std::uint32_t ownArgument = arguments.argument;
-    if (arguments.hasArgument1MV && IsGatherActionOrHash(type)) {
-        ClientRegistrationListItem own;
-        if (list.GetItem(configuration.OwnComputerID, own) && own.canHandleMVPings) {
-            ownType = ManyVersionType(type);
-            ownArgument = arguments.argument1MV;
-        }
+    ClientRegistrationListItem own;
+    const bool ownListed = list.GetItem(configuration.OwnComputerID, own);
+    if (arguments.hasArgument1MV && IsGatherActionOrHash(type) && ownListed && own.canHandleMVPings) {
+        ownType = ManyVersionType(type);
+        ownArgument = arguments.argument1MV;
     }
-    const std::uint32_t sequence =
-        QueueClientPing(ownType, ownArgument, arguments.argument2, configuration.OwnComputerID, pingSequence);
+    // The agent of this machine gets its packet when it is registered here;
+    // an id no registration names (a relay's own, which its parent gave it)
+    // has no address to send to, and each notification would log that it
+    // found none. It is counted all the same, as the machine's agent always is.
+    const std::uint32_t sequence = QueueClientPing(ownType, ownArgument, arguments.argument2,
+                                                   ownListed ? configuration.OwnComputerID : 0, pingSequence);
 
     const std::uint32_t now = static_cast<std::uint32_t>(std::time(nullptr));
     const std::uint64_t expiry = static_cast<std::uint64_t>(configuration.ClientRegistrationExpirationPeriod) * 60;

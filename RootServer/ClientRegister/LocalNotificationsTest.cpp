@@ -51,7 +51,7 @@ TEST_F(LocalNotificationsTest, NewSiteVersionsReachEveryAgentInTheirForm) {
     notification.argument = 7;
     notification.argument1MV = 0xABCD;
     notification.argument2 = 99;
-    // The agent of this machine (not registered) and the two agents.
+    // The agent of this machine (counted, not registered) and the two agents.
     EXPECT_EQ(SendLocalClientNotification(notification), 3u);
 
     const auto queued = Queued();
@@ -65,7 +65,14 @@ TEST_F(LocalNotificationsTest, NewSiteVersionsReachEveryAgentInTheirForm) {
     // registered), so the many-version agent gets the plain form too.
     EXPECT_EQ(queued.at(manyVersion)[0].type, kPingGatherHash);
     EXPECT_EQ(queued.at(manyVersion)[0].sequence, ping.sequence);
-    EXPECT_EQ(queued.count(500), 1u);
+    // No registration names this machine's id: nothing is queued for it,
+    // which the queue would only find no address for.
+    EXPECT_EQ(queued.count(500), 0u);
+    // Registered here, it is notified (and counted among the agents too).
+    std::uint64_t own = 500;
+    ClientRegistrationList::The().Register(own, 0, false, false, Address(127, 0, 0, 1), 1, false);
+    EXPECT_EQ(SendLocalClientNotification(notification), 4u);
+    EXPECT_EQ(Queued().count(500), 1u);
 }
 
 TEST_F(LocalNotificationsTest, OneComputerGetsItsOwnNotification) {

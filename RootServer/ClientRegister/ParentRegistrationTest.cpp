@@ -16,7 +16,7 @@ TEST(ParentRegistration, TheParentsClientRegister) {
         const char* gatherParent;
         const char* url;
     };
-    for (const Case& item : std::vector<Case>{
+    for (const Case& example : std::vector<Case>{
              {"", "", ""},
              {"http://other:1/cgi-bin/vivazododuvo/ClientRegister.exe", "", ""},
              {"", "http://parent.example:52311/cgi-bin/vivazododuvo/VNTGatherMirror.exe",
@@ -29,8 +29,8 @@ TEST(ParentRegistration, TheParentsClientRegister) {
              {"", "parent.example:52311", ""},
              {"", "http:///nohost", ""},
          }) {
-        EXPECT_EQ(ParentRegistrationURL(item.clientRegisterParent, item.gatherParent), item.url)
-            << item.clientRegisterParent << " | " << item.gatherParent;
+        EXPECT_EQ(ParentRegistrationURL(example.clientRegisterParent, example.gatherParent), example.url)
+            << example.clientRegisterParent << " | " << example.gatherParent;
     }
 }
 
@@ -53,7 +53,7 @@ TEST(ParentRegistration, TheParentsReplies) {
         std::uint64_t id;
         const char* reason;
     };
-    for (const Case& item : std::vector<Case>{
+    for (const Case& example : std::vector<Case>{
              {200, "Success\r\n4711\r\n52311\r\n7.0.9.110\r\n0\r\n0\r\n0\r\n", Outcome::Registered, 4711, ""},
              {200, "Invalid Sequence Number\r\n", Outcome::InvalidSequence, 0,
               "another machine holds the computer id this relay presented"},
@@ -69,10 +69,10 @@ TEST(ParentRegistration, TheParentsReplies) {
              {200, "", Outcome::Refused, 0, "the parent's reply was empty"},
              {404, "<html>not here</html>", Outcome::Refused, 0, "the parent answered with status 404"},
          }) {
-        const ParentRegistrationReply reply = ReadParentRegistrationReply(item.status, item.body);
-        EXPECT_EQ(reply.outcome, item.outcome) << item.body;
-        EXPECT_EQ(reply.computerID, item.id) << item.body;
-        EXPECT_EQ(reply.reason, item.reason) << item.body;
+        const ParentRegistrationReply reply = ReadParentRegistrationReply(example.status, example.body);
+        EXPECT_EQ(reply.outcome, example.outcome) << example.body;
+        EXPECT_EQ(reply.computerID, example.id) << example.body;
+        EXPECT_EQ(reply.reason, example.reason) << example.body;
     }
 }
 
