@@ -6,6 +6,7 @@
 
 #include "Database/Interface/ODBCErrors.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
+#include "Sharewell/CommandLine/ToolRun.h"
 #include "Sharewell/Log/FileLogWriter.h"
 #include "Sharewell/Log/LogStream.h"
 #include "Sharewell/Log/LogWriterRegistration.h"
@@ -153,10 +154,12 @@ int CVNEAdminApp::InitInstance() {
         warning.icon = AdminIcon::Warning;
         ShowAdminMessage(warning);
     } catch (...) {
-        AdminMessage warning;
-        warning.text = DescribeCurrentException();
-        warning.icon = AdminIcon::Warning;
-        ShowAdminMessage(warning);
+        // The run failed: said as an error in words, never by a class name
+        // (before: "warning: class DiskFullError").
+        AdminMessage failure;
+        failure.text = DescribeFailureForPeople();
+        failure.icon = AdminIcon::Error;
+        ShowAdminMessage(failure);
     }
     return kAdminRunFailed;
 }

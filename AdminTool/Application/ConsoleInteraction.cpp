@@ -259,9 +259,10 @@ bool ConsoleInteraction::ManageInstallationUsers(CVNEAdminApp&, DatabaseConnecti
     VNTUserManager manager(connection, siteKey.keyLocation);
     const TemporaryFile key;
     const TemporaryFile certificate;
+    OperatorKeyPlacement place(key.GetLocation(), certificate.GetLocation(), answers_.administratorKeysFolder);
     manager.CreateUser(answers_.administratorName, answers_.administratorEmail, password, 2048, key.GetLocation(),
-                       certificate.GetLocation(), true, true, kUnmanagedAssetsAll, siteKey.password);
-    PlaceOperatorKeyFiles(key.GetLocation(), certificate.GetLocation(), answers_.administratorKeysFolder);
+                       certificate.GetLocation(), true, true, kUnmanagedAssetsAll, siteKey.password, std::ref(place));
+    place.ThrowIfKept();
     // The new operator list reaches the agents with the action site.
     CompoundPropagationTask nothing;
     RunPropagationTask(connection, siteKey.keyLocation, ConstData(siteKey.password), nothing,

@@ -64,10 +64,12 @@ void CVNEAdminApp::RunUserCommand() {
         EnsureDirectoryExists(folder);
         const TemporaryFile key;
         const TemporaryFile certificate;
+        OperatorKeyPlacement place(key.GetLocation(), certificate.GetLocation(), folder);
         manager.CreateUser(name, settings_.operatorEmail, settings_.operatorPassword, settings_.keyLength,
                            key.GetLocation(), certificate.GetLocation(), settings_.masterOperator,
-                           settings_.customContent, settings_.unmanagedAssetPrivilege, settings_.siteKeyPassword);
-        PlaceOperatorKeyFiles(key.GetLocation(), certificate.GetLocation(), folder);
+                           settings_.customContent, settings_.unmanagedAssetPrivilege, settings_.siteKeyPassword,
+                           std::ref(place));
+        place.ThrowIfKept();
     } else if (mode == AdminRunMode::DeleteUser) {
         if (!exists) throw ExceptionPL("Unable to delete user because no user with the specified username exists.");
         // A copy: the manager reloads its records.

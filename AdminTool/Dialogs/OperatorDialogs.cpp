@@ -222,18 +222,21 @@ void CAddUserDialog::CreateOperator() {
     const std::string sitePassword = keyPassword.GetPassword();
     // Making a key and publishing the masthead take a while; the operator is
     // made whole or not at all by the store, so there is nothing to stop.
+    // The folder is a new one of the folder dialog's; a key that turned up
+    // there meanwhile is kept, and the new one goes beside it. The key is
+    // there before the operator is stored.
+    OperatorKeyPlacement place(key.GetLocation(), certificate.GetLocation(), folder);
     RunWithProgressWindow(
         this, "Adding User",
         [&](StatusUpdater& status) {
             status.SetStatus("Creating the user " + userName_ + "...");
             manager_.CreateUser(userName_, QStringToAnsi(email_->text()), password_, bits, key.GetLocation(),
-                                certificate.GetLocation(), isMaster, customContent, privilege, sitePassword);
+                                certificate.GetLocation(), isMaster, customContent, privilege, sitePassword,
+                                std::ref(place));
         },
         false);
-    // The folder is a new one of the folder dialog's; a key that turned up
-    // there meanwhile is kept, and the new one goes beside it.
     try {
-        PlaceOperatorKeyFiles(key.GetLocation(), certificate.GetLocation(), folder);
+        place.ThrowIfKept();
     } catch (const OperatorKeyKept& kept) {
         Say(this, kept.GetMessage());
     }

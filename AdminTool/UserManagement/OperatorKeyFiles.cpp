@@ -5,6 +5,7 @@
 #include <tuple>
 #include <vector>
 
+#include "Sharewell/CommandLine/ToolRun.h"
 #include "Sharewell/Files/ReplacementFile.h"
 #include "Sharewell/Files/WholeFiles.h"
 
@@ -69,4 +70,24 @@ void PlaceOperatorKeyFiles(const FileLocation& key, const FileLocation& certific
     text += "): kept as it is; the new operator's are ";
     for (std::size_t i = 0; i < beside.size(); ++i) text += (i == 0 ? "" : ", ") + beside[i];
     throw OperatorKeyKept(text + ". Move them where the operator keeps its key before it signs.");
+}
+
+OperatorKeyPlacement::OperatorKeyPlacement(FileLocation key, FileLocation certificate, FileLocation folder)
+    : key_(std::move(key)), certificate_(std::move(certificate)), folder_(std::move(folder)) {}
+
+void OperatorKeyPlacement::operator()() {
+    try {
+        PlaceOperatorKeyFiles(key_, certificate_, folder_);
+    } catch (const OperatorKeyKept& kept) {
+        kept_ = kept.GetMessage();
+    } catch (...) {
+        throw ExceptionPL("The new operator's key and certificate could not be written into the folder " +
+                          folder_.GetSystemPath() + " (" + DescribeFailureForPeople() +
+                          "): the operator was not made. Make room there, or give a folder that takes them, and "
+                          "run the same command again.");
+    }
+}
+
+void OperatorKeyPlacement::ThrowIfKept() const {
+    if (kept_) throw OperatorKeyKept(*kept_);
 }

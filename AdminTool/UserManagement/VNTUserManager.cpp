@@ -157,7 +157,8 @@ std::uint32_t VNTUserManager::NextSerialNumber() {
 void VNTUserManager::CreateUser(const std::string& name, const std::string& emailAddress, const std::string& password,
                                 std::uint32_t keyLength, const FileLocation& privateKeyOutput,
                                 const FileLocation& certificateOutput, bool isMaster, bool canCreateCustomContent,
-                                std::int32_t unmanagedAssetPrivilege, const std::string& siteKeyPassword) {
+                                std::int32_t unmanagedAssetPrivilege, const std::string& siteKeyPassword,
+                                const std::function<void()>& keysWritten) {
     LoadUsers();
     ValidateNewUser(name, password, isMaster);
     const AutoEVPKey siteKey = ReadSiteKey(siteKeyLocation_, siteKeyPassword, siteCertificate_.Get());
@@ -168,6 +169,9 @@ void VNTUserManager::CreateUser(const std::string& name, const std::string& emai
                                   key.Get(), siteCertificate_.Get(), siteKey.Get());
     WriteX509File(certificate.Get(), certificateOutput);
     WritePrivateKeyFile(key.Get(), privateKeyOutput, ConstData(password));
+    // The operator is stored only once its key is where it is kept: an
+    // operator without its key could never sign.
+    if (keysWritten) keysWritten();
 
     UserRecord record;
     record.name = name;

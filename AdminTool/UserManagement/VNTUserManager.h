@@ -16,6 +16,7 @@
 // Failures are exceptions with their own text.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -74,11 +75,14 @@ public:
 
     // Makes the operator: its key (of the length, encrypted with the
     // operator's password into the key file) and publisher certificate
-    // (into the certificate file), its login and row, and its masthead entry.
+    // (into the certificate file), then `keysWritten` (which puts them where
+    // the operator keeps them, OperatorKeyPlacement; a failure there stores
+    // nothing), then its login and row, and its masthead entry.
     void CreateUser(const std::string& name, const std::string& emailAddress, const std::string& password,
                     std::uint32_t keyLength, const FileLocation& privateKeyOutput,
                     const FileLocation& certificateOutput, bool isMaster, bool canCreateCustomContent,
-                    std::int32_t unmanagedAssetPrivilege, const std::string& siteKeyPassword);
+                    std::int32_t unmanagedAssetPrivilege, const std::string& siteKeyPassword,
+                    const std::function<void()>& keysWritten);
     void EditUser(const std::string& name, const std::string& emailAddress, bool canCreateCustomContent,
                   std::int32_t unmanagedAssetPrivilege, const std::string& siteKeyPassword);
     // Gives an operator that is only in the masthead a login and a row.

@@ -37,15 +37,32 @@ std::string LatestSetupCode() {
     return latest;
 }
 
-bool Changed(const std::vector<PortChange>& changes, const std::string& unit) {
-    return std::any_of(changes.begin(), changes.end(), [&](const PortChange& change) { return change.unit == unit; });
+const PortChange* ChangeOf(const std::vector<PortChange>& changes, const std::string& unit) {
+    const auto found =
+        std::find_if(changes.begin(), changes.end(), [&](const PortChange& change) { return change.unit == unit; });
+    return found == changes.end() ? nullptr : &*found;
 }
 
-// Starts the units; one whose port this run changed is restarted, so that
-// it listens on the new port (a start leaves a unit that runs as it is).
+// The port the settings give a unit's service; 0 for one without a port.
+unsigned PortOfUnit(const std::string& unit) {
+    if (unit == kRootServerUnit) return RootServerPort();
+    if (unit == "VNTWebReportsServer") return WebReportsPort();
+    if (unit == "GatherService") return GatherServicePort();
+    return 0;
+}
+
+// Starts the units. One that runs already but not on the port the settings
+// give it (this run changed the port, or an earlier run with --no-start
+// did, or it listens nowhere) is restarted so that it listens there: a
+// start would leave it as it is. One that does not run is started, whatever
+// changed. Each line says what was done to which unit.
 void StartOrRestart(const std::vector<std::string>& units, const std::vector<PortChange>& changes, std::ostream& out) {
     std::vector<std::string> started, restarted;
-    for (const std::string& unit : units) (Changed(changes, unit) ? restarted : started).push_back(unit);
+    for (const std::string& unit : units) {
+        const unsigned port = PortOfUnit(unit);
+        const bool offItsPort = ChangeOf(changes, unit) != nullptr || (port != 0 && !IsListening(port));
+        (offItsPort && IsUnitActive(unit) ? restarted : started).push_back(unit);
+    }
     StartUnits(started);
     RestartUnits(restarted);
     if (!started.empty()) {
@@ -53,10 +70,12 @@ void StartOrRestart(const std::vector<std::string>& units, const std::vector<Por
         for (const std::string& unit : started) out << ' ' << unit;
         out << ".\n";
     }
-    for (const PortChange& change : changes) {
-        if (std::find(restarted.begin(), restarted.end(), change.unit) != restarted.end())
-            out << "Restarted " << change.unit << " for its new port " << change.after << " (it was " << change.before
+    for (const std::string& unit : restarted) {
+        if (const PortChange* change = ChangeOf(changes, unit))
+            out << "Restarted " << unit << " for its new port " << change->after << " (it was " << change->before
                 << ").\n";
+        else
+            out << "Restarted " << unit << ", which ran but did not listen on its port " << PortOfUnit(unit) << ".\n";
     }
 }
 
@@ -70,7 +89,7 @@ void StartRootServer(const std::vector<PortChange>& changes, std::ostream& out) 
 }
 
 // The root server first (a unit that runs already stays as it is, unless
-// its port changed), then the installation unless the database holds a
+// it is not on its port), then the installation unless the database holds a
 // deployment; with --no-start the installation waits while no root server
 // answers.
 bool InstallOrWait(const SetupValues& setup, const std::vector<PortChange>& changes, std::ostream& out,

@@ -35,9 +35,26 @@ std::string DatabaseServerText(const SetupValues& setup) {
            (setup.dataSourceDefined ? " (ODBC data source " + setup.dataSource + ")" : "");
 }
 
-// The driver's reason when the server refuses the settings' login; nothing
-// when a session opened.
-std::optional<std::string> LoginFailure(const DatabaseConnectionSettings& settings) {
+// Why no session opened: the driver's reason, and whether it says the
+// server was not reached at all (nothing listens, no route, no such host),
+// where the password was never tried.
+struct LoginFailureReason {
+    std::string reason;
+    bool unreachable = false;
+};
+
+bool SaysServerUnreachable(const std::string& reason) {
+    for (const char* sign : {"Connection refused", "could not connect", "Is the server running", "timeout expired",
+                             "could not translate host name", "Network is unreachable", "No route to host",
+                             "Connection timed out", "No such file or directory"}) {
+        if (reason.find(sign) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// The driver's reason when no session opened with the settings' login;
+// nothing when one did.
+std::optional<LoginFailureReason> LoginFailure(const DatabaseConnectionSettings& settings) {
     try {
         const DatabaseConnection connection(settings);
         return std::nullopt;
@@ -45,14 +62,30 @@ std::optional<std::string> LoginFailure(const DatabaseConnectionSettings& settin
         std::string reason = error.GetMessage();
         const std::string prefix = "Database Error: ";
         if (reason.rfind(prefix, 0) == 0) reason.erase(0, prefix.size());
-        while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
-        return reason.empty() ? std::string("the driver gave no reason") : reason;
+        while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ' || reason.back() == '\t'))
+            reason.pop_back();
+        for (std::size_t at = reason.find_first_of("\n\t"); at != std::string::npos;
+             at = reason.find_first_of("\n\t", at))
+            reason[at] = ' ';
+        if (reason.empty()) return LoginFailureReason{"the driver gave no reason", false};
+        return LoginFailureReason{reason, SaysServerUnreachable(reason)};
     }
 }
 
 std::string RefusalText(const SetupValues& setup, const std::string& source, const std::string& reason) {
     return "The database server " + DatabaseServerText(setup) + " refused the login " + setup.databaseUser +
            " with the password " + source + ": " + reason;
+}
+
+// A server that was not reached says nothing of the password: the run stops
+// naming the connection, whatever the password's source, and asks nothing
+// again (before, it said the password was refused and to correct it).
+void RefuseUnreachableServer(const SetupValues& setup, const LoginFailureReason& failure) {
+    if (!failure.unreachable) return;
+    throw DatabaseLoginRefused("Setup could not reach the database server " + DatabaseServerText(setup) +
+                               " to check the login " + setup.databaseUser + ": " + failure.reason +
+                               ". The password was not tried. Setup wrote nothing; start the database server (or "
+                               "name the one that runs: --db-host, --db-port) and run it again.");
 }
 
 // Asks at the terminal until a password logs in; DatabaseLoginRefused after
@@ -63,9 +96,10 @@ std::string AskUntilItLogsIn(const SetupValues& setup, std::ostream& err) {
         const std::optional<std::string> password =
             ReadAtTerminal("Password of the database login " + setup.databaseUser + ": ", false);
         if (!password || password->empty()) break;
-        const std::optional<std::string> failure = LoginFailure(LoginSettings(setup, *password));
+        const std::optional<LoginFailureReason> failure = LoginFailure(LoginSettings(setup, *password));
         if (!failure) return *password;
-        reason = *failure;
+        RefuseUnreachableServer(setup, *failure);
+        reason = failure->reason;
         if (asked + 1 < kPasswordQuestions) {
             err << "VNTAdmin: " << RefusalText(setup, "given", reason) << "; give it again.\n";
         }
@@ -132,19 +166,20 @@ CheckedPassword TakeCheckedPassword(const SetupValues& setup, std::ostream& err)
     const bool terminal = ::isatty(0) != 0;
     if (setup.passwordFileGiven || PathExists(file)) {
         const std::string password = ReadSetupPasswordFile(file);
-        const std::optional<std::string> failure = LoginFailure(LoginSettings(setup, password));
+        const std::optional<LoginFailureReason> failure = LoginFailure(LoginSettings(setup, password));
         if (!failure) return {password};
+        RefuseUnreachableServer(setup, *failure);
         const std::string source = "of " + file.str() + (setup.passwordFileGiven ? " (--db-password-file)" : "");
         if (setup.passwordFileGiven) {
-            throw DatabaseLoginRefused(RefusalText(setup, source, *failure) +
+            throw DatabaseLoginRefused(RefusalText(setup, source, failure->reason) +
                                        ". Setup wrote nothing; correct the password in that file and run it again.");
         }
         if (!terminal) {
-            throw DatabaseLoginRefused(RefusalText(setup, source, *failure) +
+            throw DatabaseLoginRefused(RefusalText(setup, source, failure->reason) +
                                        ". Setup wrote nothing; correct the password in that file (or remove the "
                                        "file and run setup at a terminal, which asks for it) and run it again.");
         }
-        err << "VNTAdmin: " << RefusalText(setup, source, *failure) << "; give the password again.\n";
+        err << "VNTAdmin: " << RefusalText(setup, source, failure->reason) << "; give the password again.\n";
         return {AskUntilItLogsIn(setup, err), false, true};
     }
     if (!terminal) {

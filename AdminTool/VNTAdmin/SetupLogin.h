@@ -35,7 +35,9 @@ void ResolveDataSource(SetupValues& setup, std::ostream& out, std::ostream& err)
 // - else asked at the terminal (up to three times), `writeFile` set;
 //   UsageError naming --db-password-file without a terminal.
 // DatabaseLoginRefused names the login, the server, where the password came
-// from and the driver's reason.
+// from and the driver's reason; for a server that was not reached (nothing
+// listens, no route, no such host) it names the connection instead, the
+// password untried, and nothing is asked again.
 struct CheckedPassword {
     std::string text;
     bool writeFile = false;    // asked: the tools' file is new

@@ -7,6 +7,7 @@
 
 #include "AdminTool/VNTAdmin/SetupFiles.h"
 #include "Sharewell/CommandLine/CommandLine.h"
+#include "Sharewell/Files/WholeFiles.h"
 #include "Sharewell/Paths/InstallationRoot.h"
 
 namespace {
@@ -56,6 +57,26 @@ void RefuseOtherPort(const SetupValues& setup, const FileLocation& file, const s
                      std::to_string(*port) + ")");
 }
 
+// The certificates folder's masthead is another installation's when this
+// one holds none of its own, or another one, in its propagation server's
+// folder (a second installation on the machine, set up as root with the
+// default folder the first one took).
+bool IsAnotherInstallationsMasthead(const FileLocation& masthead) {
+    const FileLocation own(InstallationPath("PropServer/actionsite.apxm"));
+    return !PathExists(own) || ReadFileToString(own) != ReadFileToString(masthead);
+}
+
+void RefuseAnotherInstallationsCertificates(const SetupValues& setup, const FileLocation& masthead) {
+    const std::optional<unsigned> port = AddressPort(LineValue(masthead, "x-patchel-site-gather-url:"));
+    if (!port || *port == *setup.rootPort || !IsAnotherInstallationsMasthead(masthead)) return;
+    throw UsageError("--root-port " + std::to_string(*setup.rootPort) + ": the certificates folder " +
+                     setup.certificates.str() + " holds the masthead of a deployment made with port " +
+                     std::to_string(*port) + " (" + masthead.str() +
+                     "), which this installation does not serve: it is another installation's. Give this one "
+                     "folders of its own: --certificates FOLDER for its certificates and masthead, and "
+                     "--first-administrator-keys FOLDER for its first administrator's key");
+}
+
 }  // namespace
 
 void CheckPortOptions(const SetupValues& setup) {
@@ -64,6 +85,7 @@ void CheckPortOptions(const SetupValues& setup) {
     // server at its address, so a port other than its own cannot apply.
     const FileLocation masthead(setup.certificates.str() + "/ActionSite.apxm");
     if (PathExists(masthead)) {
+        RefuseAnotherInstallationsCertificates(setup, masthead);
         RefuseOtherPort(setup, masthead, "its masthead", LineValue(masthead, "x-patchel-site-gather-url:"));
     }
     const FileLocation configuration(InstallationPath("PropServer/actionsite.config"));

@@ -27,14 +27,21 @@ std::string Joined(const std::vector<std::string>& words) {
     return text;
 }
 
-void ControlUnits(const char* verb, const std::vector<std::string>& units) {
+void ControlUnits(const std::vector<std::string>& verb, const std::vector<std::string>& units) {
     if (units.empty()) return;
-    std::vector<std::string> arguments = {verb};
+    std::vector<std::string> arguments = verb;
     arguments.insert(arguments.end(), units.begin(), units.end());
     const int status = RunSystemctl(arguments);
-    if (status != 0) {
-        throw ExceptionPL("systemctl " + Joined(arguments) + " failed (exit status " + std::to_string(status) + ").");
+    if (status == 0) return;
+    std::string failure = "systemctl " + Joined(arguments) + " failed (exit status " + std::to_string(status) + ")";
+    // A start fails when the service ends before it is ready (a port
+    // another program holds, a database it cannot log into).
+    if (verb.front() == "start" || verb.front() == "restart") {
+        failure += units.size() == 1
+                       ? ": the service did not start (journalctl -u " + units.front() + " says why)"
+                       : ": one of them did not start (systemctl status names it, journalctl -u UNIT says why)";
     }
+    throw ExceptionPL(failure + ".");
 }
 
 }  // namespace
@@ -65,9 +72,11 @@ void RunProgram(const std::string& name, const std::vector<std::string>& argumen
     }
 }
 
-void StartUnits(const std::vector<std::string>& units) { ControlUnits("start", units); }
+void StartUnits(const std::vector<std::string>& units) { ControlUnits({"start"}, units); }
 
-void RestartUnits(const std::vector<std::string>& units) { ControlUnits("restart", units); }
+void RestartUnits(const std::vector<std::string>& units) { ControlUnits({"restart"}, units); }
+
+void DisableUnits(const std::vector<std::string>& units) { ControlUnits({"disable", "--now"}, units); }
 
 bool IsUnitActive(const std::string& unit) {
     try {

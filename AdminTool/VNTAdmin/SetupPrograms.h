@@ -17,6 +17,9 @@ void StartUnits(const std::vector<std::string>& units);
 // systemctl restart UNIT...: a unit that runs stops and starts again (with
 // the settings written since), one that does not starts.
 void RestartUnits(const std::vector<std::string>& units);
+// systemctl disable --now UNIT...: the units no longer start at boot, and
+// stop when they run.
+void DisableUnits(const std::vector<std::string>& units);
 // Whether the unit runs (systemctl is-active); false when that cannot be
 // told (no control program, no daemon manager).
 bool IsUnitActive(const std::string& unit);

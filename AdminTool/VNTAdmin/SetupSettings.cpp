@@ -83,6 +83,12 @@ unsigned PortSetting(const std::string& key, const std::string& name, unsigned f
 
 }  // namespace
 
+std::optional<std::string> WriteMachineSetting(const std::string& key, const std::string& name,
+                                               const std::string& value, const char* givenBy, std::ostream& out,
+                                               std::ostream& err) {
+    return WriteOnce({key, name, value, givenBy}, out, err);
+}
+
 void CheckSettingsAccess() {
     if (SettingsHiveFile::MayAccess(SettingsHive::LocalMachine, true)) return;
     const passwd* account = ::getpwuid(::geteuid());
@@ -102,6 +108,8 @@ std::string ProductSetting(const std::string& subkey, const std::string& name) {
 unsigned RootServerPort() { return PortSetting(kClient + "\\_VNTRelay_HTTPServer_PortNumber", "value", 52311); }
 
 unsigned WebReportsPort() { return PortSetting(kClient + "\\_WebReports_HTTPServer_PortNumber", "value", 52380); }
+
+unsigned GatherServicePort() { return PortSetting(kClient + "\\_GatherService_HTTPServer_PortNumber", "value", 52310); }
 
 std::vector<PortChange> SetUpSettings(const SetupValues& setup, std::ostream& out, std::ostream& err) {
     std::vector<Setting> settings;

@@ -6,6 +6,7 @@
 // mirror use, and the ports when options name them. A value already set is
 // never written over: setup says it is kept (and warns when it differs).
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -23,6 +24,14 @@ struct PortChange {
 // The settings; the port options that changed a port set before.
 std::vector<PortChange> SetUpSettings(const SetupValues& setup, std::ostream& out, std::ostream& err);
 
+// One text value of the machine's settings (the key's path below
+// HKEY_LOCAL_MACHINE) written as the setup's own settings are: unless it is
+// set, or, when an option gave it (givenBy names the option), unless it is
+// set to that value; the line says which. The value it replaced, if any.
+std::optional<std::string> WriteMachineSetting(const std::string& key, const std::string& name,
+                                               const std::string& value, const char* givenBy, std::ostream& out,
+                                               std::ostream& err);
+
 // ExceptionPL naming the settings store's file of the machine's settings and
 // saying to run setup as root, when this account may not read and write it
 // (or, while there is none, create it).
@@ -36,3 +45,5 @@ std::string ProductSetting(const std::string& subkey, const std::string& name);
 // (the package's defaults when unset).
 unsigned RootServerPort();
 unsigned WebReportsPort();
+// The gather forwarding service's (52310 when unset).
+unsigned GatherServicePort();

@@ -7,6 +7,7 @@
 #include "AdminTool/Application/ConsoleInteraction.h"
 #include "AdminTool/VNTAdmin/CertificatesCommand.h"
 #include "AdminTool/VNTAdmin/ContentCommands.h"
+#include "AdminTool/VNTAdmin/RelayCommand.h"
 #include "AdminTool/VNTAdmin/SetupCommand.h"
 #include "AdminTool/VNTAdmin/SigningCommands.h"
 #include "AdminTool/VNTAdmin/VNTAdminOptions.h"
@@ -32,6 +33,11 @@ const std::string kUsage =
         "      writes the data source, password files, settings, certificates, masthead and action site\n"
         "      configuration, sets up the reporting database, installs the deployment and starts the services;\n"
         "      run again, it keeps everything that is set\n"
+        "  relay --parent http://HOST:PORT --masthead FILE [--root-certificate FILE] [--host NAME]\n"
+        "          [--root-port N] [--no-start]\n"
+        "      sets this server up as a child relay below the parent (the deployment's masthead and root\n"
+        "      certificate, the parent's addresses), disables the database services and starts the root server,\n"
+        "      which registers with its parent so that the parent's notifications reach the agents behind it\n"
         "\n"
         "Database commands (DATABASE: ") +
     DatabaseOptions::kUsage +
@@ -216,6 +222,7 @@ int RunCommandForm(const std::vector<std::string>& arguments, std::ostream& out,
     if (command == "certificates") return RunCertificatesCommand(line, out);
     // The setup reads its login from options of its own.
     if (command == "setup") return RunSetupCommand(line, out, err);
+    if (command == "relay") return RunRelayCommand(line, out, err);
     const DatabaseOptions options(line);
     if (std::optional<int> status = RunSigningCommand(command, line, options, out)) return *status;
     if (std::optional<int> status = RunContentCommand(command, line, options, out, err)) return *status;

@@ -97,6 +97,8 @@ CommandLineGrammar VNTAdminGrammar() {
                                                  "--issuer-key",
                                                  "--revocation-store",
                                                  "--masthead",
+                                                 "--parent",
+                                                 "--root-certificate",
                                                  "--site-url",
                                                  "--custom-site",
                                                  "--description",

@@ -5,8 +5,13 @@
 
 #include "AdminTool/VNTAdmin/Tests/VNTAdminTestFixture.h"
 
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
 #include <map>
 
+#include "Sharewell/Settings/Configuration.h"
 #include "WebReports/Base/Configuration/WebReportsConfiguration.h"
 #include "WebReports/Data/RemoteDatabases/RemoteDatabases.h"
 #include "WebReports/Data/RemoteDatabases/RemoteDatabasesInternal.h"
@@ -217,6 +222,107 @@ TEST_F(VNTAdminTest, FailuresSayWhatIsWrong) {
               std::string::npos)
         << output_;
     EXPECT_EQ(output_.find("class "), std::string::npos) << output_;
+}
+
+// A child relay takes the deployment's masthead only under its root
+// certificate and writes nothing while it refuses; set up, it names its
+// parent in the three settings that pass registrations, reports and gathers
+// on, and a second run keeps everything.
+TEST_F(VNTAdminTest, ARelayIsSetUpFromItsDeploymentsMastheadAndRootCertificate) {
+    MakeMasthead(52311);
+    const std::string root = std::getenv("VNT_INSTALL_ROOT");
+    std::filesystem::remove_all(root + "/etc/trust-anchors/actionsite");
+    WriteText(Path("authority.pem"), ReadText(pki_.Authority().certificatePath));
+    const std::vector<std::string> relay = {
+        "relay",         "--parent",  "http://parent.example:52311", "--masthead", Path("ActionSite.apxm"), "--host",
+        "relay.example", "--no-start"};
+    const auto setting = [](int scope, const char* section, const char* subsection, const char* name) {
+        return std::string(ConfigurationString(scope, section, subsection, name, "").GetText());
+    };
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string sentence;
+    };
+    const Case refused[] = {
+        {relay, "is no action-site masthead this relay can trust"},
+        {Join(relay, {"--root-certificate", Path("authority.pem")}), "is no action-site masthead this relay can trust"},
+        {{"relay", "--parent", "parent.example:52311", "--masthead", Path("ActionSite.apxm")},
+         "is not the parent's address"},
+        {{"relay", "--parent", "http://parent.example:52311/x", "--masthead", Path("ActionSite.apxm")},
+         "is not the parent's address"},
+        {{"relay", "--masthead", Path("ActionSite.apxm")}, "--parent is needed"},
+    };
+    const std::string masthead = root + "/PropServerData/Config/actionsite.apxm";
+    for (const Case& c : refused) {
+        EXPECT_EQ(VNTAdmin(c.arguments), 2) << output_;
+        EXPECT_NE(output_.find(c.sentence), std::string::npos) << output_;
+        EXPECT_EQ(output_.find("class "), std::string::npos) << output_;
+        EXPECT_FALSE(std::filesystem::exists(masthead));
+        EXPECT_FALSE(std::filesystem::exists(root + "/etc/trust-anchors/actionsite"));
+        EXPECT_EQ(setting(2, "VNTGather", "Comm", "ParentRelayURL"), "");
+    }
+
+    const std::vector<std::string> set = Join(relay, {"--root-certificate", pki_.Root().certificatePath});
+    ASSERT_EQ(VNTAdmin(set), 0) << output_;
+    EXPECT_EQ(ReadText(masthead), ReadText(Path("ActionSite.apxm")));
+    const std::string anchor = root + "/etc/trust-anchors/actionsite/" +
+                               std::filesystem::path(pki_.Root().certificatePath).filename().string();
+    EXPECT_EQ(ReadText(anchor), ReadText(pki_.Root().certificatePath));
+    const std::string parent = "http://parent.example:52311/cgi-bin/vivazododuvo/";
+    EXPECT_EQ(setting(2, "VNTGather", "Comm", "ParentRelayURL"), parent + "VNTGatherMirror.exe");
+    EXPECT_EQ(setting(2, "VNTRelay", "PostResults", "ParentRelayURL"), parent + "PostResults.exe");
+    EXPECT_EQ(setting(2, "Veroridira Dezovu", "ClientRegister", "ParentRelayURL"), parent + "ClientRegister.exe");
+    EXPECT_EQ(setting(1, "Veroridira Dezovu", "GatherService", "HttpContentLocation"),
+              "http://relay.example:52311/vnmirror/vnsites");
+    EXPECT_NE(output_.find("The services were not started (--no-start)"), std::string::npos) << output_;
+
+    ASSERT_EQ(VNTAdmin(set), 0) << output_;
+    EXPECT_NE(output_.find("Masthead " + masthead + ": already there."), std::string::npos) << output_;
+    EXPECT_NE(output_.find("Setting _VNTGather_Comm_ParentRelayURL\\value: already set."), std::string::npos)
+        << output_;
+}
+
+// An operator is stored only once its key and certificate are in its
+// folder: on a full disk the run names the folder and the cause, and no
+// operator, login or masthead entry is left without its key; with room made
+// the same command makes it.
+TEST_F(VNTAdminTest, AnOperatorIsMadeOnlyOnceItsKeyIsWritten) {
+    ASSERT_NO_FATAL_FAILURE(Install());
+    const std::string disk = Path("small-disk");
+    std::filesystem::create_directories(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "a full disk needs the right to mount a tmpfs: " << std::strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } const unmount{disk};
+    const std::string keys = disk + "/jane-keys";
+    std::filesystem::create_directories(keys);
+    {
+        std::ofstream filler(disk + "/filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {}
+    }
+    const std::vector<std::string> create =
+        Join(Join({"create-user", jane_, "--email", "jane@example.org", "--user-password-file", Path("new-password"),
+                   "--keys-output", keys},
+                  Key()),
+             Database());
+    EXPECT_EQ(VNTAdmin(create), 1) << output_;
+    EXPECT_NE(output_.find("VNTAdmin: The new operator's key and certificate could not be written into the folder " +
+                           keys + " (the disk is full): the operator was not made."),
+              std::string::npos)
+        << output_;
+    EXPECT_EQ(output_.find("class "), std::string::npos) << output_;
+    EXPECT_EQ(QueryText("select count(*) from USERINFO where Username = '" + jane_ + "'"), "0");
+    EXPECT_FALSE(DatabaseMasthead().GetOperatorList().HasDatabaseName(ConstData(jane_)));
+    EXPECT_FALSE(CanLogIn(role_->GetDatabase(), jane_, "operator secret"));
+
+    std::filesystem::remove(disk + "/filler");
+    ASSERT_EQ(VNTAdmin(create), 0) << output_;
+    EXPECT_TRUE(DatabaseMasthead().GetOperatorList().HasDatabaseName(ConstData(jane_)));
+    EXPECT_EQ(OpenSSL({"pkey", "-in", keys + "/publisher.pvk", "-passin", "file:" + Path("new-password"), "-noout"}),
+              0);
 }
 
 // The installers' road: a masthead, an installation with its first

@@ -23,7 +23,7 @@ What the test machine does not allow is changed, and only that:
 - the password VNTAdmin setup asks for at the terminal is in the file it
   reads first (~/vantrel-db-password), and the service account it gives
   the services' password file to is the test's (--service-account);
-- systemctl start, which VNTAdmin setup runs, is a stand-in first on PATH
+- systemctl start (and is-active), which VNTAdmin setup runs, is a stand-in first on PATH
   that has the test run each unit as PackageTest does; step 5's diagnostics
   read the units where vntservices wrote them.
 
@@ -116,7 +116,8 @@ class Shell:
 
 
 # The stand-in for systemctl: it hands "start UNIT..." to the test, which runs
-# each unit as PackageTest does, and ends with the test's answer.
+# each unit as PackageTest does, and "is-active --quiet UNIT", which the test
+# answers from its runs, and ends with the test's answer.
 SYSTEMCTL = """#!/usr/bin/python3
 import socket, sys
 connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
@@ -140,8 +141,13 @@ class UnitStarter(socketserver.ThreadingMixIn, socketserver.UnixStreamServer):
         class Handler(socketserver.StreamRequestHandler):
             def handle(handler):
                 words = handler.rfile.readline().decode().split()
+                if words[:2] == ["is-active", "--quiet"] and len(words) == 3:
+                    # As systemd: 0 while the unit's service runs, 3 otherwise.
+                    run = installation.runs.get(words[2])
+                    handler.wfile.write(b"0\n" if run is not None and run.process.poll() is None else b"3\n")
+                    return
                 if not words or words[0] not in ("start", "restart"):
-                    handler.wfile.write(b"1\nonly start and restart are stood in for\n")
+                    handler.wfile.write(b"1\nonly start, restart and is-active are stood in for\n")
                     return
                 try:
                     for name in words[1:]:

@@ -7,17 +7,20 @@ that cannot start ends with a status other than 0 and says why, in words
 naming what is missing, on standard error and in its own log; the
 web-reports server prints no set-up code, and its debug log, which the
 package's defaults leave off, is not written until the web-reports README's
-line turns it on (and no more once its other line turns it off). The
-programs are the build's own."""
+line turns it on (and no more once its other line turns it off). The root
+server started as systemd starts its unit tells it READY=1 only once it
+listens: never when its port is held. The programs are the build's own."""
 
 import argparse
 import os
+import secrets
 import shlex
 import shutil
 import socket
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Shared", "TestSupport",
@@ -150,6 +153,51 @@ class ServiceStartTest(unittest.TestCase):
                                    % (who, ports[section]))
                 if section == "WebReports":
                     self.assertNotIn("set-up code", run.stdout + self.log(log))
+
+    def notified_start(self, port):
+        """The root server started as systemd starts a Type=notify unit (no
+        switch, a notification socket): what it told the socket until it
+        said READY=1 or ended, whether the port took a connection as soon as
+        READY=1 came, and the process (running, or ended)."""
+        path = os.path.join(self.root, "notify-%s" % secrets.token_hex(4))
+        notify = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+        notify.bind(path)
+        self.addCleanup(notify.close)
+        environment = dict(self.environment, NOTIFY_SOCKET=path, INVOCATION_ID=secrets.token_hex(16))
+        server = subprocess.Popen([program("RootServer/Service/VNTRootServer")], env=environment, cwd="/",
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: server.poll() is None and (server.kill(), server.wait()))
+        told, listening = [], None
+        notify.settimeout(0.2)
+        deadline = time.monotonic() + SECONDS
+        while time.monotonic() < deadline and not any("READY=1" in line.split("\n") for line in told):
+            try:
+                told.append(notify.recv(4096).decode())
+            except socket.timeout:
+                if server.poll() is not None:
+                    break
+        if any("READY=1" in line.split("\n") for line in told):
+            probe = socket.socket()
+            listening = probe.connect_ex(("127.0.0.1", port)) == 0
+            probe.close()
+        return told, listening, server
+
+    def test_the_root_server_is_ready_for_systemd_only_once_it_listens(self):
+        port = unused_port()
+        self.reg("set", CLIENT + "\\_VNTRelay_HTTPServer_HostName", "value", "REG_SZ", "127.0.0.1")
+        self.reg("set", CLIENT + "\\_VNTRelay_HTTPServer_PortNumber", "value", "REG_SZ", str(port))
+        held = HeldPorts([port])
+        told, _, server = self.notified_start(port)
+        held.close()
+        self.assertFalse(any("READY=1" in line.split("\n") for line in told), told)
+        self.assertEqual(server.wait(SECONDS), 1, told)
+        self.assertIn("cannot start: Unable to bind to port %d" % port, self.log("VNTRootServer.log"))
+
+        told, listening, server = self.notified_start(port)
+        self.assertIsNone(server.poll(), told)
+        self.assertTrue(listening, "READY=1 came before the port took connections: %s" % told)
+        server.terminate()
+        self.assertEqual(server.wait(SECONDS), 0)
 
 
 def main():

@@ -3,7 +3,8 @@
 manage the services (a staging unit folder, as in a container): --help and
 a wrong command line, and stop, which stops the installation's running
 service programs as systemd would (SIGTERM) and says so, and fails with a
-sentence when nothing of the installation ran. The installation is a folder
+sentence when nothing of the installation ran; remove, the package's
+removal, which takes the units away whether a service ran or not. The installation is a folder
 of the test's own with the build's vntservices and root server in its bin/;
 the root server runs in the console on a port of the test's.
 
@@ -74,6 +75,16 @@ class ServicesCommandTest(unittest.TestCase):
         self.assertEqual((run.returncode, run.stdout), (1, ""))
         self.assertEqual(run.stderr, "vntservices: systemd does not manage the services here, and no program of "
                                      "this installation's services runs: nothing was stopped\n")
+
+    def test_remove_without_systemd_takes_the_units_away_when_no_service_runs(self):
+        wants = os.path.join(self.root, "units", "multi-user.target.wants")
+        os.makedirs(wants)
+        os.symlink(os.path.join(self.root, "units", "VNTRootServer.service"),
+                   os.path.join(wants, "VNTRootServer.service"))
+        run = self.vntservices("remove")
+        self.assertEqual((run.returncode, run.stderr), (0, ""), run.stdout)
+        self.assertEqual(run.stdout, "No program of this installation's services was running.\n")
+        self.assertEqual(os.listdir(wants), [])
 
 
 def main():

@@ -3,8 +3,10 @@
 //
 //   vntagents [--server URL] [--count N] [--first-address A] [--udp-port P]
 //             [--masthead FILE [--trust-anchors FOLDER] [--gather-folder FOLDER]
-//             [--gather-wait SECONDS]] [--site FILE ...] [--reports] [--listen SECONDS]
+//             [--gather-wait SECONDS]] [--site FILE ...] [--reports] [--listen SECONDS
+//             [--gather-when-told]]
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -28,7 +30,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: vntagents [--server URL] [--count N] [--first-address ADDRESS] [--udp-port PORT]\n"
     "                 [--masthead FILE [--trust-anchors FOLDER] [--gather-folder FOLDER] [--gather-wait SECONDS]]\n"
-    "                 [--site FILE ...] [--reports] [--listen SECONDS]\n"
+    "                 [--site FILE ...] [--reports] [--listen SECONDS [--gather-when-told]]\n"
     "  --server         the root server (default http://127.0.0.1:$VNT_ROOT_PORT, 52311 when it is not\n"
     "                   set; an IPv4 address)\n"
     "  --count          how many agents (default 1), each with its own loopback address\n"
@@ -43,7 +45,10 @@ constexpr const char* kUsage =
     "  --site           a content site's masthead (again for each): the agents gather the site through the\n"
     "                   server's gather mirror and report a result of each of its Patchels\n"
     "  --reports        every agent posts one report after registering\n"
-    "  --listen         print the notifications that arrive within SECONDS\n";
+    "  --listen         print the notifications that arrive within SECONDS\n"
+    "  --gather-when-told  with --masthead: a GatherAction notification while listening makes the agents\n"
+    "                   gather the action site again, as agents do; the listening ends once a gather\n"
+    "                   brought the version a notification told of, newer than the first\n";
 
 // Names of the notification types by code.
 std::string TypeName(std::uint32_t type) {
@@ -68,11 +73,53 @@ std::string TypeName(std::uint32_t type) {
     return "type " + std::to_string(type);
 }
 
+void PrintGathered(const GatheredActionSite& site, const std::string& when) {
+    std::cout << "gathered version " << site.version << " of " << site.gatherURL << when << ": "
+              << site.actionIDs.size() << " actions";
+    for (std::size_t i = 0; i < site.actionIDs.size(); ++i) std::cout << (i == 0 ? " (" : ", ") << site.actionIDs[i];
+    std::cout << (site.actionIDs.empty() ? "" : ")") << std::endl;
+}
+
+bool IsGatherAction(std::uint32_t type) { return type == 2 || type == 13; }
+
+// While listening: each GatherAction notification makes the agents gather
+// the action site again, as agents do when told; the listening ends once a
+// gather brought the version a notification told of (for a plain
+// GatherAction, its argument), newer than the one gathered first, or when
+// the time is up.
+void GatherWhenTold(SimulatedAgents& agents, const std::string& root, const MastheadItem& masthead,
+                    const FileLocation& folder, int wait, GatheredActionSite& site, std::uint32_t listenSeconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(listenSeconds);
+    std::uint64_t heard = 0;
+    std::size_t handled = 0;
+    const std::uint32_t first = site.version;
+    while (std::chrono::steady_clock::now() < until) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (!agents.WaitForNotifications(heard + 1,
+                                         static_cast<std::uint32_t>(std::max<std::int64_t>(left.count(), 0))))
+            return;
+        heard = agents.ReceivedCount();
+        std::vector<ReceivedNotification> told;
+        for (std::size_t i = 0; i < agents.Agents().size(); ++i) {
+            for (const ReceivedNotification& n : agents.ReceivedBy(i))
+                if (IsGatherAction(n.type)) told.push_back(n);
+        }
+        if (told.size() <= handled) continue;
+        handled = told.size();
+        const ReceivedNotification& last = told.back();
+        site = GatherActionSite(root, masthead, folder, wait);
+        PrintGathered(site, " after its " + TypeName(last.type) + " notification (argument " +
+                                std::to_string(last.argument) + ")");
+        if (site.version > first && (last.type != 2 || site.version >= last.argument)) return;
+    }
+}
+
 int Run(const std::vector<std::string>& arguments) {
     const CommandLine line(arguments,
                            {.values = {"--server", "--count", "--first-address", "--udp-port", "--listen", "--masthead",
                                        "--trust-anchors", "--gather-folder", "--gather-wait", "--site"},
-                            .flags = {"--reports"},
+                            .flags = {"--reports", "--gather-when-told"},
                             .operands = CommandLineGrammar::Operands::Refused});
     SimulatedAgentsOptions options;
     // The root server of scripts/run and the README's demos: its port is
@@ -116,19 +163,21 @@ int Run(const std::vector<std::string>& arguments) {
             .value_or((std::filesystem::temp_directory_path() / ("vntagents-" + std::to_string(::getpid()))).string());
     const int wait = line.Number<int>("--gather-wait", 1, 86400).value_or(60);
     const std::string root = "http://" + options.serverHost + ":" + std::to_string(options.serverPort);
+    const bool gatherWhenTold = line.Has("--gather-when-told");
+    if (gatherWhenTold && (!line.Has("--masthead") || listenSeconds == 0))
+        throw UsageError("--gather-when-told needs --masthead and --listen");
+    ActionSiteMastheadItem actionMasthead;
+    GatheredActionSite actionSite;
     if (const auto mastheadFile = line.Get("--masthead")) {
-        ActionSiteMastheadItem masthead;
         ExplainFailure(
-            "cannot read the masthead " + *mastheadFile + " with the trust anchors of " + anchorsFolder,
-            [&] { masthead.Load(FileLocation(*mastheadFile), ActionSiteMastheadItem::kActionSiteOptions, anchors); });
-        const GatheredActionSite site = GatherActionSite(root, masthead, FileLocation(folder), wait);
-        if (site.version == 0) throw ToolFailure("the action site " + site.gatherURL + " could not be gathered");
-        std::cout << "gathered version " << site.version << " of " << site.gatherURL << ": " << site.actionIDs.size()
-                  << " actions";
-        for (std::size_t i = 0; i < site.actionIDs.size(); ++i)
-            std::cout << (i == 0 ? " (" : ", ") << site.actionIDs[i];
-        std::cout << (site.actionIDs.empty() ? "" : ")") << "\n";
-        agents.SetActionSite(site);
+            "cannot read the masthead " + *mastheadFile + " with the trust anchors of " + anchorsFolder, [&] {
+                actionMasthead.Load(FileLocation(*mastheadFile), ActionSiteMastheadItem::kActionSiteOptions, anchors);
+            });
+        actionSite = GatherActionSite(root, actionMasthead, FileLocation(folder), wait);
+        if (actionSite.version == 0)
+            throw ToolFailure("the action site " + actionSite.gatherURL + " could not be gathered");
+        PrintGathered(actionSite, "");
+        agents.SetActionSite(actionSite);
     }
     for (const std::string& mastheadFile : line.All("--site")) {
         MastheadItem masthead;
@@ -157,7 +206,11 @@ int Run(const std::vector<std::string>& arguments) {
     if (listenSeconds != 0) {
         std::cout << "listening for notifications on UDP port " << options.notificationPort << " for " << listenSeconds
                   << " s" << std::endl;
-        std::this_thread::sleep_for(std::chrono::seconds(listenSeconds));
+        if (gatherWhenTold) {
+            GatherWhenTold(agents, root, actionMasthead, FileLocation(folder), wait, actionSite, listenSeconds);
+        } else {
+            std::this_thread::sleep_for(std::chrono::seconds(listenSeconds));
+        }
         agents.StopListening();
         for (std::size_t i = 0; verbose && i < agents.Agents().size(); ++i) {
             for (const ReceivedNotification& n : agents.ReceivedBy(i))

@@ -21,13 +21,34 @@ std::uint32_t ManyVersionType(std::uint32_t type) {
     return type == kPingGatherAction ? kPingGatherActionMV : kPingGatherHashMV;
 }
 
+// A relay tells its agents of a new site version only once it holds it:
+// they gather the site from it, and told of a version it has not gathered
+// yet they would take the old one and wait for the next notification. Its
+// parent's announcement queues the gather instead, and the commit announces
+// the version here again (from this machine), which then goes on. (Before,
+// a relay took these notifications from this machine only, and its
+// parent's never reached the agents behind it.)
+bool RelayHoldsAnnouncedVersion(std::uint32_t type, const NotificationArguments& arguments) {
+    GatherStateLink* link = GetGatherStateLink();
+    if (link == nullptr) return true;
+    AnnouncedSiteVersion announced;
+    announced.masterActionSite = type == kPingGatherAction;
+    announced.urlChecksum = arguments.argument2;
+    announced.version = arguments.argument;
+    if (arguments.hasArgument1MV) announced.manyVersionCRC = arguments.argument1MV;
+    return link->HoldsAnnouncedVersion(announced);
+}
+
 // Whether the notification may go out; a NotifyClient of ResendReport also
 // marks the registration so that the next registration reply carries it.
+// The peers a notification may come from at all are PeerAccess.h's.
 bool CheckPingAllowed(ClientRegistrationList& list, std::uint32_t type, const NotificationArguments& arguments,
                       std::uint64_t computerID, std::uint32_t peerAddress, bool forAll) {
     switch (type) {
         case kPingGatherAction:
-        case kPingGatherHash: return peerAddress == kLoopbackAddress;
+        case kPingGatherHash:
+            if (!ReadParentRelayURL().empty()) return RelayHoldsAnnouncedVersion(type, arguments);
+            return peerAddress == kLoopbackAddress;
         case kPingDownloadAvailable:
             return IsDownloadComplete(arguments.argument) || !RequeueDownloadRequest(arguments.argument);
         case kPingResendReport:
@@ -152,15 +173,18 @@ std::uint32_t HandleNotifyAllClients(const ClientRegisterConfiguration& configur
 
     std::uint32_t ownType = type;
     std::uint32_t ownArgument = arguments.argument;
-    if (arguments.hasArgument1MV && IsGatherActionOrHash(type)) {
-        ClientRegistrationListItem own;
-        if (list.GetItem(configuration.OwnComputerID, own) && own.canHandleMVPings) {
-            ownType = ManyVersionType(type);
-            ownArgument = arguments.argument1MV;
-        }
+    ClientRegistrationListItem own;
+    const bool ownListed = list.GetItem(configuration.OwnComputerID, own);
+    if (arguments.hasArgument1MV && IsGatherActionOrHash(type) && ownListed && own.canHandleMVPings) {
+        ownType = ManyVersionType(type);
+        ownArgument = arguments.argument1MV;
     }
-    const std::uint32_t sequence =
-        QueueClientPing(ownType, ownArgument, arguments.argument2, configuration.OwnComputerID, pingSequence);
+    // The agent of this machine gets its packet when it is registered here;
+    // an id no registration names (a relay's own, which its parent gave it)
+    // has no address to send to, and each notification would log that it
+    // found none. It is counted all the same, as the machine's agent always is.
+    const std::uint32_t sequence = QueueClientPing(ownType, ownArgument, arguments.argument2,
+                                                   ownListed ? configuration.OwnComputerID : 0, pingSequence);
 
     const std::uint32_t now = static_cast<std::uint32_t>(std::time(nullptr));
     const std::uint64_t expiry = static_cast<std::uint64_t>(configuration.ClientRegistrationExpirationPeriod) * 60;

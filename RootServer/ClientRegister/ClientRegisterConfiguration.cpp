@@ -65,6 +65,7 @@ ClientRegisterConfiguration::ClientRegisterConfiguration()
       NewRegistrationsPerAddress(Number("NewRegistrationsPerAddress", 100)),
       NewRegistrationPeriod(Number("NewRegistrationPeriod", 60)),
       NewRelayRegistrationsPerAddress(Number("NewRelayRegistrationsPerAddress", 20)),
+      ParentRegistrationPeriod(Number("ParentRegistrationPeriod", 3600)),
       AllowedServerPeers(Text(kAgentScope, "AllowedServerPeers", "")) {
     const ParentRelayConfiguration parent;
     ProxyUser = parent.ProxyUser.GetText();

@@ -74,6 +74,9 @@ public:
     // NewRelayRegistrationsPerAddress (0: no bound of their own) in the same
     // period.
     std::uint32_t NewRelayRegistrationsPerAddress;
+    // How often a relay registers again with its parent, in seconds
+    // (ParentRegistration.h).
+    std::uint32_t ParentRegistrationPeriod;
 
     // Who may send the server-to-server and notification requests besides
     // loopback: addresses or host names separated by blanks, commas or

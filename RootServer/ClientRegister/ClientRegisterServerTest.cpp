@@ -456,6 +456,41 @@ TEST_F(ClientRegisterServerTest, SilentRelaysCostNoThreadOfTheirOwn) {
               << " silent relays pending\n";
 }
 
+// A root server below a parent (the gather's ParentRelayURL) registers with
+// the parent's client register as a child relay, presenting the id it
+// holds; a refusal is logged with the parent's words and the registration
+// tried again, and the id the parent gives becomes its own.
+TEST_F(ClientRegisterServerTest, ARelayRegistersWithItsParentUntilTheParentTakesIt) {
+    const std::string accepted = "Success\r\n777\r\n52311\r\n7.0.9.110\r\n0\r\n0\r\n0\r\n";
+    test_support::ScriptedHTTPPeer parent(
+        {test_support::StatusReply(200, "RelayRejectClient\r\nTooManyChildRelays\r\n21\r\n"),
+         test_support::StatusReply(200, accepted), test_support::StatusReply(200, accepted)},
+        std::chrono::seconds(60));
+    ASSERT_TRUE(WriteConfigurationString(2, "VNTGather", "Comm", "ParentRelayURL",
+                                         ConstData(parent.URL("/cgi-bin/vivazododuvo/VNTGatherMirror.exe"))));
+    SetSetting("ParentRegistrationPeriod", "1");  // and a failure's retry with it
+    StartServer();
+    const std::vector<std::string> requests = parent.WaitForRequests(3, std::chrono::seconds(60));
+    ASSERT_EQ(requests.size(), 3u) << server_->Child().Output();
+    const std::string start = "GET " + kPath + "?RequestType=RegisterMe60&Body=";
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        EXPECT_EQ(requests[i].rfind(
+                      start + (i < 2 ? "500" : "777") + "&IsRelay=1&ClientVersion=" + kVersion + "&SequenceNumber=", 0),
+                  0u)
+            << requests[i];
+        EXPECT_NE(requests[i].find("\r\nUser-Agent: VNTRelay " + kVersion + "\r\n"), std::string::npos) << requests[i];
+    }
+    ASSERT_TRUE(server_->Child().WaitForLineContaining("as its child relay, computer id 777"));
+    EXPECT_NE(
+        server_->Child().Output().find("ClientRegister: could not register with the parent relay " + parent.URL(kPath) +
+                                       " as its child relay: the parent answered \"RelayRejectClient "
+                                       "TooManyChildRelays 21\"; trying again in 1 s"),
+        std::string::npos)
+        << server_->Child().Output();
+    // Its own computer id, the mark of the notifications it passes on.
+    EXPECT_EQ(ReadOwnComputerID(), 777u);
+}
+
 // Registrations that make a record are bounded per address and period;
 // registering a listed id again is not one of them, and other addresses
 // have bounds of their own.

@@ -69,3 +69,5 @@ void ClientRegistration::RunNotificationPass() {
             }
         });
 }
+
+std::uint32_t ClientRegistration::RegisterWithParent() { return parentRegistration_.RegisterIfRelay(); }

@@ -2,7 +2,8 @@
 // The client register as the root server runs it, installed into the
 // process-wide objects' clientRegistration slot: each request gets a fresh
 // settings copy and the process-wide registration list; the plug-in's worker
-// runs the notification cycles; the list is written periodically after
+// runs the notification cycles and, on a relay, the registrations with its
+// parent; the list is written periodically after
 // requests and once more when the object goes.
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <optional>
 
 #include "RootServer/ClientRegister/ClientRegisterConfiguration.h"
+#include "RootServer/ClientRegister/ParentRegistration.h"
 #include "RootServer/PlugIn/ClientRegistrationSubsystem.h"
 
 class ClientRegistration : public ClientRegistrationSubsystem {
@@ -27,6 +29,8 @@ public:
     // (BatchCount, UDPMessagePort, BatchDelay, PingRepetitionCount). Its
     // pauses end early when the service stops.
     void RunNotificationPass() override;
+    // ParentRegistration::RegisterIfRelay, on the plug-in's second worker.
+    std::uint32_t RegisterWithParent() override;
 
     // Datagrams sent by the notification cycles so far.
     std::uint64_t GetDatagramsSent() const { return datagrams_; }
@@ -35,4 +39,5 @@ private:
     std::optional<ClientRegisterConfiguration> notificationSettings_;
     std::atomic<bool> stopping_{false};
     std::atomic<std::uint64_t> datagrams_{0};
+    ParentRegistration parentRegistration_;
 };

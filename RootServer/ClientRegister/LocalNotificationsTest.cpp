@@ -51,7 +51,7 @@ TEST_F(LocalNotificationsTest, NewSiteVersionsReachEveryAgentInTheirForm) {
     notification.argument = 7;
     notification.argument1MV = 0xABCD;
     notification.argument2 = 99;
-    // The agent of this machine (not registered) and the two agents.
+    // The agent of this machine (counted, not registered) and the two agents.
     EXPECT_EQ(SendLocalClientNotification(notification), 3u);
 
     const auto queued = Queued();
@@ -65,7 +65,14 @@ TEST_F(LocalNotificationsTest, NewSiteVersionsReachEveryAgentInTheirForm) {
     // registered), so the many-version agent gets the plain form too.
     EXPECT_EQ(queued.at(manyVersion)[0].type, kPingGatherHash);
     EXPECT_EQ(queued.at(manyVersion)[0].sequence, ping.sequence);
-    EXPECT_EQ(queued.count(500), 1u);
+    // No registration names this machine's id: nothing is queued for it,
+    // which the queue would only find no address for.
+    EXPECT_EQ(queued.count(500), 0u);
+    // Registered here, it is notified (and counted among the agents too).
+    std::uint64_t own = 500;
+    ClientRegistrationList::The().Register(own, 0, false, false, Address(127, 0, 0, 1), 1, false);
+    EXPECT_EQ(SendLocalClientNotification(notification), 4u);
+    EXPECT_EQ(Queued().count(500), 1u);
 }
 
 TEST_F(LocalNotificationsTest, OneComputerGetsItsOwnNotification) {
@@ -92,7 +99,13 @@ public:
     bool NewSiteVersionByURLCRC(std::uint32_t version, std::uint32_t checksum) override {
         return version == 4 && checksum == 77;
     }
+    bool HoldsAnnouncedVersion(const AnnouncedSiteVersion& announced) override {
+        asked.push_back(announced);
+        return announced.version <= 12;
+    }
     void AddHASiteIDs(std::uint32_t) override {}
+
+    std::vector<AnnouncedSiteVersion> asked;
 };
 
 TEST_F(LocalNotificationsTest, GatherStateGivesSiteLinesAndAdmitsDistributedSiteVersions) {
@@ -116,6 +129,41 @@ TEST_F(LocalNotificationsTest, GatherStateGivesSiteLinesAndAdmitsDistributedSite
     EXPECT_EQ(MakeFetchCommandsHeaders(agent, false),
               "x-vnt-command-siteversion: http://sites.example/actionsite 12\r\n"
               "x-vnt-command-siteversion: http://sites.example/haSite_3_opsite 4\r\n");
+    InstallGatherStateLink(nullptr);
+}
+
+// A relay tells its agents of a site version only once its gather state
+// holds it; one it does not hold yet is left to the gather the state queues
+// (whose commit announces it again). A server that is no relay asks nothing.
+TEST_F(LocalNotificationsTest, ARelayPassesOnOnlyTheSiteVersionsItHolds) {
+    const std::uint64_t agent = RegisterAgent(Address(10, 0, 0, 5), false);
+    TwoSites sites;
+    InstallGatherStateLink(&sites);
+    LocalClientNotification notification;
+    notification.command = "GatherAction";
+    notification.argument = 13;
+    EXPECT_EQ(SendLocalClientNotification(notification), 2u);  // no relay: this machine's agent and the agent
+    EXPECT_TRUE(sites.asked.empty());
+    Queued();
+
+    ASSERT_TRUE(
+        WriteConfigurationString(2, "VNTGather", "Comm", "ParentRelayURL",
+                                 ConstData("http://parent.example:52311/cgi-bin/vivazododuvo/VNTGatherMirror.exe")));
+    EXPECT_EQ(SendLocalClientNotification(notification), 0u);
+    EXPECT_TRUE(Queued().empty());
+    notification.argument = 12;
+    notification.argument1MV = 0xCAFE;
+    EXPECT_EQ(SendLocalClientNotification(notification), 2u);
+    EXPECT_EQ(Queued().at(agent).at(0).argument, 12u);
+    notification.command = "GatherHash";
+    notification.argument2 = 77;
+    EXPECT_EQ(SendLocalClientNotification(notification), 2u);
+    ASSERT_EQ(sites.asked.size(), 3u);
+    EXPECT_TRUE(sites.asked[0].masterActionSite);
+    EXPECT_FALSE(sites.asked[0].manyVersionCRC.has_value());
+    EXPECT_EQ(sites.asked[1].manyVersionCRC, std::optional<std::uint32_t>(0xCAFE));
+    EXPECT_FALSE(sites.asked[2].masterActionSite);
+    EXPECT_EQ(sites.asked[2].urlChecksum, 77u);
     InstallGatherStateLink(nullptr);
 }
 

@@ -150,6 +150,41 @@ bool GatherState::NewSiteVersionByURLCRC(std::uint32_t value, std::uint32_t urlC
     return result;
 }
 
+bool GatherState::HoldsOrGathersAnnouncedVersion(std::uint32_t siteID, std::uint32_t version,
+                                                 std::optional<std::uint32_t> manyVersionCRC) {
+    Lock hold(*this);
+    SiteState* state = FindState(siteID);
+    if (state == nullptr) return true;
+    const bool byCRC = manyVersionCRC.has_value() && !state->committedManyVersion.IsZero();
+    if (byCRC ? state->committedManyVersionCRC == *manyVersionCRC : state->committedVersion >= version) return true;
+    const std::string url = siteIdMap_->GetURL(siteID);
+    SiteGatherRequest request;
+    try {
+        request.masthead = FindMastheadForURL(url);
+    } catch (const NoMastheadMatchesURL&) {
+        GatherLogError("Unable to find masthead for URL: " + url);
+        return true;
+    }
+    const Instant now = GetCurrentInstant();
+    if (byCRC) {
+        state->expectedManyVersionCRC = *manyVersionCRC;
+        state->expectedManyVersionCRCTime = now;
+    } else {
+        state->expectedVersion = version;
+        state->expectedVersionTime = now;
+    }
+    GatherLogVerbose("The parent relay announced version " + std::to_string(version) + " of " + url +
+                     ", which this relay does not hold yet: gathering it before its agents are told.");
+    request.siteID = siteID;
+    request.siteURL = url;
+    request.committedVersion = state->committedVersion;
+    request.manyVersion = state->committedManyVersion;
+    request.requestedVersion = byCRC ? VersionOrCRC(*manyVersionCRC, true) : VersionOrCRC(version, false);
+    request.actionSiteEpoch = actionSiteEpoch_;
+    QueueSiteGatherRequestImplementation(request, true);
+    return false;
+}
+
 bool GatherState::SuccessfulSiteGather(std::uint32_t siteID, const std::string& message, std::uint32_t version,
                                        const ManyVersion& manyVersion, bool isManyVersionSite,
                                        const VersionOrCRC& requested, const std::string& location) {

@@ -89,6 +89,14 @@ public:
     // Announced versions: false when a pre-gather was queued.
     bool NewSiteVersion(std::uint32_t siteID, std::uint32_t value, bool isCRC);
     bool NewSiteVersionByURLCRC(std::uint32_t value, std::uint32_t urlChecksum, bool isCRC);
+    // A version a relay's parent announced: true when this server holds it
+    // (the committed version is the announced one or newer; with the CRC of
+    // a many-part version, the committed one has that CRC) or the site has
+    // no record or masthead here; otherwise it becomes the expected version,
+    // a gather of it is queued (its commit announces it) and the answer is
+    // false.
+    bool HoldsOrGathersAnnouncedVersion(std::uint32_t siteID, std::uint32_t version,
+                                        std::optional<std::uint32_t> manyVersionCRC);
 
     // ---- Queries ----
     SiteStatusReport GetStatus(const std::string& url);

@@ -417,12 +417,26 @@ TEST_F(GatherServerTest, AnArchivedSiteIsInstalledOnlyWhenItsSignedListingVouche
 TEST_F(GatherServerTest, ARequestedVersionOrVersionCRCGoesToTheParentRelay) {
     publisher_.Publish(1, MakeSiteFiles(1));
     // The parent answers every gather request with "not found": only what
-    // the relay asked for matters here.
+    // the relay asked for matters here. (The relay's registration with its
+    // parent comes to the same address, and is left out.)
     test_support::ScriptedHTTPPeer parent({test_support::Reply("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n")},
                                           std::chrono::seconds(120));
-    GatherServer relay(publisher_, parent.URL("/cgi-bin/vivazododuvo/VNTGatherMirror.exe"));
+    const std::string gatherPath = "/cgi-bin/vivazododuvo/VNTGatherMirror.exe";
+    const auto gathers = [&parent, &gatherPath](std::size_t count) {
+        std::vector<std::string> asked;
+        http_test::WaitFor(
+            [&] {
+                asked.clear();
+                for (const std::string& request : parent.Requests())
+                    if (request.rfind("GET " + gatherPath, 0) == 0) asked.push_back(request);
+                return asked.size() >= count;
+            },
+            std::chrono::seconds(60));
+        return asked;
+    };
+    GatherServer relay(publisher_, parent.URL(gatherPath));
     ASSERT_EQ(relay.Subscribe(publisher_).Header("x-vnt-gather-mirror-status"), "2,0");
-    std::vector<std::string> requests = parent.WaitForRequests(1, std::chrono::seconds(60));
+    std::vector<std::string> requests = gathers(1);
     ASSERT_EQ(requests.size(), 1u) << relay.Log();
     EXPECT_EQ(relay.SettledStatus(publisher_.GatherURL()).rfind("18,", 0), 0u);
     const std::string target =
@@ -441,7 +455,7 @@ TEST_F(GatherServerTest, ARequestedVersionOrVersionCRCGoesToTheParentRelay) {
          std::vector<Case>{{"&version=7", "7", "&ExpectedVersion=7"},
                            {"&version=8&useCRC=0", "8", "&ExpectedVersion=8"},
                            {"&version=3405691582&useCRC=1", "3405691582", "&ExpectedManyVersionCRC=3405691582"}}) {
-        const std::size_t before = parent.Requests().size();
+        const std::size_t before = gathers(0).size();
         const http_test::ParsedResponse reply =
             relay.Get("/VNTGatherMirrorNew/-gatherversion?url=" + Escaped(publisher_.GatherURL()) + item.query);
         EXPECT_EQ(reply.Header("x-vnt-gather-mirror-status"), "1,0") << item.query;
@@ -449,7 +463,7 @@ TEST_F(GatherServerTest, ARequestedVersionOrVersionCRCGoesToTheParentRelay) {
                                   publisher_.GatherURL() + "\"."),
                   std::string::npos)
             << reply.body;
-        requests = parent.WaitForRequests(before + 1, std::chrono::seconds(60));
+        requests = gathers(before + 1);
         ASSERT_EQ(requests.size(), before + 1) << item.query << relay.Log();
         EXPECT_EQ(requests.back().rfind(target, 0), 0u) << requests.back();
         EXPECT_NE(requests.back().find(item.asked), std::string::npos) << item.query << "\n" << requests.back();

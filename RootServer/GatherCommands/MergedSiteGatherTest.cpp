@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <regex>
 #include <set>
 
 #include "RootServer/ClientRegister/ClientRegisterTestSupport.h"
@@ -459,6 +460,80 @@ TEST_F(TwoRootServersTest, TheMergedSiteTakesTheCopiesOfBothServers) {
     reply = ManyVersionGather(*second, url, ManyVersion());
     EXPECT_EQ(ManyHeader(reply, "x-vntgather-mdirlist-url"), folder + "__mdirlistc_" + newer)
         << reply.head << second->Log();
+}
+
+// The computer id a relay's status lines say its parent gave it; 0 when
+// they say none within a minute.
+std::uint64_t RegisteredAsChildRelay(service_test::ChildProcess& relay) {
+    if (!relay.WaitForLineContaining("as its child relay, computer id ")) return 0;
+    std::smatch match;
+    const std::string output = relay.Output();
+    if (!std::regex_search(output, match, std::regex("as its child relay, computer id ([0-9]+)"))) return 0;
+    return std::stoull(match[1]);
+}
+
+// A root server below another as a child relay, both on loopback: it
+// registers with its parent, its parent passes the announcement of the
+// action site's next version on to it, and it gathers the version from its
+// parent before its agents are told, so that an agent behind it told of a
+// version gathers that version. (Before, the parent never heard of its child
+// relay, and an agent behind it kept the old version.)
+TEST_F(MergedSiteTest, AnAgentBehindAChildRelayIsToldOfTheVersionsItHoldsAndGathersThem) {
+    using namespace clientregister_test;
+    const std::string url = MergedURL("actionsite");
+    PublishOwnCopy("actionsite", 1, MakeSiteFiles(1), ManyVersion{1});
+    const std::uint32_t childPort = test_support::UnusedPort();
+    // The parent passes its notifications on to child relays at this port.
+    GatherServer parent(publisher_, "", [&] { SetSetting("PingRequestPort", std::to_string(childPort)); });
+    InstallMasthead(parent);
+    parent.AgentGather(url);
+    WaitForServedVersion(parent, url, 1);
+
+    // The child names its parent in the gather's ParentRelayURL alone; the
+    // masthead lies in the propagation server's folder (no site loader
+    // subscribes sites on a relay).
+    const std::uint32_t agentAddress = Address(127, 0, 4, 19);
+    UDPReceiver agent(agentAddress);
+    GatherServer child(
+        publisher_, parent.GatherMirrorURL(),
+        [&] {
+            SetSetting("UDPMessagePort", std::to_string(agent.Port()));
+            SetSetting("BatchDelay", "100");
+            gather_test::WriteText(InstallationRoot() + "/PropServerData/Config/actionsite.apxm",
+                                   publisher_.Masthead());
+        },
+        childPort);
+    const std::uint64_t childID = RegisteredAsChildRelay(child.Program().Child());
+    ASSERT_NE(childID, 0u) << child.Program().Child().Output();
+    const std::string registration = "/cgi-bin/vivazododuvo/ClientRegister.exe?RequestType=";
+    EXPECT_EQ(GetFrom(Address(127, 0, 0, 1), parent.Port(),
+                      registration + "IsDescendant&ComputerID=" + std::to_string(childID))
+                  .body,
+              "Success\r\ntrue\r\n");
+
+    // An agent registers with the child and gathers version 1 through it.
+    ASSERT_NE(RegisteredID(
+                  GetFrom(agentAddress, child.Port(), registration + "RegisterMe&ClientVersion=9.5&SequenceNumber=1")),
+              0u);
+    child.AgentGather(url);
+    WaitForServedVersion(child, url, 1);
+
+    // Version 2 on the parent, announced there; whatever the agent is told
+    // of, the child serves already, and at last it is told of version 2.
+    PublishOwnCopy("actionsite", 2, MakeSiteFiles(2), ManyVersion{2});
+    parent.Get("/VNTGatherMirrorNew/-gatherlatest?url=" + Escaped(url));
+    WaitForServedVersion(parent, url, 2);
+    std::uint32_t told = 0;
+    while (told != 2) {
+        const std::string packet = agent.Receive();
+        if (packet.size() != 21u) break;
+        if (BigEndian32(packet, 9) != kPingGatherAction) continue;
+        told = BigEndian32(packet, 13);
+        EXPECT_EQ(child.AgentGather(url).Header("x-vnt-gather-mirror-status"), "1," + std::to_string(told))
+            << child.Log();
+    }
+    ASSERT_EQ(told, 2u) << "parent:\n" << parent.Log() << "\nchild:\n" << child.Log();
+    EXPECT_TRUE(child.AgentGather(url).body == PublishedListing("actionsite", 2)) << child.Log();
 }
 
 }  // namespace

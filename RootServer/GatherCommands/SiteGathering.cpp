@@ -8,6 +8,7 @@
 #include "RootServer/GatherCommands/GatherCommands.h"
 #include "RootServer/GatherCommands/GatherMirrorCommands.h"
 #include "RootServer/GatherCommands/SiteDirectoryService.h"
+#include "Windows/ClientNotification/SiteURLChecksum.h"
 
 SiteGathering::SiteGathering() = default;
 
@@ -86,6 +87,18 @@ std::vector<SiteVersionLine> SiteGathering::GetSiteVersions() {
 
 bool SiteGathering::NewSiteVersionByURLCRC(std::uint32_t version, std::uint32_t urlChecksum) {
     return State().NewSiteVersionByURLCRC(version, urlChecksum, false);
+}
+
+bool SiteGathering::HoldsAnnouncedVersion(const AnnouncedSiteVersion& announced) {
+    GatherState& state = State();
+    bool held = true;
+    for (const auto& [url, id] : state.GetSiteIdMap().Snapshot()) {
+        const bool named = announced.masterActionSite ? IsMasterActionSiteURL(url) && !IsHASiteURL(url)
+                                                      : SiteURLChecksum(url) == announced.urlChecksum;
+        if (!named) continue;
+        held = state.HoldsOrGathersAnnouncedVersion(id, announced.version, announced.manyVersionCRC) && held;
+    }
+    return held;
 }
 
 void SiteGathering::AddHASiteIDs(std::uint32_t serverID) { State().AddHASiteIDs(serverID); }

@@ -33,6 +33,10 @@ public:
 
     std::vector<SiteVersionLine> GetSiteVersions() override;
     bool NewSiteVersionByURLCRC(std::uint32_t version, std::uint32_t urlChecksum) override;
+    // The master action site (GatherAction) or every site whose URL has the
+    // checksum (GatherHash): true when each holds the version or gathers it
+    // no more; false when one of them queued its gather.
+    bool HoldsAnnouncedVersion(const AnnouncedSiteVersion& announced) override;
     void AddHASiteIDs(std::uint32_t serverID) override;
 
 private:

@@ -2,8 +2,9 @@
 // What the client register's plug-in asks of client registration: one
 // request at a time on the request threads, the registration list's periodic
 // writing (the plug-in lets one request thread write at a time, at most once
-// per period), and the notification passes that the plug-in's background
-// worker runs one after another until the service stops.
+// per period), the notification passes that the plug-in's background
+// worker runs one after another until the service stops, and, on a relay,
+// its registration with its parent, which a second worker repeats.
 
 #include <cstdint>
 
@@ -44,4 +45,9 @@ public:
     // One pass of client notification; throws on failure (the worker then
     // pauses up to ten seconds and goes on).
     virtual void RunNotificationPass() = 0;
+    // Registers this server with its parent when it runs as a relay below
+    // one; returns the seconds until the next registration is due (the
+    // worker looks again then, also on a server without a parent, whose
+    // settings may give it one). Failures are logged, not thrown.
+    virtual std::uint32_t RegisterWithParent() = 0;
 };

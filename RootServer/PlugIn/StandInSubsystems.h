@@ -15,9 +15,10 @@ namespace rootserver_test {
 class StandInRegistration : public ClientRegistrationSubsystem {
 public:
     std::function<void(const ClientRegisterCall&)> serve;
-    std::function<void()> writeList;         // unset: nothing written
-    std::uint32_t listWritePeriod = 300;     // seconds
-    std::function<void()> notificationPass;  // unset: every pass fails
+    std::function<void()> writeList;                    // unset: nothing written
+    std::uint32_t listWritePeriod = 300;                // seconds
+    std::function<void()> notificationPass;             // unset: every pass fails
+    std::function<std::uint32_t()> parentRegistration;  // unset: none, the next look in an hour
 
     void ServeRegistration(const ClientRegisterCall& request) override { serve(request); }
     void WriteRegistrationList() override {
@@ -25,6 +26,7 @@ public:
     }
     std::uint32_t RegistrationListWritePeriod() override { return listWritePeriod; }
     void RunNotificationPass() override { notificationPass(); }
+    std::uint32_t RegisterWithParent() override { return parentRegistration ? parentRegistration() : 3600; }
 };
 
 class StandInGathering : public SiteGatheringSubsystem {

@@ -12,6 +12,9 @@
 
 namespace {
 
+// How often the workers look whether the service stops while they wait.
+constexpr std::chrono::milliseconds kStopSlice{100};
+
 std::uint64_t SecondsSince1970() {
     return static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
@@ -47,13 +50,17 @@ ClientRegisterPlugIn::ClientRegisterPlugIn(const RootServerSubsystems& subsystem
 
 ClientRegisterPlugIn::~ClientRegisterPlugIn() {
     stop_ = true;
-    for (int i = 0; i < 10 && workerStarted_ && !workerEnded_; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const auto running = [this] {
+        return (workerStarted_ && !workerEnded_) || (parentWorkerStarted_ && !parentWorkerEnded_);
+    };
+    for (int i = 0; i < 100 && running(); ++i) std::this_thread::sleep_for(kStopSlice);
 }
 
 void ClientRegisterPlugIn::Start() {
     if (!subsystems_.clientRegistration) {
-        workerEnded_ = true;  // no client registration in this server: no worker
+        // No client registration in this server: no workers.
+        workerEnded_ = true;
+        parentWorkerEnded_ = true;
         return;
     }
     try {
@@ -61,25 +68,46 @@ void ClientRegisterPlugIn::Start() {
         StartDetachedThread([this] { RunWorker(); });
     } catch (...) {
         workerEnded_ = true;
+        parentWorkerEnded_ = true;
+        throw;
+    }
+    try {
+        parentWorkerStarted_ = true;
+        StartDetachedThread([this] { RunParentRegistrationWorker(); });
+    } catch (...) {
+        parentWorkerEnded_ = true;
         throw;
     }
 }
 
 void ClientRegisterPlugIn::Stop() { stop_ = true; }
 
-bool ClientRegisterPlugIn::IsStopped() { return workerEnded_; }
+bool ClientRegisterPlugIn::IsStopped() { return workerEnded_ && parentWorkerEnded_; }
+
+bool ClientRegisterPlugIn::StopRequested() const { return stop_ || IsServiceStopping(); }
 
 void ClientRegisterPlugIn::RunWorker() {
-    const auto stopRequested = [this] { return stop_ || IsServiceStopping(); };
-    while (!stopRequested()) {
+    while (!StopRequested()) {
         try {
             subsystems_.clientRegistration->RunNotificationPass();
         } catch (...) {
-            for (int i = 0; i < 10 && !stopRequested(); ++i)
+            for (int i = 0; i < 10 && !StopRequested(); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         }
     }
     workerEnded_ = true;
+}
+
+// The registration with a parent is an HTTP exchange that may wait up to a
+// minute for an unreachable parent: a worker of its own, so that the
+// notification passes never wait for it.
+void ClientRegisterPlugIn::RunParentRegistrationWorker() {
+    while (!StopRequested()) {
+        const std::uint32_t seconds = subsystems_.clientRegistration->RegisterWithParent();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!StopRequested() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(kStopSlice);
+    }
+    parentWorkerEnded_ = true;
 }
 
 void ClientRegisterPlugIn::Serve(HTTPPlugInInterface& request, ClientWriter& writer, PlugInLogFunctor* log) {

@@ -1,7 +1,8 @@
 #pragma once
 // The client register's plug-in: registration requests from agents and
-// relays, a background worker that runs the notification passes, and the
-// periodic writing of the registration list. The work itself belongs to the
+// relays, a background worker that runs the notification passes, a second
+// one that registers a relay with its parent when due, and the periodic
+// writing of the registration list. The work itself belongs to the
 // client-registration slot of the process-wide RootServerSubsystems.
 
 #include <atomic>
@@ -31,11 +32,11 @@ private:
 class ClientRegisterPlugIn : public RootServerPlugIn {
 public:
     explicit ClientRegisterPlugIn(const RootServerSubsystems& subsystems);
-    // Stops a started worker and waits for it, up to 10 seconds.
+    // Stops the started workers and waits for them, up to 10 seconds.
     ~ClientRegisterPlugIn() override;
 
-    // Starts the notification worker (when this server has client
-    // registration); a failure to start it marks the worker ended and passes on.
+    // Starts the two workers (when this server has client registration); a
+    // failure to start one marks it ended and passes on.
     void Start() override;
     void Stop() override;
     bool IsStopped() override;
@@ -45,10 +46,14 @@ protected:
 
 private:
     void RunWorker();
+    void RunParentRegistrationWorker();
+    bool StopRequested() const;
 
     const RootServerSubsystems& subsystems_;
     std::atomic<bool> workerStarted_{false};
     std::atomic<bool> workerEnded_{false};
+    std::atomic<bool> parentWorkerStarted_{false};
+    std::atomic<bool> parentWorkerEnded_{false};
     std::atomic<bool> stop_{false};
     RegistrationListWriteGate listWriteGate_;
 };

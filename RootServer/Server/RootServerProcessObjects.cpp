@@ -18,7 +18,8 @@ RootServerSubsystems InstalledSubsystems() {
 
 RootServerProcessObjects::RootServerProcessObjects()
     : relayStatusUpdater_(static_cast<const char*>(nullptr), 0),
-      criticalLog_(std::make_unique<StatusUpdaterLogWriter>(relayStatusUpdater_, std::vector<std::string>{"critical"})),
+      criticalLog_(std::make_unique<StatusUpdaterLogWriter>(relayStatusUpdater_,
+                                                            std::vector<std::string>{"critical", "status"})),
       subsystems_(InstalledSubsystems()),
       gatherMirrorNew_(subsystems_),
       gatherMirror_(subsystems_),

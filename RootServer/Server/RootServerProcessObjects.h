@@ -5,8 +5,9 @@
 // InstallRootServerSubsystems), the eight plug-ins (each registers itself),
 // the relay's HTTP server configuration (its settings are read now, once per
 // process) and the status updater of the main loop, whose log also takes the
-// lines of the "critical" log (failures the libraries survive) from before
-// the subsystems start until after they end.
+// lines of the "critical" log (failures the libraries survive) and of the
+// "status" log (what the relay's own work did: its registration with its
+// parent) from before the subsystems start until after they end.
 
 #include <array>
 #include <memory>
@@ -42,7 +43,7 @@ public:
 private:
     WSAStartupSingleton socketLayer_;
     LogFileStatusUpdater relayStatusUpdater_;
-    LogWriterRegistration criticalLog_;
+    LogWriterRegistration criticalLog_;  // "critical" and "status"
     // Declared before the plug-ins: they hold it and are destroyed first.
     RootServerSubsystems subsystems_;
     VNTGatherMirrorNewPlugIn gatherMirrorNew_;

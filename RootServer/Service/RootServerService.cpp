@@ -80,6 +80,8 @@ void RootServerService::RunMainLoop() {
         } catch (const SocketSetupError& error) {
             throw ServiceStartError(std::string("The root server cannot start: ") + error.what());
         }
+        if (!toldReady_ && ready_) ready_();
+        toldReady_ = true;
         server.Run();
         server.Close();
 
@@ -102,6 +104,11 @@ int RootServerServiceEntry(int argc, char** argv, RootServerProcessObjects& obje
     SystemService service(
         kRootServerServiceName, kRootServerDisplayName, [&rootServer] { rootServer.Run(); },
         [&rootServer] { rootServer.Stop(); });
+    // Ready once it listens, not as the run starts: before, systemd (and
+    // setup with it) reported "Started" for a start that then failed on a
+    // port another program held.
+    service.SetReadyWhenReported();
+    rootServer.SetReadyReporting([&service] { service.ReportReady(); });
     // Requests for the whole deployment are taken from the machine's own
     // addresses (ClientRegister/PeerAccess.h).
     service.SetSandboxNeeds({.readsOwnAddresses = true});

@@ -10,6 +10,7 @@
 // built from the same configuration.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,10 @@ public:
 
     // How long the stop waits for the plug-ins between polls (1 s; tests shorten it).
     void SetPlugInPollInterval(std::chrono::milliseconds interval) { plugInPollInterval_ = interval; }
+    // Called once, when the first server listens on its port: the service is
+    // ready only then (a port another program holds ends the start first,
+    // and systemd, and so setup, hears that it failed).
+    void SetReadyReporting(std::function<void()> ready) { ready_ = std::move(ready); }
 
 private:
     void RunMainLoop();
@@ -45,6 +50,8 @@ private:
     LogFileStatusUpdater& status_;
     void* context_;
     std::chrono::milliseconds plugInPollInterval_{1000};
+    std::function<void()> ready_;
+    bool toldReady_ = false;
 };
 
 inline constexpr const char* kRootServerServiceName = "VNTRootServer";

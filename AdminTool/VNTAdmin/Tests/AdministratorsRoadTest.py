@@ -383,6 +383,34 @@ def silent_listener_failures(blocks):
         return ["the road's ready check did not stop with the service's end (status %s): %s" % (shell.returncode, text)]
     return []
 
+def child_relay_failures(output):
+    """What the child relay's step says went wrong: the relay registered with
+    its parent, its agent was told of the version the parent's new action
+    made, and gathered that version with the action."""
+    failures = []
+    if not re.search(r"^The parent http://127\.0\.0\.1:\d+ passes its notifications on to this relay", output,
+                     re.MULTILINE):
+        failures.append("VNTAdmin relay did not say where the parent passes its notifications on to")
+    action = re.search(r'Action (\d+) "Say hello behind the relay" is signed and propagated\.', output)
+    if not action:
+        return failures + ["the action behind the relay was not propagated"]
+    told = re.findall(r"^127\.1\.1\.1 received GatherAction, argument (\d+),", output, re.MULTILINE)
+    # Each notification's gather; the last one is the new version's.
+    gathered = re.findall(r"^gathered version (\d+) of \S+/actionsite after its GatherAction notification "
+                          r"\(argument (\d+)\): \d+ actions \(([\d, ]+)\)$", output, re.MULTILINE)
+    if not told:
+        failures.append("the agent behind the relay was told of no new action-site version")
+    if not gathered:
+        failures.append("the agent behind the relay gathered nothing after its notification")
+    elif any(version != argument for version, argument, _ in gathered):
+        failures.append("the agent behind the relay was told of a version its relay did not serve: %s" % gathered)
+    elif action.group(1) not in gathered[-1][2].split(", ") or gathered[-1][1] != told[-1]:
+        failures.append("the agent behind the relay was told of version %s last and gathered version %s with "
+                        "the actions %s, not the new action %s" % (told[-1], gathered[-1][0], gathered[-1][2],
+                                                                   action.group(1)))
+    return failures
+
+
 def diagnostics_failures(path):
     """What the diagnostics tool got wrong about the road's installation."""
     try:
@@ -424,6 +452,7 @@ def main():
         "udp_port": str(unused_port()),
         "reports_port": str(unused_port()),
         "content_port": str(unused_port()),
+        "relay_port": str(unused_port()),
         "database": database,
         "second_site": os.path.join(work, "second-site"),
     })
@@ -474,6 +503,9 @@ def main():
         for pattern, complaint in refusals:
             if not re.search(pattern, output, re.MULTILINE):
                 failures.append(complaint)
+        failures += child_relay_failures(output)
+        if re.search(r"^grep: ", output, re.MULTILINE):
+            failures.append("a check of the road printed grep's complaint of a file not written yet")
         failures += second_site_failures(output)
         failures += site_report_failures(output)
         failures += diagnostics_failures(os.path.join(environment["deployment"], "diagnostics.json"))

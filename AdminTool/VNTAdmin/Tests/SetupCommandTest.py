@@ -235,6 +235,11 @@ class Deployment:
         with open(self.calls) as file:
             return file.read().splitlines()
 
+    def control_calls(self):
+        """The calls that start, restart or stop units, without the
+        questions whether one runs."""
+        return [call for call in self.systemctl_calls() if not call.startswith("is-active ")]
+
     def wait_for_the_last_commit(self):
         """Waits until the root server's propagation server has finished
         the commit script of the newest version it holds of the action site:
@@ -445,7 +450,9 @@ class SetupCommandTest(unittest.TestCase):
 
     def test_g_a_password_that_does_not_log_in_leaves_nothing_for_the_next_run(self):
         """The database password is checked before anything is written: a
-        wrong one, from the file given, the tools' file or the terminal,
+        database server that does not run stops the run naming the
+        connection (the password untried, nothing asked again); a wrong
+        password, from the file given, the tools' file or the terminal,
         stops the run naming where it came from, with no data source,
         password file or setting left for a later run to keep; a right one
         given at the terminal then goes where the tools and the services
@@ -462,6 +469,27 @@ class SetupCommandTest(unittest.TestCase):
         service_file = os.path.join(fresh.root, "var", "lib", "pgpass")
         before = fresh.state()
         refused = "refused the login %s" % fresh.private["VNT_DB_USER"]
+
+        # A database server that does not run: the run names the connection
+        # it could not make, not a refused password, and asks nothing again.
+        down_port = str(unused_port())
+        stopped = list(options)
+        stopped[stopped.index("--db-port") + 1] = down_port
+        unreached = "Setup could not reach the database server %s:%s to check the login %s: " % (
+            fresh.private["VNT_DB_HOST"], down_port, fresh.private["VNT_DB_USER"])
+        down = fresh.setup(["--no-start"], options=stopped)
+        self.assertEqual(down.returncode, 1, down.stdout + down.stderr)
+        self.assertIn(unreached, down.stderr)
+        self.assertIn("The password was not tried. Setup wrote nothing; start the database server", down.stderr)
+        self.assertNotIn("refused the login", down.stderr)
+        self.assertEqual(fresh.state(), before)
+        index_down = stopped.index("--db-password-file")
+        asked_down = fresh.setup_at_terminal(["any-password"], options=stopped[:index_down] + stopped[index_down + 2:])
+        self.assertEqual(asked_down.returncode, 1, asked_down.stdout + asked_down.stderr)
+        self.assertEqual(asked_down.terminal.count("Password of the database login"), 1, asked_down.terminal)
+        self.assertIn(unreached, asked_down.stderr)
+        self.assertNotIn("refused the login", asked_down.stderr)
+        self.assertEqual(fresh.state(), before)
 
         given = fresh.setup(["--no-start"], options=options[:index + 1] + [wrong] + options[index + 2:])
         self.assertEqual(given.returncode, 1, given.stdout + given.stderr)
@@ -517,8 +545,10 @@ class SetupCommandTest(unittest.TestCase):
         with what follows from the root server's (the agents' UDP port, the
         gather mirror's address, the masthead, the action site's
         configuration); a later --root-port that is not the deployment's own
-        is refused before anything is written. The service account's link in
-        the propagation server's folder is replaced, not written through."""
+        is refused before anything is written, and a second installation
+        whose certificates folder is the first's is told to give folders of
+        its own. The service account's link in the propagation server's
+        folder is replaced, not written through."""
         fresh = Deployment()
         self.addCleanup(fresh.remove)
         fresh.import_package_settings()
@@ -564,6 +594,25 @@ class SetupCommandTest(unittest.TestCase):
         self.assertEqual(moved.returncode, 2, moved.stdout + moved.stderr)
         self.assertIn("--root-port %s: the deployment was made with port %s" % (other, root_port), moved.stderr)
         self.assertEqual(fresh.state(), before)
+
+        # A second installation on the machine set up as root with the
+        # default folders: its certificates folder is the first's, whose
+        # masthead it does not serve. The refusal names the way that works
+        # (folders of its own), not the first installation's port.
+        second = Deployment()
+        self.addCleanup(second.remove)
+        shutil.copytree(os.path.join(fresh.home, "vantrel-pki"), os.path.join(second.home, "vantrel-pki"))
+        untouched = second.state()
+        refused = second.setup(["--no-start"])
+        self.assertEqual(refused.returncode, 2, refused.stdout + refused.stderr)
+        self.assertIn("--root-port %d: the certificates folder %s holds the masthead of a deployment made with port %s "
+                      "(%s), which this installation does not serve: it is another installation's. Give this one "
+                      "folders of its own: --certificates FOLDER for its certificates and masthead, and "
+                      "--first-administrator-keys FOLDER for its first administrator's key" % (
+                          second.root_port, os.path.join(second.home, "vantrel-pki"), root_port,
+                          os.path.join(second.home, "vantrel-pki", "ActionSite.apxm")), refused.stderr)
+        self.assertNotIn("or give %s" % root_port, refused.stderr)
+        self.assertEqual(second.state(), untouched)
 
     def test_i_a_service_that_cannot_log_into_its_database_is_not_ready_and_says_why(self):
         """The installed deployment's filling service, site loader and
@@ -677,7 +726,7 @@ class SetupCommandTest(unittest.TestCase):
         self.addCleanup(stop_root_server)
         run = fresh.setup(environment=environment)
         self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
-        self.assertEqual(fresh.systemctl_calls(),
+        self.assertEqual(fresh.control_calls(),
                          ["start VNTRootServer", "start GatherService ReportIngest SiteLoader VNTWebReportsServer"])
         self.assertLess(run.stdout.index("Started VNTRootServer."),
                         run.stdout.index("Administrator %s created" % fresh.administrator))
@@ -687,7 +736,7 @@ class SetupCommandTest(unittest.TestCase):
         again = fresh.setup(environment=environment)
         self.assertEqual(again.returncode, 1, again.stdout + again.stderr)
         self.assertIn("a deployment is installed already, kept", again.stdout)
-        self.assertEqual(fresh.systemctl_calls(),
+        self.assertEqual(fresh.control_calls(),
                          ["start VNTRootServer", "start GatherService ReportIngest SiteLoader VNTWebReportsServer"])
 
     def test_j_another_database_is_refused_with_nothing_written(self):
@@ -766,25 +815,86 @@ class SetupCommandTest(unittest.TestCase):
 
     def test_l_a_changed_port_restarts_its_service_or_the_run_says_to(self):
         """On the installed deployment, another --reports-port: without
-        --no-start the web-reports server's unit is restarted, not started
-        (a start leaves a unit that runs as it is); with --no-start, while its
-        unit runs, the run names it to restart and ends with status 1."""
+        --no-start the web-reports server's unit is restarted while it runs
+        (a start leaves a unit that runs as it is) and started while it does
+        not, each said as it is; with --no-start, while its unit runs, the
+        run names it to restart and ends with status 1, and the next run
+        without --no-start restarts it, though that run changes no port (it
+        runs, but not on its port). The systemctl of the test answers
+        is-active from a file, and a start or restart of the web-reports
+        server's unit listens on its port as the service would."""
         deployment = self.deployment
-        first, second = unused_port(), unused_port()
+        first, second, third = unused_port(), unused_port(), unused_port()
         applied = deployment.setup(["--no-start", "--reports-port", str(first)])
         self.assertEqual(applied.returncode, 0, applied.stdout + applied.stderr)
-        environment = deployment.systemctl('[ "$1" = restart ] && exit 5\nexit 0')
-        moved = deployment.setup(["--reports-port", str(second)], environment=environment)
+        active = os.path.join(deployment.work, "active-units")
+        listener = os.path.join(deployment.work, "web-reports-listener.pid")
+
+        def stop_listener():
+            if os.path.exists(listener):
+                with open(listener) as file:
+                    try:
+                        os.kill(int(file.read()), signal.SIGTERM)
+                    except ProcessLookupError:
+                        pass
+        self.addCleanup(stop_listener)
+
+        # The service's stand-in: it listens on the port for a while.
+        serve = os.path.join(deployment.work, "listen.py")
+        with open(serve, "w") as file:
+            file.write("import socket, sys, time\nserver = socket.socket()\n"
+                       "server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
+                       "server.bind(('127.0.0.1', int(sys.argv[1])))\nserver.listen()\ntime.sleep(120)\n")
+
+        def answering(restart_status, port=None):
+            listens = ""
+            if port:
+                listens = ('case " $* " in *" VNTWebReportsServer "*) [ -f %s ] && kill "$(cat %s)" 2>/dev/null; '
+                           'setsid python3 %s %d </dev/null >/dev/null 2>&1 & echo $! >%s; sleep 0.5 ;; esac\n'
+                           % (listener, listener, serve, port, listener))
+            return deployment.systemctl(
+                'if [ "$1" = is-active ]; then grep -qx "$3" %s && exit 0; exit 3; fi\n'
+                '[ "$1" = restart ] && [ %d != 0 ] && exit %d\n%sexit 0' % (active, restart_status, restart_status,
+                                                                           listens))
+
+        def runs(*units):
+            with open(active, "w") as file:
+                file.write("".join(unit + "\n" for unit in units))
+
+        runs("VNTWebReportsServer")
+        moved = deployment.setup(["--reports-port", str(second)], environment=answering(5))
         self.assertEqual(moved.returncode, 1, moved.stdout + moved.stderr)
-        self.assertEqual(deployment.systemctl_calls(), ["start VNTRootServer", "start GatherService ReportIngest SiteLoader",
-                                                        "restart VNTWebReportsServer"])
-        self.assertIn("systemctl restart VNTWebReportsServer failed (exit status 5)", moved.stderr)
-        back = deployment.setup(["--no-start", "--reports-port", str(first)], environment=environment)
+        self.assertEqual(deployment.control_calls(), ["start VNTRootServer", "start GatherService ReportIngest SiteLoader",
+                                                      "restart VNTWebReportsServer"])
+        self.assertIn("systemctl restart VNTWebReportsServer failed (exit status 5): the service did not start "
+                      "(journalctl -u VNTWebReportsServer says why).", moved.stderr)
+        back = deployment.setup(["--no-start", "--reports-port", str(first)], environment=answering(5))
         self.assertEqual(back.returncode, 1, back.stdout + back.stderr)
         self.assertIn("VNTAdmin: VNTWebReportsServer runs, and listens on its old port %d until it starts again: "
                       "restart it for the new port %d (systemctl restart VNTWebReportsServer)." % (second, first),
                       back.stderr)
         self.assertIn("is-active --quiet VNTWebReportsServer", deployment.systemctl_calls())
+
+        # The next run, without a port option: the unit that runs off its
+        # port is restarted (before, a start left it on the old one).
+        os.remove(deployment.calls)
+        later = deployment.setup(environment=answering(0, first))
+        self.assertEqual(later.returncode, 0, later.stdout + later.stderr)
+        self.assertEqual(deployment.control_calls(), ["start VNTRootServer", "start GatherService ReportIngest SiteLoader",
+                                                      "restart VNTWebReportsServer"])
+        self.assertIn("Restarted VNTWebReportsServer, which ran but did not listen on its port %d." % first,
+                      later.stdout)
+        # A new port for a unit that does not run: started, and nothing said
+        # restarted (before: "Restarted ... for its new port" of a unit that
+        # had not run).
+        runs()
+        os.remove(deployment.calls)
+        idle = deployment.setup(["--reports-port", str(third)], environment=answering(0, third))
+        self.assertEqual(idle.returncode, 0, idle.stdout + idle.stderr)
+        self.assertEqual(deployment.control_calls(),
+                         ["start VNTRootServer", "start GatherService ReportIngest SiteLoader VNTWebReportsServer"])
+        self.assertIn("Started GatherService ReportIngest SiteLoader VNTWebReportsServer.", idle.stdout)
+        self.assertNotIn("Restarted", idle.stdout)
 
     def test_m_another_host_or_database_server_is_kept_whole_with_a_warning(self):
         """A run again with another --db-port or --host keeps the data source
