@@ -159,6 +159,10 @@ void WriteRelaySettings(const RelayValues& relay, std::ostream& out, std::ostrea
                         parent, out, err);
     WriteMachineSetting(kRelayClient + "\\_Veroridira Dezovu_ClientRegister_ParentRelayURL", "value",
                         base + "ClientRegister.exe", parent, out, err);
+    // The upload manager passes the agents' uploads on to this host's
+    // PostFile; without it the uploads stay here.
+    WriteMachineSetting(kRelayClient + "\\_VNTRelay_UploadManager_ParentRelayHost", "value", relay.parent, parent, out,
+                        err);
     if (relay.rootPort) {
         const std::string port = std::to_string(*relay.rootPort);
         WriteMachineSetting(kRelayClient + "\\_VNTRelay_HTTPServer_PortNumber", "value", port, "--root-port", out, err);

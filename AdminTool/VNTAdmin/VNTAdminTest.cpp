@@ -226,8 +226,8 @@ TEST_F(VNTAdminTest, FailuresSayWhatIsWrong) {
 
 // A child relay takes the deployment's masthead only under its root
 // certificate and writes nothing while it refuses; set up, it names its
-// parent in the three settings that pass registrations, reports and gathers
-// on, and a second run keeps everything.
+// parent in the four settings that pass registrations, reports, uploads and
+// gathers on, and a second run keeps everything.
 TEST_F(VNTAdminTest, ARelayIsSetUpFromItsDeploymentsMastheadAndRootCertificate) {
     MakeMasthead(52311);
     const std::string root = std::getenv("VNT_INSTALL_ROOT");
@@ -272,6 +272,7 @@ TEST_F(VNTAdminTest, ARelayIsSetUpFromItsDeploymentsMastheadAndRootCertificate) 
     EXPECT_EQ(setting(2, "VNTGather", "Comm", "ParentRelayURL"), parent + "VNTGatherMirror.exe");
     EXPECT_EQ(setting(2, "VNTRelay", "PostResults", "ParentRelayURL"), parent + "PostResults.exe");
     EXPECT_EQ(setting(2, "Veroridira Dezovu", "ClientRegister", "ParentRelayURL"), parent + "ClientRegister.exe");
+    EXPECT_EQ(setting(2, "VNTRelay", "UploadManager", "ParentRelayHost"), "http://parent.example:52311");
     EXPECT_EQ(setting(1, "Veroridira Dezovu", "GatherService", "HttpContentLocation"),
               "http://relay.example:52311/vnmirror/vnsites");
     EXPECT_NE(output_.find("The services were not started (--no-start)"), std::string::npos) << output_;

@@ -57,9 +57,12 @@ void Dispatch(const ClientRegisterCall& call, const ClientRegisterConfiguration&
                                                   request.relayPath, call.clientAddress, request.forwardToServers,
                                                   request.destinationServer));
     } else if (Is(type, "RegisterMe") || Is(type, "RegisterMe60") || Is(type, "InvalidateAndReRegisterMe")) {
-        HandleRegistrationRequest(writer, configuration, list, request,
-                                  RegistrationPeer{call.clientAddress, call.userAgent},
-                                  Is(type, "InvalidateAndReRegisterMe"), call.log);
+        const std::string_view url = call.url.view();
+        HandleRegistrationRequest(
+            RegistrationCall{writer, request, url.substr(url.find('?') + 1),
+                             RegistrationPeer{call.clientAddress, call.userAgent, call.relayedFor},
+                             Is(type, "InvalidateAndReRegisterMe"), call.log, call.stop},
+            configuration, list);
     } else if (Is(type, "NotifyClient")) {
         HandleNotifyClient(configuration, list, ArgumentsOf(request), request.computerID, request.relayPath,
                            call.clientAddress);

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -794,6 +795,229 @@ TEST(ClientRegisterReplication, TwoRootServersReplicateBothWays) {
     // A notification for the replicated computer goes to the server that owns it.
     EXPECT_EQ(get(*second, "?RequestType=NotifyClient&Body=Refresh&ComputerID=" + std::to_string(firstAgent)).body,
               "Success\r\n1\r\n");
+}
+
+// A parent root server and a child relay below it, each in an installation
+// root of its own, on loopback. The parent (ThisServerID 5: the top byte of
+// the ids it makes) passes its notifications on to child relays at the
+// child's port; the child names the parent in its gather's ParentRelayURL
+// alone (as VNTAdmin relay writes it, the client register's is derived
+// from it) and sends its agents' notifications to their UDP port. Both log
+// to files, which the tests read.
+class ChildRelayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        parentPort_ = test_support::UnusedPort();
+        do childPort_ = test_support::UnusedPort();
+        while (childPort_ == parentPort_);
+        StartParent();
+        childRoot_.Use();
+        SetSetting("UDPMessagePort", std::to_string(agents_.front()->Port()));
+        SetSetting("BatchDelay", "100");
+        rootserver_program_test::SetAgentSetting(
+            "VNTGather", "Comm", "ParentRelayURL",
+            "http://127.0.0.1:" + std::to_string(parentPort_) + "/cgi-bin/vivazododuvo/VNTGatherMirror.exe");
+        child_ = std::make_unique<RunningRootServer>(childRoot_.Installation(), childPort_, ChildLog());
+        ASSERT_TRUE(child_->IsRunning()) << test_support::ReadWholeFile(ChildLog());
+        std::smatch match;
+        std::string log;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                log = test_support::ReadWholeFile(ChildLog());
+                return std::regex_search(log, match, std::regex("as its child relay, computer id ([0-9]+)"));
+            },
+            std::chrono::seconds(60)))
+            << log;
+        childID_ = std::stoull(match[1]);
+    }
+
+    void StartParent() {
+        parentRoot_.Use();
+        SetSetting("ThisServerID", "5");
+        SetSetting("PingRequestPort", std::to_string(childPort_));
+        parent_ = std::make_unique<RunningRootServer>(parentRoot_.Installation(), parentPort_,
+                                                      parentRoot_.Path() + "/rootserver.log");
+        ASSERT_TRUE(parent_->IsRunning()) << test_support::ReadWholeFile(parentRoot_.Path() + "/rootserver.log");
+    }
+    std::string ChildLog() const { return childRoot_.Path() + "/rootserver.log"; }
+
+    // An agent's registration with the child relay.
+    RawResponse Register(std::uint32_t agent, const std::string& query) {
+        return GetFrom(agent, childPort_, kPath + "?RequestType=RegisterMe&ClientVersion=9.5&" + query);
+    }
+    RawResponse AtParent(const std::string& query, std::uint32_t from = kLocal, const std::string& headers = "") {
+        return GetFrom(from, parentPort_, kPath + query, headers);
+    }
+    // The parent's record of the computer, as it replicates it: its
+    // "ReplicationRecord" element; empty when it holds none.
+    std::string ParentRecordOf(std::uint64_t id) {
+        const std::string records =
+            PostFrom(kLocal, parentPort_, kPath + "?RequestType=Replicate",
+                     "<ServerSequenceList><ServerSequence ServerID=\"5\" SequenceNumber=\"0\"/></ServerSequenceList>")
+                .body;
+        const std::size_t at = records.find("ClientID=\"" + std::to_string(id) + "\"");
+        if (at == std::string::npos) return {};
+        const std::size_t begin = records.rfind('<', at);
+        return records.substr(begin, records.find('>', at) - begin + 1);
+    }
+
+    ClientRegisterRoot parentRoot_;
+    ClientRegisterRoot childRoot_;
+    std::uint32_t parentPort_ = 0;
+    std::uint32_t childPort_ = 0;
+    const std::uint32_t firstAgent_ = Address(127, 0, 4, 21);
+    const std::uint32_t secondAgent_ = Address(127, 0, 4, 22);
+    std::vector<std::unique_ptr<UDPReceiver>> agents_ = [this] {
+        std::vector<std::unique_ptr<UDPReceiver>> agents;
+        agents.push_back(std::make_unique<UDPReceiver>(firstAgent_));
+        agents.push_back(std::make_unique<UDPReceiver>(secondAgent_, agents.front()->Port()));
+        return agents;
+    }();
+    std::unique_ptr<RunningRootServer> parent_;
+    std::unique_ptr<RunningRootServer> child_;
+    std::uint64_t childID_ = 0;
+};
+
+// Agents behind the child relay get the ids the parent makes (before, the
+// child made them itself, from the same 24 random bits and ThisServerID, so
+// its ids and the parent's collided), the parent lists them under the
+// relay, and the notifications reach them from the child: the parent's
+// NotifyAllClients passed on, a NotifyClient routed through the relay. An
+// id the child made before is one the parent does not know and keeps.
+// Each agent's new registrations are bounded at the parent by the agent the
+// relay names, not by the relay's one address; a name from an address that
+// is no listed relay counts against that address.
+TEST_F(ChildRelayTest, AgentsBehindTheRelayGetTheParentsIdsAndTheRelaysNotifications) {
+    const std::uint32_t udpPort = agents_.front()->Port();
+    const RawResponse reply = Register(firstAgent_, "SequenceNumber=1");
+    ASSERT_TRUE(reply.complete);
+    const std::uint64_t first = RegisteredID(reply);
+    EXPECT_EQ(first >> 24, 5u) << reply.body;
+    // The child's reply: the port its notifications come to, its server line.
+    EXPECT_EQ(reply.head,
+              ExpectedHead(SuccessHeaders(first, udpPort, "0,0,0", "x-vantrel-server: 0;"), reply.body.size()));
+    EXPECT_EQ(reply.body, SuccessBody(first, udpPort, "0\r\n0\r\n0\r\n"));
+    const std::string record = ParentRecordOf(first);
+    EXPECT_NE(record.find("ParentID=\"" + std::to_string(childID_) + "\""), std::string::npos) << record;
+    EXPECT_NE(record.find("IsRelay=\"False\""), std::string::npos) << record;
+    // Registered again, the same id; presented with a sequence number that
+    // is not above the last, a collision the parent finds.
+    EXPECT_EQ(RegisteredID(Register(firstAgent_, "SequenceNumber=2&Body=" + std::to_string(first))), first);
+    EXPECT_EQ(Register(firstAgent_, "SequenceNumber=2&Body=" + std::to_string(first)).body,
+              "Invalid Sequence Number\r\n");
+
+    // An agent that holds an id the child made before the parent made them.
+    const std::uint64_t earlier = 1193046;
+    EXPECT_EQ(RegisteredID(Register(secondAgent_, "SequenceNumber=3&Body=" + std::to_string(earlier))), earlier);
+    EXPECT_NE(ParentRecordOf(earlier).find("ParentID=\"" + std::to_string(childID_) + "\""), std::string::npos);
+    EXPECT_EQ(AtParent("?RequestType=IsDescendant&ComputerID=" + std::to_string(earlier)).body, "Success\r\ntrue\r\n");
+
+    // The parent's notification of all: its own agent (none here) and the
+    // relay; the relay sends each agent its packet.
+    EXPECT_EQ(AtParent("?RequestType=NotifyAllClients&Body=ForceRefresh&Argument=77").body, "Success\r\n2\r\n");
+    for (const auto& agent : agents_) {
+        const std::string packet = agent->Receive();
+        ASSERT_EQ(packet.size(), 21u) << test_support::ReadWholeFile(ChildLog());
+        EXPECT_EQ(packet, BuildPingPacket(kPingForceRefresh, 77, 0, BigEndian32(packet, 5)));
+    }
+    // One computer's, through the relay to that agent alone.
+    EXPECT_EQ(AtParent("?RequestType=NotifyClient&Body=Refresh&Argument=5&ComputerID=" + std::to_string(first)).body,
+              "Success\r\n1\r\n");
+    const std::string refresh = agents_.front()->Receive();
+    ASSERT_EQ(refresh.size(), 21u);
+    EXPECT_EQ(refresh, BuildPingPacket(kPingRefresh, 5, 0, BigEndian32(refresh, 5)));
+    EXPECT_EQ(agents_.back()->Receive(300), "");
+
+    // Two new registrations per agent and hour at the parent: a third of
+    // one agent's is refused in the parent's words, another agent behind
+    // the same relay registers (before, the relay's one address held them all).
+    parentRoot_.Use();
+    SetSetting("NewRegistrationsPerAddress", "2");
+    SetSetting("NewRegistrationPeriod", "3600");
+    const std::uint32_t busy = Address(127, 0, 4, 31);
+    for (int registration = 0; registration < 2; ++registration)
+        EXPECT_EQ(RegisteredID(Register(busy, "SequenceNumber=1")) >> 24, 5u);
+    EXPECT_EQ(Register(busy, "SequenceNumber=1").body,
+              "\r\nError: Too many new registrations from 127.0.4.31 through the relay 127.0.0.1: at most 2 in 3600 "
+              "seconds; try again later.\r\n");
+    for (int registration = 0; registration < 2; ++registration)
+        EXPECT_EQ(RegisteredID(Register(Address(127, 0, 4, 32), "SequenceNumber=1")) >> 24, 5u);
+    // Anyone may say it is a relay and name agents; it is no relay the
+    // parent lists at its address, so the names count against that address.
+    const std::uint32_t claiming = Address(127, 0, 5, 1);
+    const auto claimed = [&](int agent) {
+        return AtParent(
+            "?RequestType=RegisterMe&ClientVersion=9.5&SequenceNumber=1&ParentID=" + std::to_string(childID_), claiming,
+            "User-Agent: VNTRelay 9\r\nx-vnt-relayed-for: 10.9.9." + std::to_string(agent) + "\r\n");
+    };
+    EXPECT_NE(RegisteredID(claimed(1)), 0u);
+    EXPECT_NE(RegisteredID(claimed(2)), 0u);
+    EXPECT_EQ(claimed(3).body,
+              "\r\nError: Too many new registrations from 127.0.5.1: at most 2 in 3600 seconds; try again later.\r\n");
+}
+
+// While the parent cannot be reached, an agent is told so and to try again,
+// and nothing is stored: it never gets an id its parent did not make (before,
+// the child made one). An agent registered before keeps its notifications
+// from the child. Once the parent is back, the agent registers.
+TEST_F(ChildRelayTest, WhileTheParentIsDownAnAgentIsToldToTryAgainAndRegistersOnceItIsBack) {
+    const std::uint64_t first = RegisteredID(Register(firstAgent_, "SequenceNumber=1"));
+    ASSERT_EQ(first >> 24, 5u);
+    parent_->StopWith(SIGTERM);
+
+    const std::string refused =
+        "\r\nError: This relay could not pass the registration on to its parent http://127.0.0.1:" +
+        std::to_string(parentPort_) + kPath + " (no connection to the parent could be made); try again later.\r\n";
+    for (const std::uint32_t agent : {secondAgent_, firstAgent_})
+        EXPECT_EQ(Register(agent, "SequenceNumber=2").body, refused);
+    const std::string local = kPath + "?RequestType=IsDescendant&ComputerID=" + std::to_string(first);
+    EXPECT_EQ(GetFrom(kLocal, childPort_, local).body, "Success\r\ntrue\r\n");
+    EXPECT_EQ(GetFrom(kLocal, childPort_, kPath + "?RequestType=NotifyAllClients&Body=ForceRefresh&Argument=8").body,
+              "Success\r\n2\r\n");
+    const std::string packet = agents_.front()->Receive();
+    ASSERT_EQ(packet.size(), 21u) << test_support::ReadWholeFile(ChildLog());
+    EXPECT_EQ(agents_.back()->Receive(300), "") << "the refused agent was listed";
+
+    StartParent();
+    const RawResponse reply = Register(secondAgent_, "SequenceNumber=3");
+    ASSERT_EQ(reply.body.rfind("Success\r\n", 0), 0u) << reply.body;
+    const std::uint64_t second = RegisteredID(reply);
+    EXPECT_EQ(second >> 24, 5u);
+    EXPECT_NE(second, first);
+    EXPECT_NE(ParentRecordOf(second).find("ParentID=\"" + std::to_string(childID_) + "\""), std::string::npos);
+}
+
+// A relay named as its own parent (the same holds for relays whose parents
+// lead back to one of them) passes a registration on once: back with its
+// own mark, it is refused at once, and so is its own registration with
+// itself, rather than passing between them until the connections run out.
+TEST(ClientRegisterRelayLoop, ARegistrationThatComesBackToItsRelayIsRefused) {
+    ClientRegisterRoot root;
+    root.Use();
+    const std::uint32_t port = test_support::UnusedPort();
+    rootserver_program_test::SetAgentSetting(
+        "VNTGather", "Comm", "ParentRelayURL",
+        "http://127.0.0.1:" + std::to_string(port) + "/cgi-bin/vivazododuvo/VNTGatherMirror.exe");
+    const std::string log = root.Path() + "/rootserver.log";
+    RunningRootServer server(root.Installation(), port, log);
+    ASSERT_TRUE(server.IsRunning()) << test_support::ReadWholeFile(log);
+    const std::string cameBack =
+        "The registration came back to this relay from its parent http://127.0.0.1:" + std::to_string(port) + kPath +
+        ": the relays' parents lead back to this one (their ParentRelayURL settings).";
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(
+        GetFrom(Address(127, 0, 4, 41), port, kPath + "?RequestType=RegisterMe&ClientVersion=9.5&SequenceNumber=1")
+            .body,
+        "\r\nError: " + cameBack + "\r\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return test_support::ReadWholeFile(log).find("could not register with the parent relay") !=
+                   std::string::npos;
+        },
+        std::chrono::seconds(60)))
+        << test_support::ReadWholeFile(log);
+    EXPECT_NE(test_support::ReadWholeFile(log).find(cameBack), std::string::npos) << test_support::ReadWholeFile(log);
 }
 
 // A sequence update whose body stops partway: the records that arrived are

@@ -251,33 +251,53 @@ std::uint64_t ClientRegistrationList::MakeNewComputerID(std::uint32_t thisServer
     }
 }
 
+void ClientRegistrationList::TakeReportCommand(ClientRegistrationListItem& existing, RegistrationOutcome& outcome) {
+    outcome.resendPending = existing.resendPending;
+    outcome.reportSequence = existing.reportSequence;
+    outcome.resendArgument2 = existing.resendArgument2;
+    existing.resendPending = false;
+    existing.reportSequence = 0;
+    existing.resendArgument2 = 0;
+}
+
+void ClientRegistrationList::StoreRecord(const ClientRegistrationListItem& record, std::uint32_t thisServerID) {
+    records_[record.computerID] = record;
+    serverSequences_[thisServerID] = changeCounter_;
+    activity_.Remove(record.computerID);
+    activity_.Insert(record.registrationTime, record.computerID);
+    relayTree_.SetParent(record.computerID, record.parentID, record.isRelay);
+}
+
+bool ClientRegistrationList::IsRelayListedAt(std::uint64_t computerID, std::uint32_t address) const {
+    const auto found = records_.find(computerID);
+    return found != records_.end() && found->second.isRelay && found->second.address == address &&
+           found->second.registrationSequence != kInvalidatedSequenceNumber;
+}
+
 RegistrationOutcome ClientRegistrationList::Register(std::uint64_t& computerID, std::uint64_t parentID, bool isRelay,
                                                      bool throughRelay, std::uint32_t address, std::uint32_t sequence,
-                                                     bool canHandleMVPings, const NewRegistrationBound& bound) {
+                                                     bool canHandleMVPings, const NewRegistrationBound& bound,
+                                                     std::uint32_t namedAgent) {
     const std::uint32_t thisServerID = GetThisServerID();
     std::lock_guard<std::mutex> lock(recordLock_);
     const std::uint32_t now = NowSeconds();
     RegistrationOutcome outcome;
 
-    ClientRegistrationListItem stored;
     std::uint32_t storedSequence = sequence;
     const auto found = records_.find(computerID);
     // The same machine again, as far as the protocol can tell.
     const bool sameMachine = found != records_.end() && (disableCollisionDetection_ || sequence == 0 ||
                                                          found->second.registrationSequence < sequence);
     // A registration that makes a record is bounded per address, before
-    // anything changes.
+    // anything changes; one a listed relay passed on, per agent it named.
     if (found == records_.end() || (!sameMachine && found->second.registrationSequence == kInvalidatedSequenceNumber)) {
-        newRegistrations_.Admit(address, now, bound, isRelay);
+        const bool byAgent = namedAgent != 0 && throughRelay && IsRelayListedAt(parentID, address);
+        newRegistrations_.Admit(byAgent ? RegistrationSource{namedAgent, address} : RegistrationSource{address, 0}, now,
+                                bound, isRelay);
     }
     if (found != records_.end()) {
         ClientRegistrationListItem& existing = found->second;
-        outcome.resendPending = existing.resendPending;
-        outcome.reportSequence = existing.reportSequence;
-        outcome.resendArgument2 = existing.resendArgument2;
-        existing.resendPending = false;
-        existing.reportSequence = 0;
-        existing.resendArgument2 = 0;
+        TakeReportCommand(existing, outcome);
 
         if (computerID == 0) throw ExceptionPL("The registration list contains a computer ID 0.");
         if (sameMachine) {
@@ -305,6 +325,7 @@ RegistrationOutcome ClientRegistrationList::Register(std::uint64_t& computerID, 
         ++changeCounter_;
     }
 
+    ClientRegistrationListItem stored;
     stored.computerID = computerID;
     stored.parentID = parentID;
     stored.isRelay = isRelay;
@@ -318,12 +339,45 @@ RegistrationOutcome ClientRegistrationList::Register(std::uint64_t& computerID, 
     stored.originServer = thisServerID;
     stored.originSequence = changeCounter_;
     stored.canHandleMVPings = canHandleMVPings;
-    records_[computerID] = stored;
+    StoreRecord(stored, thisServerID);
+    return outcome;
+}
 
-    serverSequences_[thisServerID] = changeCounter_;
-    activity_.Remove(computerID);
-    activity_.Insert(now, computerID);
-    relayTree_.SetParent(computerID, parentID, isRelay);
+RegistrationOutcome ClientRegistrationList::StoreParentRegistration(std::uint64_t computerID, std::uint64_t parentID,
+                                                                    bool isRelay, bool throughRelay,
+                                                                    std::uint32_t address, std::uint32_t sequence,
+                                                                    bool canHandleMVPings) {
+    if (computerID == 0) throw ExceptionPL("The parent relay gave the computer ID 0.");
+    const std::uint32_t thisServerID = GetThisServerID();
+    std::lock_guard<std::mutex> lock(recordLock_);
+    const std::uint32_t now = NowSeconds();
+    RegistrationOutcome outcome;
+    const auto found = records_.find(computerID);
+    if (found != records_.end()) {
+        ClientRegistrationListItem& existing = found->second;
+        TakeReportCommand(existing, outcome);
+        if (existing.registrationSequence != kInvalidatedSequenceNumber && existing.address != address) {
+            outcome.tookOver = true;
+            outcome.previousAddress = existing.address;
+        }
+    }
+    ExpireInactive(now);
+    ++changeCounter_;
+
+    ClientRegistrationListItem stored;
+    stored.computerID = computerID;
+    stored.parentID = parentID;
+    stored.isRelay = isRelay;
+    stored.throughRelay = throughRelay;
+    stored.address = address;
+    stored.registrationTime = now;
+    stored.registrationSequence = sequence;
+    stored.reportSequence = outcome.reportSequence;
+    stored.resendArgument2 = outcome.resendArgument2;
+    stored.originServer = thisServerID;
+    stored.originSequence = changeCounter_;
+    stored.canHandleMVPings = canHandleMVPings;
+    StoreRecord(stored, thisServerID);
     return outcome;
 }
 

@@ -103,9 +103,20 @@ public:
     // InvalidRegistrationSequenceNumber when another machine holds the id;
     // TooManyNewRegistrations when it would make a record past the bound of
     // its address (NewRegistrationLimit.h). Neither stores anything.
+    // namedAgent: the agent a child relay named for a registration it passed
+    // on (0: none); it is counted in that relay's name when the parent id is
+    // a relay listed at the address the registration came from, else the
+    // address is.
     RegistrationOutcome Register(std::uint64_t& computerID, std::uint64_t parentID, bool isRelay, bool throughRelay,
                                  std::uint32_t address, std::uint32_t sequence, bool canHandleMVPings,
-                                 const NewRegistrationBound& bound = {});
+                                 const NewRegistrationBound& bound = {}, std::uint32_t namedAgent = 0);
+    // Stores a registration that this server's parent took, under the id the
+    // parent gave it: a relay below a parent makes no ids of its own, and the
+    // parent judged the id and the bounds. It hands back the report command
+    // a listed record held, as Register does.
+    RegistrationOutcome StoreParentRegistration(std::uint64_t computerID, std::uint64_t parentID, bool isRelay,
+                                                bool throughRelay, std::uint32_t address, std::uint32_t sequence,
+                                                bool canHandleMVPings);
     // Marks a listed computer's record invalidated; nothing for others. The
     // address the record was registered from; 0 when none was listed (or
     // it was invalidated already).
@@ -157,6 +168,14 @@ private:
     // Record lock held by the caller.
     void ExpireInactive(std::uint32_t now);
     std::uint64_t MakeNewComputerID(std::uint32_t thisServerID);
+    // Takes the pending report command of a listed record into the outcome
+    // and clears it there.
+    static void TakeReportCommand(ClientRegistrationListItem& existing, RegistrationOutcome& outcome);
+    // Stores the record of a registration and indexes it (the change counter
+    // raised by the caller).
+    void StoreRecord(const ClientRegistrationListItem& record, std::uint32_t thisServerID);
+    // Whether the id is a relay's, registered from the address.
+    bool IsRelayListedAt(std::uint64_t computerID, std::uint32_t address) const;
     void LoadRecords(std::uint64_t& corruptLines);
     void SetAside();
 

@@ -15,23 +15,25 @@ bool NewRegistrationWindowEnded(std::uint32_t start, std::uint32_t now, std::uin
 
 }  // namespace
 
-TooManyNewRegistrations::TooManyNewRegistrations(std::uint32_t address, const NewRegistrationBound& bound, bool relays)
+TooManyNewRegistrations::TooManyNewRegistrations(const RegistrationSource& source, const NewRegistrationBound& bound,
+                                                 bool relays)
     : ExceptionPL(std::string(relays ? "Too many new relay registrations from " : "Too many new registrations from ") +
-                  FormatIPv4Address(address) + ": at most " +
-                  FormatUnsignedDecimal(relays ? bound.relayLimit : bound.limit) + " in " +
+                  FormatIPv4Address(source.address) +
+                  (source.relay != 0 ? " through the relay " + FormatIPv4Address(source.relay) : std::string()) +
+                  ": at most " + FormatUnsignedDecimal(relays ? bound.relayLimit : bound.limit) + " in " +
                   FormatUnsignedDecimal(bound.periodSeconds) + " seconds; try again later.") {}
 
-void NewRegistrationLimit::Admit(std::uint32_t address, std::uint32_t now, const NewRegistrationBound& given,
+void NewRegistrationLimit::Admit(const RegistrationSource& source, std::uint32_t now, const NewRegistrationBound& given,
                                  bool isRelay) {
     if (given.limit == 0 && given.relayLimit == 0) return;
     const NewRegistrationBound bound{given.limit, given.periodSeconds == 0 ? 1 : given.periodSeconds, given.relayLimit};
     DropEndedWindows(now, bound.periodSeconds);
-    Window& window = windows_[address];
+    Window& window = windows_[(static_cast<std::uint64_t>(source.relay) << 32) | source.address];
     if (window.count == 0 || NewRegistrationWindowEnded(window.start, now, bound.periodSeconds))
         window = Window{now, 0, 0};
-    if (bound.limit != 0 && window.count >= bound.limit) throw TooManyNewRegistrations(address, bound);
+    if (bound.limit != 0 && window.count >= bound.limit) throw TooManyNewRegistrations(source, bound);
     if (isRelay && bound.relayLimit != 0 && window.relays >= bound.relayLimit)
-        throw TooManyNewRegistrations(address, bound, true);
+        throw TooManyNewRegistrations(source, bound, true);
     ++window.count;
     if (isRelay) ++window.relays;
 }

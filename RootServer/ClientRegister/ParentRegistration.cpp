@@ -5,74 +5,21 @@
 
 #include "RootServer/ClientRegister/ClientRegisterConfiguration.h"
 #include "RootServer/ClientRegister/ParentRegistrationInternal.h"
-#include "RootServer/HTTPGet/HandlerHttpGet.h"
-#include "RootServer/StopFlag/ServiceStopFlag.h"
+#include "RootServer/ClientRegister/RegistrationReplyReader.h"
+#include "RootServer/ClientRegister/RelayRegistrationGet.h"
 #include "Sharewell/Base/DescribeCurrentException.h"
 #include "Sharewell/Base/Numerals.h"
 #include "Sharewell/Log/LogRateLimit.h"
 #include "Sharewell/Log/LogStream.h"
 #include "Sharewell/Settings/Configuration.h"
-#include "Windows/GetPost/GetPostConnectionSettings.h"
 
 namespace {
 
 constexpr int kOwnIDScope = 1;      // ComputerID: a machine setting
 constexpr int kParentURLScope = 2;  // the client register's ParentRelayURL: agent-style
 constexpr std::uint32_t kRetrySeconds = 60;
-constexpr std::int64_t kRegistrationTimeoutSeconds = 60;
-constexpr std::size_t kRegistrationReplyLimit = 4096;
+constexpr std::chrono::seconds kRegistrationTimeout{60};
 constexpr const char* kParentRegisterPath = "/cgi-bin/vivazododuvo/ClientRegister.exe";
-
-// Stops the registration's transfer when the service stops.
-struct ServiceStopping {};
-
-// The GET of a relay's registration: the User-Agent that marks a relay, the
-// status and the first 4 KiB of the body kept.
-class RegistrationHttpHandler : public HttpHandlerBase {
-public:
-    explicit RegistrationHttpHandler(std::string url) : url_(std::move(url)) {}
-
-    Stringy GetUrl() override { return url_; }
-    void WriteRequestHeaders(std::string& request) override {
-        request += std::string("User-Agent: VNTRelay ") + kClientRegisterVersion + "\r\n";
-    }
-    void HandleResponseHeaders(const char*) override {}
-    void SetStatus(int status) override { status_ = status; }
-    void SetContentLength(int) override {}
-    void HeadersDone() override {}
-    void BeginBody() override {}
-    void ReceiveBody(const char* data, std::size_t length) override {
-        body_.append(data, std::min(length, kRegistrationReplyLimit - std::min(kRegistrationReplyLimit, body_.size())));
-    }
-    void EndBody() override {}
-    void SetStatusText(const char*) override {}
-    void CheckAbort() override {
-        if (IsServiceStopping()) throw ServiceStopping();
-    }
-
-    int Status() const { return status_; }
-    const std::string& Body() const { return body_; }
-
-private:
-    std::string url_;
-    int status_ = 0;
-    std::string body_;
-};
-
-// The lines of a reply body, without their ends.
-std::vector<std::string> ReplyLines(const std::string& body) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < body.size()) {
-        std::size_t end = body.find('\n', start);
-        if (end == std::string::npos) end = body.size();
-        std::string line = body.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
-}
 
 void WriteOwnComputerID(std::uint64_t id) {
     // The setting is read as a 32-bit number first, as a 64-bit one when
@@ -123,7 +70,7 @@ std::string BuildParentRegistrationRequest(const std::string& registerURL, std::
 
 ParentRegistrationReply ReadParentRegistrationReply(int status, const std::string& body) {
     ParentRegistrationReply reply;
-    const std::vector<std::string> lines = ReplyLines(body);
+    const std::vector<std::string> lines = SplitReplyLines(body);
     if (status != 200) {
         reply.reason = "the parent answered with status " + std::to_string(status);
         return reply;
@@ -153,6 +100,13 @@ ParentRegistrationReply ReadParentRegistrationReply(int status, const std::strin
     return reply;
 }
 
+std::string CurrentParentRegistrationURL() {
+    return ParentRegistrationURL(
+        ConfigurationString(kParentURLScope, kClientRegisterSection, kClientRegisterSubsection, "ParentRelayURL", "")
+            .GetText(),
+        ReadParentRelayURL());
+}
+
 std::uint32_t ParentRegistration::NextSequence() {
     const auto now = static_cast<std::uint32_t>(std::time(nullptr));
     lastSequence_ = std::max(now, lastSequence_ + 1);
@@ -162,22 +116,14 @@ std::uint32_t ParentRegistration::NextSequence() {
 std::uint32_t ParentRegistration::RegisterIfRelay() {
     const std::shared_ptr<const ClientRegisterConfiguration> configuration = CurrentClientRegisterConfiguration();
     const std::uint32_t period = std::max<std::uint32_t>(configuration->ParentRegistrationPeriod, 1);
-    const std::string url = ParentRegistrationURL(
-        ConfigurationString(kParentURLScope, kClientRegisterSection, kClientRegisterSubsection, "ParentRelayURL", "")
-            .GetText(),
-        ReadParentRelayURL());
+    const std::string url = CurrentParentRegistrationURL();
     if (url.empty()) return period;
     const std::uint32_t retry = std::min(period, kRetrySeconds);
     const std::uint64_t own = configuration->OwnComputerID;
     try {
-        RegistrationHttpHandler handler(BuildParentRegistrationRequest(url, own, NextSequence()));
-        GetPostConnectionSettings settings(
-            configuration->ProxyUser.c_str(), configuration->ProxyPass.c_str(), nullptr, nullptr,
-            configuration->ProxyServer.empty() ? nullptr : configuration->ProxyServer.c_str(),
-            configuration->ProxyServer.empty() ? std::uint16_t{0}
-                                               : static_cast<std::uint16_t>(configuration->ProxyPort));
-        HandlerHttpGet(handler, settings, TimeInterval::Seconds(kRegistrationTimeoutSeconds));
-        const ParentRegistrationReply reply = ReadParentRegistrationReply(handler.Status(), handler.Body());
+        const RelayRegistrationExchange answer = GetAsRelay(BuildParentRegistrationRequest(url, own, NextSequence()),
+                                                            *configuration, "", kRegistrationTimeout);
+        const ParentRegistrationReply reply = ReadParentRegistrationReply(answer.status, answer.body);
         if (reply.outcome == ParentRegistrationReply::Outcome::InvalidSequence && own != 0) {
             // The id is another machine's now: the next registration asks
             // for a new one.
@@ -196,7 +142,7 @@ std::uint32_t ParentRegistration::RegisterIfRelay() {
             announcedID_ = reply.computerID;
         }
         return period;
-    } catch (const ServiceStopping&) {
+    } catch (const RelayRegistrationStopped&) {
         return retry;
     } catch (...) {
         LogRegistrationFailure(url, DescribeCurrentException(), retry);

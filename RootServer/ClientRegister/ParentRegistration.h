@@ -21,6 +21,12 @@
 #include <cstdint>
 #include <string>
 
+// The client register of this server's parent, where it registers and
+// passes its agents' registrations on to (ParentRegistrationURL of the
+// settings as the registry holds them now); "" when this server has no
+// parent.
+std::string CurrentParentRegistrationURL();
+
 class ParentRegistration {
 public:
     // Registers with the parent when this server has one. Returns the

@@ -2,10 +2,13 @@
 // Registration of agents and relays (RegisterMe, RegisterMe60,
 // InvalidateAndReRegisterMe): the request-level refusals (hop limits, another
 // deployment, a parent with too many children), the list's Register, and
-// every reply. Requests from 127.0.0.1 are never refused.
+// every reply. Requests from 127.0.0.1 are never refused. A relay below a
+// parent passes the registration on to its parent instead
+// (RegistrationThroughParent.h).
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "RootServer/ClientRegister/ClientRegisterConfiguration.h"
 #include "RootServer/ClientRegister/ClientRegisterRequest.h"
@@ -15,6 +18,7 @@
 class ClientRegistrationList;
 class ClientWriter;
 class GenericFunctor;
+class GetStopFunctor;
 
 // The largest computer id a registration may present: the reporting
 // database's ComputerID is a 32-bit signed integer, so the reports of a
@@ -29,19 +33,35 @@ public:
     explicit RegisteredIDBeyondDatabase(std::uint64_t computerID);
 };
 
-// "x-vantrel-server: " + ThisServerID + ";" + this server's ServerName in the
-// replication server list, without a line end. A server missing from its
-// list has an empty name there.
-std::string MakeServerHeader(ClientRegistrationList& list, const ClientRegisterConfiguration& configuration);
-
 struct RegistrationPeer {
     std::uint32_t address = 0;
-    const char* userAgent = nullptr;  // null when absent
+    const char* userAgent = nullptr;   // null when absent
+    const char* relayedFor = nullptr;  // the agent a relay names (x-vnt-relayed-for); null when absent
+};
+
+// One registration request.
+struct RegistrationCall {
+    ClientWriter& writer;
+    const ClientRegisterRequest& request;
+    std::string_view query;  // as it came, after the "?"
+    RegistrationPeer peer;
+    bool invalidate = false;  // InvalidateAndReRegisterMe
+    const GenericFunctor& log;
+    GetStopFunctor& stop;  // the request's connection has gone
+};
+
+// What the request-level steps made of a registration.
+struct RegistrationFacts {
+    std::uint64_t presentedID = 0;  // 0: none
+    std::uint32_t sequence = 0;     // 0 without a ClientVersion
+    bool throughRelay = false;      // the User-Agent begins with "VNTRelay"
+    std::uint64_t parentID = 0;     // the request's, or this server's own computer id
+    bool local = false;             // from 127.0.0.1
 };
 
 // The whole registration request: checks, registration and reply. Parse
 // failures of the presented id, and RegisteredIDBeyondDatabase, pass on (the
-// caller replies with them).
-void HandleRegistrationRequest(ClientWriter& writer, const ClientRegisterConfiguration& configuration,
-                               ClientRegistrationList& list, const ClientRegisterRequest& request,
-                               const RegistrationPeer& peer, bool invalidate, const GenericFunctor& log);
+// caller replies with them), as do the failures of a parent that a relay
+// could not ask (RegistrationThroughParent.h).
+void HandleRegistrationRequest(const RegistrationCall& call, const ClientRegisterConfiguration& configuration,
+                               ClientRegistrationList& list);

@@ -406,6 +406,88 @@ TEST_F(RegistrationListTest, OnlyRegistrationsThatMakeARecordCountAgainstTheBoun
     EXPECT_EQ(list->Size(), 3u);
 }
 
+// A relay's registrations name the agent each is for. Of a relay the list
+// holds at that address (the registration's parent id), each agent named
+// has a window of its own in the relay's name, so one agent's many
+// registrations take no other agent's place; a name from an address that
+// holds no such relay, or a registration that names none, counts against
+// the address as before.
+TEST_F(RegistrationListTest, ARelaysAgentsAreBoundedEachInTheRelaysName) {
+    auto list = MakeList();
+    const NewRegistrationBound bound{2, 3600};
+    const std::uint32_t relayAddress = Address(10, 1, 0, 1);
+    std::uint64_t relay = 0;
+    list->Register(relay, 0, true, true, relayAddress, 1, false, bound);
+    const std::uint32_t busy = Address(10, 2, 0, 1);
+    const std::uint32_t quiet = Address(10, 2, 0, 2);
+    const auto registerFor = [&](std::uint32_t agent, std::uint64_t parent, std::uint32_t from) {
+        std::uint64_t id = 0;
+        list->Register(id, parent, false, true, from, 1, false, bound, agent);
+        return id;
+    };
+    EXPECT_NE(registerFor(busy, relay, relayAddress), 0u);
+    EXPECT_NE(registerFor(busy, relay, relayAddress), 0u);
+    try {
+        registerFor(busy, relay, relayAddress);
+        ADD_FAILURE() << "a third new registration of one agent was taken";
+    } catch (const TooManyNewRegistrations& refusal) {
+        EXPECT_STREQ(refusal.what(),
+                     "Too many new registrations from 10.2.0.1 through the relay 10.1.0.1: at most 2 in 3600 "
+                     "seconds; try again later.");
+    }
+    EXPECT_NE(registerFor(quiet, relay, relayAddress), 0u);
+    EXPECT_NE(registerFor(quiet, relay, relayAddress), 0u);
+    // The relay's own address had one (the relay itself) and takes another.
+    EXPECT_NE(registerFor(0, relay, relayAddress), 0u);
+    EXPECT_THROW(registerFor(0, relay, relayAddress), TooManyNewRegistrations);
+
+    // Another address that names agents: no relay of its own is listed
+    // there, so every name counts against it.
+    const std::uint32_t stranger = Address(10, 3, 0, 1);
+    EXPECT_NE(registerFor(Address(10, 4, 0, 1), relay, stranger), 0u);
+    EXPECT_NE(registerFor(Address(10, 4, 0, 2), relay, stranger), 0u);
+    EXPECT_THROW(registerFor(Address(10, 4, 0, 3), relay, stranger), TooManyNewRegistrations);
+    // An invalidated relay names nobody any more.
+    list->Invalidate(relay);
+    EXPECT_THROW(registerFor(Address(10, 2, 0, 9), relay, relayAddress), TooManyNewRegistrations);
+}
+
+// A relay below a parent stores what its parent took under the parent's id,
+// listed or not, without a bound or a collision check (the parent's), and
+// hands back the report command its record held, as a registration does.
+TEST_F(RegistrationListTest, ARegistrationTheParentTookIsStoredUnderTheParentsID) {
+    auto list = MakeList();
+    const std::uint32_t agent = Address(10, 5, 0, 1);
+    std::uint64_t listed = 0;
+    list->Register(listed, 0, false, false, agent, 50, false);
+    list->SetResendReport(listed, 4, 6);
+
+    // The parent's id for that agent: the old record's command comes back,
+    // its lower sequence number is no collision here.
+    RegistrationOutcome outcome = list->StoreParentRegistration(listed, 700, false, false, agent, 3, true);
+    EXPECT_TRUE(outcome.resendPending);
+    EXPECT_EQ(outcome.reportSequence, 4u);
+    EXPECT_EQ(outcome.resendArgument2, 6u);
+    EXPECT_FALSE(outcome.tookOver);
+    ClientRegistrationListItem item;
+    ASSERT_TRUE(list->GetItem(listed, item));
+    EXPECT_EQ(item.parentID, 700u);
+    EXPECT_EQ(item.registrationSequence, 3u);
+    EXPECT_TRUE(item.canHandleMVPings);
+    EXPECT_FALSE(item.resendPending);
+    EXPECT_EQ(list->GetChildCount(700), 1u);
+
+    // An id this list never held, from another address than a listed one's.
+    outcome = list->StoreParentRegistration(99000001, 700, false, false, Address(10, 5, 0, 2), 1, false);
+    EXPECT_FALSE(outcome.resendPending);
+    outcome = list->StoreParentRegistration(99000001, 700, false, false, Address(10, 5, 0, 3), 1, false);
+    EXPECT_TRUE(outcome.tookOver);
+    EXPECT_EQ(outcome.previousAddress, Address(10, 5, 0, 2));
+    EXPECT_EQ(list->GetChildCount(700), 2u);
+    EXPECT_EQ(list->Size(), 2u);
+    EXPECT_THROW(list->StoreParentRegistration(0, 700, false, false, agent, 1, false), ExceptionPL);
+}
+
 // ---- Relay tree and notification addresses ----
 
 TEST(RelayTree, CountsFollowAComputerThatChangesParents) {

@@ -23,6 +23,9 @@ struct ClientRegisterCall {
     std::uint32_t clientAddress;
     // The "User-Agent" header; null when absent.
     const char* userAgent;
+    // The agent a relay names for the registration it passes on (the header
+    // x-vnt-relayed-for); null when absent.
+    const char* relayedFor;
     // The Content-Length; 0 when absent.
     std::int64_t contentLength;
     // One status line per text, with the plug-in's prefix and the URL.

@@ -8,6 +8,7 @@
 #include "RootServer/PlugIn/RootServerPlugInPaths.h"
 #include "RootServer/StopFlag/ServiceStopFlag.h"
 #include "Sharewell/HTTP/Server/HTTPPlugInInterface.h"
+#include "Sharewell/ReportSender/ReportSender.h"
 #include "Sharewell/Threads/ThreadStarter.h"
 
 namespace {
@@ -114,9 +115,9 @@ void ClientRegisterPlugIn::Serve(HTTPPlugInInterface& request, ClientWriter& wri
     ClientRegistrationSubsystem* registration = subsystems_.clientRegistration.get();
     if (!registration) ThrowHandlerUnavailable("Client registration", log);
     RegisterGetStop stop(request);
-    registration->ServeRegistration(ClientRegisterCall{writer, request.GetURL(), request.GetMethod(),
-                                                       request.GetClientAddress(), request.GetHeader("User-Agent"),
-                                                       request.GetContentLength(), *log, stop});
+    registration->ServeRegistration(ClientRegisterCall{
+        writer, request.GetURL(), request.GetMethod(), request.GetClientAddress(), request.GetHeader("User-Agent"),
+        request.GetHeader(kRelayedAgentHeader), request.GetContentLength(), *log, stop});
     listWriteGate_.WriteIfDue(SecondsSince1970(), registration->RegistrationListWritePeriod(),
                               [registration] { registration->WriteRegistrationList(); });
 }

@@ -11,8 +11,9 @@ with a result of each Patchel from each agent, and nothing written into the
 checkout. Before the
 last block stops the services, the test tries on the road's deployment what
 must be refused without a change (subscribing the deployment to its own
-action site, an upgrade nobody answers) and runs the diagnostics tool on the
-installation the road made, whose checks must tell the truth about it, and
+action site, an upgrade nobody answers), runs the diagnostics tool on the
+installation the road made, whose checks must tell the truth about it,
+posts an agent's upload to the child relay, which must reach the parent, and
 gives the deployment Patchels the reports cannot read: a record of the
 content site written as an older site loader stored it, and a second content
 site with two readable Patchels and two that are not. The site loader must
@@ -71,6 +72,16 @@ status=0
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin/Diagnostics/Application/VNTDiagnostics" \
   >"$deployment/diagnostics-window.out" 2>&1 || status=$?
 echo "diagnostics window without a display: status $status, $(cat "$deployment/diagnostics-window.out")"
+upload=$deployment/relay-upload.txt
+echo "a file an agent behind the relay uploads" >"$upload"
+upload_sha1=$(sha1sum "$upload" | cut -d " " -f 1)
+upload_size=$(stat -c %s "$upload")
+echo "relay upload: $(curl -s -m 30 --data-binary @"$upload" \
+  "http://127.0.0.1:$relay_port/cgi-bin/vivazododuvo/PostFile.exe?sha1=$upload_sha1&range=0,$((upload_size - 1)),$upload_size")"
+arrived="$root/VNT Server/UploadManagerData/BufferDir/sha1/$upload_sha1"
+deadline=$((SECONDS + 60))
+until cmp -s "$arrived" "$upload" || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.2; done
+cmp -s "$arrived" "$upload" && echo "relay upload: at the parent"
 """
 
 # A second content site with Patchels the reports cannot read, on the road's
@@ -499,6 +510,8 @@ def main():
             (r"^unanswered upgrade: databases 0$", "an upgrade without an answer created the database"),
             (r"^diagnostics window without a display: status 2, .*give --text or --json",
              "the diagnostics window without a display does not say to use --text"),
+            (r"^relay upload: Success: \d+,", "the relay did not take an agent's upload"),
+            (r"^relay upload: at the parent$", "an upload to the relay did not reach its parent"),
         ]
         for pattern, complaint in refusals:
             if not re.search(pattern, output, re.MULTILINE):
